@@ -1,0 +1,133 @@
+// Renders audio through the whole processor under named settings and prints the
+// real-time factor and the worst block as a share of the block period.
+//
+//   MivoraBench                       every scenario at its own rates and block sizes
+//   MivoraBench chain pitcher         the named scenarios only
+//   MivoraBench --seconds 20 defaults longer renders
+#include "processor/MivoraAudioProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace
+{
+struct Scenario
+{
+    const char* name;
+    std::vector<double> rates;
+    std::vector<int> blocks;
+    bool standalone;
+    std::function<void (MivoraAudioProcessor&)> setup;
+};
+
+[[maybe_unused]] void set (MivoraAudioProcessor& p, const char* id, float value)
+{
+    if (auto* param = p.parameters.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+const std::vector<double> allRates { 44100.0, 48000.0, 96000.0 };
+const std::vector<int> allBlocks { 64, 512 };
+
+std::vector<Scenario> scenarios()
+{
+    return {
+        { "defaults", allRates, allBlocks, false, [] (MivoraAudioProcessor&) {} },
+    };
+}
+
+// A sung vowel stand-in: a 220 Hz harmonic tone with vibrato and a little breath noise.
+void fillVoice (juce::AudioBuffer<float>& buffer, double sampleRate, double& phase, std::minstd_rand& rng)
+{
+    std::uniform_real_distribution<float> breath (-0.01f, 0.01f);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double f0 = 220.0 * (1.0 + 0.01 * std::sin (phase * 0.02));
+        phase += 2.0 * juce::MathConstants<double>::pi * f0 / sampleRate;
+        float v = 0.0f;
+        for (int h = 1; h <= 8; ++h)
+            v += (float) (std::sin (phase * h) / h);
+        v = 0.2f * v + breath (rng);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample (ch, i, v);
+    }
+}
+
+void run (const Scenario& s, double rate, int block, double seconds)
+{
+    if (s.standalone)
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    else
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+
+    MivoraAudioProcessor p;
+    s.setup (p);
+    p.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    std::minstd_rand rng (7);
+
+    const int numBlocks = std::max (1, (int) (seconds * rate / block));
+    const double blockPeriod = block / rate;
+    double total = 0.0, worst = 0.0;
+
+    // Warm-up: the first blocks fill delay lines and let any background rebuild finish.
+    for (int i = 0; i < 50; ++i)
+    {
+        fillVoice (buffer, rate, phase, rng);
+        p.processBlock (buffer, midi);
+    }
+    juce::Thread::sleep (200);
+
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        fillVoice (buffer, rate, phase, rng);
+        midi.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        p.processBlock (buffer, midi);
+        const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        total += dt;
+        worst = std::max (worst, dt);
+    }
+
+    const double audioSeconds = numBlocks * blockPeriod;
+    std::printf ("%-16s %8.0f Hz %5d  real-time factor %7.4f (%6.1fx faster)  worst block %6.2f %% of period\n",
+                 s.name, rate, block, total / audioSeconds, audioSeconds / total, 100.0 * worst / blockPeriod);
+    std::fflush (stdout);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    double seconds = 5.0;
+    juce::StringArray wanted;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof (argv[++i]);
+        else
+            wanted.add (arg);
+    }
+
+    std::printf ("scenario             rate   block\n");
+    for (const auto& s : scenarios())
+    {
+        if (! wanted.isEmpty() && ! wanted.contains (s.name))
+            continue;
+        for (double rate : s.rates)
+            for (int block : s.blocks)
+                run (s, rate, block, seconds);
+    }
+    return 0;
+}

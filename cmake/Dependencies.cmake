@@ -1,0 +1,25 @@
+# System libraries: Debian's JUCE decodes images and compressed audio through them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MIVORA_CODECS REQUIRED IMPORTED_TARGET
+    libpng libjpeg zlib flac vorbis vorbisfile vorbisenc ogg libcurl)
+
+# Noise suppression: RNNoise when it is installed, otherwise SpeexDSP's suppressor.
+pkg_check_modules(MIVORA_RNNOISE IMPORTED_TARGET rnnoise)
+if(MIVORA_RNNOISE_FOUND)
+    set(MIVORA_DENOISER_BACKEND "rnnoise")
+    set(MIVORA_DENOISER_TARGET PkgConfig::MIVORA_RNNOISE)
+    set(MIVORA_DENOISER_DEFINE MIVORA_DENOISER_RNNOISE=1)
+else()
+    pkg_check_modules(MIVORA_SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+    set(MIVORA_DENOISER_BACKEND "speexdsp")
+    set(MIVORA_DENOISER_TARGET PkgConfig::MIVORA_SPEEXDSP)
+    set(MIVORA_DENOISER_DEFINE MIVORA_DENOISER_SPEEXDSP=1)
+endif()
+message(STATUS "MIVORA noise suppressor: ${MIVORA_DENOISER_BACKEND}")
+
+find_package(Threads REQUIRED)
+
+add_library(mivora_system_libs INTERFACE)
+target_link_libraries(mivora_system_libs INTERFACE
+    PkgConfig::MIVORA_CODECS ${MIVORA_DENOISER_TARGET} Threads::Threads ${CMAKE_DL_LIBS})
+target_compile_definitions(mivora_system_libs INTERFACE ${MIVORA_DENOISER_DEFINE})

@@ -1,0 +1,30 @@
+# Tests link the plug-in's shared code, so JUCE and our sources compile once.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(mivora_link_shared_code target)
+    target_include_directories(${target} PRIVATE
+        "${CMAKE_SOURCE_DIR}/src"
+        $<TARGET_PROPERTY:MIVORA,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:MIVORA,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE MIVORA mivora_system_libs juce::juce_recommended_config_flags)
+endfunction()
+
+file(GLOB_RECURSE MIVORA_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/tests/*.cpp" "${CMAKE_SOURCE_DIR}/tests/*.h")
+list(FILTER MIVORA_TEST_SOURCES EXCLUDE REGEX "/tests/ui/")
+
+add_executable(MivoraTests ${MIVORA_TEST_SOURCES})
+mivora_link_shared_code(MivoraTests)
+target_link_libraries(MivoraTests PRIVATE GTest::gtest)
+target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+# The host test loads the built plug-in bundle.
+add_dependencies(MivoraTests MIVORA_VST3)
+target_compile_definitions(MivoraTests PRIVATE
+    MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3")
+
+gtest_discover_tests(MivoraTests
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 300)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace dsp
+{
+// dB to linear gain; anything at or below -100 dB is silence.
+inline float dbToGain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+}
+
+// Linear level to dB with a floor of -100 dB, the meters' silence.
+inline float gainToDb (float gain) noexcept
+{
+    return gain <= 1.0e-5f ? -100.0f : std::max (-100.0f, 20.0f * std::log10 (gain));
+}
+
+// Per-sample coefficient of a one-pole follower with the given time constant.
+inline float smoothingCoefficient (double seconds, double sampleRate) noexcept
+{
+    return (seconds > 0.0 && sampleRate > 0.0) ? static_cast<float> (std::exp (-1.0 / (seconds * sampleRate))) : 0.0f;
+}
+
+// Choice parameters arrive as floats: nearest whole number, halves away from zero, clamped.
+inline int choiceIndex (float value, int count) noexcept
+{
+    return std::clamp (static_cast<int> (std::lround (value)), 0, count - 1);
+}
+
+// Cut knobs run 0..1 and map exponentially onto 20 Hz .. 20 kHz.
+inline float cutKnobToHz (float knob) noexcept
+{
+    return 20.0f * std::pow (1000.0f, std::clamp (knob, 0.0f, 1.0f));
+}
+
+// Filter corners stay clear of Nyquist so biquads remain stable at any sample rate.
+inline float safeFilterFrequency (float hz, double sampleRate) noexcept
+{
+    return std::clamp (hz, 1.0f, static_cast<float> (0.45 * sampleRate));
+}
+} // namespace dsp

@@ -1,0 +1,166 @@
+#include "processor/MivoraAudioProcessor.h"
+
+#include "dsp/DspUtils.h"
+#include "processor/UserSettings.h"
+#include "ui/views/MivoraAudioProcessorEditor.h"
+
+MivoraAudioProcessor::MivoraAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+{
+    const auto* const* ids = allParameterIds();
+    for (size_t i = 0; i < rawParams.size(); ++i)
+    {
+        rawParams[i] = parameters.getRawParameterValue (ids[i]);
+        jassert (rawParams[i] != nullptr);
+    }
+
+    inputSource.store (loadInputSource());
+    instrumentSource.store (loadInstrumentSource());
+    qualityMode.store (loadQualityMode());
+}
+
+MivoraAudioProcessor::~MivoraAudioProcessor() = default;
+
+const juce::String MivoraAudioProcessor::getName() const { return "MIVORA"; }
+double MivoraAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool MivoraAudioProcessor::acceptsMidi() const { return true; }
+bool MivoraAudioProcessor::producesMidi() const { return false; }
+bool MivoraAudioProcessor::isMidiEffect() const { return false; }
+bool MivoraAudioProcessor::hasEditor() const { return true; }
+int MivoraAudioProcessor::getNumPrograms() { return 1; }
+int MivoraAudioProcessor::getCurrentProgram() { return 0; }
+void MivoraAudioProcessor::setCurrentProgram (int) {}
+const juce::String MivoraAudioProcessor::getProgramName (int) { return {}; }
+void MivoraAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+juce::AudioProcessorEditor* MivoraAudioProcessor::createEditor()
+{
+    return new MivoraAudioProcessorEditor (*this);
+}
+
+bool MivoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() && layouts.getMainInputChannelSet() == out;
+}
+
+int MivoraAudioProcessor::computeLatencySamples() const
+{
+    int latency = 0;
+    if (qualityMode.load() == 1)
+        latency += 511;
+    if (param (ParamIndex::controlGateMode) > 0.5f && denoiserAt48k)
+        latency += 480;
+    latency += static_cast<int> (oversampler.getLatencyInSamples());
+    return latency;
+}
+
+void MivoraAudioProcessor::reportLatency()
+{
+    const int latency = computeLatencySamples();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    const int maxBlock = juce::jmax (1, samplesPerBlock);
+
+    denoiserAt48k = (sampleRate == 48000.0);
+    oversampler.initProcessing (static_cast<size_t> (maxBlock));
+
+    denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiserAt48k;
+    reportLatency();
+}
+
+void MivoraAudioProcessor::releaseResources() {}
+
+void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+    midi.clear();
+
+    if (numSamples == 0)
+        return;
+
+    buffer.applyGain (dsp::dbToGain (param (ParamIndex::globalInputGainDb)));
+    inputLevelDb.exchange (dsp::gainToDb (buffer.getMagnitude (0, numSamples)));
+
+    const float outputGain = param (ParamIndex::globalVoiceMute) > 0.5f
+                                 ? 0.0f
+                                 : dsp::dbToGain (param (ParamIndex::globalOutputGainDb));
+    buffer.applyGain (outputGain);
+
+    outputLevelDb.exchange (dsp::gainToDb (buffer.getMagnitude (0, numSamples)));
+}
+
+void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MivoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data != nullptr && sizeInBytes > 0)
+    {
+        if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+            if (xml->hasTagName (parameters.state.getType()))
+                parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    }
+
+    stateInitialised.store (true);
+}
+
+//==============================================================================
+void MivoraAudioProcessor::setQualityMode (int mode)
+{
+    if (mode == qualityMode.load())
+        return;
+
+    qualityMode.store (mode);
+    UserSettings::writeUserFile (UserSettings::getQualityModeFile(), juce::String (mode));
+    reportLatency();
+}
+
+void MivoraAudioProcessor::setInputSource (int source)
+{
+    inputSource.store (source);
+    UserSettings::writeUserFile (UserSettings::getInputSourceFile(), juce::String (source));
+}
+
+void MivoraAudioProcessor::setInstrumentSource (int source)
+{
+    instrumentSource.store (source);
+    UserSettings::writeUserFile (UserSettings::getInstrumentSourceFile(), juce::String (source));
+}
+
+void MivoraAudioProcessor::saveLaunchMasterPreset (const juce::String& name)
+{
+    UserSettings::writeUserFile (UserSettings::getLaunchMasterPresetFile(), name);
+}
+
+juce::String MivoraAudioProcessor::loadLaunchMasterPreset()
+{
+    return UserSettings::readTextSetting (UserSettings::getLaunchMasterPresetFile());
+}
+
+int MivoraAudioProcessor::loadQualityMode() { return UserSettings::readIntSetting (UserSettings::getQualityModeFile(), 1); }
+int MivoraAudioProcessor::loadInputSource() { return UserSettings::readIntSetting (UserSettings::getInputSourceFile(), 3); }
+int MivoraAudioProcessor::loadInstrumentSource()
+{
+    return UserSettings::readIntSetting (UserSettings::getInstrumentSourceFile(), 3);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MivoraAudioProcessor();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+#include "processor/ParamIDs.h"
+
+class MivoraAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    MivoraAudioProcessor();
+    ~MivoraAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    bool isStandalone() const noexcept { return wrapperType == wrapperType_Standalone; }
+
+    int computeLatencySamples() const;
+
+    // One-value settings, written on the message thread.
+    void setQualityMode (int mode);
+    void setInputSource (int source);
+    void setInstrumentSource (int source);
+    static void saveLaunchMasterPreset (const juce::String& name);
+    static juce::String loadLaunchMasterPreset();
+    static int loadQualityMode();
+    static int loadInputSource();
+    static int loadInstrumentSource();
+
+    // Current value of a parameter in natural units, as the audio thread reads it.
+    float param (ParamIndex index) const noexcept
+    {
+        return rawParams[static_cast<size_t> (index)]->load (std::memory_order_relaxed);
+    }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::atomic<int> qualityMode { 0 };
+    std::atomic<bool> stateInitialised { false };
+    bool denoiserActive = false;
+
+    std::atomic<float> inputLevelDb { -100.0f };
+    std::atomic<float> outputLevelDb { -100.0f };
+    std::atomic<float> reverbSendInDb { -100.0f };
+    std::atomic<float> reverbSendOutDb { -100.0f };
+    std::atomic<float> delaySendInDb { -100.0f };
+    std::atomic<float> delaySendOutDb { -100.0f };
+
+    std::atomic<int> inputSource { 0 };
+    std::atomic<int> instrumentSource { 0 };
+
+private:
+    void reportLatency();
+
+    juce::dsp::Oversampling<float> oversampler;
+    double currentSampleRate = 44100.0;
+    bool denoiserAt48k = false;
+
+    std::array<std::atomic<float>*, static_cast<size_t> (numParameters)> rawParams {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessor)
+};

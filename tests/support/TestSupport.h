@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+class MivoraAudioProcessor;
+
+namespace test
+{
+// ---- signals -----------------------------------------------------------------
+std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 0.5f, double phase = 0.0);
+std::vector<float> impulse (int numSamples, int position = 0, float amplitude = 1.0f);
+std::vector<float> dc (int numSamples, float value);
+std::vector<float> noise (int numSamples, float amplitude = 0.5f, int seed = 1);
+// A voice-like tone: fundamental plus decaying harmonics up to Nyquist.
+std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, float amplitude = 0.5f, int harmonics = 12);
+
+// Stereo buffer with the same signal on both channels.
+juce::AudioBuffer<float> toStereo (const std::vector<float>& mono);
+std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int ch, int start = 0, int length = -1);
+
+// ---- measurements ------------------------------------------------------------
+float peakDb (const std::vector<float>& x, int start = 0, int length = -1);
+float rmsDb (const std::vector<float>& x, int start = 0, int length = -1);
+// Level of one frequency component in dB re. a full-scale sine amplitude of 1 (Goertzel).
+float levelAtDb (const std::vector<float>& x, double frequency, double sampleRate, int start = 0, int length = -1);
+// Fundamental frequency by autocorrelation with parabolic refinement.
+double fundamentalHz (const std::vector<float>& x, double sampleRate, double minHz = 50.0, double maxHz = 2000.0,
+                      int start = 0, int length = -1);
+// Delay of y relative to x in samples, by cross-correlation (search 0..maxLag).
+int delayByCorrelation (const std::vector<float>& x, const std::vector<float>& y, int maxLag);
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+bool allFinite (const std::vector<float>& x);
+
+// ---- processor helpers ---------------------------------------------------------
+// Sets a parameter in natural units through the tree, as a preset or binding would.
+void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalValue);
+// Switches off the modules a test does not look at: Control, Character, Atmosphere,
+// Power, Motion and the Pitcher.
+void neutralise (MivoraAudioProcessor& p);
+// Runs the processor over a stereo signal in blocks of blockSize; returns the output.
+juce::AudioBuffer<float> render (MivoraAudioProcessor& p, const juce::AudioBuffer<float>& input, int blockSize);
+
+// A fresh per-user folder for one test: clears HOME's settings folder on construction.
+struct CleanUserFolder
+{
+    CleanUserFolder();
+    ~CleanUserFolder();
+    juce::File folder;
+};
+} // namespace test
