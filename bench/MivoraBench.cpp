@@ -62,12 +62,10 @@ void fillVoice (juce::AudioBuffer<float>& buffer, double sampleRate, double& pha
 
 void run (const Scenario& s, double rate, int block, double seconds)
 {
-    if (s.standalone)
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
-    else
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
-
+    juce::AudioProcessor::setTypeOfNextNewPlugin (s.standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                               : juce::AudioProcessor::wrapperType_Undefined);
     MivoraAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     s.setup (p);
     p.prepareToPlay (rate, block);
 

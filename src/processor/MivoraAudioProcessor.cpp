@@ -1,6 +1,7 @@
 #include "processor/MivoraAudioProcessor.h"
 
 #include "dsp/DspUtils.h"
+#include "dsp/OutputLimiter.h"
 #include "processor/UserSettings.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
@@ -76,6 +77,9 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiserAt48k;
     reportLatency();
+
+    outputLimiter.prepare (sampleRate);
+    instrumentBuffer.setSize (2, maxBlock);
 }
 
 void MivoraAudioProcessor::releaseResources() {}
@@ -83,21 +87,77 @@ void MivoraAudioProcessor::releaseResources() {}
 void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int numSamples = buffer.getNumSamples();
     midi.clear();
 
-    if (numSamples == 0)
+    const int numSamples = buffer.getNumSamples();
+    if (numSamples == 0 || buffer.getNumChannels() < 2)
         return;
 
-    buffer.applyGain (dsp::dbToGain (param (ParamIndex::globalInputGainDb)));
-    inputLevelDb.exchange (dsp::gainToDb (buffer.getMagnitude (0, numSamples)));
+    const bool standalone = isStandalone();
+    if (standalone)
+        routeInputs (buffer, numSamples);
 
-    const float outputGain = param (ParamIndex::globalVoiceMute) > 0.5f
-                                 ? 0.0f
-                                 : dsp::dbToGain (param (ParamIndex::globalOutputGainDb));
-    buffer.applyGain (outputGain);
+    applyGainDb (buffer, param (ParamIndex::globalInputGainDb));
+    inputLevelDb.exchange (getPeakLevelDb (buffer));
 
-    outputLevelDb.exchange (dsp::gainToDb (buffer.getMagnitude (0, numSamples)));
+    processControl (buffer);
+
+    applyGainDb (buffer, param (ParamIndex::globalOutputGainDb));
+
+    if (param (ParamIndex::globalVoiceMute) >= 0.5f && ! buffer.hasBeenCleared())
+        buffer.clear();
+
+    outputLimiter.process (buffer);
+    outputLevelDb.exchange (getPeakLevelDb (buffer));
+}
+
+void MivoraAudioProcessor::applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept
+{
+    const float gain = dsp::dbToGain (db);
+    if (gain != 1.0f)
+        buffer.applyGain (gain);
+}
+
+static void routePair (float* left, float* right, int numSamples, int source) noexcept
+{
+    switch (source)
+    {
+        case 0: juce::FloatVectorOperations::copy (right, left, numSamples); break;
+        case 1: juce::FloatVectorOperations::copy (left, right, numSamples); break;
+        case 2:
+            juce::FloatVectorOperations::add (left, right, numSamples);
+            juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
+            juce::FloatVectorOperations::copy (right, left, numSamples);
+            break;
+        case 3:
+            juce::FloatVectorOperations::clear (left, numSamples);
+            juce::FloatVectorOperations::clear (right, numSamples);
+            break;
+        default: break;
+    }
+}
+
+void MivoraAudioProcessor::routeInputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+        instrumentBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    routePair (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, inputSource.load());
+    routePair (instrumentBuffer.getWritePointer (0), instrumentBuffer.getWritePointer (1), numSamples,
+               instrumentSource.load());
+}
+
+void MivoraAudioProcessor::processControl (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const bool neural = param (ParamIndex::controlGateMode) > 0.5f;
+    const bool active = neural && denoiserAt48k;
+    if (active != denoiserActive)
+    {
+        denoiserActive = active;
+        reportLatency();
+    }
+
+    juce::ignoreUnused (buffer);
 }
 
 void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

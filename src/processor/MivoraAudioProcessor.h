@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "dsp/OutputLimiter.h"
 #include "processor/ParamIDs.h"
 
 class MivoraAudioProcessor final : public juce::AudioProcessor
@@ -74,12 +75,19 @@ public:
 
 private:
     void reportLatency();
+    static void applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept;
+    void routeInputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processControl (juce::AudioBuffer<float>& buffer) noexcept;
 
     juce::dsp::Oversampling<float> oversampler;
     double currentSampleRate = 44100.0;
     bool denoiserAt48k = false;
 
+    juce::AudioBuffer<float> instrumentBuffer;
+
     std::array<std::atomic<float>*, static_cast<size_t> (numParameters)> rawParams {};
+
+    OutputLimiter outputLimiter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessor)
 };

@@ -182,6 +182,15 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+std::unique_ptr<MivoraAudioProcessor> createProcessor (bool standalone)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (standalone ? juce::AudioProcessor::wrapperType_Standalone
+                                                             : juce::AudioProcessor::wrapperType_Undefined);
+    auto p = std::make_unique<MivoraAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
 void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalValue)
 {
     auto* parameter = p.parameters.getParameter (id);

@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MivoraAudioProcessor;
@@ -36,6 +37,8 @@ bool allFinite (const juce::AudioBuffer<float>& buffer);
 bool allFinite (const std::vector<float>& x);
 
 // ---- processor helpers ---------------------------------------------------------
+// A processor as the plug-in (false) or the standalone application (true) creates it.
+std::unique_ptr<MivoraAudioProcessor> createProcessor (bool standalone);
 // Sets a parameter in natural units through the tree, as a preset or binding would.
 void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalValue);
 // Switches off the modules a test does not look at: Control, Character, Atmosphere,

@@ -1,0 +1,74 @@
+#include "dsp/OutputLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+void OutputLimiter::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    updateCoefficients();
+    reset();
+}
+
+void OutputLimiter::updateCoefficients()
+{
+    const auto r = static_cast<float> (sampleRate);
+    attackCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.0003f)) : 0.0f;
+    releaseCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.1f)) : 0.0f;
+}
+
+void OutputLimiter::reset()
+{
+    envelopeDb = -100.0f;
+    gainDb = 0.0f;
+}
+
+void OutputLimiter::processStereoSample (float& left, float& right) noexcept
+{
+    const float peak = std::max (std::abs (left), std::abs (right));
+    const float levelDb = peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+
+    const float envFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
+    envelopeDb = levelDb + (envelopeDb - levelDb) * envFactor;
+
+    // No threshold or ratio: anything above the ceiling is pulled back to it.
+    const float targetDb = std::min (ceilingDb - envelopeDb, 0.0f);
+    const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
+    gainDb = targetDb + (gainDb - targetDb) * gainFactor;
+
+    const float g = gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+    left = std::clamp (left * g, -clipLevel, clipLevel);
+    right = std::clamp (right * g, -clipLevel, clipLevel);
+}
+
+void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels >= 2)
+    {
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        for (int i = 0; i < numSamples; ++i)
+            processStereoSample (l[i], r[i]);
+    }
+    else if (numChannels == 1)
+    {
+        auto* m = buffer.getWritePointer (0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float copy = m[i];
+            processStereoSample (m[i], copy);
+        }
+    }
+}
+
+float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+        return -100.0f;
+
+    const float peak = buffer.getMagnitude (0, buffer.getNumSamples());
+    return juce::Decibels::gainToDecibels (peak, -100.0f);
+}

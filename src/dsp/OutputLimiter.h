@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Final safety limiter: a stereo-linked gain that holds the output under -0.3 dBFS,
+// followed by a clip just below that ceiling for what the smoothing lets through.
+class OutputLimiter final
+{
+public:
+    OutputLimiter() = default;
+
+    void prepare (double sampleRate);
+    void updateCoefficients();
+    void reset();
+
+    void processStereoSample (float& left, float& right) noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getEnvelopeDb() const noexcept { return envelopeDb; }
+    float getGainDb() const noexcept { return gainDb; }
+
+    // Single-precision 0.96478188, about -0.311 dBFS.
+    static constexpr float clipLevel = 0.9647819f;
+    static constexpr float ceilingDb = -0.3f;
+
+private:
+    double sampleRate = 44100.0;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float envelopeDb = -100.0f;
+    float gainDb = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputLimiter)
+};
+
+// Peak over all channels and samples in dB, floored at -100 dB (the meters' silence).
+float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept;
