@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "processor/MivoraAudioProcessor.h"
+#include "support/RealtimeGuard.h"
+#include "support/TestSupport.h"
+
+#include <map>
+
+namespace
+{
+using Settings = std::map<std::string, float>;
+
+struct Case
+{
+    const char* name;
+    bool standalone;
+    double rate;
+    int quality;
+    Settings settings;
+};
+
+// Every stage engaged in turn, so each module's audio path is exercised.
+std::vector<Case> matrix()
+{
+    const Settings everythingOn {
+        { "control_gate_amount", 60 },   { "control_compressor_macro", 70 }, { "control_deesser_amount", 80 },
+        { "character_low_gain", 6 },     { "character_air_gain", 80 },       { "character_low_cut", 0.3f },
+        { "character_high_cut", 0.8f },  { "atmosphere_reverb_amount", 60 }, { "atmosphere_delay_amount", 50 },
+        { "atmosphere_reverb_ducking", 50 }, { "atmosphere_delay_ducking", 50 }, { "atmosphere_delay_stereo", 1 },
+        { "atmosphere_low_cut", 0.2f },  { "atmosphere_high_cut", 0.7f },    { "power_amount", 70 },
+        { "power_intensity", 60 },       { "motion_amount", 60 },            { "motion_intensity", 60 },
+        { "stage_megaphone_on", 1 },     { "stage_telephone_on", 1 },        { "stage_super_reverb_on", 1 },
+        { "stage_pitch_stereo_on", 1 },  { "stage_chipmunk_on", 1 },         { "stage_spooky_on", 1 },
+        { "stage_male_to_female_on", 1 }, { "stage_female_to_male_on", 1 },  { "instrument_on", 1 },
+        { "instrument_preamp_gain", 60 }, { "instrument_eq_band2_gain", 6 }, { "global_voice_mute", 0 },
+    };
+
+    std::vector<Case> cases {
+        { "defaults", false, 44100.0, 0, {} },
+        { "everything", false, 48000.0, 0, everythingOn },
+        { "everything standalone", true, 44100.0, 0, everythingOn },
+        { "studio", false, 48000.0, 1, everythingOn },
+        { "denoise", false, 48000.0, 0, { { "control_gate_mode", 1 }, { "control_gate_amount", 80 } } },
+        { "muted", true, 44100.0, 0, { { "global_voice_mute", 1 }, { "instrument_on", 1 } } },
+        { "bus mix", false, 44100.0, 0, { { "motion_bus_mix", 1 }, { "motion_amount", 50 } } },
+        { "power post", false, 44100.0, 0, { { "power_post_atmosphere", 1 }, { "power_amount", 50 } } },
+    };
+    for (int type = 0; type < 6; ++type)
+        cases.push_back ({ "power type", false, 44100.0, 0,
+                          { { "power_preset_type", (float) type }, { "power_amount", 80 }, { "power_intensity", 80 } } });
+    for (int type = 0; type < 4; ++type)
+        cases.push_back ({ "motion type", false, 96000.0, 0,
+                          { { "motion_preset_type", (float) type }, { "motion_amount", 80 }, { "motion_intensity", 80 } } });
+    for (int algorithm = 0; algorithm < 9; ++algorithm)
+        cases.push_back ({ "instrument reverb", true, 48000.0, 0,
+                          { { "instrument_on", 1 }, { "instrument_reverb_algorithm", (float) algorithm },
+                            { "instrument_reverb_mix", 80 } } });
+    for (int curve = 0; curve < 14; ++curve)
+        cases.push_back ({ "reverb curve", false, 44100.0, 0,
+                          { { "atmosphere_reverb_curve", (float) curve }, { "atmosphere_reverb_amount", 50 } } });
+    for (int curve = 0; curve < 7; ++curve)
+        cases.push_back ({ "compressor curve", false, 44100.0, 0,
+                          { { "control_compressor_curve", (float) curve }, { "control_compressor_macro", 80 } } });
+    for (int curve = 0; curve < 8; ++curve)
+        cases.push_back ({ "eq curve", false, 44100.0, 0, { { "character_eq_curve", (float) curve } } });
+    return cases;
+}
+} // namespace
+
+TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
+{
+    test::CleanUserFolder clean;
+    constexpr int maxBlock = 512;
+
+    for (const auto& c : matrix())
+    {
+        auto p = test::createProcessor (c.standalone);
+        for (const auto& [id, value] : c.settings)
+            test::setParam (*p, id, value);
+        p->setQualityMode (c.quality);
+        p->prepareToPlay (c.rate, maxBlock);
+
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const auto voice = test::harmonicTone (220.0, c.rate, maxBlock, 0.5f);
+
+        // Full, short, odd and empty blocks: hosts may call with any size up to the prepared one.
+        for (int n : { maxBlock, maxBlock, 1, 77, 0, maxBlock, 333 })
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, voice.data(), n);
+
+            RealtimeGuard guard;
+            p->processBlock (block, midi);
+            EXPECT_EQ (guard.allocations(), 0) << c.name << " block " << n;
+            EXPECT_EQ (guard.locks(), 0) << c.name << " block " << n;
+        }
+        EXPECT_TRUE (test::allFinite (buffer)) << c.name;
+        p->setQualityMode (0);
+    }
+}
+
+TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
+{
+    RealtimeGuard guard;
+    auto* v = new std::vector<int> (100);
+    delete v;
+    juce::CriticalSection lock;
+    {
+        const juce::ScopedLock sl (lock);
+    }
+    EXPECT_GE (guard.allocations(), 2);
+    EXPECT_GE (guard.locks(), 1);
+}
