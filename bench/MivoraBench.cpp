@@ -106,6 +106,8 @@ void run (const Scenario& s, double rate, int block, double seconds)
 
 int main (int argc, char** argv)
 {
+    // The benchmark measures audio, not the network.
+    setenv ("MIVORA_UPDATE_SERVICE_URL", "http://127.0.0.1:9/functions/v1", 0);
     juce::ScopedJuceInitialiser_GUI juce;
     double seconds = 5.0;
     juce::StringArray wanted;

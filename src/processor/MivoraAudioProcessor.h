@@ -8,6 +8,7 @@
 
 #include "dsp/OutputLimiter.h"
 #include "processor/ParamIDs.h"
+#include "processor/UpdateChecker.h"
 
 class MivoraAudioProcessor final : public juce::AudioProcessor
 {
@@ -58,6 +59,7 @@ public:
     }
 
     juce::AudioProcessorValueTreeState parameters;
+    UpdateChecker updateChecker;
 
     std::atomic<int> qualityMode { 0 };
     std::atomic<bool> stateInitialised { false };

@@ -16,6 +16,8 @@ int main (int argc, char** argv)
         return 2;
     ::setenv ("HOME", home, 1);
     ::unsetenv ("XDG_CONFIG_HOME");
+    // Processors made by tests ask a closed local port, never the real update service.
+    ::setenv ("MIVORA_UPDATE_SERVICE_URL", "http://127.0.0.1:9/functions/v1", 1);
 
     testing::InitGoogleTest (&argc, argv);
     int result = 0;

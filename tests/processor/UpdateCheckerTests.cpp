@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "processor/MivoraAudioProcessor.h"
+#include "processor/UpdateChecker.h"
+#include "support/TestSupport.h"
+
+#include <chrono>
+
+namespace
+{
+// A real HTTP server on 127.0.0.1 that answers every request with one canned reply,
+// or accepts and never answers.
+class LocalServer final : private juce::Thread
+{
+public:
+    LocalServer (int status, juce::String body, bool answer = true)
+        : juce::Thread ("local update server"), status (status), body (std::move (body)), answer (answer)
+    {
+        socket.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~LocalServer() override
+    {
+        signalThreadShouldExit();
+        socket.close();
+        stopThread (3000);
+    }
+
+    juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (socket.getBoundPort()) + "/functions/v1"; }
+    juce::String lastRequestLine() const
+    {
+        const juce::ScopedLock sl (lock);
+        return requestLine;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::unique_ptr<juce::StreamingSocket> client (socket.waitForNextConnection());
+            if (client == nullptr)
+                continue;
+
+            char buffer[4096] = {};
+            const int n = client->read (buffer, sizeof (buffer) - 1, false);
+            {
+                const juce::ScopedLock sl (lock);
+                requestLine = juce::String::fromUTF8 (buffer, juce::jmax (0, n)).upToFirstOccurrenceOf ("\r\n", false, false);
+            }
+
+            if (! answer)
+            {
+                held.push_back (std::move (client)); // keep the connection open, say nothing
+                continue;
+            }
+
+            const auto payload = body.toStdString();
+            const auto reply = "HTTP/1.1 " + juce::String (status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
+                               + juce::String ((int) payload.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            client->write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+        }
+    }
+
+    juce::StreamingSocket socket;
+    int status;
+    juce::String body;
+    bool answer;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> held;
+    juce::CriticalSection lock;
+    juce::String requestLine;
+};
+
+bool waitUntilFinished (const UpdateChecker& checker, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! checker.isFinished() && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+    return checker.isFinished();
+}
+} // namespace
+
+TEST (UpdateChecker, VersionComparison)
+{
+    struct Case
+    {
+        const char* candidate;
+        bool newer;
+    };
+    for (const auto& c : { Case { "1.0.1", true }, Case { "1.1", true }, Case { "2", true }, Case { "1.0.0.1", true },
+                           Case { "1.0.0", false }, Case { "1.0", false }, Case { "1.0.0.0", false },
+                           Case { "0.9.9", false }, Case { "v2.0", false }, Case { "", false }, Case { "1..1", true } })
+        EXPECT_EQ (UpdateChecker::isNewerVersion (c.candidate, "1.0.0"), c.newer) << c.candidate;
+
+    EXPECT_EQ (UpdateChecker::parseVersion ("1..2"), (std::vector<long> { 1, 0, 2 }));
+    EXPECT_TRUE (UpdateChecker::parseVersion ("").empty());
+    EXPECT_EQ (UpdateChecker::getCurrentVersion(), "1.0.0");
+}
+
+TEST (UpdateChecker, RepliesFromALocalServer)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        const char* body;
+        bool available;
+        const char* latest;
+        const char* notes;
+    };
+    const Case cases[] = {
+        { "newer", 200, R"({"success":true,"latest_version":"1.2.0","download_url":"https://x/d","release_notes":"Fixes"})",
+          true, "1.2.0", "Fixes" },
+        { "newer without notes", 200, R"({"success":true,"latest_version":"2","download_url":"https://x/d"})", true, "2", "" },
+        { "same", 200, R"({"success":true,"latest_version":"1.0.0","download_url":"u"})", false, "", "" },
+        { "older", 200, R"({"success":true,"latest_version":"0.9.9","download_url":"u"})", false, "", "" },
+        { "success false", 200, R"({"success":false,"latest_version":"9.0"})", false, "", "" },
+        { "success missing", 200, R"({"latest_version":"9.0"})", false, "", "" },
+        { "version missing", 200, R"({"success":true,"download_url":"u"})", false, "", "" },
+        { "malformed", 200, R"({"success":true,"latest_version":"9.0")", false, "", "" },
+        { "not an object", 200, R"(["9.0"])", false, "", "" },
+        { "404", 404, R"({"success":true,"latest_version":"9.0"})", false, "", "" },
+        { "500", 500, R"({"success":true,"latest_version":"9.0"})", false, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalServer server (c.status, c.body);
+        UpdateChecker checker (server.baseAddress());
+        ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
+        EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
+        EXPECT_EQ (checker.getLatestVersion(), c.latest) << c.name;
+        EXPECT_EQ (checker.getReleaseNotes(), c.notes) << c.name;
+        if (c.available)
+            EXPECT_EQ (checker.getDownloadUrl(), "https://x/d");
+        EXPECT_EQ (server.lastRequestLine(), "GET /functions/v1/latest-version HTTP/1.1") << c.name;
+    }
+}
+
+TEST (UpdateChecker, NoServerFinishesWithNothing)
+{
+    juce::StreamingSocket probe;
+    probe.createListener (0, "127.0.0.1");
+    const int port = probe.getBoundPort();
+    probe.close(); // nobody listens there now
+
+    UpdateChecker checker ("http://127.0.0.1:" + juce::String (port) + "/functions/v1");
+    ASSERT_TRUE (waitUntilFinished (checker));
+    EXPECT_FALSE (checker.isUpdateAvailable());
+}
+
+TEST (UpdateChecker, DestructionNeverHangsOnASilentServer)
+{
+    LocalServer server (200, "", false);
+    auto checker = std::make_unique<UpdateChecker> (server.baseAddress());
+    juce::Thread::sleep (200); // connected and waiting for a reply
+
+    const auto start = std::chrono::steady_clock::now();
+    checker.reset();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 1000);
+}
+
+TEST (UpdateChecker, ProcessorRunsItsOwnCheck)
+{
+    LocalServer server (200, R"({"success":true,"latest_version":"1.0.5","download_url":"https://x/d"})");
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("MIVORA_UPDATE_SERVICE_URL", {});
+    ::setenv ("MIVORA_UPDATE_SERVICE_URL", server.baseAddress().toRawUTF8(), 1);
+    MivoraAudioProcessor p;
+    ::setenv ("MIVORA_UPDATE_SERVICE_URL", previous.toRawUTF8(), 1);
+
+    ASSERT_TRUE (waitUntilFinished (p.updateChecker));
+    EXPECT_TRUE (p.updateChecker.isUpdateAvailable());
+    EXPECT_EQ (p.updateChecker.getLatestVersion(), "1.0.5");
+}
