@@ -44,6 +44,7 @@ private:
                 continue;
 
             char buffer[4096] = {};
+            client->waitUntilReady (true, 2000);
             const int n = client->read (buffer, sizeof (buffer) - 1, false);
             {
                 const juce::ScopedLock sl (lock);
