@@ -11,7 +11,7 @@ void NeuralDenoiser::prepare (double newSampleRate, int)
     if (at48k && state == nullptr)
     {
         state = std::make_unique<NoiseSuppressorBackend>();
-        if (! state->isValid())
+        if (!state->isValid())
             state.reset();
     }
 
@@ -48,7 +48,7 @@ void NeuralDenoiser::setAmount (float newAmount) noexcept
 
 void NeuralDenoiser::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! enabled)
+    if (!enabled)
         return;
 
     const int numSamples = buffer.getNumSamples();

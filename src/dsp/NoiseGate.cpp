@@ -15,8 +15,8 @@ void NoiseGate::prepare (double newSampleRate, int)
 void NoiseGate::updateCoefficients() noexcept
 {
     const float r = static_cast<float> (sampleRate);
-    attackCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.001f)) : 0.0f;  // 1 ms
-    releaseCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.15f)) : 0.0f;  // 150 ms
+    attackCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.001f)) : 0.0f; // 1 ms
+    releaseCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.15f)) : 0.0f; // 150 ms
 }
 
 void NoiseGate::reset() noexcept

@@ -4,17 +4,16 @@
 #include <cmath>
 
 #if MIVORA_DENOISER_RNNOISE
- #include <rnnoise.h>
+#include <rnnoise.h>
 #elif MIVORA_DENOISER_SPEEXDSP
- #include <speex/speex_preprocess.h>
+#include <speex/speex_preprocess.h>
 #else
- #error "No noise suppressor selected: define MIVORA_DENOISER_RNNOISE or MIVORA_DENOISER_SPEEXDSP"
+#error "No noise suppressor selected: define MIVORA_DENOISER_RNNOISE or MIVORA_DENOISER_SPEEXDSP"
 #endif
 
 #if MIVORA_DENOISER_RNNOISE
 
-NoiseSuppressorBackend::NoiseSuppressorBackend()
-    : state (rnnoise_create (nullptr)) // built-in weights
+NoiseSuppressorBackend::NoiseSuppressorBackend() : state (rnnoise_create (nullptr)) // built-in weights
 {
 }
 

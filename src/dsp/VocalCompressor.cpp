@@ -8,25 +8,25 @@
 namespace
 {
 // Rows: "Polish", "Snap", "Blend Glue", "Dual Drive", "Front Line", "Amber Punch", "Silk".
-constexpr std::array<CompressorCurve, numCompressorCurves> curveTable { {
-    { 0.55f, 0.35f, 0.1f, 45.0f, 350.0f, 15.0f, 120.0f, 3.0f, 80.0f, 0.85f, 1.3f, 1.0f, 10.0f, 0.25f },
-    { 0.15f, 0.4f, 0.45f, 30.0f, 180.0f, 8.0f, 60.0f, 0.5f, 35.0f, 1.4f, 0.5f, 1.1f, 14.0f, 0.9f },
-    { 0.6f, 0.3f, 0.1f, 40.0f, 400.0f, 18.0f, 150.0f, 3.0f, 90.0f, 0.6f, 1.6f, 0.9f, 8.0f, 0.2f },
-    { 0.45f, 0.25f, 0.3f, 35.0f, 300.0f, 12.0f, 100.0f, 1.0f, 45.0f, 1.0f, 1.0f, 1.0f, 12.0f, 0.65f },
-    { 0.1f, 0.45f, 0.45f, 25.0f, 160.0f, 6.0f, 50.0f, 0.4f, 30.0f, 1.5f, 0.6f, 1.15f, 16.0f, 0.85f },
-    { 0.35f, 0.35f, 0.3f, 30.0f, 220.0f, 10.0f, 80.0f, 0.8f, 40.0f, 1.1f, 1.1f, 1.0f, 13.0f, 0.7f },
-    { 0.45f, 0.4f, 0.15f, 50.0f, 450.0f, 20.0f, 160.0f, 2.0f, 100.0f, 0.75f, 1.5f, 0.95f, 9.0f, 0.3f },
-} };
+constexpr std::array<CompressorCurve, numCompressorCurves> curveTable{{
+    {0.55f, 0.35f, 0.1f, 45.0f, 350.0f, 15.0f, 120.0f, 3.0f, 80.0f, 0.85f, 1.3f, 1.0f, 10.0f, 0.25f},
+    {0.15f, 0.4f, 0.45f, 30.0f, 180.0f, 8.0f, 60.0f, 0.5f, 35.0f, 1.4f, 0.5f, 1.1f, 14.0f, 0.9f},
+    {0.6f, 0.3f, 0.1f, 40.0f, 400.0f, 18.0f, 150.0f, 3.0f, 90.0f, 0.6f, 1.6f, 0.9f, 8.0f, 0.2f},
+    {0.45f, 0.25f, 0.3f, 35.0f, 300.0f, 12.0f, 100.0f, 1.0f, 45.0f, 1.0f, 1.0f, 1.0f, 12.0f, 0.65f},
+    {0.1f, 0.45f, 0.45f, 25.0f, 160.0f, 6.0f, 50.0f, 0.4f, 30.0f, 1.5f, 0.6f, 1.15f, 16.0f, 0.85f},
+    {0.35f, 0.35f, 0.3f, 30.0f, 220.0f, 10.0f, 80.0f, 0.8f, 40.0f, 1.1f, 1.1f, 1.0f, 13.0f, 0.7f},
+    {0.45f, 0.4f, 0.15f, 50.0f, 450.0f, 20.0f, 160.0f, 2.0f, 100.0f, 0.75f, 1.5f, 0.95f, 9.0f, 0.3f},
+}};
 
-constexpr std::array<CompressorColour, numCompressorCurves> colourTable { {
-    { 0.5f, 1.2f, 0.15f, 0.7f, 0.1f },
-    { 0.9f, 1.8f, 0.05f, 0.25f, 0.25f },
-    { 0.35f, 1.0f, 0.1f, 0.8f, 0.05f },
-    { 0.55f, 1.3f, 0.12f, 0.5f, 0.12f },
-    { 0.7f, 1.5f, 0.08f, 0.35f, 0.2f },
-    { 1.0f, 1.6f, 0.35f, 0.6f, -0.15f },
-    { 0.4f, 1.1f, 0.05f, 0.85f, 0.05f },
-} };
+constexpr std::array<CompressorColour, numCompressorCurves> colourTable{{
+    {0.5f, 1.2f, 0.15f, 0.7f, 0.1f},
+    {0.9f, 1.8f, 0.05f, 0.25f, 0.25f},
+    {0.35f, 1.0f, 0.1f, 0.8f, 0.05f},
+    {0.55f, 1.3f, 0.12f, 0.5f, 0.12f},
+    {0.7f, 1.5f, 0.08f, 0.35f, 0.2f},
+    {1.0f, 1.6f, 0.35f, 0.6f, -0.15f},
+    {0.4f, 1.1f, 0.05f, 0.85f, 0.05f},
+}};
 
 float followerCoefficient (float milliseconds, float rate) noexcept
 {

@@ -78,8 +78,8 @@ private:
     double sampleRate = 44100.0;
     int curveIndex = 0;
     std::array<CompressorDetector, 3> detectors;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> macroSmoothed { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> colourSmoothed { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> macroSmoothed{0.0f};
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> colourSmoothed{0.0f};
     float thresholdDb = 0.0f;
     float ratio = 1.0f;
     float kneeDb = 12.0f;

@@ -10,7 +10,10 @@ namespace
 constexpr double rate = 96000.0; // the de-esser runs on the twice-oversampled signal
 constexpr int blockSize = 512;
 
-float dbToAmp (float db) { return std::pow (10.0f, db / 20.0f); }
+float dbToAmp (float db)
+{
+    return std::pow (10.0f, db / 20.0f);
+}
 
 // Runs the de-esser over the buffer in fixed blocks; calls afterBlock with the block index.
 template <typename Callback>
@@ -49,7 +52,7 @@ TEST (DeEsser, CutMovesThirtyPercentPerBlock)
     d.setFrequency (6000.0f);
     auto b = test::toStereo (test::sine (6000.0, rate, blockSize * 4, dbToAmp (-10.0f)));
 
-    const float expected[] = { 3.6f, 6.12f, 7.884f, 9.1188f };
+    const float expected[] = {3.6f, 6.12f, 7.884f, 9.1188f};
     processInBlocks (d, b, [&] (int block) { EXPECT_NEAR (d.getReductionDb(), expected[block], 0.05f) << block; });
 }
 
@@ -62,14 +65,11 @@ TEST (DeEsser, CutsSibilanceAtItsFrequency)
         float amount, frequency, sibilanceDb, cutDb;
     };
     const Case cases[] = {
-        { 0.0f, 6000.0f, -10.0f, 0.0f },   // amount 0: at most 0 dB
-        { 50.0f, 6000.0f, -10.0f, 6.6f },  // threshold -21
-        { 50.0f, 6000.0f, -25.0f, 0.0f },  // under the threshold
-        { 100.0f, 6000.0f, -10.0f, 12.0f },
-        { 100.0f, 6000.0f, 0.0f, 14.0f },  // capped at 14 dB
-        { 100.0f, 6000.0f, -35.0f, 0.0f },
-        { 100.0f, 3000.0f, -10.0f, 12.0f },
-        { 100.0f, 11000.0f, -10.0f, 12.0f },
+        {0.0f, 6000.0f, -10.0f, 0.0f},                                    // amount 0: at most 0 dB
+        {50.0f, 6000.0f, -10.0f, 6.6f},                                   // threshold -21
+        {50.0f, 6000.0f, -25.0f, 0.0f},                                   // under the threshold
+        {100.0f, 6000.0f, -10.0f, 12.0f}, {100.0f, 6000.0f, 0.0f, 14.0f}, // capped at 14 dB
+        {100.0f, 6000.0f, -35.0f, 0.0f},  {100.0f, 3000.0f, -10.0f, 12.0f}, {100.0f, 11000.0f, -10.0f, 12.0f},
     };
     const int n = blockSize * 60;
     const auto voice = test::sine (300.0, rate, n, dbToAmp (-30.0f));
@@ -103,8 +103,8 @@ TEST (DeEsser, ListenPlaysTheWatchedBand)
     {
         float setHz, centreHz;
     };
-    const Case cases[] = { { 5200.0f, 5200.0f }, { 2000.0f, 2000.0f }, { 500.0f, 2000.0f },
-                           { 12000.0f, 12000.0f }, { 20000.0f, 12000.0f } };
+    const Case cases[] = {
+        {5200.0f, 5200.0f}, {2000.0f, 2000.0f}, {500.0f, 2000.0f}, {12000.0f, 12000.0f}, {20000.0f, 12000.0f}};
     const int n = blockSize * 20;
 
     for (const auto& c : cases)
@@ -126,8 +126,8 @@ TEST (DeEsser, ListenPlaysTheWatchedBand)
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto y = test::channel (b, ch);
-            EXPECT_NEAR (test::levelAtDb (y, c.centreHz, rate, n / 2), test::levelAtDb (atCentre, c.centreHz, rate, n / 2),
-                         0.2f)
+            EXPECT_NEAR (test::levelAtDb (y, c.centreHz, rate, n / 2),
+                         test::levelAtDb (atCentre, c.centreHz, rate, n / 2), 0.2f)
                 << c.setHz;
             // Q 4 is about 23.5 dB down two octaves below the centre.
             EXPECT_LT (test::levelAtDb (y, c.centreHz / 4.0, rate, n / 2), -6.0f - 20.0f) << c.setHz;
@@ -188,9 +188,9 @@ TEST (DeEsser, MonoAndEmptyBlocks)
 
 TEST (DeEsser, StaysFiniteAtEveryRate)
 {
-    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 })
+    for (double r : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
     {
-        for (bool listen : { false, true })
+        for (bool listen : {false, true})
         {
             DeEsser d;
             d.prepare (r);

@@ -11,7 +11,10 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int delay = 480; // the latency the processor reports for this stage
 
-float dbToAmp (float db) { return std::pow (10.0f, db / 20.0f); }
+float dbToAmp (float db)
+{
+    return std::pow (10.0f, db / 20.0f);
+}
 
 // Runs the denoiser over the buffer in blocks whose sizes cycle through the given list.
 void processInBlocks (NeuralDenoiser& d, juce::AudioBuffer<float>& buffer, std::initializer_list<int> sizes)
@@ -31,9 +34,9 @@ void processInBlocks (NeuralDenoiser& d, juce::AudioBuffer<float>& buffer, std::
 
 juce::AudioBuffer<float> stereo (const std::vector<float>& left, const std::vector<float>& right)
 {
-    juce::AudioBuffer<float> b (2, (int) left.size());
-    b.copyFrom (0, 0, left.data(), (int) left.size());
-    b.copyFrom (1, 0, right.data(), (int) right.size());
+    juce::AudioBuffer<float> b (2, (int)left.size());
+    b.copyFrom (0, 0, left.data(), (int)left.size());
+    b.copyFrom (1, 0, right.data(), (int)right.size());
     return b;
 }
 } // namespace
@@ -43,7 +46,7 @@ TEST (NeuralDenoiser, OnlyRunsAt48k)
     NeuralDenoiser d;
     EXPECT_FALSE (d.isEnabled());
 
-    for (double r : { 44100.0, 96000.0, 48000.0, 44100.0, 48000.0 })
+    for (double r : {44100.0, 96000.0, 48000.0, 44100.0, 48000.0})
     {
         d.prepare (r);
         EXPECT_EQ (d.isEnabled(), r == 48000.0) << r;
@@ -57,7 +60,7 @@ TEST (NeuralDenoiser, PassesAudioUntouchedAt44k)
     const auto left = test::noise (n, 0.01f, 3);
     const auto right = test::sine (440.0, 44100.0, n, 0.3f);
 
-    for (float amount : { 0.0f, 100.0f })
+    for (float amount : {0.0f, 100.0f})
     {
         NeuralDenoiser d;
         d.prepare (48000.0); // a state made earlier does not switch it on at another rate
@@ -75,9 +78,9 @@ TEST (NeuralDenoiser, PassesAudioUntouchedAt44k)
 TEST (NeuralDenoiser, DelaysByExactlyOneFrame)
 {
     const int n = 4 * delay + 100;
-    for (auto sizes : { std::initializer_list<int> { n }, { 1 }, { 37, 0, 512, 479 }, { 480 } })
+    for (auto sizes : {std::initializer_list<int>{n}, {1}, {37, 0, 512, 479}, {480}})
     {
-        for (int click : { 0, 1, 479, 480, 1000 })
+        for (int click : {0, 1, 479, 480, 1000})
         {
             NeuralDenoiser d;
             d.prepare (rate);
@@ -89,7 +92,7 @@ TEST (NeuralDenoiser, DelaysByExactlyOneFrame)
             {
                 const auto y = test::channel (b, ch);
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (y[(size_t) i], i == click + delay ? 0.75f : 0.0f)
+                    ASSERT_EQ (y[(size_t)i], i == click + delay ? 0.75f : 0.0f)
                         << "click " << click << " channel " << ch << " sample " << i << " first block "
                         << *sizes.begin();
             }
@@ -108,26 +111,26 @@ TEST (NeuralDenoiser, OneChannelIsProcessedAlone)
     d.process (b);
     const auto y = test::channel (b, 0);
     for (int i = 0; i < n; ++i)
-        ASSERT_EQ (y[(size_t) i], i < delay ? 0.0f : x[(size_t) (i - delay)]) << i;
+        ASSERT_EQ (y[(size_t)i], i < delay ? 0.0f : x[(size_t)(i - delay)]) << i;
 }
 
 // Voice-like bursts over steady hiss: in the pauses the hiss is turned down, the bursts keep
 // their level. The amount blends between the two.
 TEST (NeuralDenoiser, LowersTheNoiseFloorAndKeepsTheVoice)
 {
-    const int n = (int) (rate * 6);
-    const int burst = (int) (rate * 0.5);
+    const int n = (int)(rate * 6);
+    const int burst = (int)(rate * 0.5);
     auto x = test::noise (n, dbToAmp (-40.0f), 7);
     const auto tone = test::harmonicTone (180.0, rate, n, dbToAmp (-12.0f));
     for (int i = 0; i < n; ++i)
         if ((i / burst) % 2 == 1)
-            x[(size_t) i] += tone[(size_t) i];
+            x[(size_t)i] += tone[(size_t)i];
 
     struct Case
     {
         float amount, leastNoiseCutDb, mostNoiseCutDb;
     };
-    for (const auto c : { Case { 0.0f, 0.0f, 0.0f }, Case { 50.0f, 3.0f, 9.0f }, Case { 100.0f, 10.0f, 60.0f } })
+    for (const auto c : {Case{0.0f, 0.0f, 0.0f}, Case{50.0f, 3.0f, 9.0f}, Case{100.0f, 10.0f, 60.0f}})
     {
         NeuralDenoiser d;
         d.prepare (rate);

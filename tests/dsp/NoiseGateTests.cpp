@@ -15,7 +15,7 @@ std::pair<std::vector<float>, std::vector<float>> gate (NoiseGate& g, std::vecto
 {
     for (size_t i = 0; i < left.size(); ++i)
         g.processStereoSample (left[i], right[i]);
-    return { left, right };
+    return {left, right};
 }
 
 std::vector<float> gateMono (float amount, const std::vector<float>& x)
@@ -26,7 +26,10 @@ std::vector<float> gateMono (float amount, const std::vector<float>& x)
     return gate (g, x, x).first;
 }
 
-float dbToAmp (float db) { return std::pow (10.0f, db / 20.0f); }
+float dbToAmp (float db)
+{
+    return std::pow (10.0f, db / 20.0f);
+}
 } // namespace
 
 // A steady level settles at level + target, target = -(1 - 1/ratio) (threshold - level) below
@@ -38,22 +41,22 @@ TEST (NoiseGate, SteadyLevelsFollowTheExpansionCurve)
         float amount, inDb, outDb;
     };
     const Case cases[] = {
-        { 0.0f, -80.0f, -80.0f },              // ratio 1: nothing is reduced
-        { 0.0f, -40.0f, -40.0f },
-        { 50.0f, -40.0f, -40.0f },             // above the -50 dB threshold
-        { 50.0f, -60.0f, -60.0f - 8.1818f },   // ratio 5.5, 10 dB under
-        { 100.0f, -50.0f, -68.0f },            // ratio 10, 20 dB under: -18 dB
-        { 100.0f, -60.0f, -87.0f },            // 30 dB under: -27 dB
-        { 100.0f, -20.0f, -20.0f },
-        { 150.0f, -50.0f, -68.0f },            // amount clamps to 100
-        { -10.0f, -80.0f, -80.0f },            // and to 0
+        {0.0f, -80.0f, -80.0f}, // ratio 1: nothing is reduced
+        {0.0f, -40.0f, -40.0f},
+        {50.0f, -40.0f, -40.0f},           // above the -50 dB threshold
+        {50.0f, -60.0f, -60.0f - 8.1818f}, // ratio 5.5, 10 dB under
+        {100.0f, -50.0f, -68.0f},          // ratio 10, 20 dB under: -18 dB
+        {100.0f, -60.0f, -87.0f},          // 30 dB under: -27 dB
+        {100.0f, -20.0f, -20.0f},
+        {150.0f, -50.0f, -68.0f}, // amount clamps to 100
+        {-10.0f, -80.0f, -80.0f}, // and to 0
     };
     // Long enough for the start-up dip (the envelope starts from silence) to recover.
-    const int n = (int) (rate * 2.0);
+    const int n = (int)(rate * 2.0);
 
     for (const auto& c : cases)
     {
-        for (float sign : { 1.0f, -1.0f })
+        for (float sign : {1.0f, -1.0f})
         {
             const auto out = gateMono (c.amount, test::dc (n, sign * dbToAmp (c.inDb)));
             EXPECT_NEAR (test::peakDb (out, n - 4800), c.outDb, 0.05f)
@@ -64,7 +67,7 @@ TEST (NoiseGate, SteadyLevelsFollowTheExpansionCurve)
 
 TEST (NoiseGate, AmountZeroIsBitTransparent)
 {
-    const auto x = test::noise ((int) rate, 0.0001f);
+    const auto x = test::noise ((int)rate, 0.0001f);
     EXPECT_EQ (gateMono (0.0f, x), x);
 }
 
@@ -74,7 +77,7 @@ TEST (NoiseGate, ChannelsAreLinked)
     NoiseGate g;
     g.prepare (rate);
     g.setAmount (100.0f);
-    const int n = (int) (rate * 2.0);
+    const int n = (int)(rate * 2.0);
     const auto [left, right] = gate (g, test::dc (n, dbToAmp (-60.0f)), test::dc (n, dbToAmp (-20.0f)));
     EXPECT_NEAR (test::peakDb (left, n - 4800), -60.0f, 0.05f);
     EXPECT_NEAR (test::peakDb (right, n - 4800), -20.0f, 0.05f);
@@ -82,7 +85,7 @@ TEST (NoiseGate, ChannelsAreLinked)
 
 TEST (NoiseGate, SinesAndNoise)
 {
-    const int n = (int) (rate * 2.0);
+    const int n = (int)(rate * 2.0);
     const int tail = n / 4;
 
     // A loud sine passes; a quiet one is expanded by about 18 dB (its envelope ripples a
@@ -106,18 +109,18 @@ TEST (NoiseGate, SinesAndNoise)
 // 150 ms time constant, not at the envelope's 1 ms pace.
 TEST (NoiseGate, OpensSlowlyAfterSilenceAndClosesAgain)
 {
-    const int silence = (int) (rate * 0.5);
-    const int tone = (int) (rate * 1.5);
+    const int silence = (int)(rate * 0.5);
+    const int tone = (int)(rate * 1.5);
     auto x = test::dc (silence, 0.0f);
     const auto s = test::sine (1000.0, rate, tone, dbToAmp (-20.0f));
     x.insert (x.end(), s.begin(), s.end());
-    x.resize (x.size() + (size_t) silence, 0.0f);
+    x.resize (x.size() + (size_t)silence, 0.0f);
 
     NoiseGate g;
     g.prepare (rate);
     g.setAmount (100.0f);
     std::vector<float> out (x.size());
-    const int ms = (int) (rate / 1000.0);
+    const int ms = (int)(rate / 1000.0);
     const int closingCheck = silence + tone + 100 * ms;
     float gainAtSilenceEnd = 0.0f, gainWhileClosing = 0.0f;
     for (size_t i = 0; i < x.size(); ++i)
@@ -125,9 +128,9 @@ TEST (NoiseGate, OpensSlowlyAfterSilenceAndClosesAgain)
         float l = x[i], r = x[i];
         g.processStereoSample (l, r);
         out[i] = l;
-        if ((int) i == silence - 1)
+        if ((int)i == silence - 1)
             gainAtSilenceEnd = g.getGainDb();
-        if ((int) i == closingCheck)
+        if ((int)i == closingCheck)
             gainWhileClosing = g.getGainDb();
     }
 
@@ -146,12 +149,12 @@ TEST (NoiseGate, OpensSlowlyAfterSilenceAndClosesAgain)
 
 TEST (NoiseGate, WorksAtEveryRate)
 {
-    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 })
+    for (double r : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
     {
         NoiseGate g;
         g.prepare (r);
         g.setAmount (100.0f);
-        const int n = (int) (r * 2.0);
+        const int n = (int)(r * 2.0);
         const auto out = gate (g, test::dc (n, dbToAmp (-50.0f)), test::dc (n, 0.0f)).first;
         EXPECT_TRUE (test::allFinite (out)) << r;
         // At the highest rates the float followers settle within a few hundredths of a dB.
@@ -168,7 +171,7 @@ TEST (NoiseGate, RecoversFromABadSample)
     float l = std::numeric_limits<float>::infinity(), r = std::numeric_limits<float>::quiet_NaN();
     g.processStereoSample (l, r);
 
-    const int n = (int) (rate * 4.0);
+    const int n = (int)(rate * 4.0);
     const auto out = gate (g, test::dc (n, dbToAmp (-50.0f)), test::dc (n, 0.0f)).first;
     EXPECT_TRUE (test::allFinite (out));
     EXPECT_NEAR (test::peakDb (out, n - n / 8), -68.0f, 0.05f);

@@ -10,7 +10,10 @@ namespace
 {
 constexpr double rate = 96000.0; // the compressor runs on the twice-oversampled signal
 
-float dbToAmp (float db) { return std::pow (10.0f, db / 20.0f); }
+float dbToAmp (float db)
+{
+    return std::pow (10.0f, db / 20.0f);
+}
 
 struct Compressor
 {
@@ -45,11 +48,11 @@ TEST (VocalCompressor, MacroPathPerCurve)
         float macro, thresholdDb, ratio, kneeDb, makeupDb;
     };
     const Case cases[] = {
-        { 0, 0.0f, 0.0f, 1.0f, 15.6f, 0.0f },     // "Polish", macro 0: nothing happens
-        { 0, 50.0f, -8.0f, 2.7f, 15.6f, 2.55f },  // "Polish"
-        { 1, 100.0f, -17.6f, 8.0f, 3.0f, 9.8f },  // "Snap"
-        { 2, 75.0f, -10.8f, 3.1f, 14.4f, 3.0f },  // "Blend Glue", in the upper half
-        { 4, 25.0f, -4.6f, 2.5f, 7.2f, 2.25f },   // "Front Line", in the lower half
+        {0, 0.0f, 0.0f, 1.0f, 15.6f, 0.0f},    // "Polish", macro 0: nothing happens
+        {0, 50.0f, -8.0f, 2.7f, 15.6f, 2.55f}, // "Polish"
+        {1, 100.0f, -17.6f, 8.0f, 3.0f, 9.8f}, // "Snap"
+        {2, 75.0f, -10.8f, 3.1f, 14.4f, 3.0f}, // "Blend Glue", in the upper half
+        {4, 25.0f, -4.6f, 2.5f, 7.2f, 2.25f},  // "Front Line", in the lower half
     };
     for (const auto& k : cases)
     {
@@ -75,41 +78,60 @@ TEST (VocalCompressor, SteadyLevelsPerCurve)
     };
     const Case cases[] = {
         // macro 100, from below the knee to past the reduction cap
-        { 0, 100.0f, -40.0f, -34.050f }, { 0, 100.0f, -20.0f, -14.050f }, { 0, 100.0f, -10.0f, -8.907f },
-        { 0, 100.0f, 0.0f, -4.050f },
-        { 1, 100.0f, -40.0f, -30.200f }, { 1, 100.0f, -20.0f, -10.200f }, { 1, 100.0f, -10.0f, -6.850f },
-        { 1, 100.0f, 0.0f, -4.200f },    { 1, 100.0f, 20.0f, 15.800f }, // 14 dB cap
-        { 2, 100.0f, -40.0f, -35.800f }, { 2, 100.0f, -20.0f, -15.800f }, { 2, 100.0f, -10.0f, -9.106f },
-        { 2, 100.0f, 0.0f, -3.800f },
-        { 3, 100.0f, -40.0f, -33.000f }, { 3, 100.0f, -20.0f, -13.000f }, { 3, 100.0f, -10.0f, -8.000f },
-        { 3, 100.0f, 0.0f, -5.000f },
-        { 4, 100.0f, -40.0f, -29.500f }, { 4, 100.0f, -20.0f, -9.505f }, { 4, 100.0f, -10.0f, -6.912f },
-        { 4, 100.0f, 0.0f, -5.500f },
-        { 5, 100.0f, -40.0f, -32.300f }, { 5, 100.0f, -20.0f, -12.300f }, { 5, 100.0f, -10.0f, -7.377f },
-        { 5, 100.0f, 0.0f, -5.300f },
-        { 6, 100.0f, -40.0f, -34.750f }, { 6, 100.0f, -20.0f, -14.750f }, { 6, 100.0f, -10.0f, -8.855f },
-        { 6, 100.0f, 0.0f, -3.750f },
+        {0, 100.0f, -40.0f, -34.050f},
+        {0, 100.0f, -20.0f, -14.050f},
+        {0, 100.0f, -10.0f, -8.907f},
+        {0, 100.0f, 0.0f, -4.050f},
+        {1, 100.0f, -40.0f, -30.200f},
+        {1, 100.0f, -20.0f, -10.200f},
+        {1, 100.0f, -10.0f, -6.850f},
+        {1, 100.0f, 0.0f, -4.200f},
+        {1, 100.0f, 20.0f, 15.800f}, // 14 dB cap
+        {2, 100.0f, -40.0f, -35.800f},
+        {2, 100.0f, -20.0f, -15.800f},
+        {2, 100.0f, -10.0f, -9.106f},
+        {2, 100.0f, 0.0f, -3.800f},
+        {3, 100.0f, -40.0f, -33.000f},
+        {3, 100.0f, -20.0f, -13.000f},
+        {3, 100.0f, -10.0f, -8.000f},
+        {3, 100.0f, 0.0f, -5.000f},
+        {4, 100.0f, -40.0f, -29.500f},
+        {4, 100.0f, -20.0f, -9.505f},
+        {4, 100.0f, -10.0f, -6.912f},
+        {4, 100.0f, 0.0f, -5.500f},
+        {5, 100.0f, -40.0f, -32.300f},
+        {5, 100.0f, -20.0f, -12.300f},
+        {5, 100.0f, -10.0f, -7.377f},
+        {5, 100.0f, 0.0f, -5.300f},
+        {6, 100.0f, -40.0f, -34.750f},
+        {6, 100.0f, -20.0f, -14.750f},
+        {6, 100.0f, -10.0f, -8.855f},
+        {6, 100.0f, 0.0f, -3.750f},
         // macro 50
-        { 0, 50.0f, -20.0f, -17.450f }, { 0, 50.0f, -10.0f, -8.129f }, { 0, 50.0f, 0.0f, -2.487f },
-        { 1, 50.0f, -10.0f, -5.999f },   { 2, 50.0f, 0.0f, -2.209f },
+        {0, 50.0f, -20.0f, -17.450f},
+        {0, 50.0f, -10.0f, -8.129f},
+        {0, 50.0f, 0.0f, -2.487f},
+        {1, 50.0f, -10.0f, -5.999f},
+        {2, 50.0f, 0.0f, -2.209f},
         // indices outside the table use its nearest end
-        { -3, 100.0f, 0.0f, -4.050f },   { 9, 100.0f, -10.0f, -8.855f },
+        {-3, 100.0f, 0.0f, -4.050f},
+        {9, 100.0f, -10.0f, -8.855f},
     };
-    const int n = (int) rate;
+    const int n = (int)rate;
 
     for (const auto& k : cases)
     {
         Compressor comp (k.curve, k.macro, 0.0f);
         const auto out = comp.run (test::dc (n, dbToAmp (k.inDb)));
-        EXPECT_NEAR (test::peakDb (out, n - 960), k.outDb, 0.02f) << "curve " << k.curve << " macro " << k.macro
-                                                                 << " in " << k.inDb;
+        EXPECT_NEAR (test::peakDb (out, n - 960), k.outDb, 0.02f)
+            << "curve " << k.curve << " macro " << k.macro << " in " << k.inDb;
     }
 }
 
 // Macro 0: threshold 0 dB, ratio 1, no make-up and no colour, whatever the colour knob says.
 TEST (VocalCompressor, MacroZeroIsTransparentForEveryCurve)
 {
-    const int n = (int) (rate * 0.5);
+    const int n = (int)(rate * 0.5);
     auto x = test::noise (n, 2.0f); // even far above full scale
     const auto s = test::sine (1000.0, rate, n, 0.5f);
     x.insert (x.end(), s.begin(), s.end());
@@ -125,18 +147,18 @@ TEST (VocalCompressor, MacroZeroIsTransparentForEveryCurve)
 // after the phrase on the gluing ones.
 TEST (VocalCompressor, CurvesShapeTheTiming)
 {
-    const int ms = (int) (rate / 1000.0);
+    const int ms = (int)(rate / 1000.0);
     const int quiet = 500 * ms, loud = 500 * ms;
     auto x = test::dc (quiet, dbToAmp (-40.0f));
-    x.resize ((size_t) (quiet + loud), dbToAmp (0.0f));
-    x.resize ((size_t) (quiet + loud + quiet), dbToAmp (-40.0f));
+    x.resize ((size_t)(quiet + loud), dbToAmp (0.0f));
+    x.resize ((size_t)(quiet + loud + quiet), dbToAmp (-40.0f));
 
     auto reductionAt = [&] (int curve, int sample)
     {
         Compressor comp (curve, 100.0f, 0.0f);
         for (int i = 0; i <= sample; ++i)
         {
-            float l = x[(size_t) i], r = l;
+            float l = x[(size_t)i], r = l;
             comp.c.processStereoSample (l, r);
         }
         return comp.c.getGainReductionDb();
@@ -144,8 +166,8 @@ TEST (VocalCompressor, CurvesShapeTheTiming)
 
     const int onset = quiet + 3 * ms;
     const int afterPhrase = quiet + loud + 100 * ms;
-    EXPECT_GT (reductionAt (1, onset), reductionAt (2, onset) + 3.0f);     // "Snap" vs "Blend Glue"
-    EXPECT_GT (reductionAt (4, onset), reductionAt (6, onset) + 3.0f);     // "Front Line" vs "Silk"
+    EXPECT_GT (reductionAt (1, onset), reductionAt (2, onset) + 3.0f); // "Snap" vs "Blend Glue"
+    EXPECT_GT (reductionAt (4, onset), reductionAt (6, onset) + 3.0f); // "Front Line" vs "Silk"
     EXPECT_GT (reductionAt (2, afterPhrase), reductionAt (1, afterPhrase) + 1.0f);
     EXPECT_NEAR (reductionAt (1, quiet + loud - 1), 14.0f, 0.01f); // the cap holds on a long phrase
 }
@@ -153,7 +175,7 @@ TEST (VocalCompressor, CurvesShapeTheTiming)
 // The macro and colour knobs glide over 20 ms rather than jump.
 TEST (VocalCompressor, MacroGlidesOverTwentyMilliseconds)
 {
-    const int ms = (int) (rate / 1000.0);
+    const int ms = (int)(rate / 1000.0);
     Compressor comp (3, 0.0f, 0.0f);
     comp.run (test::dc (50 * ms, dbToAmp (-40.0f)));
     comp.c.setMacro (100.0f);
@@ -166,7 +188,7 @@ TEST (VocalCompressor, MacroGlidesOverTwentyMilliseconds)
 
 TEST (VocalCompressor, ColourAddsHarmonicsThatScaleWithTheMacro)
 {
-    const int n = (int) (rate * 0.5);
+    const int n = (int)(rate * 0.5);
     const double f = 1000.0;
     const auto x = test::sine (f, rate, n, dbToAmp (-6.0f));
     const int start = n / 2, len = n / 2;
@@ -176,12 +198,12 @@ TEST (VocalCompressor, ColourAddsHarmonicsThatScaleWithTheMacro)
         Compressor comp (curve, macro, colour);
         const auto y = comp.run (x);
         const float fundamental = test::levelAtDb (y, f, rate, start, len);
-        return std::pair { test::levelAtDb (y, 2 * f, rate, start, len) - fundamental,
-                           test::levelAtDb (y, 3 * f, rate, start, len) - fundamental };
+        return std::pair{test::levelAtDb (y, 2 * f, rate, start, len) - fundamental,
+                         test::levelAtDb (y, 3 * f, rate, start, len) - fundamental};
     };
 
     // The shaper is odd-symmetric, so the third harmonic shows it best.
-    float fullH3[numCompressorCurves] {};
+    float fullH3[numCompressorCurves]{};
     for (int curve = 0; curve < numCompressorCurves; ++curve)
     {
         const float clean = harmonics (curve, 100.0f, 0.0f).second;
@@ -200,12 +222,12 @@ TEST (VocalCompressor, ColourAddsHarmonicsThatScaleWithTheMacro)
 
 TEST (VocalCompressor, StaysFiniteAtEveryRate)
 {
-    for (double r : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0 })
+    for (double r : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
     {
         for (int curve = 0; curve < numCompressorCurves; ++curve)
         {
             Compressor comp (curve, 100.0f, 100.0f, r);
-            const int n = (int) (r * 0.2);
+            const int n = (int)(r * 0.2);
             const auto out = comp.run (test::sine (300.0, r, n, 1.5f));
             EXPECT_TRUE (test::allFinite (out)) << r << " curve " << curve;
             EXPECT_GT (test::rmsDb (out, n / 2), -20.0f) << r << " curve " << curve;
@@ -216,7 +238,7 @@ TEST (VocalCompressor, StaysFiniteAtEveryRate)
 // One infinite sample must not leave the detectors stuck at full reduction.
 TEST (VocalCompressor, RecoversFromABadSample)
 {
-    const int n = (int) (rate * 4);
+    const int n = (int)(rate * 4);
     const auto x = test::sine (300.0, rate, n, dbToAmp (-40.0f));
 
     Compressor reference (6, 100.0f, 0.0f);
