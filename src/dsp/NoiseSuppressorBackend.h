@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 // The one doorway to the speech noise suppressor linked into the build (RNNoise when it was
 // found, SpeexDSP's preprocessor otherwise). It works on fixed 480-sample frames at 48 kHz,
 // with samples on the 16-bit scale (full scale = 32768). Construction creates the suppressor's
