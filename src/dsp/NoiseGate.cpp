@@ -1,0 +1,52 @@
+#include "dsp/NoiseGate.h"
+
+#include "dsp/DspUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+void NoiseGate::prepare (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    updateCoefficients();
+    reset();
+}
+
+void NoiseGate::updateCoefficients() noexcept
+{
+    const float r = static_cast<float> (sampleRate);
+    attackCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.001f)) : 0.0f; // 1 ms
+    releaseCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.15f)) : 0.0f; // 150 ms
+}
+
+void NoiseGate::reset() noexcept
+{
+    envelopeDb = -100.0f;
+    gainDb = 0.0f;
+}
+
+void NoiseGate::setAmount (float amount) noexcept
+{
+    const float a = std::clamp (amount, 0.0f, 100.0f) / 100.0f;
+    ratio = 9.0f * a + 1.0f;
+    thresholdDb = 40.0f * a - 70.0f;
+}
+
+void NoiseGate::processStereoSample (float& left, float& right) noexcept
+{
+    // The upper bound keeps one non-finite sample from locking the follower at infinity.
+    const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
+
+    const float levelFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
+    envelopeDb = levelDb + (envelopeDb - levelDb) * levelFactor;
+
+    const float targetDb = envelopeDb < thresholdDb ? -(1.0f - 1.0f / ratio) * (thresholdDb - envelopeDb) : 0.0f;
+
+    // The gain falls fast and recovers slowly, so the gate opens smoothly after a pause.
+    const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
+    gainDb = targetDb + (gainDb - targetDb) * gainFactor;
+
+    const float g = gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+    left *= g;
+    right *= g;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Stereo-linked downward expander for the voice, run per oversampled sample pair.
+// One amount knob moves the threshold from -70 dB to -30 dB and the ratio from 1 to 10.
+class NoiseGate final
+{
+public:
+    NoiseGate() = default;
+
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void reset() noexcept;
+
+    // amount 0..100 (clamped); 0 passes everything.
+    void setAmount (float amount) noexcept;
+
+    // Gates one sample pair in place. For a mono signal pass the sample twice and keep the left.
+    void processStereoSample (float& left, float& right) noexcept;
+
+    float getThresholdDb() const noexcept { return thresholdDb; }
+    float getRatio() const noexcept { return ratio; }
+    float getGainDb() const noexcept { return gainDb; }
+
+private:
+    void updateCoefficients() noexcept;
+
+    double sampleRate = 44100.0;
+    float thresholdDb = -70.0f;
+    float ratio = 1.0f;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float envelopeDb = -100.0f;
+    float gainDb = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NoiseGate)
+};

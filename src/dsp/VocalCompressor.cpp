@@ -1,0 +1,203 @@
+#include "dsp/VocalCompressor.h"
+
+#include "dsp/DspUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Rows: "Polish", "Snap", "Blend Glue", "Dual Drive", "Front Line", "Amber Punch", "Silk".
+constexpr std::array<CompressorCurve, numCompressorCurves> curveTable{{
+    {0.55f, 0.35f, 0.1f, 45.0f, 350.0f, 15.0f, 120.0f, 3.0f, 80.0f, 0.85f, 1.3f, 1.0f, 10.0f, 0.25f},
+    {0.15f, 0.4f, 0.45f, 30.0f, 180.0f, 8.0f, 60.0f, 0.5f, 35.0f, 1.4f, 0.5f, 1.1f, 14.0f, 0.9f},
+    {0.6f, 0.3f, 0.1f, 40.0f, 400.0f, 18.0f, 150.0f, 3.0f, 90.0f, 0.6f, 1.6f, 0.9f, 8.0f, 0.2f},
+    {0.45f, 0.25f, 0.3f, 35.0f, 300.0f, 12.0f, 100.0f, 1.0f, 45.0f, 1.0f, 1.0f, 1.0f, 12.0f, 0.65f},
+    {0.1f, 0.45f, 0.45f, 25.0f, 160.0f, 6.0f, 50.0f, 0.4f, 30.0f, 1.5f, 0.6f, 1.15f, 16.0f, 0.85f},
+    {0.35f, 0.35f, 0.3f, 30.0f, 220.0f, 10.0f, 80.0f, 0.8f, 40.0f, 1.1f, 1.1f, 1.0f, 13.0f, 0.7f},
+    {0.45f, 0.4f, 0.15f, 50.0f, 450.0f, 20.0f, 160.0f, 2.0f, 100.0f, 0.75f, 1.5f, 0.95f, 9.0f, 0.3f},
+}};
+
+constexpr std::array<CompressorColour, numCompressorCurves> colourTable{{
+    {0.5f, 1.2f, 0.15f, 0.7f, 0.1f},
+    {0.9f, 1.8f, 0.05f, 0.25f, 0.25f},
+    {0.35f, 1.0f, 0.1f, 0.8f, 0.05f},
+    {0.55f, 1.3f, 0.12f, 0.5f, 0.12f},
+    {0.7f, 1.5f, 0.08f, 0.35f, 0.2f},
+    {1.0f, 1.6f, 0.35f, 0.6f, -0.15f},
+    {0.4f, 1.1f, 0.05f, 0.85f, 0.05f},
+}};
+
+float followerCoefficient (float milliseconds, float rate) noexcept
+{
+    const float samples = milliseconds * 0.001f * rate;
+    return samples > 0.0f ? std::exp (-1.0f / samples) : 0.0f;
+}
+} // namespace
+
+const CompressorCurve& getCompressorCurve (int index) noexcept
+{
+    return curveTable[static_cast<size_t> (std::clamp (index, 0, numCompressorCurves - 1))];
+}
+
+const CompressorColour& getCompressorColour (int index) noexcept
+{
+    return colourTable[static_cast<size_t> (std::clamp (index, 0, numCompressorCurves - 1))];
+}
+
+void VocalCompressor::prepare (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+
+    const int rampSteps = static_cast<int> (std::floor (sampleRate * 0.02)); // 20 ms
+    macroSmoothed.reset (std::max (rampSteps, 0));
+    colourSmoothed.reset (std::max (rampSteps, 0));
+    // The knobs' defaults, not their positions: the chain sets the targets in its next block.
+    macroSmoothed.setCurrentAndTargetValue (0.0f);
+    colourSmoothed.setCurrentAndTargetValue (100.0f);
+
+    const float r = static_cast<float> (sampleRate);
+    gainAttackCoefficient = followerCoefficient (2.0f, r);
+    gainReleaseCoefficient = followerCoefficient (12.0f, r);
+
+    for (auto& d : detectors)
+        d.sampleRate = sampleRate;
+
+    updateTimeConstants();
+    reset();
+}
+
+void VocalCompressor::reset() noexcept
+{
+    for (auto& d : detectors)
+        d.envelopeDb = -100.0f;
+
+    gainReductionDb = 0.0f;
+}
+
+void VocalCompressor::setCurve (int index) noexcept
+{
+    curveIndex = std::clamp (index, 0, numCompressorCurves - 1);
+    updateTimeConstants();
+}
+
+void VocalCompressor::updateTimeConstants() noexcept
+{
+    const auto& row = getCompressorCurve (curveIndex);
+    const float r = static_cast<float> (sampleRate);
+
+    for (size_t k = 0; k < detectors.size(); ++k)
+    {
+        detectors[k].attackCoefficient = followerCoefficient (row[3 + 2 * k], r);
+        detectors[k].releaseCoefficient = followerCoefficient (row[4 + 2 * k], r);
+        detectors[k].sampleRate = sampleRate;
+    }
+}
+
+void VocalCompressor::setMacro (float value) noexcept
+{
+    macroSmoothed.setTargetValue (std::clamp (value, 0.0f, 100.0f));
+}
+
+void VocalCompressor::setColour (float value) noexcept
+{
+    colourSmoothed.setTargetValue (std::clamp (value, 0.0f, 100.0f));
+}
+
+void VocalCompressor::updateMacroSettings (float macro) noexcept
+{
+    // The macro path bends at 50: the first half raises ratio and make-up gently at a full
+    // 12 dB knee, the second half pushes the threshold down and hardens the knee.
+    float thresholdBase, ratioBase, kneeBase, makeupBase;
+    if (macro <= 50.0f)
+    {
+        const float c = macro / 50.0f;
+        thresholdBase = -8.0f * c;
+        ratioBase = 1.0f + 2.0f * c;
+        kneeBase = 12.0f;
+        makeupBase = 3.0f * c;
+    }
+    else
+    {
+        const float d = (macro - 50.0f) / 50.0f;
+        thresholdBase = -8.0f - 8.0f * d;
+        ratioBase = 3.0f + 3.0f * d;
+        kneeBase = 12.0f - 6.0f * d;
+        makeupBase = 3.0f + 4.0f * d;
+    }
+
+    const auto& row = getCompressorCurve (curveIndex);
+    thresholdDb = thresholdBase * row[11];
+    ratio = std::max (1.0f + (ratioBase - 1.0f) * row[9], 1.0f);
+    kneeDb = std::max (kneeBase * row[10], 0.01f);
+    makeupGain = dsp::dbToGain (makeupBase * row[9]);
+}
+
+float VocalCompressor::computeGainReduction (float levelDb) const noexcept
+{
+    const float over = levelDb - thresholdDb;
+    const float slope = 1.0f - 1.0f / ratio;
+
+    if (2.0f * over < -kneeDb)
+        return 0.0f;
+
+    // Quadratic soft knee, meeting the straight line at the knee's upper edge.
+    if (std::abs (2.0f * over) <= kneeDb)
+    {
+        const float x = over + kneeDb * 0.5f;
+        return slope * x * x / (2.0f * kneeDb);
+    }
+
+    return slope * over;
+}
+
+float VocalCompressor::applyColour (float a, float b) const noexcept
+{
+    const auto& c = getCompressorColour (curveIndex);
+
+    // A little even-order asymmetry, then a blend of a tanh saturator (normalised so full scale
+    // stays full scale) and a softer rational clipper; the drive fades the result in.
+    const float k = 1.0f + 2.5f * b * c[0] * c[1];
+    const float e = a + 0.2f * b * c[2] * a * std::abs (a);
+    const float s = std::tanh (e * k) / std::tanh (k);
+    const float q = e / (1.0f + 0.5f * k * std::abs (e));
+    const float h = s + c[3] * (q - s);
+    return a + b * (h * (1.0f + 0.05f * b * c[4]) - a);
+}
+
+void VocalCompressor::processStereoSample (float& left, float& right) noexcept
+{
+    const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
+    updateMacroSettings (m);
+
+    // The upper bound keeps one non-finite sample from locking the detectors at infinity.
+    const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
+
+    const float slow = computeGainReduction (detectors[0].process (levelDb));
+    const float medium = computeGainReduction (detectors[1].process (levelDb));
+    const float fast = computeGainReduction (detectors[2].process (levelDb));
+
+    // The slow and medium opinions are averaged; the fast one only adds its excess over that
+    // average, in the share the curve allows, so transients are caught without pumping.
+    const auto& row = getCompressorCurve (curveIndex);
+    const float mean = (row[1] * medium + row[0] * slow) / std::max (row[0] + row[1], 0.0001f);
+    const float combined = mean + row[13] * std::max (row[2] * fast - mean, 0.0f);
+    const float target = std::min (row[12], combined);
+
+    const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
+    gainReductionDb = target + (gainReductionDb - target) * factor;
+
+    const float g = dsp::dbToGain (-gainReductionDb) * makeupGain;
+    left *= g;
+    right *= g;
+
+    // The colour scales with the macro: no compression, no colour.
+    const float k = colourSmoothed.getNextValue() / 100.0f * m / 100.0f;
+    const float drive = std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f);
+
+    if (drive > 0.0001f)
+    {
+        left = applyColour (left, drive);
+        right = applyColour (right, drive);
+    }
+}
