@@ -27,7 +27,7 @@ struct Scenario
     std::function<void (MivoraAudioProcessor&)> setup;
 };
 
-[[maybe_unused]] void set (MivoraAudioProcessor& p, const char* id, float value)
+void set (MivoraAudioProcessor& p, const char* id, float value)
 {
     if (auto* param = p.parameters.getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (value));
@@ -40,6 +40,19 @@ std::vector<Scenario> scenarios()
 {
     return {
         { "defaults", allRates, allBlocks, false, [] (MivoraAudioProcessor&) {} },
+        { "control", { 48000.0 }, allBlocks, false,
+          [] (MivoraAudioProcessor& p) {
+              set (p, "control_gate_amount", 50);
+              set (p, "control_compressor_macro", 70);
+              set (p, "control_color_amount", 100);
+              set (p, "control_deesser_amount", 60);
+          } },
+        { "denoise", { 48000.0 }, allBlocks, false,
+          [] (MivoraAudioProcessor& p) {
+              set (p, "control_gate_mode", 1);
+              set (p, "control_gate_amount", 80);
+              set (p, "control_compressor_macro", 50);
+          } },
     };
 }
 

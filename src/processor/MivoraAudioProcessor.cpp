@@ -54,7 +54,7 @@ int MivoraAudioProcessor::computeLatencySamples() const
     int latency = 0;
     if (qualityMode.load() == 1)
         latency += 511;
-    if (param (ParamIndex::controlGateMode) > 0.5f && denoiserAt48k)
+    if (param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled())
         latency += 480;
     latency += static_cast<int> (oversampler.getLatencyInSamples());
     return latency;
@@ -72,10 +72,15 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     currentSampleRate = sampleRate;
     const int maxBlock = juce::jmax (1, samplesPerBlock);
 
-    denoiserAt48k = (sampleRate == 48000.0);
+    // The Control dynamics run on the signal oversampled twice.
+    gate.prepare (2.0 * sampleRate, 2 * maxBlock);
+    compressor.prepare (2.0 * sampleRate, 2 * maxBlock);
+    deEsser.prepare (2.0 * sampleRate, 2 * maxBlock);
+
+    denoiser.prepare (sampleRate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
 
-    denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiserAt48k;
+    denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled();
     reportLatency();
 
     outputLimiter.prepare (sampleRate);
@@ -150,14 +155,45 @@ void MivoraAudioProcessor::routeInputs (juce::AudioBuffer<float>& buffer, int nu
 void MivoraAudioProcessor::processControl (juce::AudioBuffer<float>& buffer) noexcept
 {
     const bool neural = param (ParamIndex::controlGateMode) > 0.5f;
-    const bool active = neural && denoiserAt48k;
+    const bool active = neural && denoiser.isEnabled();
     if (active != denoiserActive)
     {
         denoiserActive = active;
         reportLatency();
     }
 
-    juce::ignoreUnused (buffer);
+    const float gateAmount = param (ParamIndex::controlGateAmount);
+    gate.setAmount (gateAmount);
+    denoiser.setAmount (gateAmount);
+    compressor.setCurve (dsp::choiceIndex (param (ParamIndex::controlCompressorCurve), 7));
+    compressor.setMacro (param (ParamIndex::controlCompressorMacro));
+    compressor.setColour (param (ParamIndex::controlColorAmount));
+    deEsser.setAmount (param (ParamIndex::controlDeesserAmount));
+    deEsser.setFrequency (param (ParamIndex::controlDeesserFreq));
+    deEsser.setListen (param (ParamIndex::controlDeesserListen) > 0.5f);
+
+    if (param (ParamIndex::controlActive) < 0.5f)
+        return;
+
+    // Noise reduction runs at the device rate, before oversampling, in place of the gate.
+    if (neural)
+        denoiser.process (buffer);
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t) buffer.getNumSamples());
+    auto up = oversampler.processSamplesUp (block);
+    auto* left = up.getChannelPointer (0);
+    auto* right = up.getChannelPointer (1);
+    const auto upSamples = up.getNumSamples();
+    for (size_t i = 0; i < upSamples; ++i)
+    {
+        if (! neural)
+            gate.processStereoSample (left[i], right[i]);
+        compressor.processStereoSample (left[i], right[i]);
+    }
+    deEsser.process (up);
+    oversampler.processSamplesDown (block);
+
+    applyGainDb (buffer, param (ParamIndex::controlGainDb));
 }
 
 void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -6,7 +6,11 @@
 #include <array>
 #include <atomic>
 
+#include "dsp/DeEsser.h"
+#include "dsp/NeuralDenoiser.h"
+#include "dsp/NoiseGate.h"
 #include "dsp/OutputLimiter.h"
+#include "dsp/VocalCompressor.h"
 #include "processor/ParamIDs.h"
 #include "processor/UpdateChecker.h"
 
@@ -83,7 +87,11 @@ private:
 
     juce::dsp::Oversampling<float> oversampler;
     double currentSampleRate = 44100.0;
-    bool denoiserAt48k = false;
+
+    NoiseGate gate;
+    NeuralDenoiser denoiser;
+    VocalCompressor compressor;
+    DeEsser deEsser;
 
     juce::AudioBuffer<float> instrumentBuffer;
 
