@@ -23,6 +23,7 @@ AirExciter::AirExciter()
 
     updateFilter();
     updateTimeConstants();
+    reset(); // sizes each filter's state now, not on its first sample
 }
 
 void AirExciter::prepare (double newSampleRate)

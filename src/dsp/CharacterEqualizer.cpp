@@ -46,6 +46,7 @@ CharacterEqualizer::CharacterEqualizer()
     updateLowCut();
     updateHighCut();
     publishSettings();
+    reset(); // sizes each filter's state now, not on its first sample
 }
 
 void CharacterEqualizer::prepare (double newSampleRate)

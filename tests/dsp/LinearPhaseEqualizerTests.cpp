@@ -24,20 +24,6 @@ void processInBlocks (LinearPhaseEqualizer& lp, juce::AudioBuffer<float>& buffer
     }
 }
 
-// A new response travels through the convolution's background loader and a crossfade:
-// keep the audio side running on silence for a while so it can arrive.
-void letNewResponseArrive (LinearPhaseEqualizer& lp, int blockSize = 512)
-{
-    juce::AudioBuffer<float> silence (2, blockSize);
-
-    for (int i = 0; i < 100; ++i)
-    {
-        silence.clear();
-        lp.process (silence);
-        std::this_thread::sleep_for (std::chrono::milliseconds (4));
-    }
-}
-
 // Impulse response of the running filter on one channel (the earlier state flushed by silence).
 std::vector<float> impulseResponse (LinearPhaseEqualizer& lp, int numChannels = 2, int channel = 0, int blockSize = 512)
 {
@@ -56,6 +42,32 @@ double responseDb (const std::vector<float>& h, double hz, double rate)
     for (size_t n = 0; n < h.size(); ++n)
         sum += (double) h[n] * std::polar (1.0, -w * (double) n);
     return 20.0 * std::log10 (std::abs (sum));
+}
+
+// A new response travels through the convolution's background loader and a crossfade:
+// keep the audio side running on silence until the response at hz reaches the wanted
+// level (or a generous time-out passes), and return the level last seen.
+double waitForResponseDb (LinearPhaseEqualizer& lp, double hz, double wantedDb, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> silence (2, 512);
+    double level = 0.0;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            silence.clear();
+            lp.process (silence);
+            std::this_thread::sleep_for (std::chrono::milliseconds (4));
+        }
+
+        level = responseDb (impulseResponse (lp), hz, rate);
+
+        if (std::abs (level - wantedDb) < 0.1)
+            break;
+    }
+
+    return level;
 }
 
 size_t loudestSample (const std::vector<float>& h)
@@ -156,23 +168,20 @@ TEST_F (LinearPhaseFixture, RequestedRebuildReachesTheAudioPath)
     prepare (48000.0);
     EXPECT_TRUE (lp.rebuildIfRequested()) << "prepare leaves a rebuild due";
     EXPECT_FALSE (lp.rebuildIfRequested()) << "a request is taken once";
-    letNewResponseArrive (lp);
-    EXPECT_NEAR (responseDb (impulseResponse (lp), 1000.0, 48000.0), 0.0, 0.1);
+    EXPECT_NEAR (waitForResponseDb (lp, 1000.0, 0.0), 0.0, 0.1);
 
     eq.setMidGain (12.0f);
     lp.requestRebuild();
     EXPECT_TRUE (lp.rebuildIfRequested());
-    letNewResponseArrive (lp);
-    EXPECT_NEAR (responseDb (impulseResponse (lp), 1000.0, 48000.0), 12.0, 0.2);
+    EXPECT_NEAR (waitForResponseDb (lp, 1000.0, 12.0), 12.0, 0.1);
 
     // Two designs before the audio side collects one: the later one wins.
     eq.setMidGain (-12.0f);
     lp.rebuildFilter();
     eq.setMidGain (-6.0f);
     lp.rebuildFilter();
-    letNewResponseArrive (lp);
+    EXPECT_NEAR (waitForResponseDb (lp, 1000.0, -6.0), -6.0, 0.1);
     const auto h = impulseResponse (lp);
-    EXPECT_NEAR (responseDb (h, 1000.0, 48000.0), -6.0, 0.2);
     EXPECT_EQ (loudestSample (h), (size_t) reportedLatency);
 }
 
@@ -251,4 +260,42 @@ TEST_F (LinearPhaseFixture, StaysFiniteAtEveryRateWithExtremeSettings)
         ASSERT_TRUE (test::allFinite (buffer));
         ASSERT_LT (test::peakDb (test::channel (buffer, 0)), 40.0f);
     }
+}
+
+TEST_F (LinearPhaseFixture, RebuildsOnTheMessageThreadWhileTheAudioThreadRuns)
+{
+    prepare (48000.0);
+    std::atomic<bool> running { true }, allFinite { true };
+
+    // The audio side as the chain drives it: move a gain, flag a rebuild, filter a block.
+    std::thread audio ([&]
+    {
+        auto block = test::toStereo (test::noise (512, 0.5f, 9));
+        for (int i = 0; running.load(); ++i)
+        {
+            if (eq.setMidGain ((float) (i % 25) - 12.0f))
+                lp.requestRebuild();
+
+            auto buffer = block;
+            lp.process (buffer);
+            allFinite = allFinite && test::allFinite (buffer);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        eq.setMidGain (9.0f);
+        lp.requestRebuild();
+    });
+
+    for (int tick = 0; tick < 60; ++tick)
+    {
+        lp.rebuildIfRequested();
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (allFinite.load());
+
+    // The last setting made on the audio thread is what the filter ends up with.
+    EXPECT_TRUE (lp.rebuildIfRequested());
+    EXPECT_NEAR (waitForResponseDb (lp, 1000.0, 9.0), 9.0, 0.1);
 }
