@@ -11,8 +11,8 @@ struct Voicing
     float frequency, thresholdDb, ratio, makeupDb, attackMs, releaseMs;
 };
 
-constexpr Voicing modernVoicing { 12000.0f, -35.0f, 8.0f, 10.0f, 2.0f, 80.0f };
-constexpr Voicing vintageVoicing { 8000.0f, -40.0f, 14.0f, 13.0f, 1.0f, 60.0f };
+constexpr Voicing modernVoicing{12000.0f, -35.0f, 8.0f, 10.0f, 2.0f, 80.0f};
+constexpr Voicing vintageVoicing{8000.0f, -40.0f, 14.0f, 13.0f, 1.0f, 60.0f};
 } // namespace
 
 AirExciter::AirExciter()

@@ -11,16 +11,16 @@ constexpr float minGainDb = -12.0f;
 constexpr float maxGainDb = 12.0f;
 
 // low Hz, mid Hz, high Hz, low Q, mid Q, high Q, drive, low x, mid x, high x
-constexpr std::array<CharacterEqCurve, CharacterEqualizer::numCurves> curveTable { {
-    { 180.0f, 1000.0f, 5000.0f, 0.707f, 0.7f, 0.7f, 0.0f, 1.0f, 1.0f, 1.0f },   // Natural Balance
-    { 200.0f, 1200.0f, 6000.0f, 1.2f, 0.8f, 0.8f, 0.0f, 1.0f, 1.0f, 1.0f },     // Transparent
-    { 180.0f, 7000.0f, 8500.0f, 1.2f, 0.4f, 0.9f, 0.0f, 1.24f, 1.0f, 0.63f },   // Clarity
-    { 180.0f, 7000.0f, 12000.0f, 0.25f, 1.1f, 1.8f, 0.0f, 1.0f, 1.0f, 1.0f },   // Focus
-    { 180.0f, 1000.0f, 7500.0f, 0.4f, 0.45f, 1.4f, 0.0f, 1.0f, 1.0f, 1.0f },    // Contour
-    { 200.0f, 1000.0f, 3500.0f, 0.6f, 0.9f, 0.8f, 1.5f, 1.0f, 1.0f, 1.0f },     // Heritage
-    { 180.0f, 5900.0f, 18000.0f, 0.2f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.35f },   // Crestline
-    { 120.0f, 5500.0f, 5500.0f, 0.15f, 0.3f, 0.3f, 3.0f, 1.0f, 1.0f, 1.0f },    // Amber Glow
-} };
+constexpr std::array<CharacterEqCurve, CharacterEqualizer::numCurves> curveTable{{
+    {180.0f, 1000.0f, 5000.0f, 0.707f, 0.7f, 0.7f, 0.0f, 1.0f, 1.0f, 1.0f}, // Natural Balance
+    {200.0f, 1200.0f, 6000.0f, 1.2f, 0.8f, 0.8f, 0.0f, 1.0f, 1.0f, 1.0f},   // Transparent
+    {180.0f, 7000.0f, 8500.0f, 1.2f, 0.4f, 0.9f, 0.0f, 1.24f, 1.0f, 0.63f}, // Clarity
+    {180.0f, 7000.0f, 12000.0f, 0.25f, 1.1f, 1.8f, 0.0f, 1.0f, 1.0f, 1.0f}, // Focus
+    {180.0f, 1000.0f, 7500.0f, 0.4f, 0.45f, 1.4f, 0.0f, 1.0f, 1.0f, 1.0f},  // Contour
+    {200.0f, 1000.0f, 3500.0f, 0.6f, 0.9f, 0.8f, 1.5f, 1.0f, 1.0f, 1.0f},   // Heritage
+    {180.0f, 5900.0f, 18000.0f, 0.2f, 0.3f, 0.5f, 0.0f, 1.0f, 1.0f, 1.35f}, // Crestline
+    {120.0f, 5500.0f, 5500.0f, 0.15f, 0.3f, 0.3f, 3.0f, 1.0f, 1.0f, 1.0f},  // Amber Glow
+}};
 
 int validCurve (int index) noexcept
 {
@@ -36,7 +36,7 @@ CharacterEqCurve getCharacterEqCurve (int index) noexcept
 CharacterEqualizer::CharacterEqualizer()
 {
     // Five-value storage from the start, so later coefficient updates write in place.
-    for (auto* set : { &lowBandFilters, &midBandFilters, &highBandFilters, &lowCutFilters, &highCutFilters })
+    for (auto* set : {&lowBandFilters, &midBandFilters, &highBandFilters, &lowCutFilters, &highCutFilters})
         for (auto& f : *set)
             f.coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 
@@ -63,7 +63,7 @@ void CharacterEqualizer::prepare (double newSampleRate)
 
 void CharacterEqualizer::reset() noexcept
 {
-    for (auto* set : { &lowBandFilters, &midBandFilters, &highBandFilters, &lowCutFilters, &highCutFilters })
+    for (auto* set : {&lowBandFilters, &midBandFilters, &highBandFilters, &lowCutFilters, &highCutFilters})
         for (auto& f : *set)
             f.reset();
 }
@@ -94,7 +94,7 @@ bool CharacterEqualizer::setCurve (int index) noexcept
 
 bool CharacterEqualizer::setLowGain (float db) noexcept
 {
-    if (! storeIfChanged (lowGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
+    if (!storeIfChanged (lowGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
         return false;
 
     updateLowBand();
@@ -104,7 +104,7 @@ bool CharacterEqualizer::setLowGain (float db) noexcept
 
 bool CharacterEqualizer::setMidGain (float db) noexcept
 {
-    if (! storeIfChanged (midGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
+    if (!storeIfChanged (midGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
         return false;
 
     updateMidBand();
@@ -114,7 +114,7 @@ bool CharacterEqualizer::setMidGain (float db) noexcept
 
 bool CharacterEqualizer::setHighGain (float db) noexcept
 {
-    if (! storeIfChanged (highGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
+    if (!storeIfChanged (highGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
         return false;
 
     updateHighBand();
@@ -124,7 +124,7 @@ bool CharacterEqualizer::setHighGain (float db) noexcept
 
 bool CharacterEqualizer::setLowCut (float knob) noexcept
 {
-    if (! storeIfChanged (lowCutHz, ::dsp::cutKnobToHz (knob)))
+    if (!storeIfChanged (lowCutHz, ::dsp::cutKnobToHz (knob)))
         return false;
 
     updateLowCut();
@@ -134,7 +134,7 @@ bool CharacterEqualizer::setLowCut (float knob) noexcept
 
 bool CharacterEqualizer::setHighCut (float knob) noexcept
 {
-    if (! storeIfChanged (highCutHz, ::dsp::cutKnobToHz (knob)))
+    if (!storeIfChanged (highCutHz, ::dsp::cutKnobToHz (knob)))
         return false;
 
     updateHighCut();
@@ -156,11 +156,11 @@ void CharacterEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        auto& lowCut = lowCutFilters[(size_t) ch];
-        auto& highCut = highCutFilters[(size_t) ch];
-        auto& low = lowBandFilters[(size_t) ch];
-        auto& mid = midBandFilters[(size_t) ch];
-        auto& high = highBandFilters[(size_t) ch];
+        auto& lowCut = lowCutFilters[(size_t)ch];
+        auto& highCut = highCutFilters[(size_t)ch];
+        auto& low = lowBandFilters[(size_t)ch];
+        auto& mid = midBandFilters[(size_t)ch];
+        auto& high = highBandFilters[(size_t)ch];
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -180,27 +180,26 @@ CharacterEqualizer::Biquad CharacterEqualizer::makeBand (const Settings& s, Band
     const auto curve = getCharacterEqCurve (s.curveIndex);
     const auto hz = band == lowBand ? curve.lowHz : band == midBand ? curve.midHz : curve.highHz;
     const auto q = band == lowBand ? curve.lowQ : band == midBand ? curve.midQ : curve.highQ;
-    const auto gainDb = band == lowBand ? s.lowGainDb * curve.lowGainMultiplier
-                      : band == midBand ? s.midGainDb * curve.midGainMultiplier
-                                        : s.highGainDb * curve.highGainMultiplier;
+    const auto gainDb = band == lowBand   ? s.lowGainDb * curve.lowGainMultiplier
+                        : band == midBand ? s.midGainDb * curve.midGainMultiplier
+                                          : s.highGainDb * curve.highGainMultiplier;
 
     // Gains are clamped to +-12 dB before scaling, so the factor is always positive.
     const auto factor = juce::jmax (1.0e-5f, ::dsp::dbToGain (gainDb));
-    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (s.sampleRate,
-                                                                     ::dsp::safeFilterFrequency (hz, s.sampleRate),
-                                                                     q, factor);
+    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        s.sampleRate, ::dsp::safeFilterFrequency (hz, s.sampleRate), q, factor);
 }
 
 CharacterEqualizer::Biquad CharacterEqualizer::makeLowCut (const Settings& s) noexcept
 {
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (s.sampleRate,
-                                                                   ::dsp::safeFilterFrequency (s.lowCutHz, s.sampleRate));
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        s.sampleRate, ::dsp::safeFilterFrequency (s.lowCutHz, s.sampleRate));
 }
 
 CharacterEqualizer::Biquad CharacterEqualizer::makeHighCut (const Settings& s) noexcept
 {
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (s.sampleRate,
-                                                                  ::dsp::safeFilterFrequency (s.highCutHz, s.sampleRate));
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+        s.sampleRate, ::dsp::safeFilterFrequency (s.highCutHz, s.sampleRate));
 }
 
 void CharacterEqualizer::assign (std::array<Filter, 2>& filters, const Biquad& values) noexcept
@@ -210,15 +209,30 @@ void CharacterEqualizer::assign (std::array<Filter, 2>& filters, const Biquad& v
         *f.coefficients = values;
 }
 
-void CharacterEqualizer::updateLowBand() noexcept { assign (lowBandFilters, makeBand (current(), lowBand)); }
-void CharacterEqualizer::updateMidBand() noexcept { assign (midBandFilters, makeBand (current(), midBand)); }
-void CharacterEqualizer::updateHighBand() noexcept { assign (highBandFilters, makeBand (current(), highBand)); }
-void CharacterEqualizer::updateLowCut() noexcept { assign (lowCutFilters, makeLowCut (current())); }
-void CharacterEqualizer::updateHighCut() noexcept { assign (highCutFilters, makeHighCut (current())); }
+void CharacterEqualizer::updateLowBand() noexcept
+{
+    assign (lowBandFilters, makeBand (current(), lowBand));
+}
+void CharacterEqualizer::updateMidBand() noexcept
+{
+    assign (midBandFilters, makeBand (current(), midBand));
+}
+void CharacterEqualizer::updateHighBand() noexcept
+{
+    assign (highBandFilters, makeBand (current(), highBand));
+}
+void CharacterEqualizer::updateLowCut() noexcept
+{
+    assign (lowCutFilters, makeLowCut (current()));
+}
+void CharacterEqualizer::updateHighCut() noexcept
+{
+    assign (highCutFilters, makeHighCut (current()));
+}
 
 CharacterEqualizer::Settings CharacterEqualizer::current() const noexcept
 {
-    return { sampleRate, curveIndex, lowGainDb, midGainDb, highGainDb, lowCutHz, highCutHz };
+    return {sampleRate, curveIndex, lowGainDb, midGainDb, highGainDb, lowCutHz, highCutHz};
 }
 
 //==============================================================================
@@ -277,8 +291,8 @@ double CharacterEqualizer::getMagnitudeForFrequency (const Settings& settings, d
     const auto f = juce::jlimit (0.0, settings.sampleRate * 0.5, hz);
     double magnitude = 1.0;
 
-    for (const auto& values : { makeBand (settings, lowBand), makeBand (settings, midBand), makeBand (settings, highBand),
-                                makeLowCut (settings), makeHighCut (settings) })
+    for (const auto& values : {makeBand (settings, lowBand), makeBand (settings, midBand),
+                               makeBand (settings, highBand), makeLowCut (settings), makeHighCut (settings)})
         magnitude *= Coefficients (values).getMagnitudeForFrequency (f, settings.sampleRate);
 
     return magnitude;

@@ -68,7 +68,12 @@ private:
     using Filter = juce::dsp::IIR::Filter<float>;
     using Biquad = std::array<float, 6>;
 
-    enum Band { lowBand, midBand, highBand };
+    enum Band
+    {
+        lowBand,
+        midBand,
+        highBand
+    };
 
     static Biquad makeBand (const Settings& s, Band band) noexcept;
     static Biquad makeLowCut (const Settings& s) noexcept;
@@ -93,11 +98,11 @@ private:
 
     // Sequence-locked copy of the settings for readers on other threads: the audio
     // thread writes without waiting, a reader retries if it overlapped a write.
-    std::atomic<std::uint32_t> sharedSequence { 0 };
-    std::atomic<double> sharedSampleRate { 44100.0 };
-    std::atomic<int> sharedCurve { 0 };
-    std::atomic<float> sharedLowGain { 0.0f }, sharedMidGain { 0.0f }, sharedHighGain { 0.0f };
-    std::atomic<float> sharedLowCut { 20.0f }, sharedHighCut { 20000.0f };
+    std::atomic<std::uint32_t> sharedSequence{0};
+    std::atomic<double> sharedSampleRate{44100.0};
+    std::atomic<int> sharedCurve{0};
+    std::atomic<float> sharedLowGain{0.0f}, sharedMidGain{0.0f}, sharedHighGain{0.0f};
+    std::atomic<float> sharedLowCut{20.0f}, sharedHighCut{20000.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CharacterEqualizer)
 };

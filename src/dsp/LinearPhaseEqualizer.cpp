@@ -23,12 +23,12 @@ void LinearPhaseEqualizer::prepare (double newSampleRate, int maxBlockSize, Char
     convolution.loadImpulseResponse (designImpulseResponse (equalizer.getSettings(), sampleRate), sampleRate,
                                      juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no,
                                      juce::dsp::Convolution::Normalise::no);
-    convolution.prepare ({ sampleRate, static_cast<juce::uint32> (maxBlock), 2 });
+    convolution.prepare ({sampleRate, static_cast<juce::uint32> (maxBlock), 2});
 
     prepared = true;
     rebuildRequested.exchange (true);
 
-    if (! isTimerRunning())
+    if (!isTimerRunning())
         startTimer (timerIntervalMs);
 }
 
@@ -39,7 +39,7 @@ void LinearPhaseEqualizer::reset() noexcept
 
 void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! prepared)
+    if (!prepared)
         return;
 
     loadPostedImpulseResponse();
@@ -54,8 +54,8 @@ void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int start = 0; start < numSamples; start += maxBlock)
     {
         const auto length = juce::jmin (maxBlock, numSamples - start);
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels,
-                                            static_cast<size_t> (start), static_cast<size_t> (length));
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels, static_cast<size_t> (start),
+                                            static_cast<size_t> (length));
         convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 }
@@ -67,7 +67,7 @@ void LinearPhaseEqualizer::requestRebuild() noexcept
 
 bool LinearPhaseEqualizer::rebuildIfRequested()
 {
-    if (! rebuildRequested.exchange (false))
+    if (!rebuildRequested.exchange (false))
         return false;
 
     rebuildFilter();
@@ -81,11 +81,11 @@ void LinearPhaseEqualizer::timerCallback()
 
 void LinearPhaseEqualizer::rebuildFilter()
 {
-    if (! prepared || characterEq == nullptr)
+    if (!prepared || characterEq == nullptr)
         return;
 
     // The audio thread is just taking the previous response: try again at the next tick.
-    if (! postImpulseResponse (designImpulseResponse (characterEq->getSettings(), sampleRate)))
+    if (!postImpulseResponse (designImpulseResponse (characterEq->getSettings(), sampleRate)))
         requestRebuild();
 }
 
@@ -94,12 +94,12 @@ bool LinearPhaseEqualizer::postImpulseResponse (juce::AudioBuffer<float>&& taps)
 {
     auto expected = static_cast<int> (slotEmpty);
 
-    if (! slotState.compare_exchange_strong (expected, slotWriting, std::memory_order_acq_rel))
+    if (!slotState.compare_exchange_strong (expected, slotWriting, std::memory_order_acq_rel))
     {
         // A response the audio thread has not collected yet is simply replaced.
         expected = slotReady;
 
-        if (! slotState.compare_exchange_strong (expected, slotWriting, std::memory_order_acq_rel))
+        if (!slotState.compare_exchange_strong (expected, slotWriting, std::memory_order_acq_rel))
             return false;
     }
 
@@ -112,7 +112,7 @@ void LinearPhaseEqualizer::loadPostedImpulseResponse() noexcept
 {
     auto expected = static_cast<int> (slotReady);
 
-    if (! slotState.compare_exchange_strong (expected, slotTaking, std::memory_order_acquire, std::memory_order_relaxed))
+    if (!slotState.compare_exchange_strong (expected, slotTaking, std::memory_order_acquire, std::memory_order_relaxed))
         return;
 
     // Wait-free here: the buffer moves into the convolution's fixed-size command queue and
@@ -124,12 +124,12 @@ void LinearPhaseEqualizer::loadPostedImpulseResponse() noexcept
 
 //==============================================================================
 juce::AudioBuffer<float> LinearPhaseEqualizer::designImpulseResponse (const CharacterEqualizer::Settings& settings,
-                                                                       double rate)
+                                                                      double rate)
 {
     juce::AudioBuffer<float> taps (1, numTaps);
     taps.clear();
 
-    if (! (rate > 0.0))
+    if (!(rate > 0.0))
     {
         taps.setSample (0, centreTap, 1.0f);
         return taps;
@@ -143,10 +143,10 @@ juce::AudioBuffer<float> LinearPhaseEqualizer::designImpulseResponse (const Char
     {
         const auto hz = juce::jlimit (1.0, rate * 0.5 - 1.0, k * rate / fftSize);
         const auto magnitude = static_cast<float> (CharacterEqualizer::getMagnitudeForFrequency (settings, hz));
-        spectrum[(size_t) k] = { magnitude, 0.0f };
+        spectrum[(size_t)k] = {magnitude, 0.0f};
 
         if (k > 0 && k < half)
-            spectrum[(size_t) (fftSize - k)] = { magnitude, 0.0f };
+            spectrum[(size_t)(fftSize - k)] = {magnitude, 0.0f};
     }
 
     juce::dsp::FFT (fftOrder).perform (spectrum.data(), response.data(), true);
@@ -161,10 +161,10 @@ juce::AudioBuffer<float> LinearPhaseEqualizer::designImpulseResponse (const Char
     {
         const auto j = static_cast<double> (centreTap + d);
         const auto phase = juce::MathConstants<double>::twoPi * j / denominator;
-        const auto window = 0.35875 - 0.48829 * std::cos (phase) + 0.14128 * std::cos (2.0 * phase)
-                          - 0.01168 * std::cos (3.0 * phase);
-        const auto value = 0.5 * (static_cast<double> (response[(size_t) d].real())
-                                  + static_cast<double> (response[(size_t) ((fftSize - d) % fftSize)].real()));
+        const auto window =
+            0.35875 - 0.48829 * std::cos (phase) + 0.14128 * std::cos (2.0 * phase) - 0.01168 * std::cos (3.0 * phase);
+        const auto value = 0.5 * (static_cast<double> (response[(size_t)d].real()) +
+                                  static_cast<double> (response[(size_t)((fftSize - d) % fftSize)].real()));
         out[centreTap + d] = static_cast<float> (window * value);
         out[centreTap - d] = out[centreTap + d];
     }

@@ -69,10 +69,10 @@ private:
     int maxBlock = 512;
     int latencySamples = centreTap;
     bool prepared = false;
-    std::atomic<bool> rebuildRequested { true };
+    std::atomic<bool> rebuildRequested{true};
 
     juce::AudioBuffer<float> postedTaps;
-    std::atomic<int> slotState { slotEmpty };
+    std::atomic<int> slotState{slotEmpty};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinearPhaseEqualizer)
 };

@@ -35,11 +35,11 @@ struct SteadyCase
 
 const SteadyCase steadyCases[] = {
     // band at -20 dB: 13.125 dB of reduction, -3.125 dB of band added twice over
-    { "modern above threshold", false, 100.0f, -20.0, expectedGain (-20.0, -35.0, 8.0, 10.0, 2.0) },
-    { "modern below threshold", false, 100.0f, -50.0, expectedGain (-50.0, -35.0, 8.0, 10.0, 2.0) },
-    { "modern half amount", false, 50.0f, -20.0, expectedGain (-20.0, -35.0, 8.0, 10.0, 1.0) },
-    { "vintage above threshold", true, 100.0f, -20.0, expectedGain (-20.0, -40.0, 14.0, 13.0, 2.0) },
-    { "vintage below threshold", true, 100.0f, -50.0, expectedGain (-50.0, -40.0, 14.0, 13.0, 2.0) },
+    {"modern above threshold", false, 100.0f, -20.0, expectedGain (-20.0, -35.0, 8.0, 10.0, 2.0)},
+    {"modern below threshold", false, 100.0f, -50.0, expectedGain (-50.0, -35.0, 8.0, 10.0, 2.0)},
+    {"modern half amount", false, 50.0f, -20.0, expectedGain (-20.0, -35.0, 8.0, 10.0, 1.0)},
+    {"vintage above threshold", true, 100.0f, -20.0, expectedGain (-20.0, -40.0, 14.0, 13.0, 2.0)},
+    {"vintage below threshold", true, 100.0f, -50.0, expectedGain (-50.0, -40.0, 14.0, 13.0, 2.0)},
 };
 } // namespace
 
@@ -53,7 +53,7 @@ TEST (AirExciter, CompressedBandIsAddedOnTopOfTheDrySignal)
         air.setVintage (c.vintage);
         air.setAmount (c.knob);
 
-        const auto amplitude = (float) std::pow (10.0, c.levelDb / 20.0);
+        const auto amplitude = (float)std::pow (10.0, c.levelDb / 20.0);
         auto buffer = nyquistTone (amplitude, 96000);
         air.process (buffer);
 
@@ -135,8 +135,8 @@ TEST (AirExciter, StaysFiniteAtEveryRate)
 {
     const auto input = test::toStereo (test::noise (8192, 1.0f, 11));
 
-    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (bool vintage : { false, true })
+    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
+        for (bool vintage : {false, true})
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, vintage " << vintage);
             AirExciter air;

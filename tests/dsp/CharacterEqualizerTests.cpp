@@ -10,12 +10,12 @@ namespace
 // Gain of the equaliser at one frequency, measured with a steady sine (dB).
 float measuredGainDb (CharacterEqualizer& eq, double frequency, double sampleRate, float amplitude = 0.001f)
 {
-    const int length = (int) sampleRate; // one second: 20 Hz gets 20 cycles
+    const int length = (int)sampleRate; // one second: 20 Hz gets 20 cycles
     auto buffer = test::toStereo (test::sine (frequency, sampleRate, length, amplitude));
     eq.process (buffer);
     const int start = length / 2;
-    return test::levelAtDb (test::channel (buffer, 0), frequency, sampleRate, start, length - start)
-         - 20.0f * std::log10 (amplitude);
+    return test::levelAtDb (test::channel (buffer, 0), frequency, sampleRate, start, length - start) -
+           20.0f * std::log10 (amplitude);
 }
 
 double responseDb (const CharacterEqualizer& eq, double hz)
@@ -34,16 +34,16 @@ struct BandCase
 
 // Each curve's own band placement and gain multipliers, at the band's centre.
 const BandCase bandCases[] = {
-    { "flat", 0, 0.0f, 0.0f, 0.0f, 1000.0, 0.0 },
-    { "Natural Balance mid", 0, 0.0f, 12.0f, 0.0f, 1000.0, 12.0 },
-    { "Transparent low cut back", 1, -12.0f, 0.0f, 0.0f, 200.0, -12.0 },
-    { "Clarity low x1.24", 2, 12.0f, 0.0f, 0.0f, 180.0, 14.88 },
-    { "Clarity high x0.63", 2, 0.0f, 0.0f, 12.0f, 8500.0, 7.56 },
-    { "Focus high at 12 kHz", 3, 0.0f, 0.0f, 12.0f, 12000.0, 12.0 - 0.022 },
+    {"flat", 0, 0.0f, 0.0f, 0.0f, 1000.0, 0.0},
+    {"Natural Balance mid", 0, 0.0f, 12.0f, 0.0f, 1000.0, 12.0},
+    {"Transparent low cut back", 1, -12.0f, 0.0f, 0.0f, 200.0, -12.0},
+    {"Clarity low x1.24", 2, 12.0f, 0.0f, 0.0f, 180.0, 14.88},
+    {"Clarity high x0.63", 2, 0.0f, 0.0f, 12.0f, 8500.0, 7.56},
+    {"Focus high at 12 kHz", 3, 0.0f, 0.0f, 12.0f, 12000.0, 12.0 - 0.022},
     // 16.2 dB of the band, less the 20 kHz high cut's 0.70 dB at 18 kHz.
-    { "Crestline high x1.35", 6, 0.0f, 0.0f, 12.0f, 18000.0, 16.2 - 0.701 },
-    { "Amber Glow mid and high share 5.5 kHz", 7, 0.0f, 6.0f, 6.0f, 5500.0, 12.0 },
-    { "out-of-range curve is Natural Balance", 9, 0.0f, 12.0f, 0.0f, 1000.0, 12.0 },
+    {"Crestline high x1.35", 6, 0.0f, 0.0f, 12.0f, 18000.0, 16.2 - 0.701},
+    {"Amber Glow mid and high share 5.5 kHz", 7, 0.0f, 6.0f, 6.0f, 5500.0, 12.0},
+    {"out-of-range curve is Natural Balance", 9, 0.0f, 12.0f, 0.0f, 1000.0, 12.0},
 };
 
 struct CutCase
@@ -55,14 +55,13 @@ struct CutCase
 };
 
 const CutCase cutCases[] = {
-    { 48000.0, 0.0f, 1.0f, 20.0, -3.01 },              // knob 0 is a 20 Hz high-pass
-    { 48000.0, 0.0f, 1.0f, 20000.0, -3.01 },           // knob 1 is a 20 kHz low-pass
-    { 48000.0, 0.5f, 1.0f, 632.456, -3.01 },           // 20 x 1000^0.5 Hz
-    { 48000.0, 0.5f, 1.0f, 316.228, -12.31 },          // second order: 12 dB an octave below
-    { 48000.0, 0.0f, 0.7f, 2517.85, -3.01 },           // 20 x 1000^0.7 Hz
-    { 48000.0, 0.0f, 0.7f, 5035.70, -12.76 },
-    { 32000.0, 0.0f, 1.0f, 14400.0, -3.01 },           // 20 kHz corner held at 0.45 x rate
-    { 32000.0, 0.0f, 1.0f, 1000.0, 0.0 },
+    {48000.0, 0.0f, 1.0f, 20.0, -3.01},     // knob 0 is a 20 Hz high-pass
+    {48000.0, 0.0f, 1.0f, 20000.0, -3.01},  // knob 1 is a 20 kHz low-pass
+    {48000.0, 0.5f, 1.0f, 632.456, -3.01},  // 20 x 1000^0.5 Hz
+    {48000.0, 0.5f, 1.0f, 316.228, -12.31}, // second order: 12 dB an octave below
+    {48000.0, 0.0f, 0.7f, 2517.85, -3.01},  // 20 x 1000^0.7 Hz
+    {48000.0, 0.0f, 0.7f, 5035.70, -12.76}, {32000.0, 0.0f, 1.0f, 14400.0, -3.01}, // 20 kHz corner held at 0.45 x rate
+    {32000.0, 0.0f, 1.0f, 1000.0, 0.0},
 };
 } // namespace
 
@@ -87,8 +86,8 @@ TEST (CharacterEqualizer, CutCornersFollowTheKnobs)
 {
     for (const auto& c : cutCases)
     {
-        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, knobs " << c.lowKnob << "/" << c.highKnob
-                                         << " at " << c.frequency << " Hz");
+        SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, knobs " << c.lowKnob << "/" << c.highKnob << " at "
+                                         << c.frequency << " Hz");
         CharacterEqualizer eq;
         eq.prepare (c.sampleRate);
         eq.setLowCut (c.lowKnob);
@@ -104,7 +103,7 @@ TEST (CharacterEqualizer, FlatSettingsPassTheVoiceRangeUnchanged)
     CharacterEqualizer eq;
     eq.prepare (44100.0);
 
-    for (double hz : { 100.0, 250.0, 1000.0, 4000.0, 10000.0 })
+    for (double hz : {100.0, 250.0, 1000.0, 4000.0, 10000.0})
     {
         SCOPED_TRACE (hz);
         EXPECT_NEAR (responseDb (eq, hz), 0.0, 0.05);
@@ -150,7 +149,7 @@ TEST (CharacterEqualizer, DriveCurvesSaturateAfterTheFilters)
     EXPECT_NEAR (CharacterEqualizer::applyDrive (-1.0f, 3.0f), -0.3317f, 1.0e-4f);
 
     // A full-scale 1 kHz sine through flat bands comes out squashed to the drive's ceiling.
-    for (const auto& [curve, ceiling] : { std::pair { 5, 0.6034f }, std::pair { 7, 0.3317f }, std::pair { 0, 1.0f } })
+    for (const auto& [curve, ceiling] : {std::pair{5, 0.6034f}, std::pair{7, 0.3317f}, std::pair{0, 1.0f}})
     {
         SCOPED_TRACE (curve);
         CharacterEqualizer eq;
@@ -192,11 +191,11 @@ TEST (CharacterEqualizer, StaysFiniteAtEveryRateWithExtremeSettings)
 {
     const auto input = test::toStereo (test::noise (4096, 1.0f, 7));
 
-    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
         for (int curve = 0; curve < CharacterEqualizer::numCurves; ++curve)
-            for (float gain : { -12.0f, 12.0f })
-                for (float lowKnob : { 0.0f, 1.0f })
-                    for (float highKnob : { 0.0f, 1.0f })
+            for (float gain : {-12.0f, 12.0f})
+                for (float lowKnob : {0.0f, 1.0f})
+                    for (float highKnob : {0.0f, 1.0f})
                     {
                         SCOPED_TRACE (testing::Message() << rate << " Hz, curve " << curve << ", gain " << gain
                                                          << ", cuts " << lowKnob << "/" << highKnob);
@@ -214,7 +213,7 @@ TEST (CharacterEqualizer, StaysFiniteAtEveryRateWithExtremeSettings)
                         ASSERT_TRUE (test::allFinite (buffer));
                         ASSERT_LT (test::peakDb (test::channel (buffer, 0)), 30.0f);
 
-                        for (double hz : { 1.0, 1000.0, rate * 0.5 })
+                        for (double hz : {1.0, 1000.0, rate * 0.5})
                             ASSERT_TRUE (std::isfinite (eq.getMagnitudeForFrequency (hz)));
                     }
 }

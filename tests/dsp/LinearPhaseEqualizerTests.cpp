@@ -40,7 +40,7 @@ double responseDb (const std::vector<float>& h, double hz, double rate)
     std::complex<double> sum = 0.0;
     const auto w = juce::MathConstants<double>::twoPi * hz / rate;
     for (size_t n = 0; n < h.size(); ++n)
-        sum += (double) h[n] * std::polar (1.0, -w * (double) n);
+        sum += (double)h[n] * std::polar (1.0, -w * (double)n);
     return 20.0 * std::log10 (std::abs (sum));
 }
 
@@ -72,8 +72,9 @@ double waitForResponseDb (LinearPhaseEqualizer& lp, double hz, double wantedDb, 
 
 size_t loudestSample (const std::vector<float>& h)
 {
-    return (size_t) std::distance (h.begin(), std::max_element (h.begin(), h.end(), [] (float a, float b)
-                                                                { return std::abs (a) < std::abs (b); }));
+    return (size_t)std::distance (
+        h.begin(),
+        std::max_element (h.begin(), h.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
 }
 
 struct Settings
@@ -84,10 +85,10 @@ struct Settings
 };
 
 const Settings settingsCases[] = {
-    { "flat", 0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f },
-    { "Clarity boosted", 2, 12.0f, 6.0f, 12.0f, 0.0f, 1.0f },
-    { "Contour cut", 4, -12.0f, 8.0f, -6.0f, 0.0f, 1.0f },
-    { "Amber Glow with cuts", 7, 6.0f, -6.0f, 9.0f, 0.3f, 0.85f },
+    {"flat", 0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+    {"Clarity boosted", 2, 12.0f, 6.0f, 12.0f, 0.0f, 1.0f},
+    {"Contour cut", 4, -12.0f, 8.0f, -6.0f, 0.0f, 1.0f},
+    {"Amber Glow with cuts", 7, 6.0f, -6.0f, 9.0f, 0.3f, 0.85f},
 };
 
 void apply (CharacterEqualizer& eq, const Settings& s)
@@ -116,7 +117,8 @@ struct LinearPhaseFixture : testing::Test
 TEST_F (LinearPhaseFixture, ImpulseIsDelayedByExactlyTheReportedLatencyAndSymmetric)
 {
     EXPECT_EQ (lp.getLatencySamples(), reportedLatency);
-    EXPECT_EQ (LinearPhaseEqualizer::designImpulseResponse (eq.getSettings(), 48000.0).getNumSamples(), 2 * reportedLatency + 1);
+    EXPECT_EQ (LinearPhaseEqualizer::designImpulseResponse (eq.getSettings(), 48000.0).getNumSamples(),
+               2 * reportedLatency + 1);
 
     for (const auto& s : settingsCases)
     {
@@ -128,12 +130,13 @@ TEST_F (LinearPhaseFixture, ImpulseIsDelayedByExactlyTheReportedLatencyAndSymmet
         {
             const auto h = impulseResponse (lp, 2, ch);
             const auto peak = std::abs (h[loudestSample (h)]);
-            EXPECT_EQ (loudestSample (h), (size_t) reportedLatency);
+            EXPECT_EQ (loudestSample (h), (size_t)reportedLatency);
 
             // Symmetric about the reported delay: linear phase, group delay exactly 511.
             float worstAsymmetry = 0.0f, worstTail = 0.0f;
             for (int d = 1; d <= reportedLatency; ++d)
-                worstAsymmetry = std::max (worstAsymmetry, std::abs (h[(size_t) (reportedLatency + d)] - h[(size_t) (reportedLatency - d)]));
+                worstAsymmetry = std::max (
+                    worstAsymmetry, std::abs (h[(size_t)(reportedLatency + d)] - h[(size_t)(reportedLatency - d)]));
             for (size_t n = 2 * reportedLatency + 1; n < h.size(); ++n)
                 worstTail = std::max (worstTail, std::abs (h[n]));
 
@@ -145,7 +148,7 @@ TEST_F (LinearPhaseFixture, ImpulseIsDelayedByExactlyTheReportedLatencyAndSymmet
 
 TEST_F (LinearPhaseFixture, MagnitudeMatchesTheMinimumPhasePath)
 {
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    for (double rate : {44100.0, 48000.0, 96000.0})
         for (const auto& s : settingsCases)
         {
             SCOPED_TRACE (testing::Message() << s.name << " at " << rate << " Hz");
@@ -155,7 +158,7 @@ TEST_F (LinearPhaseFixture, MagnitudeMatchesTheMinimumPhasePath)
 
             // 1023 taps span about 21 ms at 48 kHz: narrow low-band peaks below a few hundred Hz
             // are smoothed, so the match is held from 700 Hz up.
-            for (double hz : { 700.0, 1000.0, 2500.0, 5500.0, 8500.0, 12000.0, 15000.0 })
+            for (double hz : {700.0, 1000.0, 2500.0, 5500.0, 8500.0, 12000.0, 15000.0})
             {
                 SCOPED_TRACE (hz);
                 EXPECT_NEAR (responseDb (h, hz, rate), 20.0 * std::log10 (eq.getMagnitudeForFrequency (hz)), 0.15);
@@ -182,7 +185,7 @@ TEST_F (LinearPhaseFixture, RequestedRebuildReachesTheAudioPath)
     lp.rebuildFilter();
     EXPECT_NEAR (waitForResponseDb (lp, 1000.0, -6.0), -6.0, 0.1);
     const auto h = impulseResponse (lp);
-    EXPECT_EQ (loudestSample (h), (size_t) reportedLatency);
+    EXPECT_EQ (loudestSample (h), (size_t)reportedLatency);
 }
 
 TEST_F (LinearPhaseFixture, DoesNothingBeforePrepare)
@@ -207,7 +210,7 @@ TEST_F (LinearPhaseFixture, AnyBlockSizeAndChannelCount)
     buffer.setSample (0, 3000, 1.0f);
     buffer.setSample (1, 3000, 1.0f);
     int start = 0;
-    for (int n : { 0, 1, 17, 256, 1000, 3, 255, 0, 4468 })
+    for (int n : {0, 1, 17, 256, 1000, 3, 255, 0, 4468})
     {
         n = std::min (n, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, n);
@@ -216,12 +219,12 @@ TEST_F (LinearPhaseFixture, AnyBlockSizeAndChannelCount)
     }
     ASSERT_EQ (start, 6000);
     const auto h = test::channel (buffer, 1, 3000, 2048);
-    EXPECT_EQ (loudestSample (h), (size_t) reportedLatency);
+    EXPECT_EQ (loudestSample (h), (size_t)reportedLatency);
     EXPECT_NEAR (responseDb (h, 1000.0, 48000.0), 6.0, 0.2);
 
     // Mono: channel 0 is filtered. A third channel is left alone.
     const auto mono = impulseResponse (lp, 1, 0, 256);
-    EXPECT_EQ (loudestSample (mono), (size_t) reportedLatency);
+    EXPECT_EQ (loudestSample (mono), (size_t)reportedLatency);
     EXPECT_NEAR (responseDb (mono, 1000.0, 48000.0), 6.0, 0.2);
 
     juce::AudioBuffer<float> three (3, 1024);
@@ -235,11 +238,11 @@ TEST_F (LinearPhaseFixture, StaysFiniteAtEveryRateWithExtremeSettings)
 {
     const auto input = test::toStereo (test::noise (4096, 1.0f, 5));
 
-    for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
     {
         for (int curve = 0; curve < CharacterEqualizer::numCurves; ++curve)
-            for (float gain : { -12.0f, 12.0f })
-                for (const auto& [lowCut, highCut] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 0.0f } })
+            for (float gain : {-12.0f, 12.0f})
+                for (const auto& [lowCut, highCut] : {std::pair{0.0f, 1.0f}, std::pair{1.0f, 0.0f}})
                 {
                     SCOPED_TRACE (testing::Message() << rate << " Hz, curve " << curve << ", gain " << gain);
                     CharacterEqualizer::Settings s;
@@ -253,7 +256,7 @@ TEST_F (LinearPhaseFixture, StaysFiniteAtEveryRateWithExtremeSettings)
                 }
 
         SCOPED_TRACE (rate);
-        apply (eq, { "loudest", 6, 12.0f, 12.0f, 12.0f, 0.0f, 1.0f });
+        apply (eq, {"loudest", 6, 12.0f, 12.0f, 12.0f, 0.0f, 1.0f});
         prepare (rate);
         auto buffer = input;
         processInBlocks (lp, buffer, 512);
@@ -265,25 +268,26 @@ TEST_F (LinearPhaseFixture, StaysFiniteAtEveryRateWithExtremeSettings)
 TEST_F (LinearPhaseFixture, RebuildsOnTheMessageThreadWhileTheAudioThreadRuns)
 {
     prepare (48000.0);
-    std::atomic<bool> running { true }, allFinite { true };
+    std::atomic<bool> running{true}, allFinite{true};
 
     // The audio side as the chain drives it: move a gain, flag a rebuild, filter a block.
-    std::thread audio ([&]
-    {
-        auto block = test::toStereo (test::noise (512, 0.5f, 9));
-        for (int i = 0; running.load(); ++i)
+    std::thread audio (
+        [&]
         {
-            if (eq.setMidGain ((float) (i % 25) - 12.0f))
-                lp.requestRebuild();
+            auto block = test::toStereo (test::noise (512, 0.5f, 9));
+            for (int i = 0; running.load(); ++i)
+            {
+                if (eq.setMidGain ((float)(i % 25) - 12.0f))
+                    lp.requestRebuild();
 
-            auto buffer = block;
-            lp.process (buffer);
-            allFinite = allFinite && test::allFinite (buffer);
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-        eq.setMidGain (9.0f);
-        lp.requestRebuild();
-    });
+                auto buffer = block;
+                lp.process (buffer);
+                allFinite = allFinite && test::allFinite (buffer);
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+            eq.setMidGain (9.0f);
+            lp.requestRebuild();
+        });
 
     for (int tick = 0; tick < 60; ++tick)
     {
