@@ -1,0 +1,123 @@
+#include "dsp/AirExciter.h"
+
+#include "dsp/DspUtils.h"
+
+#include <cmath>
+
+namespace
+{
+struct Voicing
+{
+    float frequency, thresholdDb, ratio, makeupDb, attackMs, releaseMs;
+};
+
+constexpr Voicing modernVoicing{12000.0f, -35.0f, 8.0f, 10.0f, 2.0f, 80.0f};
+constexpr Voicing vintageVoicing{8000.0f, -40.0f, 14.0f, 13.0f, 1.0f, 60.0f};
+} // namespace
+
+AirExciter::AirExciter()
+{
+    // Five-value storage from the start, so later coefficient updates write in place.
+    for (auto& f : filters)
+        f.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+
+    updateFilter();
+    updateTimeConstants();
+    reset(); // sizes each filter's state now, not on its first sample
+}
+
+void AirExciter::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    updateFilter();
+    updateTimeConstants();
+    reset();
+}
+
+void AirExciter::reset() noexcept
+{
+    envelopeDb = -100.0f;
+    gainReductionDb = 0.0f;
+
+    for (auto& f : filters)
+        f.reset();
+}
+
+void AirExciter::setAmount (float value) noexcept
+{
+    amount = juce::jlimit (0.0f, 100.0f, value) / 50.0f;
+}
+
+void AirExciter::setVintage (bool on) noexcept
+{
+    if (on == vintage)
+        return;
+
+    vintage = on;
+    const auto& v = on ? vintageVoicing : modernVoicing;
+    frequency = v.frequency;
+    thresholdDb = v.thresholdDb;
+    ratio = v.ratio;
+    makeupDb = v.makeupDb;
+    attackMs = v.attackMs;
+    releaseMs = v.releaseMs;
+
+    updateFilter();
+    updateTimeConstants();
+}
+
+void AirExciter::updateFilter() noexcept
+{
+    // Clamped below Nyquist: 12 kHz would make an unstable high-pass at 22.05 kHz.
+    const auto coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        sampleRate, ::dsp::safeFilterFrequency (frequency, sampleRate), 0.707f);
+
+    for (auto& f : filters)
+        *f.coefficients = coefficients;
+}
+
+void AirExciter::updateTimeConstants() noexcept
+{
+    const auto r = static_cast<float> (sampleRate);
+    attackCoefficient = std::exp (-1.0f / (attackMs * 0.001f * r));
+    releaseCoefficient = std::exp (-1.0f / (releaseMs * 0.001f * r));
+}
+
+void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (amount <= 0.0f)
+        return;
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    const auto slope = 1.0f - 1.0f / ratio;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = left != nullptr ? left[i] : 0.0f;
+        const auto r = right != nullptr ? right[i] : l;
+
+        const auto hl = filters[0].processSample (l);
+        const auto hr = right != nullptr ? filters[1].processSample (r) : hl;
+
+        const auto peak = std::max (std::abs (hl), std::abs (hr));
+        const auto levelDb = peak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+
+        const auto envelopeFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
+        envelopeDb = levelDb + (envelopeDb - levelDb) * envelopeFactor;
+
+        const auto target = envelopeDb > thresholdDb ? slope * (envelopeDb - thresholdDb) : 0.0f;
+        const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
+        gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
+
+        const auto bandGain = ::dsp::dbToGain (makeupDb - gainReductionDb) * amount;
+
+        if (left != nullptr)
+            left[i] = l + hl * bandGain;
+
+        if (right != nullptr)
+            right[i] = r + hr * bandGain;
+    }
+}
