@@ -53,7 +53,7 @@ int MivoraAudioProcessor::computeLatencySamples() const
 {
     int latency = 0;
     if (qualityMode.load() == 1)
-        latency += 511;
+        latency += linearPhaseEq.getLatencySamples();
     if (param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled())
         latency += 480;
     latency += static_cast<int> (oversampler.getLatencyInSamples());
@@ -76,18 +76,24 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     gate.prepare (2.0 * sampleRate, 2 * maxBlock);
     compressor.prepare (2.0 * sampleRate, 2 * maxBlock);
     deEsser.prepare (2.0 * sampleRate, 2 * maxBlock);
+    characterEq.prepare (sampleRate);
 
     denoiser.prepare (sampleRate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
+    linearPhaseEq.prepare (sampleRate, maxBlock, characterEq);
 
     denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled();
     reportLatency();
 
     outputLimiter.prepare (sampleRate);
+    airExciter.prepare (sampleRate);
     instrumentBuffer.setSize (2, maxBlock);
 }
 
-void MivoraAudioProcessor::releaseResources() {}
+void MivoraAudioProcessor::releaseResources()
+{
+    linearPhaseEq.reset();
+}
 
 void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -106,6 +112,7 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     inputLevelDb.exchange (getPeakLevelDb (buffer));
 
     processControl (buffer);
+    processCharacter (buffer);
 
     applyGainDb (buffer, param (ParamIndex::globalOutputGainDb));
 
@@ -215,6 +222,37 @@ void MivoraAudioProcessor::setStateInformation (const void* data, int sizeInByte
     stateInitialised.store (true);
 }
 
+void MivoraAudioProcessor::processCharacter (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Every setter runs (no short-circuit), so each one sees its new value this block.
+    bool changed = characterEq.setCurve (dsp::choiceIndex (param (ParamIndex::characterEqCurve), 8));
+    changed |= characterEq.setLowGain (param (ParamIndex::characterLowGain));
+    changed |= characterEq.setMidGain (param (ParamIndex::characterMidGain));
+    changed |= characterEq.setHighGain (param (ParamIndex::characterHighGain));
+    changed |= characterEq.setLowCut (param (ParamIndex::characterLowCut));
+    changed |= characterEq.setHighCut (param (ParamIndex::characterHighCut));
+
+    const bool studio = qualityMode.load() == 1;
+    if (changed && studio)
+        linearPhaseEq.requestRebuild();
+
+    airExciter.setAmount (param (ParamIndex::characterAirGain));
+    airExciter.setVintage (param (ParamIndex::characterAirVintage) >= 0.5f);
+
+    if (param (ParamIndex::characterActive) < 0.5f)
+        return;
+
+    if (studio)
+        linearPhaseEq.process (buffer);
+    else
+        characterEq.process (buffer);
+
+    if (param (ParamIndex::characterAirGain) > 0.0f)
+        airExciter.process (buffer);
+
+    applyGainDb (buffer, param (ParamIndex::characterGainDb));
+}
+
 //==============================================================================
 void MivoraAudioProcessor::setQualityMode (int mode)
 {
@@ -224,6 +262,7 @@ void MivoraAudioProcessor::setQualityMode (int mode)
     qualityMode.store (mode);
     UserSettings::writeUserFile (UserSettings::getQualityModeFile(), juce::String (mode));
     reportLatency();
+    linearPhaseEq.requestRebuild();
 }
 
 void MivoraAudioProcessor::setInputSource (int source)

@@ -6,7 +6,10 @@
 #include <array>
 #include <atomic>
 
+#include "dsp/AirExciter.h"
+#include "dsp/CharacterEqualizer.h"
 #include "dsp/DeEsser.h"
+#include "dsp/LinearPhaseEqualizer.h"
 #include "dsp/NeuralDenoiser.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/OutputLimiter.h"
@@ -84,6 +87,7 @@ private:
     static void applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept;
     void routeInputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processControl (juce::AudioBuffer<float>& buffer) noexcept;
+    void processCharacter (juce::AudioBuffer<float>& buffer) noexcept;
 
     juce::dsp::Oversampling<float> oversampler;
     double currentSampleRate = 44100.0;
@@ -92,6 +96,9 @@ private:
     NeuralDenoiser denoiser;
     VocalCompressor compressor;
     DeEsser deEsser;
+    CharacterEqualizer characterEq;
+    LinearPhaseEqualizer linearPhaseEq;
+    AirExciter airExciter;
 
     juce::AudioBuffer<float> instrumentBuffer;
 

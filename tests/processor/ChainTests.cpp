@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
+#include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -151,4 +152,37 @@ TEST_F (ChainTest, LimiterHoldsFullScaleInputUnderTheCeiling)
     const auto out = test::render (p, test::toStereo (test::sine (300.0, 44100.0, 44100, 1.0f)), 512);
     EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 0.9647819f);
     EXPECT_NEAR (p.outputLevelDb.load(), -0.311f, 0.01f);
+}
+
+TEST_F (ChainTest, StudioModeDelaysByExactlyTheReportedLatency)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "control_active", 1.0f); // the oversampler's part of the latency is real only with Control on
+    test::setParam (p, "character_active", 1.0f);
+    test::setParam (p, "character_low_gain", 6.0f);
+    p.setQualityMode (1);
+    p.prepareToPlay (48000.0, 256);
+    const int reported = p.getLatencySamples();
+
+    // Let the rebuild timer design the filter, then let the audio side take it over.
+    juce::AudioBuffer<float> silence (2, 256);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 20; ++round)
+    {
+        juce::Thread::sleep (20);
+        juce::Timer::callPendingTimersSynchronously();
+        silence.clear();
+        RealtimeGuard guard;
+        p.processBlock (silence, midi);
+        EXPECT_EQ (guard.allocations(), 0);
+        EXPECT_EQ (guard.locks(), 0);
+    }
+
+    const auto out = test::render (p, test::toStereo (test::impulse (4096, 100, 0.5f)), 256);
+    const int peakAt = argMaxAbs (test::channel (out, 0)) - 100;
+    EXPECT_GE (peakAt, reported);
+    EXPECT_LE (peakAt, reported + 1);
+    EXPECT_GT (test::peakDb (test::channel (out, 0)), -12.0f);
+    p.setQualityMode (0);
 }
