@@ -108,7 +108,8 @@ InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object)
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets()
 {
     std::vector<InstrumentEqPreset> presets;
-    if (const auto* array = PresetJson::readFile (getInstrumentEqPresetsFile()).getArray())
+    const auto content = PresetJson::readFile (getInstrumentEqPresetsFile());
+    if (const auto* array = content.getArray())
         for (const auto& item : *array)
             presets.push_back (instrumentEqPresetFromVar (item));
     return presets;

@@ -151,7 +151,8 @@ MasterPreset masterPresetFromVar (const juce::var& object)
 std::vector<MasterPreset> loadUserPresets()
 {
     std::vector<MasterPreset> presets;
-    if (const auto* array = PresetJson::readFile (getMasterPresetsFile()).getArray())
+    const auto content = PresetJson::readFile (getMasterPresetsFile());
+    if (const auto* array = content.getArray())
         for (const auto& item : *array)
             presets.push_back (masterPresetFromVar (item));
     return presets;
@@ -169,7 +170,8 @@ bool saveUserPresets (const std::vector<MasterPreset>& presets)
 juce::StringArray loadFavoritePresets()
 {
     juce::StringArray names;
-    if (const auto* array = PresetJson::readFile (getFavoritePresetsFile()).getArray())
+    const auto content = PresetJson::readFile (getFavoritePresetsFile());
+    if (const auto* array = content.getArray())
         for (const auto& item : *array)
             if (! (item.isObject() || item.isArray() || item.isVoid()))
                 names.add (item.toString());
