@@ -4,6 +4,8 @@
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 
+#include <algorithm>
+
 MasterPresetLibrary::MasterPresetLibrary (juce::AudioProcessorValueTreeState& t)
     : tree (t),
       defaultPreset (makeDefaultMasterPreset (t)),

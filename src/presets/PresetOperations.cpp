@@ -2,6 +2,7 @@
 
 #include "processor/ParamIDs.h"
 
+#include <algorithm>
 #include <cmath>
 
 const std::vector<juce::String>& getPresetParameterIds()
