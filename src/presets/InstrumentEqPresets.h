@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+constexpr int numInstrumentEqBands = 7;
+using InstrumentEqGains = std::array<float, numInstrumentEqBands>;
+
+// A saved set of seven band gains (dB) belonging to one instrument-EQ category by its name.
+// All seven gains travel with the preset, also those beyond the category's band count.
+struct InstrumentEqPreset
+{
+    juce::String name;
+    juce::String category;
+    InstrumentEqGains bands {};
+};
+
+// Presets of all categories share one list and this limit.
+constexpr int maxInstrumentEqPresets = 30;
+
+// The instrument-EQ category names and band counts, in the order of the
+// "instrument_eq_category" values. These mirror the shared category table; once that
+// table is available these two functions should read it instead.
+int getNumInstrumentEqCategories() noexcept;
+juce::String getInstrumentEqCategoryName (int categoryIndex); // empty when out of range
+int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept; // 0 when out of range
+
+juce::File getInstrumentEqPresetsFile();
+juce::File getInstrumentEqLastUsedFile();
+
+juce::var instrumentEqPresetToVar (const InstrumentEqPreset& preset);
+// Missing or blank name: "Untitled"; missing category: empty; gains beyond "bands" and
+// gains without a usable number: 0; extra gains ignored; values are not clamped.
+InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object);
+
+std::vector<InstrumentEqPreset> loadInstrumentEqPresets();
+bool saveInstrumentEqPresets (const std::vector<InstrumentEqPreset>& presets);
+
+// The gains stored for a category when it was last left, or seven zeros.
+InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName);
+// Stores one category's gains, keeping the other categories in their place.
+bool saveInstrumentEqLastUsed (const juce::String& categoryName, const InstrumentEqGains& gains);
+
+// The list positions of the presets of one category, in list order (item n shows position
+// result[n - 1]); empty for an index outside the category table.
+std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets,
+                                                    int categoryIndex);
+
+// Sets the seven band parameters (clamped to their range, host notified); the category
+// parameter is not touched.
+void applyInstrumentEqGains (juce::AudioProcessorValueTreeState& tree, const InstrumentEqGains& gains);
+// The seven band parameters' current gains (0 for a missing parameter).
+InstrumentEqGains readInstrumentEqGains (juce::AudioProcessorValueTreeState& tree);
+
+// Appends {trimmed name, the category's name, gains}; refused at the limit, for a blank
+// name or for an index outside the category table. The caller writes the list.
+bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce::String& name, int categoryIndex,
+                            const InstrumentEqGains& gains);
+
+// A category change: the left category's current gains are stored, then the new
+// category's stored gains (zeros when never stored) are applied. Invalid indices skip their half.
+void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex,
+                                 int newCategoryIndex);

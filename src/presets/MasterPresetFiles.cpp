@@ -1,0 +1,215 @@
+#include "presets/MasterPresetFiles.h"
+
+#include "processor/UserSettings.h"
+
+#include <cmath>
+#include <limits>
+
+namespace PresetJson
+{
+juce::var readFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    return juce::JSON::parse (file.loadFileAsString());
+}
+
+juce::String toText (const juce::var& value)
+{
+    return juce::JSON::toString (value, false, 15);
+}
+
+float toFiniteFloat (const juce::var& value, float fallback)
+{
+    if (value.isVoid() || value.isUndefined() || value.isObject() || value.isArray())
+        return fallback;
+
+    // Numbers beyond the float range (1e999 parses as infinity) would become a non-finite
+    // setting and then be written back as JSON null; they are no usable value.
+    const double d = static_cast<double> (value);
+    if (! std::isfinite (d) || std::abs (d) > static_cast<double> (std::numeric_limits<float>::max()))
+        return fallback;
+
+    return static_cast<float> (d);
+}
+} // namespace PresetJson
+
+namespace
+{
+juce::File childOfSettingsFolder (const char* name)
+{
+    const auto folder = UserSettings::getUserSettingsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (name);
+}
+
+// The variant's own conversion casts a double straight to int, which is undefined for
+// values beyond the int range; clamp first so a hand-edited index cannot do harm.
+int readIndex (const juce::var& value)
+{
+    if (value.isDouble())
+    {
+        const double d = static_cast<double> (value);
+        if (! std::isfinite (d))
+            return 0;
+        return static_cast<int> (juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                               (double) std::numeric_limits<int>::max(), d));
+    }
+    if (value.isInt64())
+        return static_cast<int> (juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                                               (juce::int64) std::numeric_limits<int>::max(),
+                                               static_cast<juce::int64> (value)));
+    if (value.isVoid() || value.isUndefined())
+        return 0;
+    return static_cast<int> (value);
+}
+
+const juce::Identifier nameKey { "name" };
+const juce::Identifier authorKey { "author" };
+const juce::Identifier controlKey { "controlPresetIndex" };
+const juce::Identifier characterKey { "characterPresetIndex" };
+const juce::Identifier atmosphereKey { "atmospherePresetIndex" };
+const juce::Identifier powerKey { "powerPresetIndex" };
+const juce::Identifier valuesKey { "values" };
+const juce::Identifier idKey { "id" };
+const juce::Identifier valueKey { "v" };
+} // namespace
+
+juce::File getMasterPresetsFile() { return childOfSettingsFolder ("masterPresets.json"); }
+juce::File getFavoritePresetsFile() { return childOfSettingsFolder ("favoritePresets.json"); }
+
+juce::var masterPresetToVar (const MasterPreset& preset)
+{
+    juce::Array<juce::var> values;
+    for (const auto& entry : preset.values)
+    {
+        auto* item = new juce::DynamicObject();
+        item->setProperty (idKey, entry.id);
+        item->setProperty (valueKey, static_cast<double> (entry.value));
+        values.add (juce::var (item));
+    }
+
+    auto* object = new juce::DynamicObject();
+    object->setProperty (nameKey, preset.name);
+    object->setProperty (authorKey, preset.author);
+    object->setProperty (controlKey, preset.controlPresetIndex);
+    object->setProperty (characterKey, preset.characterPresetIndex);
+    object->setProperty (atmosphereKey, preset.atmospherePresetIndex);
+    object->setProperty (powerKey, preset.powerPresetIndex);
+    object->setProperty (valuesKey, values);
+    return juce::var (object);
+}
+
+MasterPreset masterPresetFromVar (const juce::var& object)
+{
+    MasterPreset preset;
+    preset.isUser = true;
+    preset.name = "Untitled";
+
+    auto* dynamic = object.getDynamicObject();
+    if (dynamic == nullptr || object.isArray())
+        return preset;
+
+    // A blank name would make the preset impossible to select or delete.
+    if (dynamic->hasProperty (nameKey))
+    {
+        const auto name = object[nameKey].toString();
+        if (name.trim().isNotEmpty())
+            preset.name = name;
+    }
+
+    preset.author = object[authorKey].toString();
+    preset.controlPresetIndex = readIndex (object[controlKey]);
+    preset.characterPresetIndex = readIndex (object[characterKey]);
+    preset.atmospherePresetIndex = readIndex (object[atmosphereKey]);
+    preset.powerPresetIndex = readIndex (object[powerKey]);
+
+    if (const auto* values = object[valuesKey].getArray())
+    {
+        for (const auto& item : *values)
+        {
+            if (item.getDynamicObject() == nullptr || item.isArray())
+            {
+                preset.values.push_back ({ {}, 0.0f });
+                continue;
+            }
+
+            // A value with no usable number (null, which is how a non-finite number gets
+            // written, or a number beyond the float range) is dropped, so applying the
+            // preset gives that parameter its default instead of a bogus setting.
+            const auto& v = item[valueKey];
+            const float value = item.hasProperty (valueKey) ? PresetJson::toFiniteFloat (v, std::nanf (""))
+                                                            : 0.0f;
+            if (std::isfinite (value))
+                preset.values.push_back ({ item[idKey].toString(), value });
+        }
+    }
+
+    return preset;
+}
+
+std::vector<MasterPreset> loadUserPresets()
+{
+    std::vector<MasterPreset> presets;
+    const auto content = PresetJson::readFile (getMasterPresetsFile());
+    if (const auto* array = content.getArray())
+        for (const auto& item : *array)
+            presets.push_back (masterPresetFromVar (item));
+    return presets;
+}
+
+bool saveUserPresets (const std::vector<MasterPreset>& presets)
+{
+    juce::Array<juce::var> array;
+    for (const auto& preset : presets)
+        array.add (masterPresetToVar (preset));
+
+    return UserSettings::writeUserFile (getMasterPresetsFile(), PresetJson::toText (array));
+}
+
+juce::StringArray loadFavoritePresets()
+{
+    juce::StringArray names;
+    const auto content = PresetJson::readFile (getFavoritePresetsFile());
+    if (const auto* array = content.getArray())
+        for (const auto& item : *array)
+            if (! (item.isObject() || item.isArray() || item.isVoid()))
+                names.add (item.toString());
+    return names;
+}
+
+bool saveFavoritePresets (const juce::StringArray& names)
+{
+    juce::Array<juce::var> array;
+    for (const auto& name : names)
+        array.add (name);
+
+    return UserSettings::writeUserFile (getFavoritePresetsFile(), PresetJson::toText (array));
+}
+
+bool readPresetFile (const juce::File& file, MasterPreset& result)
+{
+    const auto content = PresetJson::readFile (file);
+    auto* object = content.getDynamicObject();
+    if (object == nullptr || content.isArray())
+        return false;
+
+    if (! object->hasProperty (nameKey) || ! object->hasProperty (valuesKey))
+        return false;
+
+    // null and blank names are refused here rather than turned into "Untitled".
+    if (content[nameKey].isVoid() || content[nameKey].toString().trim().isEmpty())
+        return false;
+
+    result = masterPresetFromVar (content);
+    return true;
+}
+
+bool writePresetFile (const MasterPreset& preset, const juce::File& file)
+{
+    // The chooser hands us a folder that exists; never create one on the user's behalf.
+    if (file.getFullPathName().isEmpty() || ! file.getParentDirectory().isDirectory())
+        return false;
+
+    return UserSettings::writeUserFile (file, PresetJson::toText (masterPresetToVar (preset)));
+}

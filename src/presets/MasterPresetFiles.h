@@ -1,0 +1,46 @@
+#pragma once
+
+#include "presets/MasterPreset.h"
+
+// The exported preset file: its extension and the chooser pattern.
+inline constexpr const char* masterPresetFileExtension = ".mvpreset";
+inline constexpr const char* masterPresetFilePattern = "*.mvpreset";
+
+// "masterPresets.json" and "favoritePresets.json" in the per-user folder
+// (an empty File when that folder cannot be determined).
+juce::File getMasterPresetsFile();
+juce::File getFavoritePresetsFile();
+
+// The JSON object of one preset: "name", "author", the four indices and "values"
+// (an array of { "id", "v" }). Category and the user flag are not stored.
+juce::var masterPresetToVar (const MasterPreset& preset);
+
+// Reads one preset object as a user preset. Missing keys take their defaults ("Untitled",
+// no author, indices 0, no values); anything that is not an object reads as all defaults.
+MasterPreset masterPresetFromVar (const juce::var& object);
+
+// The user presets; a missing, unreadable or wrongly shaped file gives an empty list.
+std::vector<MasterPreset> loadUserPresets();
+// Replaces "masterPresets.json" with the whole list; a failed write keeps the old file.
+bool saveUserPresets (const std::vector<MasterPreset>& presets);
+
+juce::StringArray loadFavoritePresets();
+bool saveFavoritePresets (const juce::StringArray& names);
+
+// Import: true (and the preset in `result`) only for an existing file holding one object
+// with "name" and "values" whose name is not blank; `result` is untouched otherwise.
+bool readPresetFile (const juce::File& file, MasterPreset& result);
+
+// Export into an existing folder; true when the target was replaced.
+bool writePresetFile (const MasterPreset& preset, const juce::File& file);
+
+// Helpers shared with the other preset files.
+namespace PresetJson
+{
+// The parsed content of a file, or a void var when it is missing or unparsable.
+juce::var readFile (const juce::File& file);
+// The multi-line JSON text all preset files use.
+juce::String toText (const juce::var& value);
+// A JSON number (or numeric text) as a finite float; anything else gives `fallback`.
+float toFiniteFloat (const juce::var& value, float fallback);
+} // namespace PresetJson

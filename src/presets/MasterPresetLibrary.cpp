@@ -1,0 +1,158 @@
+#include "presets/MasterPresetLibrary.h"
+
+#include "presets/FactoryPresets.h"
+#include "presets/MasterPresetFiles.h"
+#include "presets/PresetOperations.h"
+
+#include <algorithm>
+
+MasterPresetLibrary::MasterPresetLibrary (juce::AudioProcessorValueTreeState& t)
+    : tree (t),
+      defaultPreset (makeDefaultMasterPreset (t)),
+      userPresets (loadUserPresets()),
+      favoritePresets (loadFavoritePresets())
+{
+}
+
+const MasterPreset* MasterPresetLibrary::findMasterPreset (const juce::String& name) const
+{
+    if (defaultPreset.name == name)
+        return &defaultPreset;
+
+    for (const auto& preset : userPresets)
+        if (preset.name == name)
+            return &preset;
+
+    for (const auto& preset : getFactoryPresets())
+        if (preset.name == name)
+            return &preset;
+
+    return nullptr;
+}
+
+juce::StringArray MasterPresetLibrary::getAllMasterPresetNames() const
+{
+    juce::StringArray names;
+    names.add (defaultPreset.name);
+    for (const auto& preset : userPresets)
+        names.add (preset.name);
+    for (const auto& preset : getFactoryPresets())
+        names.add (preset.name);
+    return names;
+}
+
+bool MasterPresetLibrary::selectMasterPreset (const juce::String& name, ModulePresetSelection& selection)
+{
+    const auto* preset = findMasterPreset (name);
+    if (preset == nullptr)
+        return false;
+
+    // Applying may not touch the lists, but keep a copy so the record cannot move under us.
+    const MasterPreset chosen = *preset;
+    applyMasterPreset (tree, chosen, selection);
+    selectedPresetName = name;
+    return true;
+}
+
+void MasterPresetLibrary::stepMasterPreset (int delta, ModulePresetSelection& selection)
+{
+    const auto names = getAllMasterPresetNames();
+    const int n = names.size();
+
+    int current = names.indexOf (selectedPresetName);
+    if (current < 0)
+        current = delta > 0 ? -1 : 0;
+
+    int next = (current + delta) % n;
+    if (next < 0)
+        next += n;
+
+    selectMasterPreset (names[next], selection);
+}
+
+bool MasterPresetLibrary::selectFirstMatchingPreset()
+{
+    for (const auto& name : getAllMasterPresetNames())
+    {
+        const auto* preset = findMasterPreset (name);
+        if (preset != nullptr && matchesCurrentParameters (tree, preset->values))
+        {
+            selectedPresetName = preset->name;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MasterPresetLibrary::toggleFavorite()
+{
+    if (selectedPresetName.isEmpty())
+        return;
+
+    const int index = favoritePresets.indexOf (selectedPresetName);
+    if (index >= 0)
+        favoritePresets.remove (index);
+    else
+        favoritePresets.add (selectedPresetName);
+
+    saveFavoritePresets (favoritePresets);
+}
+
+MasterPresetLibrary::AddResult
+MasterPresetLibrary::saveCurrentStateAsNewMasterPreset (const juce::String& name,
+                                                        const ModulePresetSelection& selection)
+{
+    if (! canAddUserPreset())
+        return AddResult::limitReached;
+
+    const auto trimmed = name.trim();
+    if (trimmed.isEmpty())
+        return AddResult::emptyName;
+
+    userPresets.push_back (captureMasterPreset (tree, trimmed, selection.getShownIndex (PresetModule::control),
+                                                selection.getShownIndex (PresetModule::character),
+                                                selection.getShownIndex (PresetModule::atmosphere),
+                                                selection.getShownIndex (PresetModule::texture)));
+    saveUserPresets (userPresets);
+    selectedPresetName = trimmed;
+    return AddResult::added;
+}
+
+MasterPresetLibrary::AddResult MasterPresetLibrary::addImportedPreset (const MasterPreset& preset,
+                                                                       ModulePresetSelection& selection)
+{
+    // Checked again here, not only when the chooser opened: the list must never pass 30 by this road.
+    if (! canAddUserPreset())
+        return AddResult::limitReached;
+
+    if (preset.name.trim().isEmpty())
+        return AddResult::emptyName;
+
+    auto imported = preset;
+    imported.isUser = true;
+    imported.category = {};
+    userPresets.push_back (imported);
+    saveUserPresets (userPresets);
+    selectMasterPreset (imported.name, selection);
+    return AddResult::added;
+}
+
+const MasterPreset* MasterPresetLibrary::getSelectedUserPreset() const
+{
+    const auto* preset = findMasterPreset (selectedPresetName);
+    return preset != nullptr && preset->isUser ? preset : nullptr;
+}
+
+bool MasterPresetLibrary::deleteSelectedPreset()
+{
+    if (getSelectedUserPreset() == nullptr)
+        return false;
+
+    const auto name = selectedPresetName;
+    userPresets.erase (std::remove_if (userPresets.begin(), userPresets.end(),
+                                       [&name] (const MasterPreset& p) { return p.name == name; }),
+                       userPresets.end());
+    saveUserPresets (userPresets);
+    selectedPresetName.clear();
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "presets/MasterPreset.h"
+#include "presets/ModulePresets.h"
+
+// The master-preset state of one editor: the "Default" record, the user presets, the
+// favourites and the selected name, with the browsing operations the top bar and the
+// preset menu start. Dialogs and menus stay in the views; this holds what they change.
+class MasterPresetLibrary
+{
+public:
+    static constexpr int maxUserPresets = 30;
+
+    // Builds the "Default" record and reads the user presets and favourites.
+    explicit MasterPresetLibrary (juce::AudioProcessorValueTreeState& tree);
+
+    const MasterPreset& getDefaultPreset() const noexcept { return defaultPreset; }
+    const std::vector<MasterPreset>& getUserPresets() const noexcept { return userPresets; }
+    const juce::StringArray& getFavoritePresets() const noexcept { return favoritePresets; }
+    const juce::String& getSelectedPresetName() const noexcept { return selectedPresetName; }
+
+    // "Default" first, then the user presets, then the factory presets; the first equal name wins.
+    const MasterPreset* findMasterPreset (const juce::String& name) const;
+    // The browsing order: "Default", user presets, factory presets.
+    juce::StringArray getAllMasterPresetNames() const;
+
+    // Applies the preset of that name (module selectors first, then its values) and selects
+    // it; a name no preset has changes nothing and returns false.
+    bool selectMasterPreset (const juce::String& name, ModulePresetSelection& selection);
+    // Selects the previous (-1) or next (+1) preset in browsing order, wrapping around.
+    void stepMasterPreset (int delta, ModulePresetSelection& selection);
+    // Start-up in a plug-in: selects, without applying anything, the first preset in browsing
+    // order whose values match the current parameters. Returns false when none does.
+    bool selectFirstMatchingPreset();
+
+    bool isFavorite (const juce::String& name) const { return favoritePresets.contains (name); }
+    // Adds or removes (its first copy) the selected name and stores the favourites.
+    void toggleFavorite();
+
+    bool canAddUserPreset() const noexcept { return static_cast<int> (userPresets.size()) < maxUserPresets; }
+
+    enum class AddResult
+    {
+        added,
+        limitReached,
+        emptyName
+    };
+
+    // Captures the current parameters under the trimmed name with the selectors' shown
+    // indices, stores the list and selects it (nothing is applied).
+    AddResult saveCurrentStateAsNewMasterPreset (const juce::String& name, const ModulePresetSelection& selection);
+    // Appends an imported preset, stores the list, then selects (and applies) its name.
+    AddResult addImportedPreset (const MasterPreset& preset, ModulePresetSelection& selection);
+
+    // The selected preset when it is a user preset (what delete and export act on).
+    const MasterPreset* getSelectedUserPreset() const;
+    // Removes every user preset with the selected name and clears the selection; false when
+    // the selected name does not find a user preset.
+    bool deleteSelectedPreset();
+
+private:
+    juce::AudioProcessorValueTreeState& tree;
+    MasterPreset defaultPreset;
+    std::vector<MasterPreset> userPresets;
+    juce::StringArray favoritePresets;
+    juce::String selectedPresetName;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPresetLibrary)
+};

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+#include "presets/FactoryPresets.h"
+#include "presets/MasterPresetFiles.h"
+#include "presets/MasterPresetLibrary.h"
+
+using presettest::valueOf;
+
+namespace
+{
+MasterPreset userPreset (const juce::String& name, float compressor)
+{
+    MasterPreset p;
+    p.name = name;
+    p.isUser = true;
+    p.values = { { "control_compressor_macro", compressor } };
+    return p;
+}
+
+struct MasterPresetLibraryTest : ::testing::Test
+{
+    void writeUserPresets (const std::vector<MasterPreset>& list) { ASSERT_TRUE (saveUserPresets (list)); }
+
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor processor;
+    ModulePresetSelection selection { processor.parameters };
+};
+} // namespace
+
+TEST_F (MasterPresetLibraryTest, LookupAndBrowsingOrderPutUserPresetsBeforeFactory)
+{
+    writeUserPresets ({ userPreset ("Mine", 11), userPreset ("Pop", 22), userPreset ("Mine", 33) });
+    MasterPresetLibrary library (processor.parameters);
+
+    const auto names = library.getAllMasterPresetNames();
+    ASSERT_EQ (names.size(), 1 + 3 + 49);
+    EXPECT_EQ (names[0], "Default");
+    EXPECT_EQ (names[1], "Mine");
+    EXPECT_EQ (names[4], "Natural");
+    EXPECT_EQ (names[names.size() - 1], "Quillon");
+
+    // The user "Pop" hides the factory one; a repeated user name finds its first preset.
+    ASSERT_NE (library.findMasterPreset ("Pop"), nullptr);
+    EXPECT_TRUE (library.findMasterPreset ("Pop")->isUser);
+    EXPECT_EQ (library.findMasterPreset ("Mine")->values[0].value, 11.0f);
+    EXPECT_FALSE (library.findMasterPreset ("Jazz")->isUser);
+    EXPECT_EQ (library.findMasterPreset ("jazz"), nullptr); // names are case-sensitive
+    EXPECT_EQ (library.findMasterPreset ("Default"), &library.getDefaultPreset());
+}
+
+TEST_F (MasterPresetLibraryTest, SelectingAppliesAndAnUnknownNameChangesNothing)
+{
+    MasterPresetLibrary library (processor.parameters);
+    EXPECT_TRUE (library.selectMasterPreset ("Lo-Fi", selection));
+    EXPECT_EQ (library.getSelectedPresetName(), "Lo-Fi");
+    EXPECT_FLOAT_EQ (valueOf (processor, "power_amount"), 35.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "atmosphere_reverb_curve"), 12.0f);
+
+    test::setParam (processor, "power_amount", 3.0f);
+    EXPECT_FALSE (library.selectMasterPreset ("No Such Preset", selection));
+    EXPECT_EQ (library.getSelectedPresetName(), "Lo-Fi");
+    EXPECT_FLOAT_EQ (valueOf (processor, "power_amount"), 3.0f);
+
+    // Re-applying the selected preset restores its values.
+    EXPECT_TRUE (library.selectMasterPreset (library.getSelectedPresetName(), selection));
+    EXPECT_FLOAT_EQ (valueOf (processor, "power_amount"), 35.0f);
+}
+
+TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
+{
+    writeUserPresets ({ userPreset ("Mine", 11) });
+    MasterPresetLibrary library (processor.parameters);
+
+    library.stepMasterPreset (+1, selection); // nothing selected: ">" gives "Default"
+    EXPECT_EQ (library.getSelectedPresetName(), "Default");
+    library.stepMasterPreset (-1, selection); // wraps to the last factory preset
+    EXPECT_EQ (library.getSelectedPresetName(), "Quillon");
+    library.stepMasterPreset (+1, selection);
+    EXPECT_EQ (library.getSelectedPresetName(), "Default");
+    library.stepMasterPreset (+1, selection);
+    EXPECT_EQ (library.getSelectedPresetName(), "Mine");
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 11.0f);
+    library.stepMasterPreset (+1, selection);
+    EXPECT_EQ (library.getSelectedPresetName(), "Natural");
+
+    MasterPresetLibrary fresh (processor.parameters);
+    fresh.stepMasterPreset (-1, selection); // nothing selected: "<" gives the last factory preset
+    EXPECT_EQ (fresh.getSelectedPresetName(), "Quillon");
+}
+
+TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutApplying)
+{
+    {
+        MasterPresetLibrary library (processor.parameters);
+        EXPECT_TRUE (library.selectFirstMatchingPreset()); // untouched parameters are "Default"
+        EXPECT_EQ (library.getSelectedPresetName(), "Default");
+    }
+
+    applyMasterPresetValues (processor.parameters,
+                             *MasterPresetLibrary (processor.parameters).findMasterPreset ("Rap"));
+    test::setParam (processor, "control_gate_amount", 60.0f); // outside the 32: irrelevant to matching
+    {
+        MasterPresetLibrary library (processor.parameters);
+        presettest::NotificationCounter counter (processor);
+        EXPECT_TRUE (library.selectFirstMatchingPreset());
+        EXPECT_EQ (library.getSelectedPresetName(), "Rap");
+        EXPECT_EQ (counter.total, 0);
+    }
+
+    test::setParam (processor, "motion_amount", 1.0f);
+    {
+        MasterPresetLibrary library (processor.parameters);
+        EXPECT_FALSE (library.selectFirstMatchingPreset());
+        EXPECT_TRUE (library.getSelectedPresetName().isEmpty());
+    }
+}
+
+TEST_F (MasterPresetLibraryTest, SavingCapturesStoresAndStopsAtThirty)
+{
+    writeUserPresets (std::vector<MasterPreset> (29, userPreset ("Old", 1)));
+    MasterPresetLibrary library (processor.parameters);
+    selection.showEntry (PresetModule::atmosphere, 5);
+    selection.showEntry (PresetModule::texture, 9); // shows nothing: stored as -1
+    test::setParam (processor, "control_compressor_macro", 77.0f);
+
+    EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("   ", selection), MasterPresetLibrary::AddResult::emptyName);
+    EXPECT_EQ (library.getUserPresets().size(), 29u);
+
+    EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("  Thirty ", selection),
+               MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (library.getSelectedPresetName(), "Thirty");
+    ASSERT_EQ (library.getUserPresets().size(), 30u);
+    const auto& saved = library.getUserPresets().back();
+    EXPECT_EQ (saved.values.size(), 32u);
+    EXPECT_EQ (saved.atmospherePresetIndex, 5);
+    EXPECT_EQ (saved.powerPresetIndex, -1);
+    EXPECT_FALSE (library.canAddUserPreset());
+
+    // The 31st is refused by both roads, and the file keeps 30.
+    EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("Extra", selection),
+               MasterPresetLibrary::AddResult::limitReached);
+    EXPECT_EQ (library.addImportedPreset (userPreset ("Imported", 5), selection),
+               MasterPresetLibrary::AddResult::limitReached);
+    const auto stored = loadUserPresets();
+    ASSERT_EQ (stored.size(), 30u);
+    EXPECT_EQ (stored.back().name, "Thirty");
+    EXPECT_EQ (stored.back().values[0].value, 77.0f);
+}
+
+TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
+{
+    writeUserPresets ({ userPreset ("Twin", 10) });
+    MasterPresetLibrary library (processor.parameters);
+
+    auto imported = userPreset ("Twin", 90);
+    imported.author = "Someone";
+    EXPECT_EQ (library.addImportedPreset (imported, selection), MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (loadUserPresets().size(), 2u);
+    EXPECT_EQ (loadUserPresets().back().author, "Someone");
+    // The name finds the earlier preset, so that is the one applied.
+    EXPECT_EQ (library.getSelectedPresetName(), "Twin");
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 10.0f);
+}
+
+TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversTheFactoryOne)
+{
+    writeUserPresets ({ userPreset ("Pop", 11), userPreset ("Keep", 12), userPreset ("Pop", 13) });
+    MasterPresetLibrary library (processor.parameters);
+
+    EXPECT_FALSE (library.deleteSelectedPreset()); // nothing selected
+    library.selectMasterPreset ("Default", selection);
+    EXPECT_FALSE (library.deleteSelectedPreset()); // not a user preset
+    EXPECT_EQ (library.getUserPresets().size(), 3u);
+
+    library.selectMasterPreset ("Pop", selection);
+    ASSERT_NE (library.getSelectedUserPreset(), nullptr);
+    EXPECT_TRUE (library.deleteSelectedPreset());
+    EXPECT_TRUE (library.getSelectedPresetName().isEmpty());
+    ASSERT_EQ (library.getUserPresets().size(), 1u);
+    EXPECT_EQ (loadUserPresets().size(), 1u);
+    EXPECT_FALSE (library.findMasterPreset ("Pop")->isUser);
+}
+
+TEST_F (MasterPresetLibraryTest, FavouritesToggleTheFirstCopyAndPersist)
+{
+    ASSERT_TRUE (saveFavoritePresets ({ "Jazz", "Pop", "Jazz" }));
+    MasterPresetLibrary library (processor.parameters);
+
+    library.toggleFavorite(); // nothing selected: nothing happens
+    EXPECT_EQ (library.getFavoritePresets().size(), 3);
+
+    library.selectMasterPreset ("Jazz", selection);
+    library.toggleFavorite();
+    EXPECT_EQ (library.getFavoritePresets(), juce::StringArray ({ "Pop", "Jazz" }));
+    EXPECT_TRUE (library.isFavorite ("Jazz"));
+
+    library.selectMasterPreset ("Default", selection);
+    library.toggleFavorite();
+    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({ "Pop", "Jazz", "Default" }));
+}
