@@ -2,6 +2,7 @@
 
 #include "dsp/DspUtils.h"
 #include "dsp/OutputLimiter.h"
+#include "dsp/ReverbCurves.h"
 #include "processor/UserSettings.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
@@ -87,7 +88,24 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     outputLimiter.prepare (sampleRate);
     airExciter.prepare (sampleRate);
-    instrumentBuffer.setSize (2, maxBlock);
+    atmosphereReverb.prepare (sampleRate);
+    reverbBusCut.prepare (sampleRate);
+    delayBusCut.prepare (sampleRate);
+    reverbDucker.prepare (sampleRate);
+    stereoDelay.prepare (sampleRate);
+    delayDucker.prepare (sampleRate);
+
+    for (auto* reverb : { &superReverb, &spookyReverb })
+    {
+        reverb->prepare (sampleRate);
+        reverb->setRoomSize (1.0f);
+        reverb->setDamping (0.5f);
+        reverb->setWidth (1.0f);
+    }
+
+    for (auto* scratch : { &spookyCopy, &spookySend, &motionDry, &superReverbSend, &delaySend, &reverbSend, &instrumentBuffer })
+        scratch->setSize (2, maxBlock, false, false, true);
+    preparedBlockSize = maxBlock;
 }
 
 void MivoraAudioProcessor::releaseResources()
@@ -101,9 +119,21 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     midi.clear();
 
     const int numSamples = buffer.getNumSamples();
-    if (numSamples == 0 || buffer.getNumChannels() < 2)
+    if (numSamples == 0 || buffer.getNumChannels() < 2 || preparedBlockSize == 0)
         return;
 
+    // Scratch buffers hold one prepared block; a host that sends more is served in pieces.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int n = juce::jmin (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, n);
+        processChain (piece);
+    }
+}
+
+void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
     const bool standalone = isStandalone();
     if (standalone)
         routeInputs (buffer, numSamples);
@@ -113,6 +143,8 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     processControl (buffer);
     processCharacter (buffer);
+    processAtmosphere (buffer);
+    processStage (buffer);
 
     applyGainDb (buffer, param (ParamIndex::globalOutputGainDb));
 
@@ -121,6 +153,85 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     outputLimiter.process (buffer);
     outputLevelDb.exchange (getPeakLevelDb (buffer));
+}
+
+// A two-channel view of a scratch buffer over the current block's length.
+static juce::AudioBuffer<float> blockView (juce::AudioBuffer<float>& scratch, int numSamples) noexcept
+{
+    return juce::AudioBuffer<float> (scratch.getArrayOfWritePointers(), 2, 0, numSamples);
+}
+
+// Copies the voice into a send when it is on; otherwise silences the send so its tail rings out.
+static void feedSend (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice, bool on) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (on)
+            send.copyFrom (ch, 0, voice, ch, 0, voice.getNumSamples());
+        else
+            juce::FloatVectorOperations::clear (send.getWritePointer (ch), send.getNumSamples());
+    }
+}
+
+static void addScaled (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, float gain) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (ch), source.getReadPointer (ch), gain,
+                                                      buffer.getNumSamples());
+}
+
+static float percentToFraction (float percent) noexcept { return juce::jlimit (0.0f, 1.0f, percent / 100.0f); }
+
+void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const bool off = param (ParamIndex::atmosphereActive) < 0.5f;
+    const bool reverbOn = param (ParamIndex::atmosphereReverbOn) > 0.5f;
+    const bool delayOn = param (ParamIndex::atmosphereDelayOn) > 0.5f;
+
+    // Reverb: the send is processed at every block and its return always added, so
+    // switching it off lets the tail ring out.
+    applyAtmosphereReverbSettings (atmosphereReverb, param (ParamIndex::atmosphereReverbDecay),
+                                   param (ParamIndex::atmosphereReverbCurve));
+    auto reverb = blockView (reverbSend, n);
+    feedSend (reverb, buffer, reverbOn && ! off);
+    reverbSendInDb.exchange (getPeakLevelDb (reverb));
+    atmosphereReverb.process (reverb);
+    reverbBusCut.setLowCut (param (ParamIndex::atmosphereLowCut));
+    reverbBusCut.setHighCut (param (ParamIndex::atmosphereHighCut));
+    reverbBusCut.process (reverb);
+    reverbDucker.setAmount (param (ParamIndex::atmosphereReverbDucking));
+    reverbDucker.process (buffer, reverb);
+    reverbSendOutDb.exchange (getPeakLevelDb (reverb));
+    addScaled (buffer, reverb, percentToFraction (param (ParamIndex::atmosphereReverbAmount)));
+
+    // Delay: fed with the voice plus the reverb return.
+    stereoDelay.setTempoSync (param (ParamIndex::atmosphereBpm), dsp::choiceIndex (param (ParamIndex::atmosphereDelayRate), 4));
+    stereoDelay.setPingPong (param (ParamIndex::atmosphereDelayStereo) > 0.5f);
+    auto delay = blockView (delaySend, n);
+    feedSend (delay, buffer, delayOn && ! off);
+    delaySendInDb.exchange (getPeakLevelDb (delay));
+    stereoDelay.process (delay);
+    delayBusCut.setLowCut (param (ParamIndex::atmosphereLowCut));
+    delayBusCut.setHighCut (param (ParamIndex::atmosphereHighCut));
+    delayBusCut.process (delay);
+    delayDucker.setAmount (param (ParamIndex::atmosphereDelayDucking));
+    delayDucker.process (buffer, delay);
+    delaySendOutDb.exchange (getPeakLevelDb (delay));
+    addScaled (buffer, delay, percentToFraction (param (ParamIndex::atmosphereDelayAmount)));
+
+    if (! off)
+        applyGainDb (buffer, param (ParamIndex::atmosphereGainDb));
+}
+
+void MivoraAudioProcessor::processStage (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+
+    auto superSend = blockView (superReverbSend, n);
+    feedSend (superSend, buffer, param (ParamIndex::stageSuperReverbOn) > 0.5f);
+    superReverb.process (superSend);
+    addScaled (buffer, superSend, percentToFraction (param (ParamIndex::stageSuperReverbAmount)));
 }
 
 void MivoraAudioProcessor::applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept
@@ -151,12 +262,12 @@ static void routePair (float* left, float* right, int numSamples, int source) no
 
 void MivoraAudioProcessor::routeInputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
+    auto instrument = blockView (instrumentBuffer, numSamples);
     for (int ch = 0; ch < 2; ++ch)
-        instrumentBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+        instrument.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
     routePair (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, inputSource.load());
-    routePair (instrumentBuffer.getWritePointer (0), instrumentBuffer.getWritePointer (1), numSamples,
-               instrumentSource.load());
+    routePair (instrument.getWritePointer (0), instrument.getWritePointer (1), numSamples, instrumentSource.load());
 }
 
 void MivoraAudioProcessor::processControl (juce::AudioBuffer<float>& buffer) noexcept

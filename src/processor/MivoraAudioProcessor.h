@@ -7,12 +7,16 @@
 #include <atomic>
 
 #include "dsp/AirExciter.h"
+#include "dsp/BusCutFilter.h"
 #include "dsp/CharacterEqualizer.h"
 #include "dsp/DeEsser.h"
+#include "dsp/Ducker.h"
 #include "dsp/LinearPhaseEqualizer.h"
+#include "dsp/ModulatedReverb.h"
 #include "dsp/NeuralDenoiser.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/OutputLimiter.h"
+#include "dsp/StereoDelay.h"
 #include "dsp/VocalCompressor.h"
 #include "processor/ParamIDs.h"
 #include "processor/UpdateChecker.h"
@@ -82,12 +86,19 @@ public:
     std::atomic<int> inputSource { 0 };
     std::atomic<int> instrumentSource { 0 };
 
+    // Smallest gain of the last block on each Atmosphere send, 0 to -24 dB.
+    float getReverbDuckingDb() const noexcept { return reverbDucker.getDuckingMeterDb(); }
+    float getDelayDuckingDb() const noexcept { return delayDucker.getDuckingMeterDb(); }
+
 private:
     void reportLatency();
     static void applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept;
     void routeInputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processControl (juce::AudioBuffer<float>& buffer) noexcept;
     void processCharacter (juce::AudioBuffer<float>& buffer) noexcept;
+    void processChain (juce::AudioBuffer<float>& buffer) noexcept;
+    void processAtmosphere (juce::AudioBuffer<float>& buffer) noexcept;
+    void processStage (juce::AudioBuffer<float>& buffer) noexcept;
 
     juce::dsp::Oversampling<float> oversampler;
     double currentSampleRate = 44100.0;
@@ -99,8 +110,17 @@ private:
     CharacterEqualizer characterEq;
     LinearPhaseEqualizer linearPhaseEq;
     AirExciter airExciter;
+    ModulatedReverb atmosphereReverb;
+    BusCutFilter reverbBusCut, delayBusCut;
+    Ducker reverbDucker;
+    StereoDelay stereoDelay;
+    Ducker delayDucker;
+    ModulatedReverb superReverb;
+    ModulatedReverb spookyReverb;
 
-    juce::AudioBuffer<float> instrumentBuffer;
+    // Scratch buffers, sized in prepareToPlay and used over each block's own length.
+    juce::AudioBuffer<float> spookyCopy, spookySend, superReverbSend, delaySend, reverbSend, instrumentBuffer, motionDry;
+    int preparedBlockSize = 0;
 
     std::array<std::atomic<float>*, static_cast<size_t> (numParameters)> rawParams {};
 
