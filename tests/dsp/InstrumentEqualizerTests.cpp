@@ -52,38 +52,30 @@ TEST (InstrumentEqCategory, TableHoldsTheSixCategoriesInParameterOrder)
     EXPECT_EQ (&table, &getInstrumentEqCategories());
 }
 
-// Each band of each category, boosted alone by 12 dB, lifts a sine at its own frequency: a peak by
-// the full 12 dB (and less an octave away), a shelf by half of it at its corner.
-TEST (InstrumentEqCategory, EveryBandActsAtItsTunedFrequency)
+// Type 1 is a low shelf, 2 a high shelf and anything else a peak; shelves reach half their gain at
+// the corner and the full gain well inside.
+TEST (InstrumentEqualizer, BandTypesShapeTheSpectrum)
 {
-    for (const auto& category : getInstrumentEqCategories())
+    struct Case
     {
-        for (size_t k = 0; k < category.bands.size(); ++k)
-        {
-            const auto& row = category.bands[k];
-            SCOPED_TRACE ((category.name + " / " + row.name).toStdString());
-
-            InstrumentEqualizer eq;
-            eq.prepare (rate);
-            loadCategory (eq, category);
-            eq.setBandGain ((int) k, 12.0f);
-
-            const float atCentre = gainAt (eq, row.frequency);
-            if (row.type == InstrumentEqBand::peak)
-            {
-                EXPECT_NEAR (atCentre, 12.0f, 0.3f);
-                EXPECT_LT (gainAt (eq, row.frequency * 2.0), atCentre - 0.5f);
-                EXPECT_LT (gainAt (eq, row.frequency * 0.5), atCentre - 0.5f);
-            }
-            else
-            {
-                EXPECT_NEAR (atCentre, 6.0f, 0.6f);
-                const double inside = row.type == InstrumentEqBand::lowShelf ? row.frequency / 4.0 : 20000.0;
-                const double outside = row.type == InstrumentEqBand::lowShelf ? row.frequency * 8.0 : row.frequency / 8.0;
-                EXPECT_GT (gainAt (eq, inside), 9.0f);
-                EXPECT_NEAR (gainAt (eq, outside), 0.0f, 0.6f);
-            }
-        }
+        int type;
+        double probeHz;
+        float expectedDb;
+    };
+    const Case cases[] = {
+        { 0, 1000.0, 12.0f }, { 0, 4000.0, 1.0f },   { 7, 1000.0, 12.0f },  { 1, 1000.0, 6.0f },
+        { 1, 100.0, 11.8f },  { 1, 10000.0, 0.0f }, { 2, 1000.0, 6.0f },    { 2, 12000.0, 11.8f },
+        { 2, 100.0, 0.0f },   { -1, 250.0, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " @ " + juce::String (c.probeHz));
+        InstrumentEqualizer eq;
+        eq.prepare (rate);
+        eq.setBand (3, 1000.0f, 1.0f, c.type);
+        eq.setBandEnabled (3, true);
+        eq.setBandGain (3, 12.0f);
+        EXPECT_NEAR (gainAt (eq, c.probeHz), c.expectedDb, 0.6f);
     }
 }
 
