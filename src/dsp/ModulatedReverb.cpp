@@ -1,0 +1,291 @@
+#include "ModulatedReverb.h"
+#include "DspUtils.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr std::array<int, ModulatedReverb::numCombs> combTunings{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr std::array<int, ModulatedReverb::numAllpasses> allpassTunings{556, 441, 341, 225};
+constexpr int stereoSpread = 23;
+constexpr int combHeadroom = 10;
+constexpr float modulationDepthSamples = 3.0f;
+constexpr float allpassFeedback = 0.5f;
+constexpr float inputGain = 0.015f;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+// Sixteen combs each need a sine per sample; a linearly interpolated table is accurate
+// to a few millionths of the 3-sample depth and costs a fraction of std::sin.
+constexpr int sineTableSize = 2048;
+
+struct SineTable
+{
+    SineTable()
+    {
+        for (int i = 0; i <= sineTableSize; ++i)
+            values[(size_t)i] = (float)std::sin (juce::MathConstants<double>::twoPi * i / sineTableSize);
+    }
+
+    // phase in radians, 0 to 2π
+    float operator() (float phase) const noexcept
+    {
+        const float position = juce::jlimit (0.0f, (float)sineTableSize, phase * ((float)sineTableSize / twoPi));
+        const int index = std::min ((int)position, sineTableSize - 1);
+        const float frac = position - (float)index;
+        return values[(size_t)index] + frac * (values[(size_t)index + 1] - values[(size_t)index]);
+    }
+
+    std::array<float, sineTableSize + 1> values{};
+};
+
+const SineTable sineTable;
+
+// Clamps to 0..1; a NaN must never reach the feedback loops, so it becomes the given fallback.
+inline float unitOr (float value, float fallback) noexcept
+{
+    return std::isnan (value) ? fallback : juce::jlimit (0.0f, 1.0f, value);
+}
+
+inline float toneDb (float db) noexcept
+{
+    return std::isnan (db) ? 0.0f : juce::jlimit (-100.0f, 24.0f, db);
+}
+
+int scaledLength (int tuning, double scale)
+{
+    // Halves go away from zero; a line shorter than 2 samples collapses to 1.
+    const auto length = (int)std::lround (tuning * scale);
+    return length < 2 ? 1 : length;
+}
+
+inline float processComb (ModulatedReverb::Comb& comb, float input) noexcept
+{
+    comb.lfoPhase += comb.lfoIncrement;
+    if (comb.lfoPhase > twoPi)
+        comb.lfoPhase -= twoPi;
+
+    auto* line = comb.buffer.data();
+    const int length = (int)comb.buffer.size();
+
+    float readPosition =
+        (float)(comb.writeIndex - comb.delaySamples) - modulationDepthSamples * sineTable (comb.lfoPhase);
+    while (readPosition < 0.0f)
+        readPosition += (float)length;
+    while (readPosition >= (float)length)
+        readPosition -= (float)length;
+
+    const int index0 = std::min ((int)readPosition, length - 1);
+    const int index1 = index0 + 1 == length ? 0 : index0 + 1;
+    const float frac = readPosition - (float)index0;
+    const float output = line[index0] + frac * (line[index1] - line[index0]);
+
+    comb.filterStore = comb.filterStore * comb.damp1 + output * comb.damp2;
+    line[comb.writeIndex] = comb.filterStore * comb.feedback + input;
+    if (++comb.writeIndex >= length)
+        comb.writeIndex = 0;
+
+    return output;
+}
+
+inline float processAllpass (ModulatedReverb::Allpass& allpass, float input) noexcept
+{
+    auto& stored = allpass.buffer[(size_t)allpass.index];
+    const float buffered = stored;
+    stored = buffered * allpassFeedback + input;
+    if (++allpass.index >= (int)allpass.buffer.size())
+        allpass.index = 0;
+    return buffered - input;
+}
+} // namespace
+
+ModulatedReverb::ModulatedReverb()
+    : lowShelfCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)),
+      highShelfCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
+{
+    // The two shelves of one kind share one coefficient set, recomputed in place.
+    lowShelfLeft.coefficients = lowShelfCoefficients;
+    lowShelfRight.coefficients = lowShelfCoefficients;
+    highShelfLeft.coefficients = highShelfCoefficients;
+    highShelfRight.coefficients = highShelfCoefficients;
+    updateToneFilters();
+}
+
+void ModulatedReverb::prepare (double newSampleRate, int /*maxBlockSize*/)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    const double scale = sampleRate / 44100.0;
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        const float increment = (float)((0.13 + 0.06 * i) * juce::MathConstants<double>::twoPi / sampleRate);
+
+        for (auto* comb : {&combsLeft[(size_t)i], &combsRight[(size_t)i]})
+        {
+            const int tuning = combTunings[(size_t)i] + (comb == &combsRight[(size_t)i] ? stereoSpread : 0);
+            comb->delaySamples = scaledLength (tuning, scale);
+            comb->buffer.assign ((size_t)(comb->delaySamples + combHeadroom), 0.0f);
+            comb->writeIndex = 0;
+            comb->lfoIncrement = increment;
+        }
+    }
+
+    for (int j = 0; j < numAllpasses; ++j)
+    {
+        allpassesLeft[(size_t)j].buffer.assign ((size_t)scaledLength (allpassTunings[(size_t)j], scale), 0.0f);
+        allpassesRight[(size_t)j].buffer.assign ((size_t)scaledLength (allpassTunings[(size_t)j] + stereoSpread, scale),
+                                                 0.0f);
+    }
+
+    updateParameters();
+    updateToneFilters();
+    reset();
+}
+
+void ModulatedReverb::reset()
+{
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+        {
+            std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.writeIndex = 0;
+            comb.filterStore = 0.0f;
+            comb.lfoPhase = 0.0f;
+        }
+
+    for (auto* allpasses : {&allpassesLeft, &allpassesRight})
+        for (auto& allpass : *allpasses)
+        {
+            std::fill (allpass.buffer.begin(), allpass.buffer.end(), 0.0f);
+            allpass.index = 0;
+        }
+
+    // Also sizes the filters' state for their second-order coefficients, off the audio thread.
+    lowShelfLeft.reset();
+    lowShelfRight.reset();
+    highShelfLeft.reset();
+    highShelfRight.reset();
+}
+
+void ModulatedReverb::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    process (buffer, buffer.getNumSamples());
+}
+
+void ModulatedReverb::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    // Without delay memory there is no reverb yet: the wet output is silence.
+    if (!isPrepared())
+    {
+        for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+            buffer.clear (ch, 0, numSamples);
+        return;
+    }
+
+    // The tail decays towards denormals; keep them from slowing the loop.
+    juce::ScopedNoDenormals noDenormals;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
+
+    // width is a public field and may have been written without a setter.
+    const float blockWidth = unitOr (width, 1.0f);
+    const float wet1 = blockWidth * 0.5f + 0.5f;
+    const float wet2 = (1.0f - blockWidth) * 0.5f;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float input = (left[n] + right[n]) * inputGain;
+
+        float sumLeft = 0.0f;
+        float sumRight = 0.0f;
+        for (int i = 0; i < numCombs; ++i)
+        {
+            sumLeft += processComb (combsLeft[(size_t)i], input);
+            sumRight += processComb (combsRight[(size_t)i], input);
+        }
+
+        for (int j = 0; j < numAllpasses; ++j)
+        {
+            sumLeft = processAllpass (allpassesLeft[(size_t)j], sumLeft);
+            sumRight = processAllpass (allpassesRight[(size_t)j], sumRight);
+        }
+
+        float outLeft = sumLeft * wet1 + sumRight * wet2;
+        float outRight = sumRight * wet1 + sumLeft * wet2;
+        outLeft = highShelfLeft.processSample (lowShelfLeft.processSample (outLeft));
+        outRight = highShelfRight.processSample (lowShelfRight.processSample (outRight));
+
+        // A one-channel buffer gets both writes and ends holding the right output.
+        left[n] = outLeft;
+        right[n] = outRight;
+    }
+}
+
+void ModulatedReverb::setRoomSize (float newRoomSize) noexcept
+{
+    roomSize = unitOr (newRoomSize, roomSize);
+    updateParameters();
+}
+
+void ModulatedReverb::setDamping (float newDamping) noexcept
+{
+    damping = unitOr (newDamping, damping);
+    updateParameters();
+}
+
+void ModulatedReverb::setWidth (float newWidth) noexcept
+{
+    width = unitOr (newWidth, width);
+}
+
+void ModulatedReverb::setToneShift (float lowDb, float highDb) noexcept
+{
+    lowDb = toneDb (lowDb);
+    highDb = toneDb (highDb);
+
+    if (juce::approximatelyEqual (lowDb, toneLowDb) && juce::approximatelyEqual (highDb, toneHighDb))
+        return;
+
+    toneLowDb = lowDb;
+    toneHighDb = highDb;
+    updateToneFilters();
+}
+
+void ModulatedReverb::updateParameters() noexcept
+{
+    // NaN written straight into the public fields must not reach the feedback loops.
+    roomSize = unitOr (roomSize, 0.5f);
+    damping = unitOr (damping, 0.5f);
+    width = unitOr (width, 1.0f);
+
+    const float feedback = roomSize * 0.28f + 0.7f;
+    const float damp1 = damping * 0.9f;
+    const float damp2 = 1.0f - damp1;
+
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+        {
+            comb.feedback = feedback;
+            comb.damp1 = damp1;
+            comb.damp2 = damp2;
+        }
+}
+
+void ModulatedReverb::updateToneFilters() noexcept
+{
+    using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto gainFactor = [] (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); };
+
+    const float q = juce::MathConstants<float>::sqrt2 * 0.5f;
+    // Assigning into the existing objects keeps this allocation-free.
+    *lowShelfCoefficients =
+        Maker::makeLowShelf (sampleRate, dsp::safeFilterFrequency (200.0f, sampleRate), q, gainFactor (toneLowDb));
+    *highShelfCoefficients =
+        Maker::makeHighShelf (sampleRate, dsp::safeFilterFrequency (6000.0f, sampleRate), q, gainFactor (toneHighDb));
+    ++toneUpdateCount;
+}
