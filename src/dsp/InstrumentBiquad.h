@@ -49,22 +49,22 @@ inline void design (Coefficients& target, Shape shape, double sampleRate, float 
 
     switch (shape)
     {
-        case Shape::lowShelf:
-            target = ArrayCoefficients::makeLowShelf (rate, frequency, safeQ, safeGain);
-            break;
-        case Shape::highShelf:
-            target = ArrayCoefficients::makeHighShelf (rate, frequency, safeQ, safeGain);
-            break;
-        case Shape::highPass:
-            target = ArrayCoefficients::makeHighPass (rate, frequency, safeQ);
-            break;
-        case Shape::lowPass:
-            target = ArrayCoefficients::makeLowPass (rate, frequency, safeQ);
-            break;
-        case Shape::peak:
-        default:
-            target = ArrayCoefficients::makePeakFilter (rate, frequency, safeQ, safeGain);
-            break;
+    case Shape::lowShelf:
+        target = ArrayCoefficients::makeLowShelf (rate, frequency, safeQ, safeGain);
+        break;
+    case Shape::highShelf:
+        target = ArrayCoefficients::makeHighShelf (rate, frequency, safeQ, safeGain);
+        break;
+    case Shape::highPass:
+        target = ArrayCoefficients::makeHighPass (rate, frequency, safeQ);
+        break;
+    case Shape::lowPass:
+        target = ArrayCoefficients::makeLowPass (rate, frequency, safeQ);
+        break;
+    case Shape::peak:
+    default:
+        target = ArrayCoefficients::makePeakFilter (rate, frequency, safeQ, safeGain);
+        break;
     }
 }
 } // namespace instrumentbiquad

@@ -40,12 +40,12 @@ void InstrumentEqualizer::reset()
 
 void InstrumentEqualizer::setBand (int band, float hz, float q, int type)
 {
-    if (! isBandIndex (band))
+    if (!isBandIndex (band))
         return;
 
     hz = juce::jlimit (10.0f, 96000.0f, hz);
     q = juce::jlimit (0.025f, 40.0f, q);
-    auto& b = bands[(size_t) band];
+    auto& b = bands[(size_t)band];
     if (hz != b.frequency || q != b.q || type != b.type)
     {
         b.frequency = hz;
@@ -58,16 +58,16 @@ void InstrumentEqualizer::setBand (int band, float hz, float q, int type)
 void InstrumentEqualizer::setBandEnabled (int band, bool shouldBeEnabled)
 {
     if (isBandIndex (band))
-        bands[(size_t) band].enabled = shouldBeEnabled;
+        bands[(size_t)band].enabled = shouldBeEnabled;
 }
 
 void InstrumentEqualizer::setBandGain (int band, float db)
 {
-    if (! isBandIndex (band))
+    if (!isBandIndex (band))
         return;
 
     db = juce::jlimit (-100.0f, 24.0f, db);
-    auto& b = bands[(size_t) band];
+    auto& b = bands[(size_t)band];
     if (db != b.gainDb)
     {
         b.gainDb = db;
@@ -99,7 +99,7 @@ void InstrumentEqualizer::process (juce::AudioBuffer<float>& buffer)
     // The bands are in series, so running each over the block in turn equals chaining them per sample.
     for (auto& band : bands)
     {
-        if (! band.enabled)
+        if (!band.enabled)
             continue;
 
         for (int ch = 0; ch < numChannels; ++ch)

@@ -36,7 +36,7 @@ public:
     void setBandEnabled (int band, bool shouldBeEnabled);
     void setBandGain (int band, float db);
 
-    const Band& getBand (int band) const { return bands[(size_t) juce::jlimit (0, numBands - 1, band)]; }
+    const Band& getBand (int band) const { return bands[(size_t)juce::jlimit (0, numBands - 1, band)]; }
 
 private:
     void updateBand (Band& band);

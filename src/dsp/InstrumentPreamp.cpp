@@ -12,8 +12,7 @@ constexpr float maxToneDb = 24.0f;
 } // namespace
 
 InstrumentPreamp::InstrumentPreamp()
-    : bassCoefficients (instrumentbiquad::makeStorage()),
-      midCoefficients (instrumentbiquad::makeStorage()),
+    : bassCoefficients (instrumentbiquad::makeStorage()), midCoefficients (instrumentbiquad::makeStorage()),
       trebleCoefficients (instrumentbiquad::makeStorage())
 {
     instrumentbiquad::attach (bassLeft, bassCoefficients);
@@ -38,7 +37,7 @@ void InstrumentPreamp::prepare (double newSampleRate)
 
 void InstrumentPreamp::reset()
 {
-    for (auto* f : { &bassLeft, &bassRight, &midLeft, &midRight, &trebleLeft, &trebleRight })
+    for (auto* f : {&bassLeft, &bassRight, &midLeft, &midRight, &trebleLeft, &trebleRight})
         f->reset();
 }
 
@@ -50,7 +49,7 @@ void InstrumentPreamp::setGain (float newGain)
 void InstrumentPreamp::setBass (float db)
 {
     db = juce::jlimit (minToneDb, maxToneDb, db);
-    if (! juce::approximatelyEqual (db, bassDb))
+    if (!juce::approximatelyEqual (db, bassDb))
     {
         bassDb = db;
         updateBass();
@@ -60,7 +59,7 @@ void InstrumentPreamp::setBass (float db)
 void InstrumentPreamp::setMid (float db)
 {
     db = juce::jlimit (minToneDb, maxToneDb, db);
-    if (! juce::approximatelyEqual (db, midDb))
+    if (!juce::approximatelyEqual (db, midDb))
     {
         midDb = db;
         updateMid();
@@ -70,7 +69,7 @@ void InstrumentPreamp::setMid (float db)
 void InstrumentPreamp::setTreble (float db)
 {
     db = juce::jlimit (minToneDb, maxToneDb, db);
-    if (! juce::approximatelyEqual (db, trebleDb))
+    if (!juce::approximatelyEqual (db, trebleDb))
     {
         trebleDb = db;
         updateTreble();
@@ -110,9 +109,9 @@ void InstrumentPreamp::process (juce::AudioBuffer<float>& buffer)
     const float k = gain / 100.0f * 14.0f + 1.0f;
     const float invK = 1.0f / k;
 
-    juce::dsp::IIR::Filter<float>* bass[] = { &bassLeft, &bassRight };
-    juce::dsp::IIR::Filter<float>* mid[] = { &midLeft, &midRight };
-    juce::dsp::IIR::Filter<float>* treble[] = { &trebleLeft, &trebleRight };
+    juce::dsp::IIR::Filter<float>* bass[] = {&bassLeft, &bassRight};
+    juce::dsp::IIR::Filter<float>* mid[] = {&midLeft, &midRight};
+    juce::dsp::IIR::Filter<float>* treble[] = {&trebleLeft, &trebleRight};
 
     for (int ch = 0; ch < numChannels; ++ch)
     {

@@ -14,11 +14,11 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
 
-    void setGain (float newGain);          // drive, 0..100
-    void setBass (float db);               // low shelf at 150 Hz
-    void setMid (float db);                // peak at 900 Hz
-    void setTreble (float db);             // high shelf at 4500 Hz
-    void setLevelDb (float db);            // output level; -100 dB and below is silence
+    void setGain (float newGain); // drive, 0..100
+    void setBass (float db);      // low shelf at 150 Hz
+    void setMid (float db);       // peak at 900 Hz
+    void setTreble (float db);    // high shelf at 4500 Hz
+    void setLevelDb (float db);   // output level; -100 dB and below is silence
 
     float getGain() const noexcept { return gain; }
     float getLevelGain() const noexcept { return levelGain; }

@@ -14,15 +14,15 @@ struct AlgorithmSettings
 
 // Room size = base + slope × decay (0..1), then the fixed character of each algorithm.
 constexpr AlgorithmSettings algorithmSettings[InstrumentReverb::numAlgorithms] = {
-    { 0.15f, 0.40f, 0.50f, 0.75f, 0.0f, 0.0f },  // Room
-    { 0.55f, 0.43f, 0.30f, 1.00f, 0.0f, 0.0f },  // Hall
-    { 0.35f, 0.40f, 0.15f, 0.50f, -2.0f, 2.0f }, // Plate
-    { 0.15f, 0.30f, 0.15f, 0.30f, -4.0f, 2.0f }, // Spring
-    { 0.50f, 0.40f, 0.30f, 1.00f, 0.0f, 0.0f },  // Shimmer
-    { 0.70f, 0.30f, 0.10f, 1.00f, 0.0f, -2.0f }, // Cloud
-    { 0.70f, 0.30f, 0.20f, 1.00f, 0.0f, 0.0f },  // Bloom
-    { 0.50f, 0.35f, 0.30f, 0.90f, 0.0f, 0.0f },  // Swell
-    { 0.30f, 0.40f, 0.50f, 0.60f, 2.0f, -6.0f }, // Lofi
+    {0.15f, 0.40f, 0.50f, 0.75f, 0.0f, 0.0f},  // Room
+    {0.55f, 0.43f, 0.30f, 1.00f, 0.0f, 0.0f},  // Hall
+    {0.35f, 0.40f, 0.15f, 0.50f, -2.0f, 2.0f}, // Plate
+    {0.15f, 0.30f, 0.15f, 0.30f, -4.0f, 2.0f}, // Spring
+    {0.50f, 0.40f, 0.30f, 1.00f, 0.0f, 0.0f},  // Shimmer
+    {0.70f, 0.30f, 0.10f, 1.00f, 0.0f, -2.0f}, // Cloud
+    {0.70f, 0.30f, 0.20f, 1.00f, 0.0f, 0.0f},  // Bloom
+    {0.50f, 0.35f, 0.30f, 0.90f, 0.0f, 0.0f},  // Swell
+    {0.30f, 0.40f, 0.50f, 0.60f, 2.0f, -6.0f}, // Lofi
 };
 
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -39,7 +39,7 @@ void InstrumentReverb::Modulator::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     // Room for the deepest drift (3 ms each side of centre) plus the fixed 2-sample offset.
-    const int length = juce::jmax (8, 2 * (int) std::ceil (0.003 * sampleRate) + 16);
+    const int length = juce::jmax (8, 2 * (int)std::ceil (0.003 * sampleRate) + 16);
     lines.setSize (2, length);
     reset();
 }
@@ -58,8 +58,8 @@ void InstrumentReverb::Modulator::process (juce::AudioBuffer<float>& buffer, int
     if (depth <= 0.01f || length == 0)
         return;
 
-    const float increment = (float) (twoPi * driftHz / sampleRate);
-    float* phases[] = { &phaseLeft, &phaseRight };
+    const float increment = (float)(twoPi * driftHz / sampleRate);
+    float* phases[] = {&phaseLeft, &phaseRight};
     const int numSamples = buffer.getNumSamples();
 
     for (int i = 0; i < numSamples; ++i)
@@ -70,11 +70,11 @@ void InstrumentReverb::Modulator::process (juce::AudioBuffer<float>& buffer, int
             auto& phase = *phases[ch];
             line[writeIndex] = buffer.getSample (ch, i);
 
-            float r = (float) writeIndex - (std::sin (phase) * depth + depth + 2.0f);
+            float r = (float)writeIndex - (std::sin (phase) * depth + depth + 2.0f);
             while (r < 0.0f)
-                r += (float) length;
-            const int i0 = juce::jmin ((int) r, length - 1);
-            const float frac = r - (float) i0;
+                r += (float)length;
+            const int i0 = juce::jmin ((int)r, length - 1);
+            const float frac = r - (float)i0;
             const float a = line[i0];
             const float b = line[(i0 + 1) % length];
             buffer.setSample (ch, i, a + frac * (b - a));
@@ -140,7 +140,7 @@ void InstrumentReverb::resetAlgorithmState()
 {
     cloudReverb.reset();
     shimmerShifter.reset();
-    for (auto* f : { &highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight })
+    for (auto* f : {&highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight})
         f->reset();
     modulator.reset();
     springLine.clear();
@@ -159,7 +159,7 @@ void InstrumentReverb::reset()
 
 void InstrumentReverb::setAlgorithm (int newAlgorithm)
 {
-    newAlgorithm = juce::jlimit (0, (int) numAlgorithms - 1, newAlgorithm);
+    newAlgorithm = juce::jlimit (0, (int)numAlgorithms - 1, newAlgorithm);
     if (newAlgorithm == algorithm)
         return;
 
@@ -173,7 +173,7 @@ void InstrumentReverb::setAlgorithm (int newAlgorithm)
 void InstrumentReverb::setDecay (float newDecay)
 {
     newDecay = clampPercent (newDecay);
-    if (! juce::approximatelyEqual (newDecay, decay))
+    if (!juce::approximatelyEqual (newDecay, decay))
     {
         decay = newDecay;
         configureAlgorithm();
@@ -183,7 +183,7 @@ void InstrumentReverb::setDecay (float newDecay)
 void InstrumentReverb::setParam1 (float value)
 {
     value = clampPercent (value);
-    if (! juce::approximatelyEqual (value, param1))
+    if (!juce::approximatelyEqual (value, param1))
     {
         param1 = value;
         configureAlgorithm();
@@ -193,7 +193,7 @@ void InstrumentReverb::setParam1 (float value)
 void InstrumentReverb::setParam2 (float value)
 {
     value = clampPercent (value);
-    if (! juce::approximatelyEqual (value, param2))
+    if (!juce::approximatelyEqual (value, param2))
     {
         param2 = value;
         configureAlgorithm();
@@ -203,7 +203,7 @@ void InstrumentReverb::setParam2 (float value)
 void InstrumentReverb::setParam3 (float value)
 {
     value = clampPercent (value);
-    if (! juce::approximatelyEqual (value, param3))
+    if (!juce::approximatelyEqual (value, param3))
     {
         param3 = value;
         configureAlgorithm();
@@ -227,7 +227,7 @@ void InstrumentReverb::configureAlgorithm()
     if (algorithm == bloom || algorithm == swell)
     {
         const float riseMs = algorithm == bloom ? 50.0f + 29.5f * param3 : 20.0f + 14.8f * param3;
-        envelopeIncrement = 1.0f / juce::jmax (1.0f, (float) (riseMs * sampleRate / 1000.0));
+        envelopeIncrement = 1.0f / juce::jmax (1.0f, (float)(riseMs * sampleRate / 1000.0));
     }
 
     if (algorithm == lofi)
@@ -247,7 +247,7 @@ void InstrumentReverb::configureAlgorithm()
                                   800.0f * std::pow (22.5f, param2 / 100.0f));
 
     if (algorithm == room || algorithm == hall || algorithm == plate || algorithm == lofi)
-        modulationDepth = (float) (sampleRate * 0.003) * param3 / 100.0f;
+        modulationDepth = (float)(sampleRate * 0.003) * param3 / 100.0f;
 }
 
 //==============================================================================
@@ -338,13 +338,13 @@ void InstrumentReverb::processLofi (juce::AudioBuffer<float>& buffer, int numCha
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
         {
-            if (holdCounters[(size_t) ch] < 1)
+            if (holdCounters[(size_t)ch] < 1)
             {
-                heldSamples[(size_t) ch] = data[i];
-                holdCounters[(size_t) ch] = holdFactor;
+                heldSamples[(size_t)ch] = data[i];
+                holdCounters[(size_t)ch] = holdFactor;
             }
-            data[i] = heldSamples[(size_t) ch];
-            --holdCounters[(size_t) ch];
+            data[i] = heldSamples[(size_t)ch];
+            --holdCounters[(size_t)ch];
         }
     }
 
@@ -388,61 +388,61 @@ void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numCh
 
     switch (algorithm)
     {
-        case spring:
-            processSpring (buffer, numChannels);
-            break;
+    case spring:
+        processSpring (buffer, numChannels);
+        break;
 
-        case shimmer:
+    case shimmer:
+    {
+        const float amount = param3 / 100.0f;
+        if (amount > 0.001f)
         {
-            const float amount = param3 / 100.0f;
-            if (amount > 0.001f)
-            {
-                juce::AudioBuffer<float> layer (shimmerBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
-                for (int ch = 0; ch < numChannels; ++ch)
-                    layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-                shimmerShifter.process (layer);
-                for (int ch = 0; ch < numChannels; ++ch)
-                    buffer.addFrom (ch, 0, layer, ch, 0, numSamples, amount);
-            }
-            break;
-        }
-
-        case cloud:
-        {
-            const float amount = param3 / 100.0f;
-            if (amount > 0.001f)
-            {
-                juce::AudioBuffer<float> layer (cloudBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
-                for (int ch = 0; ch < numChannels; ++ch)
-                    layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-                cloudReverb.process (layer);
-                for (int ch = 0; ch < numChannels; ++ch)
-                {
-                    buffer.applyGain (ch, 0, numSamples, 1.0f - amount);
-                    buffer.addFrom (ch, 0, layer, ch, 0, numSamples, amount);
-                }
-            }
-            break;
-        }
-
-        case bloom:
-        case swell:
-        {
-            const auto* gains = envelopeBuffer.getReadPointer (0);
+            juce::AudioBuffer<float> layer (shimmerBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
             for (int ch = 0; ch < numChannels; ++ch)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gains, numSamples);
-            break;
+                layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+            shimmerShifter.process (layer);
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.addFrom (ch, 0, layer, ch, 0, numSamples, amount);
         }
+        break;
+    }
 
-        case lofi:
-            processLofi (buffer, numChannels);
-            break;
+    case cloud:
+    {
+        const float amount = param3 / 100.0f;
+        if (amount > 0.001f)
+        {
+            juce::AudioBuffer<float> layer (cloudBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
+            for (int ch = 0; ch < numChannels; ++ch)
+                layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+            cloudReverb.process (layer);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                buffer.applyGain (ch, 0, numSamples, 1.0f - amount);
+                buffer.addFrom (ch, 0, layer, ch, 0, numSamples, amount);
+            }
+        }
+        break;
+    }
 
-        case room:
-        case hall:
-        case plate:
-        default:
-            modulator.process (buffer, numChannels, modulationDepth);
-            break;
+    case bloom:
+    case swell:
+    {
+        const auto* gains = envelopeBuffer.getReadPointer (0);
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), gains, numSamples);
+        break;
+    }
+
+    case lofi:
+        processLofi (buffer, numChannels);
+        break;
+
+    case room:
+    case hall:
+    case plate:
+    default:
+        modulator.process (buffer, numChannels, modulationDepth);
+        break;
     }
 }

@@ -34,9 +34,9 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer);
 
-    void setAlgorithm (int newAlgorithm);  // 0..8
-    void setDecay (float newDecay);        // 0..100
-    void setParam1 (float value);          // 0..100, meaning depends on the algorithm
+    void setAlgorithm (int newAlgorithm); // 0..8
+    void setDecay (float newDecay);       // 0..100
+    void setParam1 (float value);         // 0..100, meaning depends on the algorithm
     void setParam2 (float value);
     void setParam3 (float value);
 
@@ -98,10 +98,10 @@ private:
     juce::AudioBuffer<float> envelopeBuffer, peakBuffer;
 
     int holdFactor = 1;
-    std::array<int, 2> holdCounters {};
-    std::array<float, 2> heldSamples {};
+    std::array<int, 2> holdCounters{};
+    std::array<float, 2> heldSamples{};
     float noiseAmount = 0.0f;
-    juce::Random random { 0x4d49564f };
+    juce::Random random{0x4d49564f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentReverb)
 };

@@ -15,21 +15,21 @@ float gainAt (InstrumentEqualizer& eq, double hz, double sampleRate = rate)
 {
     eq.reset();
     const float amplitude = 0.05f;
-    auto buffer = test::toStereo (test::sine (hz, sampleRate, (int) sampleRate / 2, amplitude));
+    auto buffer = test::toStereo (test::sine (hz, sampleRate, (int)sampleRate / 2, amplitude));
     eq.process (buffer);
-    return test::levelAtDb (test::channel (buffer, 0, (int) sampleRate / 4), hz, sampleRate)
-           - 20.0f * std::log10 (amplitude);
+    return test::levelAtDb (test::channel (buffer, 0, (int)sampleRate / 4), hz, sampleRate) -
+           20.0f * std::log10 (amplitude);
 }
 
 void loadCategory (InstrumentEqualizer& eq, const InstrumentEqCategory& category)
 {
     for (int k = 0; k < InstrumentEqualizer::numBands; ++k)
     {
-        const bool used = k < (int) category.bands.size();
+        const bool used = k < (int)category.bands.size();
         eq.setBandEnabled (k, used);
         if (used)
-            eq.setBand (k, category.bands[(size_t) k].frequency, category.bands[(size_t) k].q,
-                        category.bands[(size_t) k].type);
+            eq.setBand (k, category.bands[(size_t)k].frequency, category.bands[(size_t)k].q,
+                        category.bands[(size_t)k].type);
         eq.setBandGain (k, 0.0f);
     }
 }
@@ -40,8 +40,8 @@ TEST (InstrumentEqCategory, TableHoldsTheSixCategoriesInParameterOrder)
     const auto& table = getInstrumentEqCategories();
     ASSERT_EQ (table.size(), 6u);
 
-    const std::pair<const char*, size_t> expected[] = { { "General", 6 }, { "Acoustic Guitar", 6 }, { "Piano", 5 },
-                                                        { "Keyboards", 3 }, { "Bass", 7 }, { "Guitar", 7 } };
+    const std::pair<const char*, size_t> expected[] = {
+        {"General", 6}, {"Acoustic Guitar", 6}, {"Piano", 5}, {"Keyboards", 3}, {"Bass", 7}, {"Guitar", 7}};
     for (size_t i = 0; i < table.size(); ++i)
     {
         EXPECT_EQ (table[i].name, expected[i].first);
@@ -63,9 +63,8 @@ TEST (InstrumentEqualizer, BandTypesShapeTheSpectrum)
         float expectedDb;
     };
     const Case cases[] = {
-        { 0, 1000.0, 12.0f }, { 0, 4000.0, 1.0f },   { 7, 1000.0, 12.0f },  { 1, 1000.0, 6.0f },
-        { 1, 100.0, 11.8f },  { 1, 10000.0, 0.0f }, { 2, 1000.0, 6.0f },    { 2, 12000.0, 11.8f },
-        { 2, 100.0, 0.0f },   { -1, 250.0, 1.0f },
+        {0, 1000.0, 12.0f}, {0, 4000.0, 1.0f}, {7, 1000.0, 12.0f},  {1, 1000.0, 6.0f}, {1, 100.0, 11.8f},
+        {1, 10000.0, 0.0f}, {2, 1000.0, 6.0f}, {2, 12000.0, 11.8f}, {2, 100.0, 0.0f},  {-1, 250.0, 1.0f},
     };
     for (const auto& c : cases)
     {
@@ -118,7 +117,7 @@ TEST (InstrumentEqualizer, MonoBufferUsesTheLeftFiltersOnly)
 
 TEST (InstrumentEqualizer, FloorGainAndHighBandsStayFiniteAtEveryRate)
 {
-    for (const double sr : { 22050.0, 32000.0, 44100.0, 96000.0, 192000.0 })
+    for (const double sr : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE (sr);
         InstrumentEqualizer eq;
@@ -127,7 +126,7 @@ TEST (InstrumentEqualizer, FloorGainAndHighBandsStayFiniteAtEveryRate)
         loadCategory (eq, getInstrumentEqCategories()[2]);
         eq.setBandGain (4, 24.0f);
         eq.setBandGain (3, -100.0f);
-        auto buffer = test::toStereo (test::noise ((int) sr / 4, 0.5f));
+        auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.5f));
         eq.process (buffer);
         ASSERT_TRUE (test::allFinite (buffer));
         EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 30.0f);

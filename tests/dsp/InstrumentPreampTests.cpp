@@ -13,9 +13,9 @@ constexpr double rate = 48000.0;
 std::vector<float> runSine (InstrumentPreamp& preamp, double hz, float amplitude = 0.5f, double sampleRate = rate)
 {
     preamp.prepare (sampleRate);
-    auto buffer = test::toStereo (test::sine (hz, sampleRate, (int) sampleRate / 2, amplitude));
+    auto buffer = test::toStereo (test::sine (hz, sampleRate, (int)sampleRate / 2, amplitude));
     preamp.process (buffer);
-    return test::channel (buffer, 0, (int) sampleRate / 4);
+    return test::channel (buffer, 0, (int)sampleRate / 4);
 }
 } // namespace
 
@@ -34,7 +34,7 @@ TEST (InstrumentPreamp, DriveSoftClipsToTanhOfTheSlope)
         float gain;
         float k;
     };
-    for (const auto c : { Case { 25.0f, 4.5f }, Case { 50.0f, 8.0f }, Case { 100.0f, 15.0f } })
+    for (const auto c : {Case{25.0f, 4.5f}, Case{50.0f, 8.0f}, Case{100.0f, 15.0f}})
     {
         SCOPED_TRACE (c.gain);
         InstrumentPreamp preamp;
@@ -63,12 +63,12 @@ TEST (InstrumentPreamp, ToneControlsShapeTheirOwnRegion)
         double untouchedHz;
     };
     const Case cases[] = {
-        { "bass boost", &InstrumentPreamp::setBass, 12.0f, 30.0, 12.0f, 5000.0 },
-        { "bass cut", &InstrumentPreamp::setBass, -12.0f, 30.0, -12.0f, 5000.0 },
-        { "mid boost", &InstrumentPreamp::setMid, 12.0f, 900.0, 12.0f, 60.0 },
-        { "mid cut", &InstrumentPreamp::setMid, -9.0f, 900.0, -9.0f, 12000.0 },
-        { "treble boost", &InstrumentPreamp::setTreble, 12.0f, 18000.0, 12.0f, 100.0 },
-        { "treble cut", &InstrumentPreamp::setTreble, -12.0f, 18000.0, -12.0f, 100.0 },
+        {"bass boost", &InstrumentPreamp::setBass, 12.0f, 30.0, 12.0f, 5000.0},
+        {"bass cut", &InstrumentPreamp::setBass, -12.0f, 30.0, -12.0f, 5000.0},
+        {"mid boost", &InstrumentPreamp::setMid, 12.0f, 900.0, 12.0f, 60.0},
+        {"mid cut", &InstrumentPreamp::setMid, -9.0f, 900.0, -9.0f, 12000.0},
+        {"treble boost", &InstrumentPreamp::setTreble, 12.0f, 18000.0, 12.0f, 100.0},
+        {"treble cut", &InstrumentPreamp::setTreble, -12.0f, 18000.0, -12.0f, 100.0},
     };
     const float inputDb = 20.0f * std::log10 (0.05f);
     for (const auto& c : cases)
@@ -106,7 +106,7 @@ TEST (InstrumentPreamp, ToneAtTheSilenceFloorCutsDeeplyWithoutNaN)
 
 TEST (InstrumentPreamp, StaysFiniteAtEverySampleRate)
 {
-    for (const double sr : { 22050.0, 32000.0, 44100.0, 96000.0, 192000.0 })
+    for (const double sr : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE (sr);
         InstrumentPreamp preamp;
@@ -115,7 +115,7 @@ TEST (InstrumentPreamp, StaysFiniteAtEverySampleRate)
         preamp.setMid (-12.0f);
         preamp.setTreble (12.0f);
         preamp.prepare (sr);
-        auto buffer = test::toStereo (test::noise ((int) sr / 4, 0.9f));
+        auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.9f));
         preamp.process (buffer);
         EXPECT_TRUE (test::allFinite (buffer));
         EXPECT_LT (test::peakDb (test::channel (buffer, 1)), 6.0f);

@@ -50,7 +50,8 @@ juce::AudioBuffer<float> referenceReverb (const juce::AudioBuffer<float>& input,
     juce::AudioBuffer<float> out (input);
     for (int pos = 0; pos < out.getNumSamples(); pos += block)
     {
-        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, std::min (block, out.getNumSamples() - pos));
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos,
+                                       std::min (block, out.getNumSamples() - pos));
         engine.process (view);
     }
     for (int ch = 0; ch < 2; ++ch)
@@ -83,7 +84,7 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return worst;
 }
 
-juce::AudioBuffer<float> impulseInput (int length = (int) rate)
+juce::AudioBuffer<float> impulseInput (int length = (int)rate)
 {
     return test::toStereo (test::impulse (length, 0, 1.0f));
 }
@@ -91,14 +92,14 @@ juce::AudioBuffer<float> impulseInput (int length = (int) rate)
 // Seconds until the wet signal's 20 ms RMS stays 40 dB under its loudest window.
 double tailSeconds (const std::vector<float>& x)
 {
-    const int window = (int) (0.02 * rate);
+    const int window = (int)(0.02 * rate);
     std::vector<float> levels;
-    for (int pos = 0; pos + window <= (int) x.size(); pos += window)
+    for (int pos = 0; pos + window <= (int)x.size(); pos += window)
         levels.push_back (test::rmsDb (x, pos, window));
     const float loudest = *std::max_element (levels.begin(), levels.end());
     int last = 0;
-    for (int i = 0; i < (int) levels.size(); ++i)
-        if (levels[(size_t) i] > loudest - 40.0f)
+    for (int i = 0; i < (int)levels.size(); ++i)
+        if (levels[(size_t)i] > loudest - 40.0f)
             last = i;
     return (last + 1) * 0.02;
 }
@@ -117,15 +118,15 @@ TEST (InstrumentReverb, EachAlgorithmIsItsRoomDampingWidthToneAndCuts)
         float room, damping, width, lowDb, highDb, highPassHz, lowPassHz;
     };
     const Case cases[] = {
-        { InstrumentReverb::room, 50, 50, 50, 0.35f, 0.5f, 0.75f, 0, 0, hp, lp },
-        { InstrumentReverb::hall, 100, 50, 50, 0.98f, 0.3f, 1.0f, 0, 0, hp, lp },
-        { InstrumentReverb::plate, 0, 0, 100, 0.35f, 0.15f, 0.5f, -2, 2, 20.0f, 18000.0f },
-        { InstrumentReverb::spring, 50, 100, 0, 0.30f, 0.15f, 0.3f, -4, 2, 1000.0f, 800.0f },
-        { InstrumentReverb::shimmer, 50, 50, 50, 0.70f, 0.3f, 1.0f, 0, 0, hp, 0.0f },
-        { InstrumentReverb::cloud, 100, 50, 50, 1.0f, 0.1f, 1.0f, 0, -2, hp, lp },
-        { InstrumentReverb::bloom, 50, 50, 50, 0.85f, 0.2f, 1.0f, 0, 0, hp, lp },
-        { InstrumentReverb::swell, 50, 50, 50, 0.675f, 0.3f, 0.9f, 0, 0, hp, lp },
-        { InstrumentReverb::lofi, 50, 0, 0, 0.50f, 0.5f, 0.6f, 2, -6, 0.0f, 0.0f },
+        {InstrumentReverb::room, 50, 50, 50, 0.35f, 0.5f, 0.75f, 0, 0, hp, lp},
+        {InstrumentReverb::hall, 100, 50, 50, 0.98f, 0.3f, 1.0f, 0, 0, hp, lp},
+        {InstrumentReverb::plate, 0, 0, 100, 0.35f, 0.15f, 0.5f, -2, 2, 20.0f, 18000.0f},
+        {InstrumentReverb::spring, 50, 100, 0, 0.30f, 0.15f, 0.3f, -4, 2, 1000.0f, 800.0f},
+        {InstrumentReverb::shimmer, 50, 50, 50, 0.70f, 0.3f, 1.0f, 0, 0, hp, 0.0f},
+        {InstrumentReverb::cloud, 100, 50, 50, 1.0f, 0.1f, 1.0f, 0, -2, hp, lp},
+        {InstrumentReverb::bloom, 50, 50, 50, 0.85f, 0.2f, 1.0f, 0, 0, hp, lp},
+        {InstrumentReverb::swell, 50, 50, 50, 0.675f, 0.3f, 0.9f, 0, 0, hp, lp},
+        {InstrumentReverb::lofi, 50, 0, 0, 0.50f, 0.5f, 0.6f, 2, -6, 0.0f, 0.0f},
     };
     const auto input = impulseInput();
     for (const auto& c : cases)
@@ -145,7 +146,7 @@ TEST (InstrumentReverb, EachAlgorithmIsItsRoomDampingWidthToneAndCuts)
 
 TEST (InstrumentReverb, TailsGrowWithDecayAndDifferBetweenAlgorithms)
 {
-    const auto input = impulseInput (4 * (int) rate);
+    const auto input = impulseInput (4 * (int)rate);
     auto tail = [&] (int algorithm, float decay)
     {
         InstrumentReverb reverb;
@@ -172,14 +173,14 @@ TEST (InstrumentReverb, SpringAddsOneSlapEchoSevenMillisecondsBehind)
     float worst = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = delay; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (b.getSample (ch, i)
-                                               - (0.5f * a.getSample (ch, i) + 0.5f * a.getSample (ch, i - delay))));
+            worst = std::max (worst, std::abs (b.getSample (ch, i) -
+                                               (0.5f * a.getSample (ch, i) + 0.5f * a.getSample (ch, i - delay))));
     EXPECT_LT (worst, 1.0e-5f);
 }
 
 TEST (InstrumentReverb, CloudBlendsInTheSecondReverb)
 {
-    const auto input = impulseInput (2 * (int) rate);
+    const auto input = impulseInput (2 * (int)rate);
     InstrumentReverb plain, blended;
     configure (plain, InstrumentReverb::cloud, 0, 50, 50, 0.0f);
     configure (blended, InstrumentReverb::cloud, 0, 50, 50, 100.0f);
@@ -191,12 +192,12 @@ TEST (InstrumentReverb, CloudBlendsInTheSecondReverb)
 
 TEST (InstrumentReverb, ShimmerLayersAnOctaveAboveAtEqualLevel)
 {
-    const auto input = test::toStereo (test::sine (440.0, rate, 3 * (int) rate, 0.5f));
+    const auto input = test::toStereo (test::sine (440.0, rate, 3 * (int)rate, 0.5f));
     auto levels = [&] (float amount)
     {
         InstrumentReverb reverb;
         configure (reverb, InstrumentReverb::shimmer, 50, 0, 50, amount);
-        const auto out = test::channel (runReverb (reverb, input), 0, 2 * (int) rate);
+        const auto out = test::channel (runReverb (reverb, input), 0, 2 * (int)rate);
         return std::make_pair (test::levelAtDb (out, 440.0, rate), test::levelAtDb (out, 880.0, rate));
     };
     const auto [plainFundamental, plainOctave] = levels (0.0f);
@@ -207,7 +208,7 @@ TEST (InstrumentReverb, ShimmerLayersAnOctaveAboveAtEqualLevel)
 
 TEST (InstrumentReverb, LofiHoldsSamplesAndAddsNoise)
 {
-    const auto input = test::toStereo (test::noise ((int) rate / 2, 0.5f));
+    const auto input = test::toStereo (test::noise ((int)rate / 2, 0.5f));
 
     InstrumentReverb held;
     configure (held, InstrumentReverb::lofi, 50, 100, 0, 0);
@@ -218,11 +219,11 @@ TEST (InstrumentReverb, LofiHoldsSamplesAndAddsNoise)
     int changes = 0;
     for (size_t i = from; i < out.size(); ++i)
         changes += out[i] != out[i - 1] ? 1 : 0;
-    EXPECT_NEAR (changes, ((int) out.size() - from) / 20, 2);
+    EXPECT_NEAR (changes, ((int)out.size() - from) / 20, 2);
 
     InstrumentReverb noisy;
     configure (noisy, InstrumentReverb::lofi, 50, 0, 100, 0);
-    const auto silence = test::toStereo (std::vector<float> ((size_t) rate / 2, 0.0f));
+    const auto silence = test::toStereo (std::vector<float> ((size_t)rate / 2, 0.0f));
     const auto hiss = test::channel (runReverb (noisy, silence), 1);
     EXPECT_NEAR (test::rmsDb (hiss), 20.0f * std::log10 (0.125f / std::sqrt (3.0f)), 0.5f);
     EXPECT_LE (test::peakDb (hiss), 20.0f * std::log10 (0.125f));
@@ -238,7 +239,7 @@ TEST (InstrumentReverb, DriftDelaysByTwoToTwoPlusTwiceTheDepth)
     configure (reverb, InstrumentReverb::room, 50, 50, 50, 50);
     EXPECT_NEAR (reverb.getModulationDepth(), 72.0f, 1.0e-3f); // 1.5 ms at 48 kHz
 
-    const auto input = test::toStereo (test::noise ((int) rate, 0.5f));
+    const auto input = test::toStereo (test::noise ((int)rate, 0.5f));
     InstrumentReverb still;
     configure (still, InstrumentReverb::room, 50, 50, 50, 0);
     const auto dry = test::channel (runReverb (still, input), 0, 0, 4800);
@@ -258,12 +259,12 @@ TEST (InstrumentReverb, BloomAndSwellFadeInAfterEachPhraseOnset)
         int algorithm;
         double riseSeconds;
     };
-    for (const auto c : { Case { InstrumentReverb::bloom, 3.0 }, Case { InstrumentReverb::swell, 1.5 } })
+    for (const auto c : {Case{InstrumentReverb::bloom, 3.0}, Case{InstrumentReverb::swell, 1.5}})
     {
         SCOPED_TRACE (c.algorithm);
         // Two phrases: 4 s of tone, 1 s of silence, 1 s of tone.
-        auto signal = test::sine (330.0, rate, 6 * (int) rate, 0.5f);
-        std::fill (signal.begin() + 4 * (int) rate, signal.begin() + 5 * (int) rate, 0.0f);
+        auto signal = test::sine (330.0, rate, 6 * (int)rate, 0.5f);
+        std::fill (signal.begin() + 4 * (int)rate, signal.begin() + 5 * (int)rate, 0.0f);
         const auto input = test::toStereo (signal);
 
         InstrumentReverb faded, open;
@@ -271,19 +272,21 @@ TEST (InstrumentReverb, BloomAndSwellFadeInAfterEachPhraseOnset)
         configure (open, c.algorithm, 50, 50, 50, 100);
         const auto a = test::channel (runReverb (faded, input), 0);
         // Reference: the same reverb fed an input that never triggers an onset, then scaled back up.
-        const auto quietInput = test::toStereo ([&] {
-            auto s = signal;
-            for (auto& v : s)
-                v *= 1.0e-3f;
-            return s;
-        }());
+        const auto quietInput = test::toStereo (
+            [&]
+            {
+                auto s = signal;
+                for (auto& v : s)
+                    v *= 1.0e-3f;
+                return s;
+            }());
         auto b = test::channel (runReverb (open, quietInput), 0);
         for (auto& v : b)
             v *= 1.0e3f;
 
         auto ratioAt = [&] (double seconds)
         {
-            const int start = (int) (seconds * rate) - 480;
+            const int start = (int)(seconds * rate) - 480;
             return std::pow (10.0f, (test::rmsDb (a, start, 960) - test::rmsDb (b, start, 960)) / 20.0f);
         };
         EXPECT_NEAR (ratioAt (0.25 * c.riseSeconds), 0.25f, 0.05f);
@@ -298,8 +301,8 @@ TEST (InstrumentReverb, ChangingTheAlgorithmKeepsTheMainTail)
 {
     InstrumentReverb reverb;
     configure (reverb, InstrumentReverb::hall, 80, 50, 50, 50);
-    runReverb (reverb, impulseInput ((int) rate / 10));
-    const auto silence = test::toStereo (std::vector<float> ((size_t) rate / 10, 0.0f));
+    runReverb (reverb, impulseInput ((int)rate / 10));
+    const auto silence = test::toStereo (std::vector<float> ((size_t)rate / 10, 0.0f));
 
     reverb.setAlgorithm (InstrumentReverb::plate);
     EXPECT_GT (test::rmsDb (test::channel (runReverb (reverb, silence), 0)), -60.0f);
@@ -316,8 +319,8 @@ TEST (InstrumentReverb, ChangingTheAlgorithmKeepsTheMainTail)
 // Host blocks of any length, shorter or longer than prepared, give the same sound as whole blocks.
 TEST (InstrumentReverb, OddBlockSizesMatchWholeBlocks)
 {
-    auto signal = test::noise ((int) rate, 0.5f);
-    std::fill (signal.begin() + (int) rate / 4, signal.begin() + (int) rate / 2, 0.0f);
+    auto signal = test::noise ((int)rate, 0.5f);
+    std::fill (signal.begin() + (int)rate / 4, signal.begin() + (int)rate / 2, 0.0f);
     const auto input = test::toStereo (signal);
     for (int algorithm = 0; algorithm < InstrumentReverb::numAlgorithms; ++algorithm)
     {
@@ -330,7 +333,7 @@ TEST (InstrumentReverb, OddBlockSizesMatchWholeBlocks)
 
         const auto a = runReverb (whole, input);
         juce::AudioBuffer<float> b (input);
-        const int sizes[] = { 1, 17, 511, 0, 1300, 64 };
+        const int sizes[] = {1, 17, 511, 0, 1300, 64};
         for (int pos = 0, k = 0; pos < b.getNumSamples(); ++k)
         {
             const int n = std::min (sizes[k % 6], b.getNumSamples() - pos);
@@ -344,9 +347,9 @@ TEST (InstrumentReverb, OddBlockSizesMatchWholeBlocks)
 
 TEST (InstrumentReverb, StaysFiniteAtEverySampleRate)
 {
-    for (const double sr : { 22050.0, 32000.0, 44100.0, 96000.0, 192000.0 })
+    for (const double sr : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0})
         for (int algorithm = 0; algorithm < InstrumentReverb::numAlgorithms; ++algorithm)
-            for (const float knob : { 0.0f, 100.0f })
+            for (const float knob : {0.0f, 100.0f})
             {
                 SCOPED_TRACE (juce::String (sr) + " Hz, algorithm " + juce::String (algorithm));
                 InstrumentReverb reverb;
@@ -356,7 +359,7 @@ TEST (InstrumentReverb, StaysFiniteAtEverySampleRate)
                 reverb.setParam2 (knob);
                 reverb.setParam3 (knob);
                 reverb.prepare (sr, 256);
-                auto buffer = test::toStereo (test::noise ((int) sr / 4, 1.0f));
+                auto buffer = test::toStereo (test::noise ((int)sr / 4, 1.0f));
                 reverb.process (buffer);
                 ASSERT_TRUE (test::allFinite (buffer));
                 EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 12.0f);
