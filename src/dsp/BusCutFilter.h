@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// Low cut (high-pass) and high cut (low-pass) of an effect send, one biquad pair per channel,
+// driven by the module's two cut knobs (0 to 1 onto 20 Hz to 20 kHz).
+class BusCutFilter final
+{
+public:
+    BusCutFilter();
+
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void reset();
+
+    void setLowCut (float knob) noexcept;
+    void setHighCut (float knob) noexcept;
+
+    // Channel 0 through the left pair, channel 1 through the right pair; further channels untouched.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    float getLowCutHz() const noexcept { return lowCutHz; }
+    float getHighCutHz() const noexcept { return highCutHz; }
+    // Counts coefficient recomputations, so callers can see that an unchanged knob costs nothing.
+    int getCoefficientUpdateCount() const noexcept { return coefficientUpdateCount; }
+
+private:
+    void updateLowCut() noexcept;
+    void updateHighCut() noexcept;
+
+    double sampleRate = 44100.0;
+    juce::dsp::IIR::Filter<float> lowCutLeft, lowCutRight, highCutLeft, highCutRight;
+    juce::dsp::IIR::Coefficients<float>::Ptr lowCutCoefficients, highCutCoefficients;
+    float lowCutHz = 20.0f;
+    float highCutHz = 20000.0f;
+    int coefficientUpdateCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusCutFilter)
+};

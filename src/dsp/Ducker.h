@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+// Lowers a target buffer while a sidechain is loud, and publishes the block's deepest
+// reduction for the interface.
+class Ducker final
+{
+public:
+    Ducker();
+
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    // Forgets the sidechain level and shows no ducking.
+    void reset() noexcept;
+
+    // Ducking amount in percent, 0 to 100.
+    void setAmount (float percent) noexcept;
+    void resetLevel() noexcept;
+
+    // Ducks the target in place under the sidechain, over the samples both buffers hold
+    // (or the first numSamples of them).
+    void process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target) noexcept;
+    void process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target, int numSamples) noexcept;
+
+    // The last block's smallest gain in dB, -24 to 0; safe to read from any thread.
+    float getDuckingMeterDb() const noexcept { return duckingMeterDb.load (std::memory_order_relaxed); }
+    float getAmount() const noexcept { return amount; }
+
+private:
+    double sampleRate = 44100.0;
+    float amount = 0.0f;
+    float levelDb = -100.0f;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    std::atomic<float> duckingMeterDb{0.0f};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Ducker)
+};

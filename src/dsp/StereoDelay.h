@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// Tempo-synced echo of the mono sum, fully wet, with a damped feedback path of 0.4 and an
+// optional ping-pong path in which the two lines feed each other.
+class StereoDelay final
+{
+public:
+    StereoDelay() = default;
+
+    // Lines hold 2.5 seconds at the rate.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void reset() noexcept;
+
+    // Delay in milliseconds, rounded to whole samples, 1 to line length − 2.
+    void setDelayMs (float milliseconds) noexcept;
+    // The delay for a note length at the tempo: rate index 0 "1/2", 1 "1/4", 2 "1/8", 3 "1/16".
+    void setTempoSync (float bpm, int rateIndex) noexcept;
+    void setPingPong (bool shouldPingPong) noexcept { pingPong = shouldPingPong; }
+
+    // Replaces channel 0 (and 1) by the echoes of their mono sum.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    // Note length in milliseconds at the tempo; the rate index is clamped to 0 to 3.
+    static float noteLengthMs (float bpm, int rateIndex) noexcept;
+
+    int getDelaySamples() const noexcept { return delaySamples; }
+    int getLineLength() const noexcept { return (int)bufferLeft.size(); }
+    bool isPingPong() const noexcept { return pingPong; }
+
+private:
+    int maxDelaySamples() const noexcept;
+
+    std::vector<float> bufferLeft, bufferRight;
+    int writeLeft = 0;
+    int writeRight = 0;
+    int delaySamples = 1;
+    double sampleRate = 44100.0;
+    bool pingPong = false;
+    float dampingCoefficient = 0.3f;
+    float lowpassLeft = 0.0f;
+    float lowpassRight = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StereoDelay)
+};
