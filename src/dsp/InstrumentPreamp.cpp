@@ -1,0 +1,130 @@
+#include "dsp/InstrumentPreamp.h"
+
+#include "dsp/DspUtils.h"
+#include "dsp/InstrumentBiquad.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float minToneDb = -100.0f;
+constexpr float maxToneDb = 24.0f;
+} // namespace
+
+InstrumentPreamp::InstrumentPreamp()
+    : bassCoefficients (instrumentbiquad::makeStorage()), midCoefficients (instrumentbiquad::makeStorage()),
+      trebleCoefficients (instrumentbiquad::makeStorage())
+{
+    instrumentbiquad::attach (bassLeft, bassCoefficients);
+    instrumentbiquad::attach (bassRight, bassCoefficients);
+    instrumentbiquad::attach (midLeft, midCoefficients);
+    instrumentbiquad::attach (midRight, midCoefficients);
+    instrumentbiquad::attach (trebleLeft, trebleCoefficients);
+    instrumentbiquad::attach (trebleRight, trebleCoefficients);
+    updateBass();
+    updateMid();
+    updateTreble();
+}
+
+void InstrumentPreamp::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    updateBass();
+    updateMid();
+    updateTreble();
+    reset();
+}
+
+void InstrumentPreamp::reset()
+{
+    for (auto* f : {&bassLeft, &bassRight, &midLeft, &midRight, &trebleLeft, &trebleRight})
+        f->reset();
+}
+
+void InstrumentPreamp::setGain (float newGain)
+{
+    gain = juce::jlimit (0.0f, 100.0f, newGain);
+}
+
+void InstrumentPreamp::setBass (float db)
+{
+    db = juce::jlimit (minToneDb, maxToneDb, db);
+    if (!juce::approximatelyEqual (db, bassDb))
+    {
+        bassDb = db;
+        updateBass();
+    }
+}
+
+void InstrumentPreamp::setMid (float db)
+{
+    db = juce::jlimit (minToneDb, maxToneDb, db);
+    if (!juce::approximatelyEqual (db, midDb))
+    {
+        midDb = db;
+        updateMid();
+    }
+}
+
+void InstrumentPreamp::setTreble (float db)
+{
+    db = juce::jlimit (minToneDb, maxToneDb, db);
+    if (!juce::approximatelyEqual (db, trebleDb))
+    {
+        trebleDb = db;
+        updateTreble();
+    }
+}
+
+void InstrumentPreamp::setLevelDb (float db)
+{
+    levelGain = dsp::dbToGain (juce::jmin (db, maxToneDb));
+}
+
+void InstrumentPreamp::updateBass()
+{
+    instrumentbiquad::design (*bassCoefficients, instrumentbiquad::Shape::lowShelf, sampleRate, 150.0f, 0.707f,
+                              dsp::dbToGain (bassDb));
+}
+
+void InstrumentPreamp::updateMid()
+{
+    instrumentbiquad::design (*midCoefficients, instrumentbiquad::Shape::peak, sampleRate, 900.0f, 0.7f,
+                              dsp::dbToGain (midDb));
+}
+
+void InstrumentPreamp::updateTreble()
+{
+    instrumentbiquad::design (*trebleCoefficients, instrumentbiquad::Shape::highShelf, sampleRate, 4500.0f, 0.707f,
+                              dsp::dbToGain (trebleDb));
+}
+
+void InstrumentPreamp::process (juce::AudioBuffer<float>& buffer)
+{
+    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    const bool drive = gain > 0.0f;
+    // Drive 0..100 maps to a tanh slope of 1..15; dividing by it keeps small signals at unity,
+    // so more drive means earlier, harder saturation rather than a louder output.
+    const float k = gain / 100.0f * 14.0f + 1.0f;
+    const float invK = 1.0f / k;
+
+    juce::dsp::IIR::Filter<float>* bass[] = {&bassLeft, &bassRight};
+    juce::dsp::IIR::Filter<float>* mid[] = {&midLeft, &midRight};
+    juce::dsp::IIR::Filter<float>* treble[] = {&trebleLeft, &trebleRight};
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float x = data[i];
+            if (drive)
+                x = std::tanh (k * x) * invK;
+            x = bass[ch]->processSample (x);
+            x = mid[ch]->processSample (x);
+            x = treble[ch]->processSample (x);
+            data[i] = x * levelGain;
+        }
+    }
+}
