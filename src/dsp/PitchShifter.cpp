@@ -1,0 +1,318 @@
+#include "dsp/PitchShifter.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PitchShifter::Ring::resize (int64_t n)
+{
+    size = std::max<int64_t> (n, 1);
+    for (auto& d : data)
+        d.assign (static_cast<size_t> (size), 0.0f);
+}
+
+void PitchShifter::Ring::clear()
+{
+    for (auto& d : data)
+        std::fill (d.begin(), d.end(), 0.0f);
+}
+
+void PitchShifter::prepare (double newSampleRate, int)
+{
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    const auto r = static_cast<float> (sampleRate);
+
+    glideSamples = std::max (static_cast<int> (r * 0.01f), 1);
+    maxGrainSamples = std::max (static_cast<int> (r * 0.08f), 64);
+    maxOverlap = std::max (maxGrainSamples / 4, 1);
+    maxSearch = std::max (maxGrainSamples / 4, 0);
+    grainSamples = std::clamp (static_cast<int> (grainMs * 0.001f * r), std::max (static_cast<int> (r * 0.005f), 4),
+                               maxGrainSamples);
+
+    inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t { 4096 }));
+    resampledRing.resize (4 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
+    outputRing.resize (std::max (int64_t { 4 } * maxGrainSamples, int64_t { 65536 }));
+    for (auto& t : tail)
+        t.assign (static_cast<size_t> (maxOverlap), 0.0f);
+    const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1);
+    for (auto& d : dryLine)
+        d.assign (static_cast<size_t> (dryLength), 0.0f);
+    searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1), 0.0f);
+
+    prepared = true;
+    reset();
+}
+
+void PitchShifter::reset()
+{
+    inputRing.clear();
+    resampledRing.clear();
+    outputRing.clear();
+    for (auto& t : tail)
+        std::fill (t.begin(), t.end(), 0.0f);
+    for (auto& d : dryLine)
+        std::fill (d.begin(), d.end(), 0.0f);
+
+    inputCount = 0;
+    readPosition = 0.0;
+    resampledCount = 0;
+    analysisPosition = 0.0;
+    hasTail = false;
+    tailLength = 0;
+    tailEnergy = 0.0;
+    outputWriteCount = 0;
+    outputReadCount = 0;
+    dryPosition = 0;
+
+    currentRatio = targetRatio;
+    glideRemaining = 0;
+}
+
+void PitchShifter::setSemitones (float semitones)
+{
+    if (! std::isfinite (semitones))
+        return;
+    setRatio (std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f));
+}
+
+void PitchShifter::setRatio (float ratio)
+{
+    if (! std::isfinite (ratio))
+        return;
+    ratio = std::clamp (ratio, 0.25f, 4.0f);
+    if (juce::approximatelyEqual (ratio, targetRatio))
+        return;
+    targetRatio = ratio;
+    glideRemaining = glideSamples;
+    glideStep = (ratio - currentRatio) / static_cast<float> (glideSamples);
+}
+
+void PitchShifter::setMix (float percent)
+{
+    if (std::isfinite (percent))
+        mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+}
+
+void PitchShifter::setMixFraction (float fraction)
+{
+    if (std::isfinite (fraction))
+        mix = std::clamp (fraction, 0.0f, 1.0f);
+}
+
+void PitchShifter::setGrainMs (float ms)
+{
+    if (! std::isfinite (ms))
+        return;
+    grainMs = std::clamp (ms, 5.0f, 80.0f);
+    grainSamples = std::max (static_cast<int> (grainMs * 0.001f * static_cast<float> (sampleRate)), 4);
+}
+
+void PitchShifter::process (juce::AudioBuffer<float>& buffer)
+{
+    process (buffer, 0, buffer.getNumSamples());
+}
+
+void PitchShifter::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (buffer.getNumChannels() <= 0)
+        return;
+    startSample = std::clamp (startSample, 0, buffer.getNumSamples());
+    numSamples = std::clamp (numSamples, 0, buffer.getNumSamples() - startSample);
+    float* left = buffer.getWritePointer (0, startSample);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+    process (left, right, numSamples);
+}
+
+void PitchShifter::process (float* left, float* right, int numSamples)
+{
+    if (mix <= 0.0f || ! prepared || numSamples <= 0 || left == nullptr)
+        return;
+    if (juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f))
+        return;
+
+    const auto dryLength = static_cast<int> (dryLine[0].size());
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+
+        const float dL = dryLine[0][static_cast<size_t> (dryPosition)];
+        const float dR = dryLine[1][static_cast<size_t> (dryPosition)];
+        dryLine[0][static_cast<size_t> (dryPosition)] = inL;
+        dryLine[1][static_cast<size_t> (dryPosition)] = inR;
+        if (++dryPosition >= dryLength)
+            dryPosition = 0;
+
+        pushInput (inL, inR);
+        resampleAhead();
+        while (writeGrain (false))
+        {
+        }
+        // Grains can fall behind the reader for a moment (rounding, a rising ratio, a longer
+        // grain); a gap would put a run of zeros into the voice, so the next grain is then
+        // spliced from the newest material there is instead.
+        if (outputWriteCount > 0 && outputReadCount == outputWriteCount)
+            writeGrain (true);
+
+        float wL = 0.0f, wR = 0.0f;
+        if (outputReadCount < outputWriteCount)
+        {
+            wL = outputRing.at (0, outputReadCount);
+            wR = outputRing.at (1, outputReadCount);
+            ++outputReadCount;
+        }
+
+        left[i] = (1.0f - mix) * dL + mix * wL;
+        if (right != nullptr)
+            right[i] = (1.0f - mix) * dR + mix * wR;
+    }
+}
+
+void PitchShifter::pushInput (float left, float right) noexcept
+{
+    inputRing.at (0, inputCount) = left;
+    inputRing.at (1, inputCount) = right;
+    ++inputCount;
+}
+
+int PitchShifter::grainForUse() const noexcept
+{
+    return std::clamp (grainSamples, 4, std::max (maxGrainSamples, 4));
+}
+
+void PitchShifter::resampleAhead() noexcept
+{
+    const int b = grainForUse();
+    const auto wanted = static_cast<double> (std::max (b, tailLength) + b / 4 + 8);
+
+    while (static_cast<double> (resampledCount) - analysisPosition < wanted)
+    {
+        const auto i = static_cast<int64_t> (std::floor (readPosition));
+        if (i + 1 >= inputCount)
+            break;
+        const auto f = static_cast<float> (readPosition - static_cast<double> (i));
+        for (int ch = 0; ch < 2; ++ch)
+            resampledRing.at (ch, resampledCount) =
+                (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
+        ++resampledCount;
+
+        readPosition += currentRatio;
+        if (glideRemaining > 0)
+        {
+            currentRatio += glideStep;
+            if (--glideRemaining == 0)
+                currentRatio = targetRatio;
+        }
+    }
+}
+
+int PitchShifter::findSplicePoint (int64_t v, int s) noexcept
+{
+    const int n = tailLength;
+    const int64_t first = std::max<int64_t> (v - s, 0);
+    const auto candidates = static_cast<int> (v + s - first + 1);
+
+    // One linear copy of the searched stretch keeps the inner loops free of ring arithmetic.
+    float* seg = searchScratch.data();
+    const int segLength = candidates + n - 1;
+    for (int l = 0; l < segLength; ++l)
+        seg[l] = resampledRing.at (0, first + l);
+
+    const float* t = tail[0].data();
+    double energy = 0.0;
+    for (int l = 0; l < n; ++l)
+        energy += static_cast<double> (seg[l]) * seg[l];
+
+    int64_t best = v;
+    double bestScore = -1.0e18;
+    for (int k = 0; k < candidates; ++k)
+    {
+        const float* x = seg + k;
+        // Four partial sums let the products pipeline; the total stays in double.
+        double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+        int l = 0;
+        for (; l + 4 <= n; l += 4)
+        {
+            c0 += static_cast<double> (t[l]) * x[l];
+            c1 += static_cast<double> (t[l + 1]) * x[l + 1];
+            c2 += static_cast<double> (t[l + 2]) * x[l + 2];
+            c3 += static_cast<double> (t[l + 3]) * x[l + 3];
+        }
+        for (; l < n; ++l)
+            c0 += static_cast<double> (t[l]) * x[l];
+        const double score = (c0 + c1 + c2 + c3) / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = first + k;
+        }
+        // Slide the window's energy by one sample; every square is exact in double.
+        if (k + 1 < candidates)
+            energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
+    }
+    return static_cast<int> (best - v);
+}
+
+bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
+{
+    const int b = grainForUse();
+    const int overlap = std::max (b / 4, 1);
+    const int middle = std::max (b - 2 * overlap, 0);
+    const int hop = b - overlap;
+    const int s = b / 4;
+    const int needed = s + std::max (b, tailLength);
+    auto v = static_cast<int64_t> (std::llround (analysisPosition));
+
+    if (fromNewestIfLate && v >= 0 && resampledCount < v + needed && resampledCount - needed >= 0)
+    {
+        v = resampledCount - needed;
+        analysisPosition = static_cast<double> (v);
+    }
+    if (v < 0 || resampledCount < v + needed)
+        return false;
+
+    int64_t p = v;
+    if (hasTail && s > 0 && tailLength > 0)
+        p = v + findSplicePoint (v, s);
+
+    const int fade = hasTail ? std::min (overlap, tailLength) : 0;
+    for (int j = 0; j < overlap; ++j)
+    {
+        float outL = resampledRing.at (0, p + j);
+        float outR = resampledRing.at (1, p + j);
+        if (j < fade)
+        {
+            // Raised-cosine fade from the old tail (weight 1 at the start) into the new grain.
+            const auto w = static_cast<float> (
+                0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
+            outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
+            outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
+        }
+        pushOutput (outL, outR);
+    }
+    for (int j = 0; j < middle; ++j)
+        pushOutput (resampledRing.at (0, p + overlap + j), resampledRing.at (1, p + overlap + j));
+
+    tailLength = std::min (overlap, maxOverlap);
+    tailEnergy = 0.0;
+    for (int j = 0; j < tailLength; ++j)
+    {
+        const float l = resampledRing.at (0, p + overlap + middle + j);
+        tail[0][static_cast<size_t> (j)] = l;
+        tail[1][static_cast<size_t> (j)] = resampledRing.at (1, p + overlap + middle + j);
+        tailEnergy += static_cast<double> (l) * l;
+    }
+    hasTail = true;
+
+    analysisPosition += static_cast<double> (hop) / std::max (static_cast<double> (targetRatio), 0.000001);
+    return true;
+}
+
+void PitchShifter::pushOutput (float left, float right) noexcept
+{
+    if (outputWriteCount - outputReadCount >= outputRing.size)
+        ++outputReadCount;
+    outputRing.at (0, outputWriteCount) = left;
+    outputRing.at (1, outputWriteCount) = right;
+    ++outputWriteCount;
+}
