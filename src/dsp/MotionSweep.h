@@ -23,7 +23,7 @@ private:
     static constexpr int numStages = 6;
 
     float feedback = 0.5f;
-    std::array<float, numStages> statesLeft {}, statesRight {};
+    std::array<float, numStages> statesLeft{}, statesRight{};
     float lastLeft = 0.0f, lastRight = 0.0f;
     double sampleRate = 44100.0;
     float lfoPhase = 0.0f;

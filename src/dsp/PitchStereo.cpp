@@ -39,7 +39,7 @@ void PitchStereo::setDepth (float percent) noexcept
 
 void PitchStereo::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! enabled || buffer.getNumChannels() < 2 || delayLine.empty())
+    if (!enabled || buffer.getNumChannels() < 2 || delayLine.empty())
         return;
 
     const int length = static_cast<int> (delayLine.size());
@@ -62,8 +62,8 @@ void PitchStereo::process (juce::AudioBuffer<float>& buffer) noexcept
         const float whole = std::floor (read);
         const float frac = read - whole;
         const int index = static_cast<int> (whole) % length;
-        const float delayed = (1.0f - frac) * delayLine[static_cast<size_t> (index)]
-                              + frac * delayLine[static_cast<size_t> ((index + 1) % length)];
+        const float delayed = (1.0f - frac) * delayLine[static_cast<size_t> (index)] +
+                              frac * delayLine[static_cast<size_t> ((index + 1) % length)];
 
         delayLine[static_cast<size_t> (writePosition)] = right[i];
         right[i] = (1.0f - wet) * right[i] + wet * delayed;

@@ -11,10 +11,10 @@ struct DrivePair
 };
 
 constexpr DrivePair voicings[] = {
-    { 2.0f, 1.7f },   // Amber Drive
-    { 1.5f, 1.425f }, // Analog Tape
-    { 4.0f, 2.8f },   // Grit Amp
-    { 2.8f, 2.24f },  // Warm Body
+    {2.0f, 1.7f},   // Amber Drive
+    {1.5f, 1.425f}, // Analog Tape
+    {4.0f, 2.8f},   // Grit Amp
+    {2.8f, 2.24f},  // Warm Body
 };
 
 // Below this drive the curve is practically linear (gain 0.2 / tanh 0.2 = 1.0133) and the

@@ -12,6 +12,5 @@ class PitchStereo;
 //               4 "Grit Amp", 5 "Warm Body"; any other value is "Amber Drive".
 //   amount and intensity: 0..100; gainDb: the module gain, -100 dB or less is silence.
 // When inactive nothing happens, not even the gain.
-void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, VoiceFilter& telephone,
-                      PitchStereo& width, bool active, int presetType, float amount, float intensity,
-                      float gainDb) noexcept;
+void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, VoiceFilter& telephone, PitchStereo& width,
+                      bool active, int presetType, float amount, float intensity, float gainDb) noexcept;

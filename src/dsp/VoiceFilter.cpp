@@ -82,13 +82,13 @@ void VoiceFilter::updateFilters() noexcept
         const double n = std::tan (pi * hp / sampleRate);
         const double n2 = n * n;
         const double c1 = 1.0 / (1.0 + n / butterworthQ + n2);
-        highPassCoefficients = { c1, -2.0 * c1, c1, c1 * 2.0 * (n2 - 1.0), c1 * (1.0 - n / butterworthQ + n2) };
+        highPassCoefficients = {c1, -2.0 * c1, c1, c1 * 2.0 * (n2 - 1.0), c1 * (1.0 - n / butterworthQ + n2)};
     }
     {
         const double n = 1.0 / std::tan (pi * lp / sampleRate);
         const double n2 = n * n;
         const double c1 = 1.0 / (1.0 + n / butterworthQ + n2);
-        lowPassCoefficients = { c1, 2.0 * c1, c1, c1 * 2.0 * (1.0 - n2), c1 * (1.0 - n / butterworthQ + n2) };
+        lowPassCoefficients = {c1, 2.0 * c1, c1, c1 * 2.0 * (1.0 - n2), c1 * (1.0 - n / butterworthQ + n2)};
     }
     {
         // A gain of exactly 0 would divide by zero below; -100 dB is silence enough.
@@ -98,7 +98,7 @@ void VoiceFilter::updateFilters() noexcept
         const double alpha = std::sin (omega) / (2.0 * std::max (static_cast<double> (peakQ), 0.01));
         const double c2 = -2.0 * std::cos (omega);
         const double a0 = 1.0 + alpha / a;
-        peakCoefficients = { (1.0 + alpha * a) / a0, c2 / a0, (1.0 - alpha * a) / a0, c2 / a0, (1.0 - alpha / a) / a0 };
+        peakCoefficients = {(1.0 + alpha * a) / a0, c2 / a0, (1.0 - alpha * a) / a0, c2 / a0, (1.0 - alpha / a) / a0};
     }
 
     driveNorm = drive > 0.0f ? std::tanh (drive) : 1.0f;
@@ -111,7 +111,7 @@ float VoiceFilter::applyDrive (float x) const noexcept
 
 void VoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (! enabled)
+    if (!enabled)
         return;
 
     const int numSamples = buffer.getNumSamples();

@@ -82,7 +82,7 @@ private:
 
     // Both high-pass stages share one set of coefficients, as do both low-pass stages.
     Coefficients highPassCoefficients, lowPassCoefficients, peakCoefficients;
-    std::array<std::array<State, numStages>, 2> states {};
+    std::array<std::array<State, numStages>, 2> states{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceFilter)
 };

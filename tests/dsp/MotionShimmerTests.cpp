@@ -26,8 +26,8 @@ Run traceDelays (double rate, float depthPercent, int blockSize)
     shimmer.setDepth (depthPercent);
 
     Run run;
-    run.spacing = (int) (rate * 0.025);
-    const auto train = impulseTrain ((int) (rate * 2.0), 0, run.spacing);
+    run.spacing = (int)(rate * 0.025);
+    const auto train = impulseTrain ((int)(rate * 2.0), 0, run.spacing);
     auto buffer = stereoOf (train, train);
     processInBlocks (buffer, blockSize, [&] (auto& block) { shimmer.process (block); });
     run.leftLags = echoLags (test::channel (buffer, 0), 0, run.spacing);
@@ -35,7 +35,10 @@ Run traceDelays (double rate, float depthPercent, int blockSize)
     return run;
 }
 
-double toMs (double samples, double rate) { return samples / rate * 1000.0; }
+double toMs (double samples, double rate)
+{
+    return samples / rate * 1000.0;
+}
 } // namespace
 
 // At intensity 0 a plain 12 ms delay; at 100 it swings 2..22 ms at 0.6 Hz, the right side a
@@ -50,15 +53,14 @@ TEST (MotionShimmer, DelaySwingsTwelveMsPlusMinusTheDepth)
         int blockSize;
     };
     const Row rows[] = {
-        { 44100.0, 0.0f, 12.0, 12.0, 64 },    { 44100.0, 100.0f, 2.0, 22.0, 1 },
-        { 48000.0, 50.0f, 7.0, 17.0, 441 },   { 22050.0, 100.0f, 2.0, 22.0, 9000 },
-        { 192000.0, 100.0f, 2.0, 22.0, 4097 }, { 96000.0, 150.0f, 2.0, 22.0, 127 },
+        {44100.0, 0.0f, 12.0, 12.0, 64},    {44100.0, 100.0f, 2.0, 22.0, 1},     {48000.0, 50.0f, 7.0, 17.0, 441},
+        {22050.0, 100.0f, 2.0, 22.0, 9000}, {192000.0, 100.0f, 2.0, 22.0, 4097}, {96000.0, 150.0f, 2.0, 22.0, 127},
     };
     for (const auto& row : rows)
     {
         const auto run = traceDelays (row.rate, row.depth, row.blockSize);
         SCOPED_TRACE ("rate " + std::to_string (row.rate) + " depth " + std::to_string (row.depth));
-        for (const auto* lags : { &run.leftLags, &run.rightLags })
+        for (const auto* lags : {&run.leftLags, &run.rightLags})
         {
             const auto [lo, hi] = std::minmax_element (lags->begin(), lags->end());
             EXPECT_NEAR (toMs (*lo, row.rate), row.minMs, 0.05);
@@ -69,12 +71,12 @@ TEST (MotionShimmer, DelaySwingsTwelveMsPlusMinusTheDepth)
         {
             // Each side's shortest delay within the first cycle: left at 3/4 of the cycle
             // (1.25 s), right a quarter cycle earlier (0.833 s).
-            const auto firstCycle = (size_t) (1.6667 * row.rate / run.spacing);
-            const auto leftMin = std::min_element (run.leftLags.begin(), run.leftLags.begin() + (long) firstCycle);
-            const auto rightMin = std::min_element (run.rightLags.begin(), run.rightLags.begin() + (long) firstCycle);
+            const auto firstCycle = (size_t)(1.6667 * row.rate / run.spacing);
+            const auto leftMin = std::min_element (run.leftLags.begin(), run.leftLags.begin() + (long)firstCycle);
+            const auto rightMin = std::min_element (run.rightLags.begin(), run.rightLags.begin() + (long)firstCycle);
             const double secondsPerImpulse = run.spacing / row.rate;
-            EXPECT_NEAR ((double) (leftMin - run.leftLags.begin()) * secondsPerImpulse, 1.25, 0.03);
-            EXPECT_NEAR ((double) (rightMin - run.rightLags.begin()) * secondsPerImpulse, 0.833, 0.03);
+            EXPECT_NEAR ((double)(leftMin - run.leftLags.begin()) * secondsPerImpulse, 1.25, 0.03);
+            EXPECT_NEAR ((double)(rightMin - run.rightLags.begin()) * secondsPerImpulse, 0.833, 0.03);
         }
     }
 }
@@ -119,7 +121,7 @@ TEST (MotionShimmer, MonoBufferIsTheLeftSideOfAStereoRun)
 {
     const auto noise = test::noise (20000, 0.5f);
     MotionShimmer stereo, mono;
-    for (auto* s : { &stereo, &mono })
+    for (auto* s : {&stereo, &mono})
     {
         s->prepare (48000.0);
         s->setMix (60.0f);
@@ -141,7 +143,7 @@ TEST (MotionShimmer, FiniteAtAllRates)
         shimmer.prepare (rate);
         shimmer.setMix (100.0f);
         shimmer.setDepth (100.0f);
-        auto buffer = test::toStereo (test::noise ((int) rate, 1.0f));
+        auto buffer = test::toStereo (test::noise ((int)rate, 1.0f));
         processInBlocks (buffer, 1031, [&] (auto& block) { shimmer.process (block); });
         EXPECT_TRUE (test::allFinite (buffer)) << rate;
         EXPECT_LE (test::peakDb (test::channel (buffer, 1)), 0.0f) << rate;

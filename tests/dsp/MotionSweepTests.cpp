@@ -16,7 +16,7 @@ constexpr double pi = 3.14159265358979323846;
 std::vector<float> windowRmsDb (const std::vector<float>& x, int window)
 {
     std::vector<float> out;
-    for (int start = 0; start + window <= (int) x.size(); start += window)
+    for (int start = 0; start + window <= (int)x.size(); start += window)
         out.push_back (test::rmsDb (x, start, window));
     return out;
 }
@@ -27,14 +27,14 @@ std::vector<float> windowRmsDb (const std::vector<float>& x, int window)
 // sweep at different moments of its 0.3 Hz cycle, on the way down and again on the way up.
 TEST (MotionSweep, NotchesMoveWithTheSweep)
 {
-    for (const double rate : { 44100.0, 48000.0 })
-        for (const double hz : { 900.0, 1100.0 })
+    for (const double rate : {44100.0, 48000.0})
+        for (const double hz : {900.0, 1100.0})
         {
             MotionSweep sweep;
             sweep.prepare (rate);
             sweep.setMix (50.0f);
             sweep.setFeedback (0.0f);
-            const auto input = test::sine (hz, rate, (int) (rate * 3.4), 0.5f);
+            const auto input = test::sine (hz, rate, (int)(rate * 3.4), 0.5f);
             auto buffer = test::toStereo (input);
             processInBlocks (buffer, 97, [&] (auto& block) { sweep.process (block); });
 
@@ -44,13 +44,13 @@ TEST (MotionSweep, NotchesMoveWithTheSweep)
             const double expectedDown = (pi - s) / lfoRadPerSecond;
             const double expectedUp = (2.0 * pi + s) / lfoRadPerSecond;
 
-            const int window = (int) (rate * 0.005);
+            const int window = (int)(rate * 0.005);
             const auto levels = windowRmsDb (test::channel (buffer, 0), window);
             const float inputDb = test::rmsDb (input);
-            const auto half = levels.begin() + (long) (2.5 * rate / window);
+            const auto half = levels.begin() + (long)(2.5 * rate / window);
             const auto down = std::min_element (levels.begin(), half);
             const auto up = std::min_element (half, levels.end());
-            const auto timeOf = [&] (auto it) { return ((double) (it - levels.begin()) + 0.5) * window / rate; };
+            const auto timeOf = [&] (auto it) { return ((double)(it - levels.begin()) + 0.5) * window / rate; };
 
             SCOPED_TRACE ("rate " + std::to_string (rate) + ", " + std::to_string (hz) + " Hz");
             EXPECT_NEAR (timeOf (down), expectedDown, 0.015);
@@ -67,7 +67,8 @@ TEST (MotionSweep, NotchesMoveWithTheSweep)
 TEST (MotionSweep, FeedbackFollowsIntensityUpToItsCeiling)
 {
     const auto noise = test::noise (44100 * 4, 0.5f);
-    const auto runWith = [&] (float intensity) {
+    const auto runWith = [&] (float intensity)
+    {
         MotionSweep sweep;
         sweep.prepare (44100.0);
         sweep.setMix (100.0f);
@@ -98,7 +99,7 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
     idle.process (none);
 
     MotionSweep stereo, mono;
-    for (auto* s : { &stereo, &mono })
+    for (auto* s : {&stereo, &mono})
     {
         s->prepare (44100.0);
         s->setMix (70.0f);
@@ -116,9 +117,9 @@ TEST (MotionSweep, FiniteAndBlockSizeInvariantAtAllRates)
 {
     for (const double rate : allRates)
     {
-        const auto input = test::toStereo (test::noise ((int) rate, 1.0f));
+        const auto input = test::toStereo (test::noise ((int)rate, 1.0f));
         MotionSweep whole, pieces;
-        for (auto* s : { &whole, &pieces })
+        for (auto* s : {&whole, &pieces})
         {
             s->prepare (rate);
             s->setMix (100.0f);

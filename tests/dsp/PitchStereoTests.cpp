@@ -23,12 +23,8 @@ TEST (PitchStereo, EchoWandersAroundSevenMsByTheDepth)
         double minMs, maxMs;
     };
     const Row rows[] = {
-        { 44100.0, -1.0f, 4.0, 10.0 },
-        { 44100.0, 100.0f, 1.0, 13.0 },
-        { 48000.0, 50.0f, 4.0, 10.0 },
-        { 22050.0, 100.0f, 1.0, 13.0 },
-        { 192000.0, 100.0f, 1.0, 13.0 },
-        { 44100.0, 0.0f, 7.0, 7.0 },
+        {44100.0, -1.0f, 4.0, 10.0},  {44100.0, 100.0f, 1.0, 13.0},  {48000.0, 50.0f, 4.0, 10.0},
+        {22050.0, 100.0f, 1.0, 13.0}, {192000.0, 100.0f, 1.0, 13.0}, {44100.0, 0.0f, 7.0, 7.0},
     };
 
     for (const auto& row : rows)
@@ -40,8 +36,8 @@ TEST (PitchStereo, EchoWandersAroundSevenMsByTheDepth)
         if (row.depthPercent >= 0.0f)
             stereo.setDepth (row.depthPercent);
 
-        const int spacing = (int) (row.rate * 0.0227);
-        const int length = (int) (row.rate * 3.5);
+        const int spacing = (int)(row.rate * 0.0227);
+        const int length = (int)(row.rate * 3.5);
         const auto train = impulseTrain (length, 0, spacing);
         auto buffer = stereoOf (train, train);
         processInBlocks (buffer, 513, [&] (auto& block) { stereo.process (block); });
@@ -54,7 +50,7 @@ TEST (PitchStereo, EchoWandersAroundSevenMsByTheDepth)
         EXPECT_NEAR (*lo / row.rate * 1000.0, row.minMs, tolerance);
         EXPECT_NEAR (*hi / row.rate * 1000.0, row.maxMs, tolerance);
         // Half the right channel stays dry; the left channel is never touched.
-        EXPECT_FLOAT_EQ (right[(size_t) spacing], 0.5f);
+        EXPECT_FLOAT_EQ (right[(size_t)spacing], 0.5f);
         EXPECT_EQ (test::channel (buffer, 0), train);
     }
 }
@@ -89,10 +85,10 @@ TEST (PitchStereo, FiniteAndBlockSizeInvariantAtAllRates)
 {
     for (const double rate : allRates)
     {
-        const auto noise = test::noise ((int) rate, 1.0f);
+        const auto noise = test::noise ((int)rate, 1.0f);
         const auto input = stereoOf (noise, noise);
         PitchStereo whole, pieces;
-        for (auto* s : { &whole, &pieces })
+        for (auto* s : {&whole, &pieces})
         {
             s->prepare (rate);
             s->setEnabled (true);

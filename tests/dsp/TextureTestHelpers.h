@@ -23,9 +23,9 @@ void processInBlocks (juce::AudioBuffer<float>& buffer, int blockSize, Fn&& fn)
 
 inline juce::AudioBuffer<float> stereoOf (const std::vector<float>& left, const std::vector<float>& right)
 {
-    juce::AudioBuffer<float> b (2, (int) left.size());
-    b.copyFrom (0, 0, left.data(), (int) left.size());
-    b.copyFrom (1, 0, right.data(), (int) right.size());
+    juce::AudioBuffer<float> b (2, (int)left.size());
+    b.copyFrom (0, 0, left.data(), (int)left.size());
+    b.copyFrom (1, 0, right.data(), (int)right.size());
     return b;
 }
 
@@ -41,9 +41,9 @@ inline float maxAbsDifference (const juce::AudioBuffer<float>& a, const juce::Au
 // Impulse train: one unit impulse every spacing samples from first on.
 inline std::vector<float> impulseTrain (int numSamples, int first, int spacing)
 {
-    std::vector<float> x ((size_t) numSamples, 0.0f);
+    std::vector<float> x ((size_t)numSamples, 0.0f);
     for (int i = first; i < numSamples; i += spacing)
-        x[(size_t) i] = 1.0f;
+        x[(size_t)i] = 1.0f;
     return x;
 }
 
@@ -53,18 +53,18 @@ inline std::vector<float> impulseTrain (int numSamples, int first, int spacing)
 inline std::vector<double> echoLags (const std::vector<float>& y, int first, int spacing)
 {
     std::vector<double> lags;
-    for (int p = first; p + spacing <= (int) y.size(); p += spacing)
+    for (int p = first; p + spacing <= (int)y.size(); p += spacing)
     {
         double weight = 0.0, moment = 0.0;
         for (int i = p + 1; i < p + spacing; ++i)
         {
-            weight += std::abs (y[(size_t) i]);
-            moment += std::abs (y[(size_t) i]) * (i - p);
+            weight += std::abs (y[(size_t)i]);
+            moment += std::abs (y[(size_t)i]) * (i - p);
         }
         lags.push_back (weight > 0.0 ? moment / weight : 0.0);
     }
     return lags;
 }
 
-constexpr double allRates[] = { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+constexpr double allRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
 } // namespace texture_test

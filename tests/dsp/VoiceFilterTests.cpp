@@ -32,7 +32,7 @@ float gainAtDb (Preset preset, double rate, double hz, float amplitude)
 {
     VoiceFilter filter;
     setUp (filter, preset, rate);
-    const int length = (int) rate / 2;
+    const int length = (int)rate / 2;
     auto buffer = test::toStereo (test::sine (hz, rate, length, amplitude));
     processInBlocks (buffer, 333, [&] (auto& block) { filter.process (block); });
     return test::levelAtDb (test::channel (buffer, 1), hz, rate, length / 2) - 20.0f * std::log10 (amplitude);
@@ -52,22 +52,17 @@ TEST (VoiceFilter, StagePresetsShapeTheBand)
         float minDb, maxDb;
     };
     const Row rows[] = {
-        { Preset::telephone, 44100.0, 2445.0, 13.0f, 14.5f },
-        { Preset::telephone, 44100.0, 150.0, -200.0f, -35.0f },
-        { Preset::telephone, 44100.0, 11000.0, -200.0f, -20.0f },
-        { Preset::telephone, 22050.0, 2445.0, 13.0f, 14.5f },
-        { Preset::telephone, 192000.0, 2445.0, 13.0f, 14.5f },
-        { Preset::megaphone, 44100.0, 1800.0, 17.0f, 18.8f },
-        { Preset::megaphone, 44100.0, 100.0, -200.0f, -12.0f },
-        { Preset::megaphone, 44100.0, 9000.0, -200.0f, 0.0f },
-        { Preset::megaphone, 32000.0, 1800.0, 17.0f, 18.8f },
-        { Preset::megaphone, 96000.0, 1800.0, 17.0f, 18.8f },
+        {Preset::telephone, 44100.0, 2445.0, 13.0f, 14.5f},     {Preset::telephone, 44100.0, 150.0, -200.0f, -35.0f},
+        {Preset::telephone, 44100.0, 11000.0, -200.0f, -20.0f}, {Preset::telephone, 22050.0, 2445.0, 13.0f, 14.5f},
+        {Preset::telephone, 192000.0, 2445.0, 13.0f, 14.5f},    {Preset::megaphone, 44100.0, 1800.0, 17.0f, 18.8f},
+        {Preset::megaphone, 44100.0, 100.0, -200.0f, -12.0f},   {Preset::megaphone, 44100.0, 9000.0, -200.0f, 0.0f},
+        {Preset::megaphone, 32000.0, 1800.0, 17.0f, 18.8f},     {Preset::megaphone, 96000.0, 1800.0, 17.0f, 18.8f},
     };
     for (const auto& row : rows)
     {
         const float db = gainAtDb (row.preset, row.rate, row.hz, 0.005f);
-        SCOPED_TRACE (std::string (row.preset == Preset::telephone ? "telephone" : "megaphone") + " rate "
-                      + std::to_string (row.rate) + " at " + std::to_string (row.hz) + " Hz");
+        SCOPED_TRACE (std::string (row.preset == Preset::telephone ? "telephone" : "megaphone") + " rate " +
+                      std::to_string (row.rate) + " at " + std::to_string (row.hz) + " Hz");
         EXPECT_GE (db, row.minDb);
         EXPECT_LE (db, row.maxDb);
     }
@@ -120,9 +115,9 @@ TEST (VoiceFilter, DisabledOrDryOrExtraChannelsPassUntouched)
 TEST (VoiceFilter, BlockSizeInvariantAndFiniteAtAllRates)
 {
     for (const double rate : allRates)
-        for (const auto preset : { Preset::telephone, Preset::megaphone })
+        for (const auto preset : {Preset::telephone, Preset::megaphone})
         {
-            const auto input = test::toStereo (test::noise ((int) (rate * 0.25), 1.0f));
+            const auto input = test::toStereo (test::noise ((int)(rate * 0.25), 1.0f));
             VoiceFilter whole, pieces;
             setUp (whole, preset, rate, 70.0f);
             setUp (pieces, preset, rate, 70.0f);
