@@ -1,0 +1,83 @@
+#include "dsp/MotionSweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float twoPi = 6.28318530717958647692f;
+constexpr double pi = 3.14159265358979323846;
+
+// One pass through the all-pass chain, y = a g + s, s = g - a y per stage (H = (a + z^-1) / (1 + a z^-1)).
+float runChain (std::array<float, 6>& states, float input, float a) noexcept
+{
+    float g = input;
+    for (auto& s : states)
+    {
+        const float y = g * a + s;
+        s = g - y * a;
+        g = y;
+    }
+    return g;
+}
+} // namespace
+
+void MotionSweep::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    lfoIncrement = static_cast<float> (twoPi * 0.3 / sampleRate);
+    reset();
+}
+
+void MotionSweep::reset() noexcept
+{
+    statesLeft.fill (0.0f);
+    statesRight.fill (0.0f);
+    lastLeft = lastRight = 0.0f;
+    lfoPhase = 0.0f;
+}
+
+void MotionSweep::setFeedback (float percent) noexcept
+{
+    feedback = std::clamp (std::clamp (percent, 0.0f, 100.0f) / 50.0f * 0.5f, 0.0f, 0.9f);
+}
+
+void MotionSweep::setMix (float percent) noexcept
+{
+    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+}
+
+void MotionSweep::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (mix <= 0.0f || buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
+        return;
+
+    const bool stereo = buffer.getNumChannels() >= 2;
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    // The sweep's top stays below Nyquist at every rate, so the tangent never blows up.
+    const double topHz = std::min (3000.0, 0.45 * sampleRate);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        lfoPhase += lfoIncrement;
+        if (lfoPhase > twoPi)
+            lfoPhase -= twoPi;
+
+        // Bilinear-transform first-order all-pass: phase -90 degrees at the swept frequency.
+        const double f = std::min ((std::sin (lfoPhase) + 1.0) * 0.5 * 2700.0 + 300.0, topHz);
+        const double t = std::tan (pi * f / sampleRate);
+        const auto a = static_cast<float> ((t - 1.0) / (t + 1.0));
+
+        const float wetLeft = runChain (statesLeft, lastLeft * feedback + left[i], a);
+        lastLeft = wetLeft;
+        left[i] = (1.0f - mix) * left[i] + mix * wetLeft;
+
+        if (stereo)
+        {
+            const float wetRight = runChain (statesRight, lastRight * feedback + right[i], a);
+            lastRight = wetRight;
+            right[i] = (1.0f - mix) * right[i] + mix * wetRight;
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#include "dsp/PowerDrive.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct DrivePair
+{
+    float positive, negative;
+};
+
+constexpr DrivePair voicings[] = {
+    {2.0f, 1.7f},   // Amber Drive
+    {1.5f, 1.425f}, // Analog Tape
+    {4.0f, 2.8f},   // Grit Amp
+    {2.8f, 2.24f},  // Warm Body
+};
+
+// Below this drive the curve is practically linear (gain 0.2 / tanh 0.2 = 1.0133) and the
+// normalisation stays well away from 0 / 0.
+constexpr float minimumDrive = 0.2f;
+} // namespace
+
+void PowerDrive::setType (int voicing) noexcept
+{
+    const auto& pair = voicings[(voicing >= 0 && voicing < 4) ? voicing : 0];
+    positiveBase = pair.positive;
+    negativeBase = pair.negative;
+    updateDrives();
+}
+
+void PowerDrive::setIntensity (float percent) noexcept
+{
+    intensityScale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
+    updateDrives();
+}
+
+void PowerDrive::setMix (float percent) noexcept
+{
+    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+}
+
+void PowerDrive::updateDrives() noexcept
+{
+    positiveDrive = std::max (positiveBase * intensityScale, minimumDrive);
+    negativeDrive = std::max (negativeBase * intensityScale, minimumDrive);
+    positiveNorm = std::tanh (positiveDrive);
+    negativeNorm = std::tanh (negativeDrive);
+}
+
+float PowerDrive::shape (float x) const noexcept
+{
+    return x >= 0.0f ? std::tanh (positiveDrive * x) / positiveNorm : std::tanh (negativeDrive * x) / negativeNorm;
+}
+
+void PowerDrive::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (mix <= 0.0f)
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = (1.0f - mix) * data[i] + mix * shape (data[i]);
+    }
+}
