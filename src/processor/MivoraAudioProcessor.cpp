@@ -2,6 +2,7 @@
 
 #include "dsp/DspUtils.h"
 #include "dsp/OutputLimiter.h"
+#include "dsp/PowerStage.h"
 #include "dsp/ReverbCurves.h"
 #include "processor/UserSettings.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
@@ -95,6 +96,22 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     stereoDelay.prepare (sampleRate);
     delayDucker.prepare (sampleRate);
 
+    powerDrive.prepare (sampleRate);
+    powerTelephone.prepare (sampleRate);
+    powerTelephone.loadTelephonePreset();
+    powerWidth.prepare (sampleRate);
+    twinVoice.prepare (sampleRate);
+    twinVoice.configureTwinVoice();
+    wildMotion.prepare (sampleRate);
+    wildMotion.configureWildMotion();
+    shimmer.prepare (sampleRate);
+    sweep.prepare (sampleRate);
+    megaphone.prepare (sampleRate);
+    megaphone.loadMegaphonePreset();
+    telephone.prepare (sampleRate);
+    telephone.loadTelephonePreset();
+    stagePitchStereo.prepare (sampleRate);
+
     for (auto* reverb : { &superReverb, &spookyReverb })
     {
         reverb->prepare (sampleRate);
@@ -103,9 +120,14 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         reverb->setWidth (1.0f);
     }
 
+    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
+        shifter->prepare (sampleRate, maxBlock);
+
     for (auto* scratch : { &spookyCopy, &spookySend, &motionDry, &superReverbSend, &delaySend, &reverbSend, &instrumentBuffer })
         scratch->setSize (2, maxBlock, false, false, true);
     preparedBlockSize = maxBlock;
+
+    instrumentChain.prepare (sampleRate, maxBlock);
 }
 
 void MivoraAudioProcessor::releaseResources()
@@ -143,8 +165,21 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
 
     processControl (buffer);
     processCharacter (buffer);
+
+    const bool powerAfterAtmosphere = param (ParamIndex::powerPostAtmosphere) > 0.5f;
+    if (! powerAfterAtmosphere)
+        processPower (buffer);
+
+    processMotion (buffer);
     processAtmosphere (buffer);
+
+    if (powerAfterAtmosphere)
+        processPower (buffer);
+
     processStage (buffer);
+
+    if (standalone)
+        processInstrument (buffer);
 
     applyGainDb (buffer, param (ParamIndex::globalOutputGainDb));
 
@@ -224,14 +259,161 @@ void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) 
         applyGainDb (buffer, param (ParamIndex::atmosphereGainDb));
 }
 
+void MivoraAudioProcessor::processPower (juce::AudioBuffer<float>& buffer) noexcept
+{
+    applyPowerStage (buffer, powerDrive, powerTelephone, powerWidth, param (ParamIndex::powerActive) >= 0.5f,
+                     dsp::choiceIndex (param (ParamIndex::powerPresetType), 6), param (ParamIndex::powerAmount),
+                     param (ParamIndex::powerIntensity), param (ParamIndex::powerGainDb));
+}
+
+void MivoraAudioProcessor::processMotion (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (param (ParamIndex::motionActive) < 0.5f)
+        return;
+
+    const int type = static_cast<int> (std::lround (param (ParamIndex::motionPresetType)));
+    const float amount = param (ParamIndex::motionAmount);
+    const float intensity = param (ParamIndex::motionIntensity);
+    const bool busMix = param (ParamIndex::motionBusMix) > 0.5f;
+
+    if (! (busMix && amount <= 0.0f))
+    {
+        const int n = buffer.getNumSamples();
+        auto dry = blockView (motionDry, n);
+        if (busMix)
+            for (int ch = 0; ch < 2; ++ch)
+                dry.copyFrom (ch, 0, buffer, ch, 0, n);
+
+        // In bus-mix mode the effect runs fully wet and is added in parallel at the amount.
+        const float effectMix = busMix ? 100.0f : amount;
+        switch (type)
+        {
+            case 0:
+            case 1:
+            {
+                auto& doubler = type == 0 ? twinVoice : wildMotion;
+                doubler.setMix (effectMix);
+                doubler.setIntensity (intensity);
+                doubler.process (buffer);
+                break;
+            }
+            case 2:
+                shimmer.setMix (effectMix);
+                shimmer.setDepth (intensity);
+                shimmer.process (buffer);
+                break;
+            case 3:
+                sweep.setMix (effectMix);
+                sweep.setFeedback (intensity);
+                sweep.process (buffer);
+                break;
+            default: break;
+        }
+
+        if (busMix)
+        {
+            const float wet = amount / 100.0f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                buffer.applyGain (ch, 0, n, wet);
+                buffer.addFrom (ch, 0, dry, ch, 0, n);
+            }
+        }
+    }
+
+    applyGainDb (buffer, param (ParamIndex::motionGainDb));
+}
+
+static void runVoiceShifter (PitchShifter& shifter, juce::AudioBuffer<float>& buffer, float semitones, bool on,
+                             float amount) noexcept
+{
+    shifter.setSemitones (semitones);
+    shifter.setMix (on ? amount : 0.0f);
+    shifter.process (buffer);
+}
+
 void MivoraAudioProcessor::processStage (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int n = buffer.getNumSamples();
+
+    megaphone.setEnabled (param (ParamIndex::stageMegaphoneOn) > 0.5f);
+    megaphone.setMix (param (ParamIndex::stageMegaphoneAmount));
+    megaphone.process (buffer);
+
+    telephone.setEnabled (param (ParamIndex::stageTelephoneOn) > 0.5f);
+    telephone.setMix (param (ParamIndex::stageTelephoneAmount));
+    telephone.process (buffer);
 
     auto superSend = blockView (superReverbSend, n);
     feedSend (superSend, buffer, param (ParamIndex::stageSuperReverbOn) > 0.5f);
     superReverb.process (superSend);
     addScaled (buffer, superSend, percentToFraction (param (ParamIndex::stageSuperReverbAmount)));
+
+    stagePitchStereo.setEnabled (param (ParamIndex::stagePitchStereoOn) > 0.5f);
+    stagePitchStereo.setMix (param (ParamIndex::stagePitchStereoAmount));
+    stagePitchStereo.process (buffer);
+
+    runVoiceShifter (chipmunkShifter, buffer, 8.0f, param (ParamIndex::stageChipmunkOn) > 0.5f,
+                     param (ParamIndex::stageChipmunkAmount));
+    runVoiceShifter (maleToFemaleShifter, buffer, 5.0f, param (ParamIndex::stageMaleToFemaleOn) > 0.5f,
+                     param (ParamIndex::stageMaleToFemaleAmount));
+    runVoiceShifter (femaleToMaleShifter, buffer, -5.0f, param (ParamIndex::stageFemaleToMaleOn) > 0.5f,
+                     param (ParamIndex::stageFemaleToMaleAmount));
+
+    // Spooky: the voice a tritone down, into its own reverb; while off, the copy is the dry
+    // voice and only the fading reverb tail is added.
+    const float s = percentToFraction (param (ParamIndex::stageSpookyAmount));
+    const bool spookyOn = param (ParamIndex::stageSpookyOn) > 0.5f;
+    auto copy = blockView (spookyCopy, n);
+    for (int ch = 0; ch < 2; ++ch)
+        copy.copyFrom (ch, 0, buffer, ch, 0, n);
+    spookyShifter.setSemitones (-6.0f);
+    spookyShifter.setMixFraction (spookyOn ? 1.0f : 0.0f);
+    spookyShifter.process (copy);
+    auto send = blockView (spookySend, n);
+    feedSend (send, copy, spookyOn);
+    spookyReverb.process (send);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch);
+        const auto* c = copy.getReadPointer (ch);
+        const auto* r = send.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            out[i] = (1.0f - s) * out[i] + s * c[i] + s * r[i];
+    }
+}
+
+void MivoraAudioProcessor::processInstrument (juce::AudioBuffer<float>& buffer) noexcept
+{
+    instrumentChain.setEnabled (param (ParamIndex::instrumentOn) > 0.5f);
+    instrumentChain.setEqActive (param (ParamIndex::instrumentEqActive) > 0.5f);
+    instrumentChain.setPreampActive (param (ParamIndex::instrumentPreampActive) > 0.5f);
+    instrumentChain.setEqCategory (static_cast<int> (std::lround (param (ParamIndex::instrumentEqCategory))));
+    constexpr ParamIndex bandGains[] = { ParamIndex::instrumentEqBand0Gain, ParamIndex::instrumentEqBand1Gain,
+                                         ParamIndex::instrumentEqBand2Gain, ParamIndex::instrumentEqBand3Gain,
+                                         ParamIndex::instrumentEqBand4Gain, ParamIndex::instrumentEqBand5Gain,
+                                         ParamIndex::instrumentEqBand6Gain };
+    for (int band = 0; band < 7; ++band)
+        instrumentChain.setBandGain (band, param (bandGains[band]));
+    instrumentChain.setReverbMix (param (ParamIndex::instrumentReverbMix));
+    instrumentChain.setVolumeDb (param (ParamIndex::instrumentVolume));
+
+    auto& preamp = instrumentChain.getPreamp();
+    preamp.setGain (param (ParamIndex::instrumentPreampGain));
+    preamp.setBass (param (ParamIndex::instrumentPreampBass));
+    preamp.setMid (param (ParamIndex::instrumentPreampMid));
+    preamp.setTreble (param (ParamIndex::instrumentPreampTreble));
+    preamp.setLevelDb (param (ParamIndex::instrumentPreampLevel));
+
+    auto& reverb = instrumentChain.getReverb();
+    reverb.setAlgorithm (static_cast<int> (std::lround (param (ParamIndex::instrumentReverbAlgorithm))));
+    reverb.setDecay (param (ParamIndex::instrumentReverbDecay));
+    reverb.setParam1 (param (ParamIndex::instrumentReverbParam1));
+    reverb.setParam2 (param (ParamIndex::instrumentReverbParam2));
+    reverb.setParam3 (param (ParamIndex::instrumentReverbParam3));
+
+    auto instrument = blockView (instrumentBuffer, buffer.getNumSamples());
+    instrumentChain.process (buffer, instrument, buffer);
 }
 
 void MivoraAudioProcessor::applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept

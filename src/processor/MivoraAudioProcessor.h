@@ -10,13 +10,21 @@
 #include "dsp/BusCutFilter.h"
 #include "dsp/CharacterEqualizer.h"
 #include "dsp/DeEsser.h"
+#include "dsp/InstrumentChain.h"
+#include "dsp/MotionShimmer.h"
+#include "dsp/MotionSweep.h"
 #include "dsp/Ducker.h"
 #include "dsp/LinearPhaseEqualizer.h"
 #include "dsp/ModulatedReverb.h"
 #include "dsp/NeuralDenoiser.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/OutputLimiter.h"
+#include "dsp/PitchShifter.h"
+#include "dsp/PitchStereo.h"
+#include "dsp/PowerDrive.h"
 #include "dsp/StereoDelay.h"
+#include "dsp/VoiceDoubler.h"
+#include "dsp/VoiceFilter.h"
 #include "dsp/VocalCompressor.h"
 #include "processor/ParamIDs.h"
 #include "processor/UpdateChecker.h"
@@ -99,6 +107,9 @@ private:
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
     void processAtmosphere (juce::AudioBuffer<float>& buffer) noexcept;
     void processStage (juce::AudioBuffer<float>& buffer) noexcept;
+    void processMotion (juce::AudioBuffer<float>& buffer) noexcept;
+    void processPower (juce::AudioBuffer<float>& buffer) noexcept;
+    void processInstrument (juce::AudioBuffer<float>& buffer) noexcept;
 
     juce::dsp::Oversampling<float> oversampler;
     double currentSampleRate = 44100.0;
@@ -115,8 +126,19 @@ private:
     Ducker reverbDucker;
     StereoDelay stereoDelay;
     Ducker delayDucker;
+    PowerDrive powerDrive;
+    VoiceFilter powerTelephone;
+    PitchStereo powerWidth;
+    VoiceDoubler twinVoice, wildMotion;
+    MotionShimmer shimmer;
+    MotionSweep sweep;
+    VoiceFilter megaphone, telephone;
     ModulatedReverb superReverb;
+    PitchStereo stagePitchStereo;
+    PitchShifter chipmunkShifter, spookyShifter;
     ModulatedReverb spookyReverb;
+    PitchShifter maleToFemaleShifter, femaleToMaleShifter;
+    InstrumentChain instrumentChain;
 
     // Scratch buffers, sized in prepareToPlay and used over each block's own length.
     juce::AudioBuffer<float> spookyCopy, spookySend, superReverbSend, delaySend, reverbSend, instrumentBuffer, motionDry;
