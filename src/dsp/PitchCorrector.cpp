@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr std::array<int, 7> majorOffsets { 0, 2, 4, 5, 7, 9, 11 };
-constexpr std::array<int, 7> minorOffsets { 0, 2, 3, 5, 7, 8, 10 };
+constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
+constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
 } // namespace
 
 void PitchCorrector::prepare (double newSampleRate, int)
@@ -29,14 +29,22 @@ void PitchCorrector::prepare (double newSampleRate, int)
     energyPrefix.assign (static_cast<size_t> (frameLength + 1), 0.0);
     correlation.assign (static_cast<size_t> (longestLag + 1), 0.0f);
 
-    // A circular correlation of the 2L window against the 3L frame has no wrap-around for
-    // lags up to L once the transform holds 3L samples.
-    int order = 1;
-    while ((1 << order) < frameLength)
+    // A circular correlation of the 2L window against the frame is exact for every lag up to
+    // L once the transform holds 3L samples. When half that power of two still holds the
+    // window, the few products that wrap around (lags near L) are put right directly, which
+    // halves the transform at 48, 96 and 192 kHz.
+    int size = 1;
+    while (size < frameLength)
+        size *= 2;
+    const int window = 2 * longestLag;
+    if (size / 2 >= window && frameLength - size / 2 <= longestLag / 8)
+        size /= 2;
+    int order = 0;
+    while ((1 << order) < size)
         ++order;
     fft = std::make_unique<juce::dsp::FFT> (order);
-    fftIn.assign (static_cast<size_t> (1 << order), {});
-    fftOut.assign (static_cast<size_t> (1 << order), {});
+    fftIn.assign (static_cast<size_t> (size), {});
+    fftOut.assign (static_cast<size_t> (size), {});
 
     reset();
 }
@@ -73,7 +81,7 @@ void PitchCorrector::setCorrectionAmount (float percent) noexcept
 void PitchCorrector::process (juce::AudioBuffer<float>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
-    if (! active || ringSize <= 0 || numSamples <= 0 || buffer.getNumChannels() <= 0)
+    if (!active || ringSize <= 0 || numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
 
     float* left = buffer.getWritePointer (0);
@@ -113,8 +121,9 @@ void PitchCorrector::computeCorrelation() noexcept
     // Both real sequences go through one complex transform: the window in the real part,
     // the whole frame in the imaginary part.
     for (int m = 0; m < size; ++m)
-        fftIn[static_cast<size_t> (m)] = { m < window ? frame[static_cast<size_t> (m)] : 0.0f,
-                                           m < frameLength ? frame[static_cast<size_t> (m)] : 0.0f };
+        fftIn[static_cast<size_t> (m)] = {m < window ? frame[static_cast<size_t> (m)] : 0.0f,
+                                          m < frameLength ? frame[static_cast<size_t> (m)] : 0.0f};
+    // (frame samples beyond the transform are handled by the wrap fix below)
     fft->perform (fftIn.data(), fftOut.data(), false);
 
     // Separate the two spectra by conjugate symmetry and form conj(X) * Y, whose inverse is
@@ -130,14 +139,22 @@ void PitchCorrector::computeCorrelation() noexcept
     fft->perform (fftIn.data(), fftOut.data(), true);
 
     for (int j = 0; j <= longestLag; ++j)
-        correlation[static_cast<size_t> (j)] = fftOut[static_cast<size_t> (j)].real();
+    {
+        // Products whose partner lies beyond the transform wrapped onto the frame's start.
+        double fix = 0.0;
+        for (int m = std::max (size - j, 0); m < window; ++m)
+            fix += static_cast<double> (frame[static_cast<size_t> (m)]) *
+                   (frame[static_cast<size_t> (m + j)] - frame[static_cast<size_t> (m + j - size)]);
+        correlation[static_cast<size_t> (j)] = static_cast<float> (fftOut[static_cast<size_t> (j)].real() + fix);
+    }
 }
 
 float PitchCorrector::scoreAt (int lag, double e0, bool& valid) const noexcept
 {
     const int window = 2 * longestLag;
     const double c = correlation[static_cast<size_t> (lag)];
-    const double e = std::max (energyPrefix[static_cast<size_t> (lag + window)] - energyPrefix[static_cast<size_t> (lag)], 0.0);
+    const double e =
+        std::max (energyPrefix[static_cast<size_t> (lag + window)] - energyPrefix[static_cast<size_t> (lag)], 0.0);
     const double norm = std::sqrt (e * e0);
     valid = norm >= 0.000000001;
     return valid ? static_cast<float> (c / norm) : 0.0f;
@@ -150,12 +167,14 @@ int PitchCorrector::detectPeriod() noexcept
         return -1;
 
     for (int k = 0; k < frameLength; ++k)
-        frame[static_cast<size_t> (k)] = analysisRing[static_cast<size_t> (((ringWrite - 1 - k) % ringSize + ringSize) % ringSize)];
+        frame[static_cast<size_t> (k)] =
+            analysisRing[static_cast<size_t> (((ringWrite - 1 - k) % ringSize + ringSize) % ringSize)];
 
     energyPrefix[0] = 0.0;
     for (int k = 0; k < frameLength; ++k)
         energyPrefix[static_cast<size_t> (k + 1)] =
-            energyPrefix[static_cast<size_t> (k)] + static_cast<double> (frame[static_cast<size_t> (k)]) * frame[static_cast<size_t> (k)];
+            energyPrefix[static_cast<size_t> (k)] +
+            static_cast<double> (frame[static_cast<size_t> (k)]) * frame[static_cast<size_t> (k)];
     const double e0 = energyPrefix[static_cast<size_t> (2 * longestLag)];
     if (e0 <= 0.0)
         return -1;
@@ -191,7 +210,7 @@ int PitchCorrector::detectPeriod() noexcept
                 while (j < lag)
                 {
                     const float next = scoreAt (j + 1, e0, valid);
-                    if (! valid || next <= top)
+                    if (!valid || next <= top)
                         break;
                     top = next;
                     ++j;
@@ -222,8 +241,8 @@ void PitchCorrector::analyseHop() noexcept
 {
     const int detected = detectPeriod();
     if (detected > 0)
-        periodSamples += std::clamp (static_cast<float> (detected) - periodSamples, -0.25f * periodSamples,
-                                     0.25f * periodSamples);
+        periodSamples +=
+            std::clamp (static_cast<float> (detected) - periodSamples, -0.25f * periodSamples, 0.25f * periodSamples);
 
     const double rate = std::max (sampleRate, 1.0);
     const double hopMs = 512000.0 / rate;
@@ -250,7 +269,7 @@ float PitchCorrector::semitoneOffset (float from, float to) noexcept
 
 float PitchCorrector::snapToScale (float hz) noexcept
 {
-    if (! (hz > 0.0f) || ! std::isfinite (hz))
+    if (!(hz > 0.0f) || !std::isfinite (hz))
         return correctionSemitones;
 
     const double midi = 12.0 * std::log2 (static_cast<double> (hz) / 440.0) + 69.0;
@@ -285,10 +304,10 @@ float PitchCorrector::snapToScale (float hz) noexcept
 
     // Hysteresis keeps a voice between two notes from flipping; a note that left the scale
     // (the key or scale changed) is let go at once.
-    if (currentNote < 0 || ! heldNoteInScale)
+    if (currentNote < 0 || !heldNoteInScale)
         currentNote = nearest;
-    else if (nearest != currentNote
-             && nearestDistance < std::abs (semitoneOffset (pc, static_cast<float> (currentNote))) - 0.15f)
+    else if (nearest != currentNote &&
+             nearestDistance < std::abs (semitoneOffset (pc, static_cast<float> (currentNote))) - 0.15f)
         currentNote = nearest;
 
     return semitoneOffset (pc, static_cast<float> (currentNote));

@@ -28,9 +28,9 @@ void PitchShifter::prepare (double newSampleRate, int)
     grainSamples = std::clamp (static_cast<int> (grainMs * 0.001f * r), std::max (static_cast<int> (r * 0.005f), 4),
                                maxGrainSamples);
 
-    inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t { 4096 }));
+    inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t{4096}));
     resampledRing.resize (4 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
-    outputRing.resize (std::max (int64_t { 4 } * maxGrainSamples, int64_t { 65536 }));
+    outputRing.resize (std::max (int64_t{4} * maxGrainSamples, int64_t{65536}));
     for (auto& t : tail)
         t.assign (static_cast<size_t> (maxOverlap), 0.0f);
     const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1);
@@ -69,14 +69,14 @@ void PitchShifter::reset()
 
 void PitchShifter::setSemitones (float semitones)
 {
-    if (! std::isfinite (semitones))
+    if (!std::isfinite (semitones))
         return;
     setRatio (std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f));
 }
 
 void PitchShifter::setRatio (float ratio)
 {
-    if (! std::isfinite (ratio))
+    if (!std::isfinite (ratio))
         return;
     ratio = std::clamp (ratio, 0.25f, 4.0f);
     if (juce::approximatelyEqual (ratio, targetRatio))
@@ -100,7 +100,7 @@ void PitchShifter::setMixFraction (float fraction)
 
 void PitchShifter::setGrainMs (float ms)
 {
-    if (! std::isfinite (ms))
+    if (!std::isfinite (ms))
         return;
     grainMs = std::clamp (ms, 5.0f, 80.0f);
     grainSamples = std::max (static_cast<int> (grainMs * 0.001f * static_cast<float> (sampleRate)), 4);
@@ -124,7 +124,7 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer, int startSample, i
 
 void PitchShifter::process (float* left, float* right, int numSamples)
 {
-    if (mix <= 0.0f || ! prepared || numSamples <= 0 || left == nullptr)
+    if (mix <= 0.0f || !prepared || numSamples <= 0 || left == nullptr)
         return;
     if (juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f))
         return;
@@ -192,8 +192,7 @@ void PitchShifter::resampleAhead() noexcept
             break;
         const auto f = static_cast<float> (readPosition - static_cast<double> (i));
         for (int ch = 0; ch < 2; ++ch)
-            resampledRing.at (ch, resampledCount) =
-                (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
+            resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
         ++resampledCount;
 
         readPosition += currentRatio;
@@ -228,19 +227,20 @@ int PitchShifter::findSplicePoint (int64_t v, int s) noexcept
     for (int k = 0; k < candidates; ++k)
     {
         const float* x = seg + k;
-        // Four partial sums let the products pipeline; the total stays in double.
-        double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+        // Eight float lanes the compiler can vectorise; the lanes are summed in double. On the
+        // grain lengths used here the float partial sums keep about six significant digits,
+        // far finer than the differences between candidate splice points.
+        float lanes[8] = {};
         int l = 0;
-        for (; l + 4 <= n; l += 4)
-        {
-            c0 += static_cast<double> (t[l]) * x[l];
-            c1 += static_cast<double> (t[l + 1]) * x[l + 1];
-            c2 += static_cast<double> (t[l + 2]) * x[l + 2];
-            c3 += static_cast<double> (t[l + 3]) * x[l + 3];
-        }
+        for (; l + 8 <= n; l += 8)
+            for (int q = 0; q < 8; ++q)
+                lanes[q] += t[l + q] * x[l + q];
+        double c = 0.0;
+        for (int q = 0; q < 8; ++q)
+            c += lanes[q];
         for (; l < n; ++l)
-            c0 += static_cast<double> (t[l]) * x[l];
-        const double score = (c0 + c1 + c2 + c3) / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
+            c += static_cast<double> (t[l]) * x[l];
+        const double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
         if (score > bestScore)
         {
             bestScore = score;

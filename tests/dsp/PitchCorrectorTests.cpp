@@ -7,8 +7,14 @@
 
 namespace
 {
-double cents (double from, double to) { return 1200.0 * std::log2 (to / from); }
-double noteHz (int midi) { return 440.0 * std::pow (2.0, (midi - 69) / 12.0); }
+double cents (double from, double to)
+{
+    return 1200.0 * std::log2 (to / from);
+}
+double noteHz (int midi)
+{
+    return 440.0 * std::pow (2.0, (midi - 69) / 12.0);
+}
 
 struct Settings
 {
@@ -37,13 +43,13 @@ juce::AudioBuffer<float> correctTone (double f0, double fs, double seconds, Sett
     pc.setScale (setup.scale);
     pc.setRetuneSpeed (setup.speed);
     pc.setCorrectionAmount (setup.amount);
-    return correct (pc, test::toStereo (test::harmonicTone (f0, fs, (int) (fs * seconds))), blockSize);
+    return correct (pc, test::toStereo (test::harmonicTone (f0, fs, (int)(fs * seconds))), blockSize);
 }
 
 double pitchOver (const juce::AudioBuffer<float>& out, double fs, double fromSeconds, double toSeconds, int ch = 0)
 {
-    const int start = (int) (fs * fromSeconds);
-    return test::fundamentalHz (test::channel (out, ch), fs, 60.0, 1000.0, start, (int) (fs * toSeconds) - start);
+    const int start = (int)(fs * fromSeconds);
+    return test::fundamentalHz (test::channel (out, ch), fs, 60.0, 1000.0, start, (int)(fs * toSeconds) - start);
 }
 } // namespace
 
@@ -91,7 +97,7 @@ class PitchCorrectorScales : public ::testing::TestWithParam<ScaleCase>
 TEST_P (PitchCorrectorScales, VoiceLandsOnTheNearestScaleNote)
 {
     const auto c = GetParam();
-    const auto out = correctTone (c.inputHz, c.sampleRate, 1.0, { c.key, c.scale, 100.0f, 100.0f });
+    const auto out = correctTone (c.inputHz, c.sampleRate, 1.0, {c.key, c.scale, 100.0f, 100.0f});
     ASSERT_TRUE (test::allFinite (out));
     const double expected = noteHz (c.expectedMidi);
     EXPECT_NEAR (cents (expected, pitchOver (out, c.sampleRate, 0.5, 1.0)), 0.0, 12.0);
@@ -99,23 +105,23 @@ TEST_P (PitchCorrectorScales, VoiceLandsOnTheNearestScaleNote)
 
 INSTANTIATE_TEST_SUITE_P (
     KeysAndScales, PitchCorrectorScales,
-    ::testing::Values (ScaleCase { 0, 0, 180.0, 54, 44100.0 },  // chromatic: F#3
-                       ScaleCase { 0, 1, 180.0, 53, 44100.0 },  // C major: F3
-                       ScaleCase { 2, 1, 180.0, 54, 48000.0 },  // D major: F#3
-                       ScaleCase { 2, 2, 280.0, 62, 44100.0 },  // D minor: D4
-                       ScaleCase { 9, 1, 280.0, 61, 96000.0 },  // A major: C#4
-                       ScaleCase { 4, 7, 180.0, 54, 48000.0 },  // any other scale value is minor: E minor F#3
-                       ScaleCase { 0, 1, 280.0, 62, 22050.0 },  // C major: D4
-                       ScaleCase { 0, 1, 349.0, 65, 44100.0 },  // C major: F4 (a three-period lag reads near A#)
-                       ScaleCase { 0, 0, 225.0, 57, 192000.0 })); // chromatic: A3
+    ::testing::Values (ScaleCase{0, 0, 180.0, 54, 44100.0},    // chromatic: F#3
+                       ScaleCase{0, 1, 180.0, 53, 44100.0},    // C major: F3
+                       ScaleCase{2, 1, 180.0, 54, 48000.0},    // D major: F#3
+                       ScaleCase{2, 2, 280.0, 62, 44100.0},    // D minor: D4
+                       ScaleCase{9, 1, 280.0, 61, 96000.0},    // A major: C#4
+                       ScaleCase{4, 7, 180.0, 54, 48000.0},    // any other scale value is minor: E minor F#3
+                       ScaleCase{0, 1, 280.0, 62, 22050.0},    // C major: D4
+                       ScaleCase{0, 1, 349.0, 65, 44100.0},    // C major: F4 (a three-period lag reads near A#)
+                       ScaleCase{0, 0, 225.0, 57, 192000.0})); // chromatic: A3
 
 // The retune speed sets how quickly the pitch arrives: at 100 the voice is on the note within a
 // few hops, at 0 it is still well short of it a quarter of a second in.
 TEST (PitchCorrector, RetuneSpeedSetsHowFastThePitchSettles)
 {
     const double fs = 44100.0;
-    const auto fast = correctTone (225.0, fs, 0.3, { 0, 0, 100.0f, 100.0f });
-    const auto slow = correctTone (225.0, fs, 0.3, { 0, 0, 0.0f, 100.0f });
+    const auto fast = correctTone (225.0, fs, 0.3, {0, 0, 100.0f, 100.0f});
+    const auto slow = correctTone (225.0, fs, 0.3, {0, 0, 0.0f, 100.0f});
 
     EXPECT_NEAR (cents (220.0, pitchOver (fast, fs, 0.1, 0.25)), 0.0, 8.0);
     const double slowCents = cents (220.0, pitchOver (slow, fs, 0.1, 0.25)); // 39 cents uncorrected
@@ -130,12 +136,12 @@ TEST (PitchCorrector, CorrectionAmountScalesTheShift)
     const double fs = 44100.0;
     const auto in = test::toStereo (test::harmonicTone (225.0, fs, 44100));
 
-    const auto none = correctTone (225.0, fs, 1.0, { 0, 0, 100.0f, 0.0f });
+    const auto none = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 0.0f});
     EXPECT_EQ (test::channel (none, 0), test::channel (in, 0));
     EXPECT_EQ (test::channel (none, 1), test::channel (in, 1));
 
-    const auto full = correctTone (225.0, fs, 1.0, { 0, 0, 100.0f, 100.0f });
-    const auto half = correctTone (225.0, fs, 1.0, { 0, 0, 100.0f, 50.0f });
+    const auto full = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 100.0f});
+    const auto half = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 50.0f});
     const double fullShift = cents (225.0, pitchOver (full, fs, 0.5, 1.0));
     EXPECT_NEAR (fullShift, cents (225.0, 220.0), 8.0);
     EXPECT_NEAR (cents (225.0, pitchOver (half, fs, 0.5, 1.0)), 0.5 * fullShift, 5.0);
@@ -157,7 +163,7 @@ TEST (PitchCorrector, UnvoicedInputHoldsThePeriodAndTheNote)
     const float correction = pc.getCorrectionSemitones();
     const int note = pc.getCurrentNote();
 
-    for (const auto& unvoiced : { test::noise (22050, 0.5f, 7), test::dc (22050, 0.0f) })
+    for (const auto& unvoiced : {test::noise (22050, 0.5f, 7), test::dc (22050, 0.0f)})
     {
         correct (pc, test::toStereo (unvoiced), 512);
         EXPECT_EQ (pc.getPeriodSamples(), period);
@@ -190,14 +196,14 @@ TEST (PitchCorrector, BothChannelsFollowTheFirstChannelsCorrection)
 TEST (PitchCorrector, BlockSizeDoesNotChangeTheResult)
 {
     const double fs = 48000.0;
-    const Settings setup { 3, 1, 60.0f, 100.0f }; // E-flat major: 203 Hz goes to G#3
+    const Settings setup{3, 1, 60.0f, 100.0f}; // E-flat major: 203 Hz goes to G#3
     const float inputRms = test::rmsDb (test::harmonicTone (203.0, fs, 48000));
-    for (int block : { 1, 97, 512, 1000, 48000 })
+    for (int block : {1, 97, 512, 1000, 48000})
     {
         const auto out = correctTone (203.0, fs, 1.0, setup, block);
         ASSERT_TRUE (test::allFinite (out));
         EXPECT_NEAR (cents (noteHz (56), pitchOver (out, fs, 0.5, 1.0)), 0.0, 8.0) << "block " << block;
-        EXPECT_NEAR (test::rmsDb (test::channel (out, 0), (int) (fs * 0.1)), inputRms, 1.0) << "block " << block;
+        EXPECT_NEAR (test::rmsDb (test::channel (out, 0), (int)(fs * 0.1)), inputRms, 1.0) << "block " << block;
     }
 }
 
@@ -255,15 +261,15 @@ TEST (PitchCorrector, NoteHysteresis)
     PitchCorrector pc;
     pc.prepare (44100.0, 512);
     const SnapStep steps[] = {
-        { 0.0, 9, 0.0f },    // on A
-        { 55.0, 9, -0.55f }, // A# only 0.10 nearer: hold A
-        { 60.0, 10, 0.40f }, // A# 0.20 nearer: move
-        { 45.0, 10, 0.55f }, // back down, A only 0.10 nearer: hold A#
-        { 40.0, 9, -0.40f }, // A 0.20 nearer: move back
+        {0.0, 9, 0.0f},    // on A
+        {55.0, 9, -0.55f}, // A# only 0.10 nearer: hold A
+        {60.0, 10, 0.40f}, // A# 0.20 nearer: move
+        {45.0, 10, 0.55f}, // back down, A only 0.10 nearer: hold A#
+        {40.0, 9, -0.40f}, // A 0.20 nearer: move back
     };
     for (const auto& s : steps)
     {
-        const float shift = pc.snapToScale ((float) (440.0 * std::pow (2.0, s.cents / 1200.0)));
+        const float shift = pc.snapToScale ((float)(440.0 * std::pow (2.0, s.cents / 1200.0)));
         EXPECT_EQ (pc.getCurrentNote(), s.expectedNote) << s.cents << " cents";
         EXPECT_NEAR (shift, s.expectedShift, 1.0e-3f) << s.cents << " cents";
     }
@@ -274,7 +280,7 @@ TEST (PitchCorrector, HeldNoteOutsideANewScaleIsReleased)
 {
     PitchCorrector pc;
     pc.prepare (44100.0, 512);
-    const auto fSharp = (float) noteHz (66);
+    const auto fSharp = (float)noteHz (66);
     pc.snapToScale (fSharp);
     EXPECT_EQ (pc.getCurrentNote(), 6);
 
@@ -289,4 +295,19 @@ TEST (PitchCorrector, SemitoneOffsetWrapsToTheShorterWay)
     EXPECT_FLOAT_EQ (PitchCorrector::semitoneOffset (11.0f, 1.0f), 2.0f);
     EXPECT_FLOAT_EQ (PitchCorrector::semitoneOffset (1.0f, 11.0f), -2.0f);
     EXPECT_FLOAT_EQ (PitchCorrector::semitoneOffset (0.0f, 6.0f), -6.0f);
+}
+
+// The lowest voices have periods next to the longest lag, where the correlation is at its
+// widest; the period must be read right at every rate.
+TEST (PitchCorrector, LowestVoiceIsReadAtEveryRate)
+{
+    for (double fs : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        PitchCorrector pc;
+        pc.prepare (fs, 512);
+        pc.setCorrectionAmount (0.0f);
+        auto tone = test::toStereo (test::harmonicTone (70.5, fs, 3 * pc.getLongestLag() + 100));
+        pc.process (tone);
+        EXPECT_NEAR (pc.detectPeriod(), fs / 70.5, 1.0) << fs << " Hz";
+    }
 }

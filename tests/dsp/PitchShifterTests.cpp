@@ -7,7 +7,10 @@
 
 namespace
 {
-double semitonesBetween (double from, double to) { return 12.0 * std::log2 (to / from); }
+double semitonesBetween (double from, double to)
+{
+    return 12.0 * std::log2 (to / from);
+}
 
 // Runs a shifter over a stereo copy of the signal in blocks of blockSize.
 juce::AudioBuffer<float> runShifter (PitchShifter& shifter, const juce::AudioBuffer<float>& input, int blockSize)
@@ -23,7 +26,7 @@ juce::AudioBuffer<float> runShifter (PitchShifter& shifter, const juce::AudioBuf
 float largestSecondDifference (const std::vector<float>& x, int start)
 {
     float worst = 0.0f;
-    for (size_t i = (size_t) start + 2; i < x.size(); ++i)
+    for (size_t i = (size_t)start + 2; i < x.size(); ++i)
         worst = std::max (worst, std::abs (x[i] - 2.0f * x[i - 1] + x[i - 2]));
     return worst;
 }
@@ -45,7 +48,7 @@ TEST_P (PitchShifterStageRatios, HarmonicToneComesOutAtTheShiftedPitch)
 {
     const auto [semitones, fs] = GetParam();
     const double f0 = 200.0;
-    const int n = (int) (fs * 1.0);
+    const int n = (int)(fs * 1.0);
 
     PitchShifter shifter;
     shifter.prepare (fs, 512);
@@ -65,11 +68,11 @@ TEST_P (PitchShifterStageRatios, HarmonicToneComesOutAtTheShiftedPitch)
 }
 
 INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterStageRatios,
-                          ::testing::Values (StageShift { 8.0f, 44100.0 }, StageShift { 5.0f, 44100.0 },
-                                             StageShift { -5.0f, 44100.0 }, StageShift { -6.0f, 44100.0 },
-                                             StageShift { 8.0f, 48000.0 }, StageShift { -6.0f, 48000.0 },
-                                             StageShift { 5.0f, 96000.0 }, StageShift { -5.0f, 96000.0 },
-                                             StageShift { 12.0f, 22050.0 }, StageShift { -6.0f, 192000.0 }));
+                          ::testing::Values (StageShift{8.0f, 44100.0}, StageShift{5.0f, 44100.0},
+                                             StageShift{-5.0f, 44100.0}, StageShift{-6.0f, 44100.0},
+                                             StageShift{8.0f, 48000.0}, StageShift{-6.0f, 48000.0},
+                                             StageShift{5.0f, 96000.0}, StageShift{-5.0f, 96000.0},
+                                             StageShift{12.0f, 22050.0}, StageShift{-6.0f, 192000.0}));
 
 class PitchShifterSplices : public ::testing::TestWithParam<StageShift>
 {
@@ -82,7 +85,7 @@ TEST_P (PitchShifterSplices, SteadySineHasNoClicks)
     const auto [semitones, fs] = GetParam();
     const double f0 = 330.0;
     const float amplitude = 0.5f;
-    const int n = (int) (fs * 1.0);
+    const int n = (int)(fs * 1.0);
 
     PitchShifter shifter;
     shifter.prepare (fs, 256);
@@ -91,17 +94,17 @@ TEST_P (PitchShifterSplices, SteadySineHasNoClicks)
     const auto out = runShifter (shifter, test::toStereo (test::sine (f0, fs, n, amplitude)), 256);
 
     const double w = 2.0 * juce::MathConstants<double>::pi * f0 * std::pow (2.0, semitones / 12.0) / fs;
-    const auto bound = (float) (4.0 * w * w * amplitude) + 0.01f;
-    const int settled = (int) (fs * 0.1);
+    const auto bound = (float)(4.0 * w * w * amplitude) + 0.01f;
+    const int settled = (int)(fs * 0.1);
     const auto left = test::channel (out, 0);
     EXPECT_LT (largestSecondDifference (left, settled), bound);
     EXPECT_NEAR (test::rmsDb (left, settled), test::rmsDb (test::sine (f0, fs, n, amplitude)), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterSplices,
-                          ::testing::Values (StageShift { 8.0f, 44100.0 }, StageShift { 5.0f, 44100.0 },
-                                             StageShift { -5.0f, 44100.0 }, StageShift { -6.0f, 44100.0 },
-                                             StageShift { 8.0f, 48000.0 }, StageShift { -5.0f, 96000.0 }));
+                          ::testing::Values (StageShift{8.0f, 44100.0}, StageShift{5.0f, 44100.0},
+                                             StageShift{-5.0f, 44100.0}, StageShift{-6.0f, 44100.0},
+                                             StageShift{8.0f, 48000.0}, StageShift{-5.0f, 96000.0}));
 
 // A rising ratio or a longer grain makes the next grain late for a moment; the voice must not
 // drop to silence while it waits.
@@ -186,7 +189,7 @@ TEST (PitchShifter, HalfMixIsHalfWetPlusHalfDelayedDry)
     const auto in = test::toStereo (test::harmonicTone (180.0, fs, n));
 
     PitchShifter wet, half;
-    for (auto* s : { &wet, &half })
+    for (auto* s : {&wet, &half})
     {
         s->prepare (fs, 512);
         s->setSemitones (5.0f);
@@ -219,7 +222,8 @@ TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
     const int n = 100000;
     const auto in = test::toStereo (test::harmonicTone (150.0, fs, n));
 
-    auto render = [&] (int block) {
+    auto render = [&] (int block)
+    {
         PitchShifter s;
         s.prepare (fs, block);
         s.setSemitones (-5.0f);
@@ -227,7 +231,7 @@ TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
         return runShifter (s, in, block);
     };
     const auto reference = render (n);
-    for (int block : { 1, 37, 511, 4096 })
+    for (int block : {1, 37, 511, 4096})
     {
         const auto out = render (block);
         EXPECT_EQ (test::channel (out, 0), test::channel (reference, 0)) << "block " << block;
@@ -261,7 +265,8 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
     m.setSemitones (-5.0f);
     m.setMixFraction (1.0f);
     const auto monoOut = runShifter (m, mono, 512);
-    const auto pairOut = [&] {
+    const auto pairOut = [&]
+    {
         PitchShifter p;
         p.prepare (fs, 512);
         p.setSemitones (-5.0f);
