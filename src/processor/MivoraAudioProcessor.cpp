@@ -111,6 +111,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     telephone.prepare (sampleRate);
     telephone.loadTelephonePreset();
     stagePitchStereo.prepare (sampleRate);
+    pitcher.prepare (sampleRate, maxBlock);
 
     for (auto* reverb : { &superReverb, &spookyReverb })
     {
@@ -164,6 +165,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     inputLevelDb.exchange (getPeakLevelDb (buffer));
 
     processControl (buffer);
+    processPitcher (buffer);
     processCharacter (buffer);
 
     const bool powerAfterAtmosphere = param (ParamIndex::powerPostAtmosphere) > 0.5f;
@@ -257,6 +259,19 @@ void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) 
 
     if (! off)
         applyGainDb (buffer, param (ParamIndex::atmosphereGainDb));
+}
+
+void MivoraAudioProcessor::processPitcher (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const bool enabled = param (ParamIndex::pitcherActive) >= 0.5f;
+    pitcher.setActive (enabled);
+    pitcher.setKey (dsp::choiceIndex (param (ParamIndex::pitcherKey), 12));
+    pitcher.setScale (static_cast<int> (std::lround (param (ParamIndex::pitcherScale))));
+    pitcher.setRetuneSpeed (param (ParamIndex::pitcherRetuneSpeed));
+    pitcher.setCorrectionAmount (param (ParamIndex::pitcherCorrectionAmount));
+
+    if (enabled)
+        pitcher.process (buffer);
 }
 
 void MivoraAudioProcessor::processPower (juce::AudioBuffer<float>& buffer) noexcept

@@ -19,6 +19,7 @@
 #include "dsp/NeuralDenoiser.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/OutputLimiter.h"
+#include "dsp/PitchCorrector.h"
 #include "dsp/PitchShifter.h"
 #include "dsp/PitchStereo.h"
 #include "dsp/PowerDrive.h"
@@ -108,6 +109,7 @@ private:
     void processAtmosphere (juce::AudioBuffer<float>& buffer) noexcept;
     void processStage (juce::AudioBuffer<float>& buffer) noexcept;
     void processMotion (juce::AudioBuffer<float>& buffer) noexcept;
+    void processPitcher (juce::AudioBuffer<float>& buffer) noexcept;
     void processPower (juce::AudioBuffer<float>& buffer) noexcept;
     void processInstrument (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -139,6 +141,7 @@ private:
     ModulatedReverb spookyReverb;
     PitchShifter maleToFemaleShifter, femaleToMaleShifter;
     InstrumentChain instrumentChain;
+    PitchCorrector pitcher;
 
     // Scratch buffers, sized in prepareToPlay and used over each block's own length.
     juce::AudioBuffer<float> spookyCopy, spookySend, superReverbSend, delaySend, reverbSend, instrumentBuffer, motionDry;
