@@ -186,3 +186,206 @@ TEST_F (ChainTest, StudioModeDelaysByExactlyTheReportedLatency)
     EXPECT_GT (test::peakDb (test::channel (out, 0)), -12.0f);
     p.setQualityMode (0);
 }
+
+TEST_F (ChainTest, ReverbTailRingsOutAfterSwitchOffAndMetersFollow)
+{
+    for (const char* switchOff : { "atmosphere_reverb_on", "atmosphere_active" })
+    {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, "atmosphere_active", 1.0f);
+        test::setParam (p, "atmosphere_reverb_amount", 100.0f);
+        test::setParam (p, "atmosphere_reverb_decay", 6.0f);
+        // The module gain must not apply to a tail that rings on after the whole module is off.
+        test::setParam (p, "atmosphere_gain_db", juce::String (switchOff) == "atmosphere_active" ? -24.0f : 0.0f);
+        p.prepareToPlay (48000.0, 480);
+
+        test::render (p, test::toStereo (test::noise (48000, 0.3f)), 480);
+        EXPECT_GT (p.reverbSendInDb.load(), -20.0f);
+        EXPECT_GT (p.reverbSendOutDb.load(), -60.0f);
+
+        test::setParam (p, switchOff, 0.0f);
+        juce::AudioBuffer<float> silence (2, 48000);
+        silence.clear();
+        const auto tail = test::render (p, silence, 480);
+        EXPECT_EQ (p.reverbSendInDb.load(), -100.0f) << switchOff;
+        // The tail is heard after the switch-off, unscaled by the module gain, and decays.
+        const float early = test::rmsDb (test::channel (tail, 0), 0, 4800);
+        const float late = test::rmsDb (test::channel (tail, 0), 38400, 4800);
+        EXPECT_GT (early, -40.0f) << switchOff;
+        EXPECT_LT (late, early - 6.0f) << switchOff;
+    }
+}
+
+TEST_F (ChainTest, DelayEchoesTheReverberatedVoiceAtTheTempo)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "atmosphere_active", 1.0f);
+    test::setParam (p, "atmosphere_reverb_on", 0.0f);
+    test::setParam (p, "atmosphere_delay_amount", 100.0f);
+    test::setParam (p, "atmosphere_bpm", 120.0f);
+    test::setParam (p, "atmosphere_delay_rate", 1.0f); // 1/4 at 120 BPM: 500 ms
+    p.prepareToPlay (48000.0, 512);
+    const auto out = test::render (p, test::toStereo (test::impulse (48000, 1000, 0.5f)), 512);
+    const auto left = test::channel (out, 0, 2000);
+    EXPECT_NEAR (argMaxAbs (left) + 2000 - 1000, 24000, 2);
+    EXPECT_GT (p.delaySendInDb.load(), -101.0f);
+}
+
+TEST_F (ChainTest, PowerRunsBeforeOrAfterAtmosphere)
+{
+    // The "Stage Width" preset touches only the right channel: before Atmosphere the reverb
+    // then sees the widened voice; after it, the reverb return is widened too. Either way the
+    // result differs from Power off, and the two placements differ from each other.
+    auto renderWith = [] (bool powerOn, bool post) {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, "atmosphere_active", 1.0f);
+        test::setParam (p, "atmosphere_reverb_amount", 80.0f);
+        test::setParam (p, "power_active", powerOn ? 1.0f : 0.0f);
+        test::setParam (p, "power_preset_type", 4.0f); // "Grit Amp"
+        test::setParam (p, "power_amount", 100.0f);
+        test::setParam (p, "power_intensity", 100.0f);
+        test::setParam (p, "power_post_atmosphere", post ? 1.0f : 0.0f);
+        p.prepareToPlay (44100.0, 256);
+        return test::render (p, test::toStereo (test::sine (220.0, 44100.0, 22050, 0.8f)), 256);
+    };
+    const auto off = renderWith (false, false);
+    const auto pre = renderWith (true, false);
+    const auto post = renderWith (true, true);
+    auto differs = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+        float d = 0.0f;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            d = std::max (d, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        return d;
+    };
+    EXPECT_GT (differs (off, pre), 0.01f);
+    EXPECT_GT (differs (pre, post), 0.001f);
+}
+
+TEST_F (ChainTest, MotionBusMixAddsTheEffectInParallel)
+{
+    auto renderWith = [] (float amount, float gainDb) {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, "motion_active", 1.0f);
+        test::setParam (p, "motion_bus_mix", 1.0f);
+        test::setParam (p, "motion_amount", amount);
+        test::setParam (p, "motion_gain_db", gainDb);
+        test::setParam (p, "motion_preset_type", 3.0f); // Sweep
+        p.prepareToPlay (44100.0, 512);
+        return test::render (p, test::toStereo (test::sine (1000.0, 44100.0, 8820, 0.1f)), 512);
+    };
+    // Amount 0 skips the effect, yet the Motion gain still applies.
+    const auto skipped = renderWith (0.0f, -6.0f);
+    EXPECT_NEAR (test::levelAtDb (test::channel (skipped, 0), 1000.0, 44100.0), -26.02f, 0.05f);
+    // Amount 100: the dry voice at full level plus the processed copy.
+    const auto full = renderWith (100.0f, 0.0f);
+    EXPECT_GT (test::rmsDb (test::channel (full, 0), 4410), test::rmsDb (test::sine (1000.0, 44100.0, 4410, 0.1f)) + 1.0f);
+}
+
+TEST_F (ChainTest, StageShiftersFollowTheirSwitches)
+{
+    struct Case
+    {
+        const char* on;
+        const char* amount;
+        double ratio;
+    };
+    const Case cases[] = {
+        { "stage_chipmunk_on", "stage_chipmunk_amount", std::pow (2.0, 8.0 / 12.0) },
+        { "stage_male_to_female_on", "stage_male_to_female_amount", std::pow (2.0, 5.0 / 12.0) },
+        { "stage_female_to_male_on", "stage_female_to_male_amount", std::pow (2.0, -5.0 / 12.0) },
+    };
+    for (const auto& c : cases)
+    {
+        for (bool on : { false, true })
+        {
+            MivoraAudioProcessor p;
+            test::neutralise (p);
+            test::setParam (p, c.on, on ? 1.0f : 0.0f);
+            test::setParam (p, c.amount, 100.0f);
+            p.prepareToPlay (44100.0, 512);
+            const auto out = test::render (p, test::toStereo (test::harmonicTone (200.0, 44100.0, 44100, 0.3f)), 512);
+            const double f0 = test::fundamentalHz (test::channel (out, 0), 44100.0, 80.0, 1000.0, 22050, 8192);
+            EXPECT_NEAR (f0, on ? 200.0 * c.ratio : 200.0, on ? 200.0 * c.ratio * 0.01 : 1.0) << c.on << " " << on;
+        }
+    }
+}
+
+TEST_F (ChainTest, SpookyTailStaysAfterSwitchOff)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "stage_spooky_on", 1.0f);
+    p.prepareToPlay (48000.0, 480);
+    test::render (p, test::toStereo (test::harmonicTone (200.0, 48000.0, 48000, 0.3f)), 480);
+
+    test::setParam (p, "stage_spooky_on", 0.0f);
+    juce::AudioBuffer<float> silence (2, 24000);
+    silence.clear();
+    const auto tail = test::render (p, silence, 480);
+    EXPECT_GT (test::rmsDb (test::channel (tail, 0), 0, 4800), -50.0f);
+}
+
+TEST_F (ChainTest, InstrumentSoundsOnlyInTheStandaloneAndIsMutedWithTheVoice)
+{
+    struct Case
+    {
+        bool standalone, mute;
+        float outputDb;
+        float expectedDb; // instrument level at its frequency, or below -90 for silence
+    };
+    const Case cases[] = { { false, false, 0.0f, -200.0f }, { true, false, 0.0f, -20.0f },
+                           { true, false, -6.0f, -26.0f },   { true, true, 0.0f, -200.0f } };
+    for (const auto& c : cases)
+    {
+        auto p = test::createProcessor (c.standalone);
+        test::neutralise (*p);
+        test::setParam (*p, "instrument_on", 1.0f);
+        test::setParam (*p, "instrument_reverb_mix", 0.0f);
+        test::setParam (*p, "instrument_eq_active", 0.0f);
+        test::setParam (*p, "instrument_preamp_active", 0.0f);
+        test::setParam (*p, "global_output_gain_db", c.outputDb);
+        test::setParam (*p, "global_voice_mute", c.mute ? 1.0f : 0.0f);
+        p->setInputSource (3);      // no voice
+        p->setInstrumentSource (1); // instrument on channel 2
+        p->prepareToPlay (48000.0, 480);
+
+        juce::AudioBuffer<float> input (2, 48000);
+        input.clear();
+        const auto tone = test::sine (700.0, 48000.0, 48000, 0.1f);
+        input.copyFrom (1, 0, tone.data(), 48000);
+        const auto out = test::render (*p, input, 480);
+        const float level = test::levelAtDb (test::channel (out, 0), 700.0, 48000.0, 24000);
+        if (c.expectedDb < -90.0f)
+            EXPECT_LT (level, -90.0f) << c.standalone << c.mute;
+        else
+            EXPECT_NEAR (level, c.expectedDb, 0.5f) << c.standalone << c.mute << c.outputDb;
+    }
+}
+
+TEST_F (ChainTest, ShortBlocksMatchWholeBlocks)
+{
+    auto renderWith = [] (int block) {
+        MivoraAudioProcessor p;
+        test::setParam (p, "atmosphere_reverb_amount", 50.0f);
+        test::setParam (p, "atmosphere_delay_amount", 50.0f);
+        test::setParam (p, "stage_super_reverb_on", 1.0f);
+        test::setParam (p, "stage_spooky_on", 1.0f);
+        test::setParam (p, "control_compressor_macro", 50.0f);
+        test::setParam (p, "pitcher_active", 0.0f); // its corrections land on block boundaries
+        p.prepareToPlay (44100.0, 512);
+        return test::render (p, test::toStereo (test::harmonicTone (180.0, 44100.0, 22050, 0.4f)), block);
+    };
+    const auto whole = renderWith (512);
+    for (int block : { 1, 37, 300 })
+    {
+        const auto pieces = renderWith (block);
+        float diff = 0.0f;
+        for (int i = 0; i < whole.getNumSamples(); ++i)
+            diff = std::max (diff, std::abs (whole.getSample (0, i) - pieces.getSample (0, i)));
+        EXPECT_LT (diff, 1.0e-4f) << block;
+    }
+}
