@@ -96,7 +96,7 @@ class SoundboardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        audioFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+        audioFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                           .getNonexistentChildFile ("mivora-pads", "", false);
         ASSERT_TRUE (audioFolder.createDirectory().wasOk());
     }
