@@ -537,13 +537,12 @@ std::shared_ptr<const juce::AudioBuffer<float>> SoundboardEngine::resample (cons
     return result;
 }
 
-std::unique_ptr<SoundboardEngine::Sample> SoundboardEngine::decodeFile (const juce::File& file) const
+std::unique_ptr<SoundboardEngine::Sample> SoundboardEngine::decodeFile (const juce::File& file)
 {
     if (!file.existsAsFile())
         return nullptr;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        const_cast<juce::AudioFormatManager&> (formatManager).createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
         return nullptr;
 

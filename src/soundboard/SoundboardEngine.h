@@ -74,7 +74,8 @@ public:
     bool isPadPlaying (int index) const;
     float getPadProgress (int index) const;
 
-    const juce::AudioFormatManager& getFormatManager() const noexcept { return formatManager; }
+    // The registered readers (for choosers and drop filters that want to ask them).
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
 
     static juce::File getSettingsFile();
 
@@ -130,7 +131,7 @@ private:
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numPads; }
 
-    std::unique_ptr<Sample> decodeFile (const juce::File& file) const;
+    std::unique_ptr<Sample> decodeFile (const juce::File& file);
     static std::shared_ptr<const juce::AudioBuffer<float>> resample (const juce::AudioBuffer<float>& source,
                                                                      double sourceRate, double targetRate);
     void swapSample (Pad& pad, std::unique_ptr<Sample>& sample);

@@ -546,10 +546,10 @@ bool encodeMp3 (const juce::File& wav, const juce::File& mp3)
 TEST_F (SoundboardTest, EveryRegisteredFormatLoadsAndIsResampledToTheDeviceRate)
 {
     SoundboardEngine probe;
-    const auto& formats = probe.getFormatManager();
+    auto& formats = probe.getFormatManager();
     for (auto* ext : {".wav", ".aiff", ".aif", ".flac", ".ogg", ".mp3"})
-        EXPECT_NE (const_cast<juce::AudioFormatManager&> (formats).findFormatForFileExtension (ext), nullptr) << ext;
-    EXPECT_EQ (const_cast<juce::AudioFormatManager&> (formats).findFormatForFileExtension (".m4a"), nullptr);
+        EXPECT_NE (formats.findFormatForFileExtension (ext), nullptr) << ext;
+    EXPECT_EQ (formats.findFormatForFileExtension (".m4a"), nullptr);
 
     struct Case
     {
