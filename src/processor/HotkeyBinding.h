@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// One key binding: a key code with an exact set of modifier flags, tied to a
+// parameter or a soundboard pad.
+struct HotkeyBinding
+{
+    enum Type : int
+    {
+        parameter = 0,
+        pad = 1
+    };
+
+    int type = parameter;
+    int keyCode = 0;
+    int modifiers = 0;
+    juce::String paramID;
+    int padIndex = -1;
+};

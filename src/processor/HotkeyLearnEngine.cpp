@@ -1,0 +1,229 @@
+#include "processor/HotkeyLearnEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "processor/UserSettings.h"
+#include "soundboard/SoundboardEngine.h"
+
+namespace
+{
+// juce::var's own int conversion of an out-of-range double is undefined; saturate instead.
+int toInt (const juce::var& value) noexcept
+{
+    if (value.isInt() || value.isBool())
+        return static_cast<int> (value);
+
+    const auto number = static_cast<double> (value);
+    if (!std::isfinite (number))
+        return 0;
+    return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
+                                           static_cast<double> (std::numeric_limits<int>::max()), number));
+}
+
+// Mouse buttons ride along in the framework's modifier flags; a key binding is about keys only.
+int keyModifiers (const juce::ModifierKeys& mods) noexcept
+{
+    return mods.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
+}
+
+bool sameTarget (const HotkeyBinding& binding, int type, const juce::String& paramID, int padIndex) noexcept
+{
+    if (binding.type != type)
+        return false;
+    return type == HotkeyBinding::parameter ? binding.paramID == paramID : binding.padIndex == padIndex;
+}
+} // namespace
+
+HotkeyLearnEngine::HotkeyLearnEngine()
+    : isKeyDown ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); })
+{
+    loadBindings();
+}
+
+void HotkeyLearnEngine::setKeyStateQuery (KeyStateQuery query)
+{
+    if (query != nullptr)
+        isKeyDown = std::move (query);
+}
+
+juce::File HotkeyLearnEngine::getBindingsFile()
+{
+    const auto folder = UserSettings::getUserSettingsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("hotkeyBindings.json");
+}
+
+//==============================================================================
+bool HotkeyLearnEngine::handleKeyPress (const juce::KeyPress& key, juce::AudioProcessorValueTreeState& parameters)
+{
+    const int code = key.getKeyCode();
+    const int mods = keyModifiers (key.getModifiers());
+
+    if (learning)
+    {
+        bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                        [this] (const HotkeyBinding& b)
+                                        { return sameTarget (b, learnType, learnParamID, learnPadIndex); }),
+                        bindings.end());
+        bindings.push_back ({learnType, code, mods, learnParamID, learnPadIndex});
+        learning = false;
+        saveBindings();
+        return true; // consumed: it neither toggles nor triggers
+    }
+
+    bool handled = false;
+    for (const auto& binding : bindings)
+    {
+        if (binding.keyCode != code || binding.modifiers != mods)
+            continue;
+
+        handled = true;
+
+        if (binding.type == HotkeyBinding::pad)
+        {
+            // Auto-repeat presses of a held key must not retrigger the pad.
+            if (std::find (heldPads.begin(), heldPads.end(), binding.padIndex) != heldPads.end())
+                continue;
+
+            heldPads.push_back (binding.padIndex);
+            if (soundboard != nullptr)
+                soundboard->triggerPad (binding.padIndex);
+        }
+        else if (auto* param = parameters.getParameter (binding.paramID))
+        {
+            param->setValueNotifyingHost (param->getValue() < 0.5f ? 1.0f : 0.0f);
+        }
+    }
+
+    return handled;
+}
+
+void HotkeyLearnEngine::handleKeyStateChange()
+{
+    for (auto i = static_cast<int> (heldPads.size()); --i >= 0;)
+    {
+        const int padIndex = heldPads[static_cast<size_t> (i)];
+        const auto binding = std::find_if (bindings.begin(), bindings.end(),
+                                           [padIndex] (const HotkeyBinding& b)
+                                           { return sameTarget (b, HotkeyBinding::pad, {}, padIndex); });
+
+        // Only the key of the pad's first binding is watched; modifiers play no part.
+        if (binding != bindings.end() && isKeyDown (binding->keyCode))
+            continue;
+
+        if (soundboard != nullptr)
+            soundboard->releasePad (padIndex);
+        heldPads.erase (heldPads.begin() + i);
+    }
+}
+
+//==============================================================================
+void HotkeyLearnEngine::startLearningParameter (const juce::String& paramID)
+{
+    learning = true;
+    learnType = HotkeyBinding::parameter;
+    learnParamID = paramID;
+    learnPadIndex = -1;
+}
+
+void HotkeyLearnEngine::startLearningPad (int padIndex)
+{
+    learning = true;
+    learnType = HotkeyBinding::pad;
+    learnParamID = {};
+    learnPadIndex = padIndex;
+}
+
+void HotkeyLearnEngine::clearParameterBinding (const juce::String& paramID)
+{
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [&] (const HotkeyBinding& b)
+                                    { return sameTarget (b, HotkeyBinding::parameter, paramID, -1); }),
+                    bindings.end());
+    saveBindings();
+}
+
+void HotkeyLearnEngine::clearPadBinding (int padIndex)
+{
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [&] (const HotkeyBinding& b)
+                                    { return sameTarget (b, HotkeyBinding::pad, {}, padIndex); }),
+                    bindings.end());
+    saveBindings();
+}
+
+juce::String HotkeyLearnEngine::describe (const HotkeyBinding& binding)
+{
+    return "Key: " + juce::KeyPress (binding.keyCode, juce::ModifierKeys (binding.modifiers), 0).getTextDescription();
+}
+
+juce::String HotkeyLearnEngine::describeParameterBinding (const juce::String& paramID) const
+{
+    for (const auto& binding : bindings)
+        if (sameTarget (binding, HotkeyBinding::parameter, paramID, -1))
+            return describe (binding);
+    return {};
+}
+
+juce::String HotkeyLearnEngine::describePadBinding (int padIndex) const
+{
+    for (const auto& binding : bindings)
+        if (sameTarget (binding, HotkeyBinding::pad, {}, padIndex))
+            return describe (binding);
+    return {};
+}
+
+//==============================================================================
+HotkeyBinding HotkeyLearnEngine::bindingFromVar (const juce::var& value)
+{
+    HotkeyBinding binding;
+    if (!value.isObject())
+        return binding;
+
+    const auto* object = value.getDynamicObject();
+    const auto get = [object] (const char* key, const juce::var& fallback)
+    { return object->hasProperty (key) ? object->getProperty (key) : fallback; };
+
+    binding.type = get ("type", "parameter").toString() == "pad" ? HotkeyBinding::pad : HotkeyBinding::parameter;
+    binding.keyCode = toInt (get ("keyCode", 0));
+    binding.modifiers = toInt (get ("modifiers", 0));
+    binding.paramID = get ("paramID", "").toString();
+    binding.padIndex = toInt (get ("padIndex", -1));
+    return binding;
+}
+
+juce::var HotkeyLearnEngine::bindingToVar (const HotkeyBinding& binding)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("type", binding.type == HotkeyBinding::pad ? "pad" : "parameter");
+    object->setProperty ("keyCode", binding.keyCode);
+    object->setProperty ("modifiers", binding.modifiers);
+    object->setProperty ("paramID", binding.paramID);
+    object->setProperty ("padIndex", binding.padIndex);
+    return juce::var (object);
+}
+
+void HotkeyLearnEngine::loadBindings()
+{
+    const auto file = getBindingsFile();
+    if (file == juce::File() || !file.existsAsFile())
+        return;
+
+    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    if (!parsed.isArray())
+        return;
+
+    bindings.clear();
+    for (const auto& element : *parsed.getArray())
+        bindings.push_back (bindingFromVar (element));
+}
+
+void HotkeyLearnEngine::saveBindings() const
+{
+    juce::Array<juce::var> entries;
+    for (const auto& binding : bindings)
+        entries.add (bindingToVar (binding));
+
+    UserSettings::writeUserFile (getBindingsFile(), juce::JSON::toString (juce::var (entries)));
+}

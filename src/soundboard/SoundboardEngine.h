@@ -1,0 +1,169 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "soundboard/PadEventQueue.h"
+#include "soundboard/PadPlaybackMode.h"
+#include "soundboard/RetriggerBehaviour.h"
+
+// The twelve sample pads of the stage. Each pad holds its file decoded in memory
+// and resampled to the device rate, eight voices, a mode, a retrigger behaviour
+// and a gain; the set is kept across sessions in "soundboard.json".
+//
+// Threads: loading, clearing, settings and getters belong to the message thread.
+// Triggers and releases may come from any thread: they are queued without waiting
+// and carried out by the audio thread at the start of its next block, so a stop
+// never waits for the audio callback. The audio thread only try-locks a pad: a pad
+// whose data is being swapped by a load is skipped for that block.
+class SoundboardEngine final
+{
+public:
+    static constexpr int numPads = 12;
+    static constexpr int voicesPerPad = 8;
+    static constexpr float minGainDb = -12.0f;
+    static constexpr float maxGainDb = 12.0f;
+
+    // Longest file a pad takes: its audio is held in memory, and a corrupt header
+    // must not make us reserve gigabytes.
+    static constexpr double maxFileSeconds = 20.0 * 60.0;
+
+    // Stops, restarts of a sounding voice and resumes are faded over this time so they do not click.
+    static constexpr double fadeSeconds = 0.005;
+
+    // What the pad file choosers and the drop target offer (".m4a" is offered but refused).
+    static juce::String getPadFileWildcard() { return "*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg;*.m4a"; }
+
+    SoundboardEngine();
+    ~SoundboardEngine();
+
+    //==============================================================================
+    // Processor lifecycle: prepare with the host's rate and largest block (not the
+    // oversampled rate). Not called concurrently with mixInto.
+    void prepareToPlay (double newSampleRate, int newBlockSize);
+    void releaseResources();
+
+    // Audio thread, once per block after the voice mute and before the limiter:
+    // carries out queued triggers and adds every sounding voice into the output.
+    // A mono output receives the pads' left channel only.
+    void mixInto (juce::AudioBuffer<float>& output) noexcept;
+
+    //==============================================================================
+    // Any thread, never waits.
+    void triggerPad (int index) noexcept;
+    // Stops a HOLD pad; a release of a pad in any other mode does nothing.
+    void releasePad (int index) noexcept;
+
+    //==============================================================================
+    // Message thread.
+    bool loadPadFile (int index, const juce::File& file);
+    void clearPad (int index);
+    void setPadGain (int index, float gainDb);
+    void setPadMode (int index, int mode);
+    void setPadRetrigger (int index, int behaviour);
+
+    float getPadGain (int index) const;
+    int getPadMode (int index) const;
+    int getPadRetrigger (int index) const;
+    juce::String getPadFilePath (int index) const;
+    bool isPadLoaded (int index) const;
+    // As of the last rendered block.
+    bool isPadPlaying (int index) const;
+    float getPadProgress (int index) const;
+
+    // The registered readers (for choosers and drop filters that want to ask them).
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+
+    static juce::File getSettingsFile();
+
+private:
+    // A pad's audio: the file as decoded, and the same resampled to the device rate
+    // (shared with the decoded data when the rates agree). Immutable once published.
+    struct Sample
+    {
+        std::shared_ptr<const juce::AudioBuffer<float>> decoded;
+        double decodedRate = 0.0;
+        std::shared_ptr<const juce::AudioBuffer<float>> playback;
+        double playbackRate = 0.0;
+    };
+
+    struct Voice
+    {
+        bool playing = false;
+        juce::int64 position = 0;
+        int fadeInLeft = 0;
+        // The sound left behind by a stop or a restart, fading out.
+        juce::int64 tailPosition = 0;
+        int tailLeft = 0;
+        int triggerSequence = 0;
+    };
+
+    struct Pad
+    {
+        // Guarded by the lock: the audio thread reads them under a try-lock; the
+        // message thread swaps them under the lock.
+        std::array<Voice, voicesPerPad> voices;
+        std::unique_ptr<Sample> sample;
+        int triggerCounter = 0;
+        float currentGain = 1.0f;
+
+        // Message thread only.
+        juce::String filePath;
+        // The stored path of a file that could not be loaded at start-up, so the
+        // next write does not forget it.
+        juce::String unloadedPath;
+
+        std::atomic<int> mode{PadPlaybackMode::oneShot};
+        std::atomic<int> retrigger{RetriggerBehaviour::restart};
+        std::atomic<float> gainDb{0.0f};
+        std::atomic<int> pendingRestarts{0};
+
+        // Published by the audio thread for the pad display.
+        std::atomic<bool> loaded{false};
+        std::atomic<bool> playing{false};
+        std::atomic<float> progress{0.0f};
+
+        juce::CriticalSection lock;
+    };
+
+    static bool isValidIndex (int index) noexcept { return index >= 0 && index < numPads; }
+
+    std::unique_ptr<Sample> decodeFile (const juce::File& file);
+    static std::shared_ptr<const juce::AudioBuffer<float>> resample (const juce::AudioBuffer<float>& source,
+                                                                     double sourceRate, double targetRate);
+    void swapSample (Pad& pad, std::unique_ptr<Sample>& sample);
+
+    // Audio thread, under the pad's lock.
+    void applyEvent (Pad& pad, PadEventQueue::Kind kind) noexcept;
+    void restartVoice (Voice& voice) noexcept;
+    void stopVoice (Voice& voice) noexcept;
+    bool isAtEnd (const Pad& pad, const Voice& voice) const noexcept;
+    void renderVoice (Pad& pad, int voiceIndex, juce::AudioBuffer<float>& output, int numSamples, float gainStart,
+                      float gainEnd) noexcept;
+    void publishState (Pad& pad) noexcept;
+    void drainEvents() noexcept;
+
+    void readSettingsFile();
+    void writeSettingsFile();
+
+    juce::AudioFormatManager formatManager;
+    std::array<Pad, numPads> pads;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    int fadeSamples = 1;
+
+    // Serialises loads, clears and prepares, which may come from different threads.
+    juce::CriticalSection loadLock;
+
+    PadEventQueue events;
+    // Queued events the audio thread took but could not yet carry out (pad busy).
+    std::array<PadEventQueue::Event, PadEventQueue::capacity> pendingEvents{};
+    int numPendingEvents = 0;
+
+    bool unreadableSettingsSeen = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardEngine)
+};

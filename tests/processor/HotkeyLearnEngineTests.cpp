@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "processor/HotkeyLearnEngine.h"
+#include "processor/MivoraAudioProcessor.h"
+#include "soundboard/PadTestRig.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+const juce::ModifierKeys noMods;
+const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+const juce::ModifierKeys ctrlShift (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
+
+juce::KeyPress key (int code, juce::ModifierKeys mods = noMods)
+{
+    return juce::KeyPress (code, mods, 0);
+}
+
+// Keys the test holds down; everything else is up.
+struct FakeKeyboard
+{
+    std::set<int> down;
+    HotkeyLearnEngine::KeyStateQuery query()
+    {
+        return [this] (int code) { return down.count (code) > 0; };
+    }
+};
+
+class HotkeyLearnTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        engine = std::make_unique<HotkeyLearnEngine>();
+        engine->setSoundboard (&rig.engine);
+        engine->setKeyStateQuery (keyboard.query());
+    }
+
+    float mute() { return processor.parameters.getRawParameterValue ("global_voice_mute")->load(); }
+
+    test::CleanUserFolder userFolder;
+    MivoraAudioProcessor processor;
+    test::PadTestRig rig;
+    FakeKeyboard keyboard;
+    std::unique_ptr<HotkeyLearnEngine> engine;
+};
+} // namespace
+
+TEST_F (HotkeyLearnTest, LearnedKeyTriggersItsPadAndReleasingTheKeyStopsAHoldPad)
+{
+    rig.load (3, PadPlaybackMode::hold);
+    engine->startLearningPad (3);
+
+    // The learning press is consumed and saved at once.
+    EXPECT_TRUE (engine->handleKeyPress (key (juce::KeyPress::F5Key), processor.parameters));
+    EXPECT_EQ (rig.soundingVoices(), 0);
+    ASSERT_EQ (engine->getBindings().size(), 1u);
+    EXPECT_EQ (engine->getBindings()[0].type, HotkeyBinding::pad);
+    EXPECT_EQ (engine->getBindings()[0].keyCode, juce::KeyPress::F5Key);
+    EXPECT_EQ (engine->getBindings()[0].modifiers, 0);
+    EXPECT_EQ (juce::JSON::parse (HotkeyLearnEngine::getBindingsFile().loadFileAsString()).size(), 1);
+
+    keyboard.down.insert (juce::KeyPress::F5Key);
+    EXPECT_TRUE (engine->handleKeyPress (key (juce::KeyPress::F5Key), processor.parameters));
+    EXPECT_EQ (rig.soundingVoices(), 1);
+
+    engine->handleKeyStateChange(); // still down
+    EXPECT_EQ (rig.soundingVoices(), 1);
+
+    keyboard.down.clear();
+    engine->handleKeyStateChange();
+    EXPECT_EQ (rig.soundingVoices(), 0);
+    EXPECT_TRUE (engine->getHeldPads().empty());
+}
+
+TEST_F (HotkeyLearnTest, AutoRepeatNeverRetriggersPadsButTogglesParameters)
+{
+    rig.load (4, PadPlaybackMode::retrigger, RetriggerBehaviour::overlap); // each trigger adds a voice
+    engine->startLearningPad (4);
+    engine->handleKeyPress (key ('a'), processor.parameters);
+    engine->startLearningParameter ("global_voice_mute");
+    engine->handleKeyPress (key ('m'), processor.parameters);
+
+    keyboard.down.insert ('a');
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE (engine->handleKeyPress (key ('a'), processor.parameters));
+        engine->handleKeyStateChange();
+    }
+    EXPECT_EQ (rig.soundingVoices(), 1);
+
+    // Up: no longer held, and a ONE-SHOT-like pad keeps sounding; the next press triggers again.
+    keyboard.down.clear();
+    engine->handleKeyStateChange();
+    EXPECT_EQ (rig.soundingVoices(), 1);
+    engine->handleKeyPress (key ('a'), processor.parameters);
+    EXPECT_EQ (rig.soundingVoices(), 2);
+
+    for (const float expected : {1.0f, 0.0f, 1.0f})
+    {
+        engine->handleKeyPress (key ('m'), processor.parameters);
+        EXPECT_FLOAT_EQ (mute(), expected);
+    }
+}
+
+TEST_F (HotkeyLearnTest, ModifiersMustMatchExactly)
+{
+    engine->startLearningParameter ("global_voice_mute");
+    engine->handleKeyPress (key ('a', ctrl), processor.parameters);
+    EXPECT_TRUE (engine->describeParameterBinding ("global_voice_mute").startsWith ("Key: "));
+    EXPECT_TRUE (engine->describeParameterBinding ("global_voice_mute").containsIgnoreCase ("ctrl"));
+
+    struct Case
+    {
+        juce::KeyPress press;
+        bool handled;
+        float muteAfter;
+    };
+    const Case cases[] = {
+        {key ('a'), false, 0.0f},
+        {key ('a', ctrlShift), false, 0.0f},
+        {key ('a', ctrl), true, 1.0f},
+        {key ('b', ctrl), false, 1.0f},
+        {key ('a', juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier)),
+         true, 0.0f}, // a held mouse button is not a key modifier
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.press.getTextDescription().toStdString());
+        EXPECT_EQ (engine->handleKeyPress (c.press, processor.parameters), c.handled);
+        EXPECT_FLOAT_EQ (mute(), c.muteAfter);
+    }
+}
+
+TEST_F (HotkeyLearnTest, OneKeyOnTwoPadsAndClearingWhileHeld)
+{
+    rig.load (2, PadPlaybackMode::hold);
+    rig.load (5, PadPlaybackMode::hold);
+    engine->startLearningPad (2);
+    engine->handleKeyPress (key ('b'), processor.parameters);
+    engine->startLearningPad (5); // a key already bound elsewhere keeps that binding too
+    engine->handleKeyPress (key ('b'), processor.parameters);
+    ASSERT_EQ (engine->getBindings().size(), 2u);
+
+    keyboard.down.insert ('b');
+    engine->handleKeyPress (key ('b'), processor.parameters);
+    EXPECT_EQ (rig.soundingVoices(), 2);
+    keyboard.down.clear();
+    engine->handleKeyStateChange();
+    EXPECT_EQ (rig.soundingVoices(), 0);
+
+    // With its binding gone, a held pad is released at the next key event even though the key is down.
+    keyboard.down.insert ('b');
+    engine->handleKeyPress (key ('b'), processor.parameters);
+    engine->clearPadBinding (2);
+    engine->handleKeyStateChange();
+    EXPECT_EQ (rig.soundingVoices(), 1);
+    EXPECT_FALSE (rig.engine.isPadPlaying (2));
+    EXPECT_TRUE (rig.engine.isPadPlaying (5));
+    EXPECT_EQ (engine->getHeldPads(), std::vector<int>{5});
+    EXPECT_EQ (engine->describePadBinding (2), "");
+}
+
+TEST_F (HotkeyLearnTest, BindingFileRoundTripAndBadInputs)
+{
+    engine->startLearningPad (9);
+    engine->handleKeyPress (key (juce::KeyPress::F5Key, ctrl), processor.parameters);
+    engine->startLearningParameter ("global_voice_mute");
+    engine->handleKeyPress (key ('q'), processor.parameters);
+    engine->clearParameterBinding ("nothing_bound"); // saves again, same content
+
+    HotkeyLearnEngine restored;
+    ASSERT_EQ (restored.getBindings().size(), 2u);
+    EXPECT_EQ (restored.getBindings()[0].padIndex, 9);
+    EXPECT_EQ (restored.getBindings()[0].modifiers, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (restored.describePadBinding (9), engine->describePadBinding (9));
+    EXPECT_EQ (restored.getBindings()[1].paramID, "global_voice_mute");
+    EXPECT_EQ (restored.getBindings()[1].padIndex, -1);
+
+    struct Case
+    {
+        const char* text;
+        size_t count;
+        int firstType;
+    };
+    const Case cases[] = {{R"([{"type": "Pad", "keyCode": 65, "padIndex": 1}])", 1, HotkeyBinding::parameter},
+                          {R"([{"type": "pad", "keyCode": 65, "padIndex": 1}, 7])", 2, HotkeyBinding::pad},
+                          {R"({"type": "pad"})", 0, 0},
+                          {"[{]", 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        HotkeyLearnEngine::getBindingsFile().replaceWithText (c.text);
+        HotkeyLearnEngine loaded;
+        ASSERT_EQ (loaded.getBindings().size(), c.count);
+        if (c.count > 0)
+        {
+            EXPECT_EQ (loaded.getBindings()[0].type, c.firstType);
+        }
+    }
+}

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <map>
+#include <thread>
+
+#include "processor/MidiLearnEngine.h"
+#include "processor/MivoraAudioProcessor.h"
+#include "soundboard/PadTestRig.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+juce::MidiBuffer bufferOf (std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiBuffer buffer;
+    int position = 0;
+    for (const auto& m : messages)
+        buffer.addEvent (m, position++);
+    return buffer;
+}
+
+void writeBindingsText (const juce::String& text)
+{
+    auto file = MidiLearnEngine::getBindingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+}
+
+float valueOf (MivoraAudioProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+int bindingsFor (const MidiLearnEngine& engine, const juce::String& paramID)
+{
+    int n = 0;
+    for (const auto& b : engine.getBindings())
+        n += (b.type == MidiBinding::parameter && b.paramID == paramID) ? 1 : 0;
+    return n;
+}
+
+class MidiLearnTest : public ::testing::Test
+{
+protected:
+    test::CleanUserFolder userFolder;
+    MivoraAudioProcessor processor;
+};
+} // namespace
+
+//==============================================================================
+struct DispatchCase
+{
+    const char* name;
+    juce::MidiMessage message;
+    const char* paramID; // checked when set
+    float expected;
+    int pad2Playing; // -1: not checked
+    int pad4Voices;  // -1: not checked
+};
+
+TEST_F (MidiLearnTest, DispatchesEventsToMatchingBindings)
+{
+    writeBindingsText (R"([
+        {"type": "parameter", "channel": 3, "isNoteOn": false, "ccOrNote": 7, "paramID": "control_gain_db", "padIndex": -1},
+        {"type": "parameter", "channel": 0, "isNoteOn": false, "ccOrNote": 10, "paramID": "global_output_gain_db"},
+        {"type": "parameter", "channel": 1, "isNoteOn": true, "ccOrNote": 60, "paramID": "global_voice_mute"},
+        {"type": "parameter", "channel": 2, "isNoteOn": true, "ccOrNote": 61, "paramID": "control_gain_db"},
+        {"type": "pad", "isNoteOn": true, "ccOrNote": 36, "padIndex": 2},
+        {"type": "pad", "channel": 4, "isNoteOn": true, "ccOrNote": 38, "padIndex": 4},
+        {"type": "pad", "channel": 5, "isNoteOn": false, "ccOrNote": 20, "padIndex": 4},
+        {"type": "parameter", "channel": 0, "isNoteOn": false, "ccOrNote": 11, "paramID": "no_such_param"},
+        {"type": "pad", "channel": 0, "isNoteOn": true, "ccOrNote": 40, "padIndex": 99}
+    ])");
+
+    test::PadTestRig rig;
+    rig.load (2, PadPlaybackMode::hold);
+    rig.load (4, PadPlaybackMode::retrigger, RetriggerBehaviour::overlap);
+
+    MidiLearnEngine engine;
+    engine.setSoundboard (&rig.engine);
+    ASSERT_EQ (engine.getBindings().size(), 9u);
+
+    using M = juce::MidiMessage;
+    const DispatchCase cases[] = {
+        {"CC 0 gives the minimum", M::controllerEvent (3, 7, 0), "control_gain_db", -24.0f, -1, -1},
+        {"CC 127 gives the maximum", M::controllerEvent (3, 7, 127), "control_gain_db", 24.0f, -1, -1},
+        {"CC 64 gives 64/127", M::controllerEvent (3, 7, 64), "control_gain_db", -24.0f + 48.0f * 64.0f / 127.0f, -1,
+         -1},
+        {"other channel is ignored", M::controllerEvent (4, 7, 0), "control_gain_db", -24.0f + 48.0f * 64.0f / 127.0f,
+         -1, -1},
+        {"channel 0 binding hears every channel", M::controllerEvent (9, 10, 127), "global_output_gain_db", 12.0f, -1,
+         -1},
+        {"note toggles a switch on", M::noteOn (1, 60, (juce::uint8)100), "global_voice_mute", 1.0f, -1, -1},
+        {"note-off leaves it", M::noteOff (1, 60), "global_voice_mute", 1.0f, -1, -1},
+        {"next note toggles it off", M::noteOn (1, 60, (juce::uint8)100), "global_voice_mute", 0.0f, -1, -1},
+        {"note on another channel is ignored", M::noteOn (2, 60, (juce::uint8)100), "global_voice_mute", 0.0f, -1, -1},
+        {"a controller of the same number is ignored", M::controllerEvent (1, 60, 127), "global_voice_mute", 0.0f, -1,
+         -1},
+        {"note flips a float at or above half to its minimum", M::noteOn (2, 61, (juce::uint8)90), "control_gain_db",
+         -24.0f, -1, -1},
+        {"and back to its maximum", M::noteOn (2, 61, (juce::uint8)90), "control_gain_db", 24.0f, -1, -1},
+        {"pad note triggers on any channel", M::noteOn (9, 36, (juce::uint8)1), nullptr, 0.0f, 1, -1},
+        {"velocity 0 releases a HOLD pad", M::noteOn (9, 36, (juce::uint8)0), nullptr, 0.0f, 0, -1},
+        {"trigger again", M::noteOn (16, 36, (juce::uint8)127), nullptr, 0.0f, 1, -1},
+        {"note-off releases", M::noteOff (16, 36), nullptr, 0.0f, 0, -1},
+        {"channel-bound pad note", M::noteOn (4, 38, (juce::uint8)100), nullptr, 0.0f, -1, 1},
+        {"on the wrong channel nothing", M::noteOn (5, 38, (juce::uint8)100), nullptr, 0.0f, -1, 1},
+        {"a second voice", M::noteOn (4, 38, (juce::uint8)100), nullptr, 0.0f, -1, 2},
+        {"controller pad bindings never trigger", M::controllerEvent (5, 20, 127), nullptr, 0.0f, -1, 2},
+        {"unknown parameter does nothing", M::controllerEvent (1, 11, 127), "control_gain_db", 24.0f, 0, 2},
+        {"pad index out of range does nothing", M::noteOn (1, 40, (juce::uint8)100), nullptr, 0.0f, 0, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        engine.processMidi (bufferOf ({c.message}), processor.parameters);
+        rig.soundingVoices(); // carries out the queued pad requests
+
+        if (c.paramID != nullptr)
+        {
+            EXPECT_NEAR (valueOf (processor, c.paramID), c.expected, 1.0e-3f);
+        }
+        if (c.pad2Playing >= 0)
+        {
+            EXPECT_EQ (rig.engine.isPadPlaying (2), c.pad2Playing == 1);
+        }
+        if (c.pad4Voices >= 0)
+        {
+            EXPECT_EQ (rig.soundingVoices() - (rig.engine.isPadPlaying (2) ? 1 : 0), c.pad4Voices);
+        }
+    }
+}
+
+TEST_F (MidiLearnTest, LearnCapturesTheFirstControllerOrNoteOn)
+{
+    MidiLearnEngine engine;
+    engine.startLearningParameter ("control_gain_db");
+
+    // None of these end learning.
+    engine.processMidi (
+        bufferOf ({juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::pitchWheel (1, 9000),
+                   juce::MidiMessage::programChange (1, 5), juce::MidiMessage::noteOn (1, 62, (juce::uint8)0)}),
+        processor.parameters);
+    EXPECT_TRUE (engine.isLearning());
+    EXPECT_TRUE (engine.getBindings().empty());
+
+    // The capturing controller is consumed; the next one in the same block already acts.
+    engine.processMidi (
+        bufferOf ({juce::MidiMessage::controllerEvent (3, 7, 0), juce::MidiMessage::controllerEvent (3, 7, 127)}),
+        processor.parameters);
+    EXPECT_FALSE (engine.isLearning());
+    ASSERT_EQ (engine.getBindings().size(), 1u);
+    const auto learned = engine.getBindings().front();
+    EXPECT_EQ (learned.type, MidiBinding::parameter);
+    EXPECT_EQ (learned.channel, 3);
+    EXPECT_FALSE (learned.isNoteOn);
+    EXPECT_EQ (learned.ccOrNote, 7);
+    EXPECT_EQ (learned.paramID, "control_gain_db");
+    EXPECT_EQ (learned.padIndex, -1);
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
+    EXPECT_EQ (engine.describeParameterBinding ("control_gain_db"), "CC 7 (Ch 3)");
+
+    // The timer saves the change once.
+    EXPECT_TRUE (engine.isDirty());
+    engine.timerCallback();
+    EXPECT_FALSE (engine.isDirty());
+    const auto saved = juce::JSON::parse (MidiLearnEngine::getBindingsFile().loadFileAsString());
+    ASSERT_EQ (saved.size(), 1);
+    EXPECT_EQ (saved[0]["paramID"].toString(), "control_gain_db");
+    EXPECT_EQ (static_cast<int> (saved[0]["channel"]), 3);
+
+    // A second learn for the same parameter replaces its binding.
+    engine.startLearningParameter ("control_gain_db");
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.parameters);
+    EXPECT_EQ (bindingsFor (engine, "control_gain_db"), 1);
+    EXPECT_EQ (engine.describeParameterBinding ("control_gain_db"), "CC 8 (Ch 3)");
+
+    // The same controller learned for another parameter adds a binding; it then moves both.
+    engine.startLearningParameter ("global_output_gain_db");
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.parameters);
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 0)}), processor.parameters);
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), -24.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
+
+    // Re-arming replaces the target; velocity 0 is no capture; a note-on is.
+    engine.startLearningPad (5);
+    engine.startLearningPad (2);
+    engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (10, 50, (juce::uint8)0),
+                                   juce::MidiMessage::noteOn (10, 50, (juce::uint8)80)}),
+                        processor.parameters);
+    EXPECT_EQ (engine.describePadBinding (2), "Note 50 (Ch 10)");
+    EXPECT_EQ (engine.describePadBinding (5), "");
+    EXPECT_EQ (engine.getBindings().back().padIndex, 2);
+    EXPECT_TRUE (engine.getBindings().back().paramID.isEmpty());
+}
+
+TEST_F (MidiLearnTest, ClearingRemovesTheTargetsBindingsAndAlwaysSaves)
+{
+    writeBindingsText (R"([
+        {"type": "parameter", "channel": 1, "ccOrNote": 7, "paramID": "control_gain_db"},
+        {"type": "pad", "channel": 1, "isNoteOn": true, "ccOrNote": 36, "padIndex": 2},
+        {"type": "parameter", "channel": 2, "ccOrNote": 8, "paramID": "control_gain_db"},
+        {"type": "pad", "channel": 0, "isNoteOn": true, "ccOrNote": 37, "padIndex": 3}
+    ])");
+
+    MidiLearnEngine engine;
+    MidiLearnEngine::getBindingsFile().deleteFile();
+
+    engine.clearParameterBinding ("pitcher_key"); // has none: still marks the list changed
+    EXPECT_TRUE (engine.isDirty());
+    engine.timerCallback();
+    EXPECT_EQ (juce::JSON::parse (MidiLearnEngine::getBindingsFile().loadFileAsString()).size(), 4);
+
+    engine.clearParameterBinding ("control_gain_db");
+    engine.clearPadBinding (2);
+    const auto left = engine.getBindings();
+    ASSERT_EQ (left.size(), 1u);
+    EXPECT_EQ (left[0].padIndex, 3);
+    EXPECT_EQ (engine.describePadBinding (3), "Note 37");
+    EXPECT_EQ (engine.describeParameterBinding ("control_gain_db"), "");
+}
+
+TEST_F (MidiLearnTest, UnsavedChangesAreWrittenAtDestruction)
+{
+    {
+        MidiLearnEngine engine;
+        engine.startLearningPad (7);
+        engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (2, 44, (juce::uint8)100)}), processor.parameters);
+        engine.startLearningParameter ("global_voice_mute");
+        engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (16, 64, 1)}), processor.parameters);
+    } // no timer tick happened
+
+    MidiLearnEngine restored;
+    const auto bindings = restored.getBindings();
+    ASSERT_EQ (bindings.size(), 2u);
+    EXPECT_EQ (bindings[0].type, MidiBinding::pad);
+    EXPECT_TRUE (bindings[0].isNoteOn);
+    EXPECT_EQ (bindings[0].padIndex, 7);
+    EXPECT_EQ (bindings[0].paramID, "");
+    EXPECT_EQ (restored.describeParameterBinding ("global_voice_mute"), "CC 64 (Ch 16)");
+    EXPECT_FALSE (restored.isDirty());
+}
+
+TEST_F (MidiLearnTest, BindingFileBadInputs)
+{
+    struct Case
+    {
+        const char* text;
+        size_t count;
+        int firstType;
+        int firstChannel;
+        bool firstIsNote;
+        int firstNumber;
+        int firstPad;
+    };
+    const Case cases[] = {
+        {R"({"type": "pad"})", 0, 0, 0, false, 0, -1},
+        {"not json at all", 0, 0, 0, false, 0, -1},
+        {R"([{"type": "pad", "isNoteOn": true, "ccOrNote": 36, "padIndex": 2}])", 1, 1, 0, true, 36, 2},
+        {R"([{"type": "Pad", "ccOrNote": 5}])", 1, 0, 0, false, 5, -1},
+        {R"([5, "x", null])", 3, 0, 0, false, 0, -1},
+        {R"([{"channel": 1e40, "ccOrNote": -1e40}])", 1, 0, std::numeric_limits<int>::max(), false,
+         std::numeric_limits<int>::min(), -1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        writeBindingsText (c.text);
+        MidiLearnEngine engine;
+        const auto bindings = engine.getBindings();
+        ASSERT_EQ (bindings.size(), c.count);
+        if (c.count > 0)
+        {
+            EXPECT_EQ (bindings[0].type, c.firstType);
+            EXPECT_EQ (bindings[0].channel, c.firstChannel);
+            EXPECT_EQ (bindings[0].isNoteOn, c.firstIsNote);
+            EXPECT_EQ (bindings[0].ccOrNote, c.firstNumber);
+            EXPECT_EQ (bindings[0].padIndex, c.firstPad);
+        }
+        // Nothing changed, so nothing is rewritten.
+        EXPECT_FALSE (engine.isDirty());
+    }
+
+    // A folder where the file should be counts as no file.
+    MidiLearnEngine::getBindingsFile().deleteFile();
+    MidiLearnEngine::getBindingsFile().createDirectory();
+    MidiLearnEngine engine;
+    EXPECT_TRUE (engine.getBindings().empty());
+}
+
+TEST_F (MidiLearnTest, AudioThreadLearnsAndDispatchesWhileTheInterfaceRearmsAndClears)
+{
+    test::PadTestRig rig;
+    rig.load (1, PadPlaybackMode::hold);
+
+    MidiLearnEngine engine;
+    engine.setSoundboard (&rig.engine);
+
+    const juce::StringArray targets{"control_gain_db", "global_output_gain_db", "global_voice_mute", "pitcher_key"};
+    std::atomic<bool> done{false};
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 64);
+            for (int i = 0; i < 20000; ++i)
+            {
+                const int channel = 1 + i % 16;
+                engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (channel, i % 128, i % 128),
+                                               juce::MidiMessage::noteOn (channel, 36 + i % 4, (juce::uint8)100),
+                                               juce::MidiMessage::noteOff (channel, 36 + i % 4)}),
+                                    processor.parameters);
+                block.clear();
+                rig.engine.mixInto (block);
+            }
+            done = true;
+        });
+
+    for (int i = 0; !done.load(); ++i)
+    {
+        if (i % 5 == 4)
+            engine.startLearningPad (i % 12);
+        else
+            engine.startLearningParameter (targets[i % targets.size()]);
+        if (i % 7 == 0)
+            engine.clearParameterBinding (targets[(i / 7) % targets.size()]);
+        engine.describeParameterBinding (targets[i % targets.size()]);
+        if (i % 50 == 0)
+            engine.timerCallback();
+    }
+    audio.join();
+
+    // Learning keeps its promise: no target ever holds two bindings.
+    std::map<juce::String, int> perTarget;
+    for (const auto& b : engine.getBindings())
+        ++perTarget[b.type == MidiBinding::pad ? "pad " + juce::String (b.padIndex) : b.paramID];
+    for (const auto& [target, count] : perTarget)
+        EXPECT_EQ (count, 1) << target;
+}
