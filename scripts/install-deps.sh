@@ -14,6 +14,7 @@ packages=(
     libgtest-dev googletest
     xvfb xauth
     python3 ccache
+    lame
 )
 
 missing=()

@@ -64,7 +64,7 @@ juce::File MidiLearnEngine::getBindingsFile()
 void MidiLearnEngine::startLearning (int type, const juce::String& paramID, int padIndex)
 {
     {
-        const juce::ScopedLock sl (bindingsLock);
+        const juce::SpinLock::ScopedLockType sl (bindingsLock);
         learnType = type;
         learnParamID = paramID;
         learnPadIndex = padIndex;
@@ -90,7 +90,7 @@ void MidiLearnEngine::startLearningPad (int padIndex)
 
 void MidiLearnEngine::capture (int channel, bool isNoteOn, int number) noexcept
 {
-    const juce::ScopedLock sl (bindingsLock);
+    const juce::SpinLock::ScopedLockType sl (bindingsLock);
 
     if (!learning.load())
         return;
@@ -170,7 +170,7 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::Aud
     if (kind != 0xB0 && kind != 0x90 && kind != 0x80)
         return;
 
-    const juce::ScopedLock sl (bindingsLock);
+    const juce::SpinLock::ScopedLockType sl (bindingsLock);
 
     for (const auto& binding : bindings)
     {
@@ -210,7 +210,7 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::Aud
 void MidiLearnEngine::clearParameterBinding (const juce::String& paramID)
 {
     {
-        const juce::ScopedLock sl (bindingsLock);
+        const juce::SpinLock::ScopedLockType sl (bindingsLock);
         bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
                                         [&] (const MidiBinding& b)
                                         { return sameTarget (b, MidiBinding::parameter, paramID, -1); }),
@@ -222,7 +222,7 @@ void MidiLearnEngine::clearParameterBinding (const juce::String& paramID)
 void MidiLearnEngine::clearPadBinding (int padIndex)
 {
     {
-        const juce::ScopedLock sl (bindingsLock);
+        const juce::SpinLock::ScopedLockType sl (bindingsLock);
         bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
                                         [&] (const MidiBinding& b)
                                         { return sameTarget (b, MidiBinding::pad, {}, padIndex); }),
@@ -244,7 +244,7 @@ juce::String MidiLearnEngine::describeParameterBinding (const juce::String& para
 {
     MidiBinding found;
     {
-        const juce::ScopedLock sl (bindingsLock);
+        const juce::SpinLock::ScopedLockType sl (bindingsLock);
         const auto it =
             std::find_if (bindings.begin(), bindings.end(),
                           [&] (const MidiBinding& b) { return sameTarget (b, MidiBinding::parameter, paramID, -1); });
@@ -259,7 +259,7 @@ juce::String MidiLearnEngine::describePadBinding (int padIndex) const
 {
     MidiBinding found;
     {
-        const juce::ScopedLock sl (bindingsLock);
+        const juce::SpinLock::ScopedLockType sl (bindingsLock);
         const auto it =
             std::find_if (bindings.begin(), bindings.end(),
                           [&] (const MidiBinding& b) { return sameTarget (b, MidiBinding::pad, {}, padIndex); });
@@ -272,7 +272,7 @@ juce::String MidiLearnEngine::describePadBinding (int padIndex) const
 
 std::vector<MidiBinding> MidiLearnEngine::getBindings() const
 {
-    const juce::ScopedLock sl (bindingsLock);
+    const juce::SpinLock::ScopedLockType sl (bindingsLock);
     return bindings;
 }
 
@@ -282,7 +282,7 @@ void MidiLearnEngine::timerCallback()
     // Replaced bindings are freed here, on the message thread.
     std::vector<MidiBinding> toFree;
     {
-        const juce::ScopedLock sl (bindingsLock);
+        const juce::SpinLock::ScopedLockType sl (bindingsLock);
         if (!retired.empty())
         {
             toFree.reserve (retired.size());
@@ -341,7 +341,7 @@ void MidiLearnEngine::loadBindings()
     for (const auto& element : *parsed.getArray())
         loaded.push_back (bindingFromVar (element));
 
-    const juce::ScopedLock sl (bindingsLock);
+    const juce::SpinLock::ScopedLockType sl (bindingsLock);
     bindings.swap (loaded);
 }
 

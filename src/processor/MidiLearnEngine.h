@@ -61,7 +61,9 @@ private:
     void capture (int channel, bool isNoteOn, int number) noexcept;
     void dispatch (const juce::uint8* data, int numBytes, juce::AudioProcessorValueTreeState& parameters);
 
-    juce::CriticalSection bindingsLock;
+    // A spin lock: the message thread holds it only for short list edits, and the audio
+    // thread must never be put to sleep on it.
+    juce::SpinLock bindingsLock;
     std::vector<MidiBinding> bindings;
     // Bindings replaced by a learn on the audio thread, freed later on the message thread.
     std::vector<MidiBinding> retired;

@@ -14,6 +14,9 @@ MivoraAudioProcessor::MivoraAudioProcessor()
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
       oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
+    midiLearn.setSoundboard (&soundboard);
+    hotkeys.setSoundboard (&soundboard);
+
     const auto* const* ids = allParameterIds();
     for (size_t i = 0; i < rawParams.size(); ++i)
     {
@@ -129,16 +132,21 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     preparedBlockSize = maxBlock;
 
     instrumentChain.prepare (sampleRate, maxBlock);
+    soundboard.prepareToPlay (sampleRate, maxBlock);
 }
 
 void MivoraAudioProcessor::releaseResources()
 {
+    soundboard.releaseResources();
     linearPhaseEq.reset();
 }
 
 void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Learned controllers and notes act first; the processor produces no MIDI.
+    midiLearn.processMidi (midi, parameters);
     midi.clear();
 
     const int numSamples = buffer.getNumSamples();
@@ -187,6 +195,9 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
 
     if (param (ParamIndex::globalVoiceMute) >= 0.5f && ! buffer.hasBeenCleared())
         buffer.clear();
+
+    // Pads come after the output gain and the mute: neither scales nor silences them.
+    soundboard.mixInto (buffer);
 
     outputLimiter.process (buffer);
     outputLevelDb.exchange (getPeakLevelDb (buffer));

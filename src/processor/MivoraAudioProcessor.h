@@ -27,8 +27,11 @@
 #include "dsp/VoiceDoubler.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/VocalCompressor.h"
+#include "processor/HotkeyLearnEngine.h"
+#include "processor/MidiLearnEngine.h"
 #include "processor/ParamIDs.h"
 #include "processor/UpdateChecker.h"
+#include "soundboard/SoundboardEngine.h"
 
 class MivoraAudioProcessor final : public juce::AudioProcessor
 {
@@ -78,7 +81,12 @@ public:
         return rawParams[static_cast<size_t> (index)]->load (std::memory_order_relaxed);
     }
 
+    // Declaration order matters: destruction runs in reverse, so the MIDI bindings are
+    // saved before the soundboard writes its file.
     juce::AudioProcessorValueTreeState parameters;
+    SoundboardEngine soundboard;
+    MidiLearnEngine midiLearn;
+    HotkeyLearnEngine hotkeys;
     UpdateChecker updateChecker;
 
     std::atomic<int> qualityMode { 0 };

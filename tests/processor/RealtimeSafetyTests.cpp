@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "processor/MivoraAudioProcessor.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
@@ -67,10 +69,29 @@ std::vector<Case> matrix()
 }
 } // namespace
 
+// A short stereo WAV for the pads, written into the test's HOME.
+static juce::File writePadFile()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("rt-pad.wav");
+    if (file.existsAsFile())
+        return file;
+    const auto tone = test::sine (330.0, 44100.0, 44100, 0.3f);
+    juce::AudioBuffer<float> data (2, (int) tone.size());
+    for (int ch = 0; ch < 2; ++ch)
+        data.copyFrom (ch, 0, tone.data(), (int) tone.size());
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+    stream.release();
+    writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    return file;
+}
+
 TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 {
     test::CleanUserFolder clean;
     constexpr int maxBlock = 512;
+    const auto padFile = writePadFile();
 
     for (const auto& c : matrix())
     {
@@ -79,6 +100,19 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             test::setParam (*p, id, value);
         p->setQualityMode (c.quality);
         p->prepareToPlay (c.rate, maxBlock);
+
+        // Pads playing in several modes and a learned pad note on every block.
+        for (int pad = 0; pad < 4; ++pad)
+        {
+            ASSERT_TRUE (p->soundboard.loadPadFile (pad, padFile));
+            p->soundboard.setPadMode (pad, pad == 0 ? 4 : pad); // retrigger, hold, loop, toggle
+        }
+        juce::AudioBuffer<float> learnBlock (2, maxBlock);
+        juce::MidiBuffer learnMidi;
+        p->midiLearn.startLearningPad (0);
+        learnMidi.clear();
+        learnMidi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 99), 0);
+        p->processBlock (learnBlock, learnMidi);
 
         juce::AudioBuffer<float> buffer (2, maxBlock);
         juce::MidiBuffer midi;
@@ -91,6 +125,12 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, voice.data(), n);
+
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 99), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
+            for (int pad = 1; pad < 4; ++pad)
+                p->soundboard.triggerPad (pad);
 
             RealtimeGuard guard;
             p->processBlock (block, midi);
@@ -113,4 +153,31 @@ TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
     }
     EXPECT_GE (guard.allocations(), 2);
     EXPECT_GE (guard.locks(), 1);
+}
+
+// A learned controller writes its parameter with host notification from the audio thread.
+// That allocates nothing; the framework takes the parameter's own listener lock and the
+// parameter tree's adapter lock, which other threads hold only while they add a listener or
+// notify about that same parameter.
+TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
+{
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    p.midiLearn.startLearningParameter ("motion_intensity");
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
+    p.processBlock (block, midi);
+
+    for (int value = 0; value < 128; value += 9)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, value), 0);
+        RealtimeGuard guard;
+        p.processBlock (block, midi);
+        EXPECT_EQ (guard.allocations(), 0) << value;
+        EXPECT_LE (guard.locks(), 2) << value;
+    }
+    EXPECT_NEAR (p.parameters.getRawParameterValue ("motion_intensity")->load(), 100.0f * 126.0f / 127.0f, 0.01f);
 }

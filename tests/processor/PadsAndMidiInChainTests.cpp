@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "processor/MivoraAudioProcessor.h"
+#include "processor/UserSettings.h"
+#include "support/RealtimeGuard.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+// A WAV file of a steady 440 Hz sine at amplitude 0.2, written into the test's HOME.
+juce::File writeToneFile()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pad-tone.wav");
+    const auto tone = test::sine (440.0, 48000.0, 96000, 0.2f);
+    juce::AudioBuffer<float> data (1, (int) tone.size());
+    data.copyFrom (0, 0, tone.data(), (int) tone.size());
+    juce::WavAudioFormat wav;
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    stream.release();
+    writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    return file;
+}
+
+struct PadsInChain : ::testing::Test
+{
+    test::CleanUserFolder clean;
+};
+} // namespace
+
+TEST_F (PadsInChain, PadsIgnoreMuteAndOutputGainButNotTheLimiter)
+{
+    struct Case
+    {
+        bool mute;
+        float outputDb;
+        float padGainDb;
+        float expectedDb; // level at 440 Hz
+    };
+    const float toneDb = 20.0f * std::log10 (0.2f);
+    const Case cases[] = {
+        { false, 0.0f, 0.0f, toneDb },
+        { true, 0.0f, 0.0f, toneDb },   // muted voice, the pad still sounds
+        { false, -12.0f, 0.0f, toneDb }, // output gain does not lower pads
+        { true, -12.0f, 6.0f, toneDb + 6.0f },
+    };
+    const auto file = writeToneFile();
+    for (const auto& c : cases)
+    {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, "global_voice_mute", c.mute ? 1.0f : 0.0f);
+        test::setParam (p, "global_output_gain_db", c.outputDb);
+        p.prepareToPlay (48000.0, 480);
+        ASSERT_TRUE (p.soundboard.loadPadFile (0, file));
+        p.soundboard.setPadGain (0, c.padGainDb);
+        p.soundboard.triggerPad (0);
+
+        juce::AudioBuffer<float> silence (2, 48000);
+        silence.clear();
+        const auto out = test::render (p, silence, 480);
+        EXPECT_NEAR (test::levelAtDb (test::channel (out, 0), 440.0, 48000.0, 4800, 38400), c.expectedDb, 0.2f)
+            << c.mute << " " << c.outputDb << " " << c.padGainDb;
+    }
+
+    // A pad far over full scale is still caught by the limiter.
+    MivoraAudioProcessor p;
+    p.prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (p.soundboard.loadPadFile (0, file));
+    ASSERT_TRUE (p.soundboard.loadPadFile (1, file));
+    p.soundboard.setPadGain (0, 12.0f);
+    p.soundboard.setPadGain (1, 12.0f);
+    p.soundboard.triggerPad (0);
+    p.soundboard.triggerPad (1);
+    auto loud = test::toStereo (test::sine (440.0, 48000.0, 9600, 0.9f));
+    const auto out = test::render (p, loud, 480);
+    EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 0.9647819f);
+}
+
+TEST_F (PadsInChain, LearnedMidiNoteTriggersAPadFromTheAudioThread)
+{
+    const auto file = writeToneFile();
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    p.prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (p.soundboard.loadPadFile (3, file));
+
+    p.midiLearn.startLearningPad (3);
+    juce::AudioBuffer<float> block (2, 480);
+    juce::MidiBuffer midi;
+
+    auto run = [&] (const juce::MidiMessage& message) {
+        midi.clear();
+        midi.addEvent (message, 0);
+        block.clear();
+        RealtimeGuard guard;
+        p.processBlock (block, midi);
+        EXPECT_EQ (guard.allocations(), 0);
+        EXPECT_TRUE (midi.isEmpty());
+    };
+
+    run (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // captured by learn
+    EXPECT_FALSE (p.midiLearn.isLearning());
+    for (int i = 0; i < 10; ++i)
+        run (juce::MidiMessage::noteOff (10, 36));
+    EXPECT_LT (block.getMagnitude (0, 480), 1.0e-6f);
+
+    run (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // now it plays the pad
+    for (int i = 0; i < 10; ++i)
+    {
+        midi.clear();
+        block.clear();
+        p.processBlock (block, midi);
+    }
+    EXPECT_NEAR (test::levelAtDb (test::channel (block, 0), 440.0, 48000.0), 20.0f * std::log10 (0.2f), 0.5f);
+}
+
+TEST_F (PadsInChain, LearnedControllerSetsAParameter)
+{
+    MivoraAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    p.midiLearn.startLearningParameter ("atmosphere_bpm");
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 10), 0);
+    p.processBlock (block, midi);
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 0);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("atmosphere_bpm")->load(), 240.0f);
+}
+
+TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
+{
+    const auto folder = UserSettings::getUserSettingsFolder();
+    {
+        MivoraAudioProcessor p;
+        p.prepareToPlay (48000.0, 256);
+        p.midiLearn.startLearningParameter ("global_voice_mute");
+        juce::AudioBuffer<float> block (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+        p.processBlock (block, midi);
+        ASSERT_TRUE (p.midiLearn.isDirty());
+    }
+    const auto bindings = folder.getChildFile ("midiBindings.json");
+    const auto pads = folder.getChildFile ("soundboard.json");
+    ASSERT_TRUE (bindings.existsAsFile());
+    ASSERT_TRUE (pads.existsAsFile());
+    EXPECT_LE (bindings.getLastModificationTime().toMilliseconds(), pads.getLastModificationTime().toMilliseconds());
+    EXPECT_TRUE (bindings.loadFileAsString().contains ("global_voice_mute"));
+}
