@@ -124,6 +124,7 @@ TEST_F (PadsInChain, LearnedControllerSetsAParameter)
     p.prepareToPlay (48000.0, 256);
     p.midiLearn.startLearningParameter ("atmosphere_bpm");
     juce::AudioBuffer<float> block (2, 256);
+    block.clear();
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 10), 0);
     p.processBlock (block, midi);
@@ -142,6 +143,7 @@ TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
         p.prepareToPlay (48000.0, 256);
         p.midiLearn.startLearningParameter ("global_voice_mute");
         juce::AudioBuffer<float> block (2, 256);
+        block.clear();
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
         p.processBlock (block, midi);

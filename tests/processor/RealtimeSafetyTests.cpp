@@ -108,6 +108,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             p->soundboard.setPadMode (pad, pad == 0 ? 4 : pad); // retrigger, hold, loop, toggle
         }
         juce::AudioBuffer<float> learnBlock (2, maxBlock);
+        learnBlock.clear();
         juce::MidiBuffer learnMidi;
         p->midiLearn.startLearningPad (0);
         learnMidi.clear();
@@ -165,6 +166,7 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
     MivoraAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> block (2, 256);
+    block.clear();
     juce::MidiBuffer midi;
     p.midiLearn.startLearningParameter ("motion_intensity");
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
