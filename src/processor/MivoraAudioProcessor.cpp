@@ -165,6 +165,15 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
+    // One bad sample from a device or host would poison every filter and reverb state for good.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (data[i]))
+                data[i] = 0.0f;
+    }
+
     const bool standalone = isStandalone();
     if (standalone)
         routeInputs (buffer, numSamples);

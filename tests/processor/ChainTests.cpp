@@ -389,3 +389,17 @@ TEST_F (ChainTest, ShortBlocksMatchWholeBlocks)
         EXPECT_LT (diff, 1.0e-4f) << block;
     }
 }
+
+TEST_F (ChainTest, NonFiniteInputSamplesDoNotPoisonTheChain)
+{
+    MivoraAudioProcessor p;
+    test::setParam (p, "control_compressor_macro", 80.0f);
+    test::setParam (p, "atmosphere_reverb_amount", 50.0f);
+    p.prepareToPlay (44100.0, 256);
+    auto input = test::toStereo (test::harmonicTone (220.0, 44100.0, 4410, 0.4f));
+    input.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, 300, std::numeric_limits<float>::infinity());
+    const auto out = test::render (p, input, 256);
+    EXPECT_TRUE (test::allFinite (out));
+    EXPECT_GT (test::rmsDb (test::channel (out, 0), 2205), -20.0f);
+}
