@@ -6,6 +6,7 @@
 //   MivoraBench --seconds 20 defaults longer renders
 #include "processor/MivoraAudioProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
@@ -25,6 +26,8 @@ struct Scenario
     std::vector<int> blocks;
     bool standalone;
     std::function<void (MivoraAudioProcessor&)> setup;
+    // Runs before a block, outside the timing (e.g. pad triggers from the message thread).
+    std::function<void (MivoraAudioProcessor&)> beforeBlock = {};
 };
 
 void set (MivoraAudioProcessor& p, const char* id, float value)
@@ -72,6 +75,38 @@ void motion (MivoraAudioProcessor& p, int type)
     set (p, "motion_intensity", 60);
 }
 const std::vector<double> rates48and96 { 48000.0, 96000.0 };
+
+// Pad files for the "pads" scenario: a WAV, a FLAC and an Ogg Vorbis file of a few seconds.
+juce::Array<juce::File> writePadFiles()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mivora-bench-pads");
+    folder.createDirectory();
+    juce::AudioBuffer<float> data (2, 44100 * 4);
+    for (int i = 0; i < data.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            data.setSample (ch, i, 0.02f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 50 * ch) * i / 44100.0));
+
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    juce::Array<juce::File> files;
+    const std::pair<juce::AudioFormat*, const char*> formats[] = { { &wav, "pad.wav" }, { &flac, "pad.flac" }, { &ogg, "pad.ogg" } };
+    for (const auto& [format, name] : formats)
+    {
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        const int bits = format == &ogg ? 16 : 24;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format->createWriterFor (stream.get(), 44100.0, 2, bits, {}, format == &ogg ? 5 : 0));
+        if (writer == nullptr)
+            continue;
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+        files.add (file);
+    }
+    return files;
+}
 
 std::vector<Scenario> scenarios()
 {
@@ -150,6 +185,22 @@ std::vector<Scenario> scenarios()
               set (p, "atmosphere_delay_ducking", 60);
               set (p, "atmosphere_delay_stereo", 1);
           } },
+        { "idle", allRates, allBlocks, false, neutral },
+        { "pads", rate48, allBlocks, false,
+          [] (MivoraAudioProcessor& p) {
+              // All twelve pads in Retrigger/Overlap, eight voices each, beside the default voice chain.
+              const auto files = writePadFiles();
+              for (int pad = 0; pad < 12; ++pad)
+              {
+                  p.soundboard.loadPadFile (pad, files[pad % files.size()]);
+                  p.soundboard.setPadMode (pad, 4);
+                  p.soundboard.setPadRetrigger (pad, 1);
+              }
+          },
+          [] (MivoraAudioProcessor& p) {
+              for (int pad = 0; pad < 12; ++pad)
+                  p.soundboard.triggerPad (pad);
+          } },
         { "instrument", rate48, allBlocks, true,
           [] (MivoraAudioProcessor& p) {
               neutral (p);
@@ -200,6 +251,8 @@ void run (const Scenario& s, double rate, int block, double seconds)
     // Warm-up: the first blocks fill delay lines and let any background rebuild finish.
     for (int i = 0; i < 50; ++i)
     {
+        if (s.beforeBlock && i % 6 == 0)
+            s.beforeBlock (p);
         fillVoice (buffer, rate, phase, rng);
         p.processBlock (buffer, midi);
     }
@@ -209,6 +262,8 @@ void run (const Scenario& s, double rate, int block, double seconds)
     {
         fillVoice (buffer, rate, phase, rng);
         midi.clear();
+        if (s.beforeBlock && i % 16 == 0)
+            s.beforeBlock (p);
         const auto t0 = std::chrono::steady_clock::now();
         p.processBlock (buffer, midi);
         const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
