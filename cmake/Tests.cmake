@@ -14,11 +14,12 @@ endfunction()
 
 file(GLOB_RECURSE MIVORA_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/tests/*.cpp" "${CMAKE_SOURCE_DIR}/tests/*.h")
-list(FILTER MIVORA_TEST_SOURCES EXCLUDE REGEX "/tests/ui/")
+
 
 add_executable(MivoraTests ${MIVORA_TEST_SOURCES})
 mivora_link_shared_code(MivoraTests)
-target_link_libraries(MivoraTests PRIVATE GTest::gtest)
+pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(MivoraTests PRIVATE GTest::gtest PkgConfig::MIVORA_X11)
 target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 # The host test loads the built plug-in bundle.
 add_dependencies(MivoraTests MIVORA_VST3)

@@ -4,8 +4,25 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 #include "support/TestSupport.h"
+
+// A bare virtual X server has no window manager, so the window-manager atoms the framework
+// looks up (without creating them) when it starts do not exist yet; a desktop always has them.
+static void internWindowManagerAtoms()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (display, name, False);
+        // Kept open: the server would reset, forgetting the atoms, when its last client leaves.
+        XSync (display, False);
+    }
+}
 
 // Every test process gets its own empty HOME, so per-user files never touch a real user's.
 int main (int argc, char** argv)
@@ -19,6 +36,7 @@ int main (int argc, char** argv)
     // Processors made by tests ask a closed local port, never the real update service.
     ::setenv ("MIVORA_UPDATE_SERVICE_URL", "http://127.0.0.1:9/functions/v1", 1);
 
+    internWindowManagerAtoms();
     testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {
