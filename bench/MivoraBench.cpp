@@ -36,45 +36,62 @@ void set (MivoraAudioProcessor& p, const char* id, float value)
         param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-const std::vector<double> allRates { 44100.0, 48000.0, 96000.0 };
-const std::vector<int> allBlocks { 64, 512 };
+const std::vector<double> allRates{44100.0, 48000.0, 96000.0};
+const std::vector<int> allBlocks{64, 512};
 
 // Every module off, so a scenario measures the stages it switches on (plus what always runs).
 void neutral (MivoraAudioProcessor& p)
 {
-    for (const auto* id : { "control_active", "character_active", "atmosphere_active", "power_active", "motion_active",
-                            "pitcher_active" })
+    for (const auto* id :
+         {"control_active", "character_active", "atmosphere_active", "power_active", "motion_active", "pitcher_active"})
         set (p, id, 0);
 }
 
 void everything (MivoraAudioProcessor& p)
 {
     const std::pair<const char*, float> settings[] = {
-        { "control_gate_amount", 40 },      { "control_compressor_macro", 70 },  { "control_deesser_amount", 60 },
-        { "character_low_gain", 4 },        { "character_high_gain", 3 },        { "character_air_gain", 60 },
-        { "atmosphere_reverb_amount", 40 }, { "atmosphere_delay_amount", 30 },   { "atmosphere_reverb_ducking", 50 },
-        { "atmosphere_delay_ducking", 50 }, { "atmosphere_delay_stereo", 1 },    { "power_amount", 60 },
-        { "power_intensity", 50 },          { "motion_amount", 50 },             { "motion_intensity", 50 },
-        { "stage_megaphone_on", 1 },        { "stage_telephone_on", 1 },         { "stage_super_reverb_on", 1 },
-        { "stage_pitch_stereo_on", 1 },     { "stage_chipmunk_on", 1 },          { "stage_spooky_on", 1 },
-        { "stage_male_to_female_on", 1 },   { "stage_female_to_male_on", 1 },    { "instrument_on", 1 },
-        { "instrument_preamp_gain", 50 },   { "instrument_reverb_algorithm", 5 },
+        {"control_gate_amount", 40},
+        {"control_compressor_macro", 70},
+        {"control_deesser_amount", 60},
+        {"character_low_gain", 4},
+        {"character_high_gain", 3},
+        {"character_air_gain", 60},
+        {"atmosphere_reverb_amount", 40},
+        {"atmosphere_delay_amount", 30},
+        {"atmosphere_reverb_ducking", 50},
+        {"atmosphere_delay_ducking", 50},
+        {"atmosphere_delay_stereo", 1},
+        {"power_amount", 60},
+        {"power_intensity", 50},
+        {"motion_amount", 50},
+        {"motion_intensity", 50},
+        {"stage_megaphone_on", 1},
+        {"stage_telephone_on", 1},
+        {"stage_super_reverb_on", 1},
+        {"stage_pitch_stereo_on", 1},
+        {"stage_chipmunk_on", 1},
+        {"stage_spooky_on", 1},
+        {"stage_male_to_female_on", 1},
+        {"stage_female_to_male_on", 1},
+        {"instrument_on", 1},
+        {"instrument_preamp_gain", 50},
+        {"instrument_reverb_algorithm", 5},
     };
     for (const auto& [id, value] : settings)
         set (p, id, value);
 }
 
-const std::vector<double> rate48 { 48000.0 };
+const std::vector<double> rate48{48000.0};
 
 void motion (MivoraAudioProcessor& p, int type)
 {
     neutral (p);
     set (p, "motion_active", 1);
-    set (p, "motion_preset_type", (float) type);
+    set (p, "motion_preset_type", (float)type);
     set (p, "motion_amount", 70);
     set (p, "motion_intensity", 60);
 }
-const std::vector<double> rates48and96 { 48000.0, 96000.0 };
+const std::vector<double> rates48and96{48000.0, 96000.0};
 
 // Pad files for the "pads" scenario: a WAV, a FLAC and an Ogg Vorbis file of a few seconds.
 juce::Array<juce::File> writePadFiles()
@@ -84,13 +101,16 @@ juce::Array<juce::File> writePadFiles()
     juce::AudioBuffer<float> data (2, 44100 * 4);
     for (int i = 0; i < data.getNumSamples(); ++i)
         for (int ch = 0; ch < 2; ++ch)
-            data.setSample (ch, i, 0.02f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 50 * ch) * i / 44100.0));
+            data.setSample (
+                ch, i,
+                0.02f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 50 * ch) * i / 44100.0));
 
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
     juce::Array<juce::File> files;
-    const std::pair<juce::AudioFormat*, const char*> formats[] = { { &wav, "pad.wav" }, { &flac, "pad.flac" }, { &ogg, "pad.ogg" } };
+    const std::pair<juce::AudioFormat*, const char*> formats[] = {
+        {&wav, "pad.wav"}, {&flac, "pad.flac"}, {&ogg, "pad.ogg"}};
     for (const auto& [format, name] : formats)
     {
         const auto file = folder.getChildFile (name);
@@ -111,105 +131,116 @@ juce::Array<juce::File> writePadFiles()
 std::vector<Scenario> scenarios()
 {
     return {
-        { "defaults", allRates, allBlocks, false, [] (MivoraAudioProcessor&) {} },
-        { "chain", allRates, allBlocks, true, everything },
-        { "control", rate48, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "control_active", 1);
-              set (p, "control_gate_amount", 50);
-              set (p, "control_compressor_macro", 70);
-              set (p, "control_color_amount", 100);
-              set (p, "control_deesser_amount", 60);
-          } },
-        { "denoise", rate48, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "control_active", 1);
-              set (p, "control_gate_mode", 1);
-              set (p, "control_gate_amount", 80);
-          } },
-        { "pitcher", allRates, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "pitcher_active", 1);
-              set (p, "pitcher_scale", 1);
-          } },
-        { "stage-shifters", allRates, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              for (const auto* id : { "stage_chipmunk_on", "stage_male_to_female_on", "stage_female_to_male_on",
-                                      "stage_spooky_on" })
-                  set (p, id, 1);
-          } },
-        { "character", rates48and96, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "character_active", 1);
-              set (p, "character_eq_curve", 5);
-              set (p, "character_low_gain", 6);
-              set (p, "character_high_gain", 4);
-              set (p, "character_air_gain", 70);
-              set (p, "character_low_cut", 0.2f);
-          } },
-        { "studio", rates48and96, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "character_active", 1);
-              set (p, "character_low_gain", 6);
-              p.setQualityMode (1);
-          } },
-        { "texture", rate48, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "power_active", 1);
-              set (p, "power_preset_type", 4);
-              set (p, "power_amount", 80);
-              set (p, "power_intensity", 70);
-              set (p, "stage_megaphone_on", 1);
-              set (p, "stage_telephone_on", 1);
-              set (p, "stage_pitch_stereo_on", 1);
-          } },
-        { "motion-twin", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 0); } },
-        { "motion-wild", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 1); } },
-        { "motion-shimmer", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 2); } },
-        { "motion-sweep", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 3); } },
-        { "atmosphere", rate48, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "atmosphere_active", 1);
-              set (p, "atmosphere_reverb_amount", 50);
-              set (p, "atmosphere_reverb_decay", 4);
-              set (p, "atmosphere_delay_amount", 40);
-              set (p, "atmosphere_reverb_ducking", 60);
-              set (p, "atmosphere_delay_ducking", 60);
-              set (p, "atmosphere_delay_stereo", 1);
-          } },
-        { "idle", allRates, allBlocks, false, neutral },
-        { "pads", rate48, allBlocks, false,
-          [] (MivoraAudioProcessor& p) {
-              // All twelve pads in Retrigger/Overlap, eight voices each, beside the default voice chain.
-              const auto files = writePadFiles();
-              for (int pad = 0; pad < 12; ++pad)
-              {
-                  p.soundboard.loadPadFile (pad, files[pad % files.size()]);
-                  p.soundboard.setPadMode (pad, 4);
-                  p.soundboard.setPadRetrigger (pad, 1);
-              }
-          },
-          [] (MivoraAudioProcessor& p) {
-              for (int pad = 0; pad < 12; ++pad)
-                  p.soundboard.triggerPad (pad);
-          } },
-        { "instrument", rate48, allBlocks, true,
-          [] (MivoraAudioProcessor& p) {
-              neutral (p);
-              set (p, "instrument_on", 1);
-              set (p, "instrument_preamp_gain", 60);
-              set (p, "instrument_eq_band2_gain", 5);
-              set (p, "instrument_reverb_algorithm", 5); // "Cloud": main and second reverb
-              set (p, "instrument_reverb_mix", 50);
-          } },
+        {"defaults", allRates, allBlocks, false, [] (MivoraAudioProcessor&) {}},
+        {"chain", allRates, allBlocks, true, everything},
+        {"control", rate48, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "control_active", 1);
+             set (p, "control_gate_amount", 50);
+             set (p, "control_compressor_macro", 70);
+             set (p, "control_color_amount", 100);
+             set (p, "control_deesser_amount", 60);
+         }},
+        {"denoise", rate48, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "control_active", 1);
+             set (p, "control_gate_mode", 1);
+             set (p, "control_gate_amount", 80);
+         }},
+        {"pitcher", allRates, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "pitcher_active", 1);
+             set (p, "pitcher_scale", 1);
+         }},
+        {"stage-shifters", allRates, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             for (const auto* id :
+                  {"stage_chipmunk_on", "stage_male_to_female_on", "stage_female_to_male_on", "stage_spooky_on"})
+                 set (p, id, 1);
+         }},
+        {"character", rates48and96, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "character_active", 1);
+             set (p, "character_eq_curve", 5);
+             set (p, "character_low_gain", 6);
+             set (p, "character_high_gain", 4);
+             set (p, "character_air_gain", 70);
+             set (p, "character_low_cut", 0.2f);
+         }},
+        {"studio", rates48and96, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "character_active", 1);
+             set (p, "character_low_gain", 6);
+             p.setQualityMode (1);
+         }},
+        {"texture", rate48, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "power_active", 1);
+             set (p, "power_preset_type", 4);
+             set (p, "power_amount", 80);
+             set (p, "power_intensity", 70);
+             set (p, "stage_megaphone_on", 1);
+             set (p, "stage_telephone_on", 1);
+             set (p, "stage_pitch_stereo_on", 1);
+         }},
+        {"motion-twin", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 0); }},
+        {"motion-wild", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 1); }},
+        {"motion-shimmer", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 2); }},
+        {"motion-sweep", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 3); }},
+        {"atmosphere", rate48, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "atmosphere_active", 1);
+             set (p, "atmosphere_reverb_amount", 50);
+             set (p, "atmosphere_reverb_decay", 4);
+             set (p, "atmosphere_delay_amount", 40);
+             set (p, "atmosphere_reverb_ducking", 60);
+             set (p, "atmosphere_delay_ducking", 60);
+             set (p, "atmosphere_delay_stereo", 1);
+         }},
+        {"idle", allRates, allBlocks, false, neutral},
+        {"pads", rate48, allBlocks, false,
+         [] (MivoraAudioProcessor& p)
+         {
+             // All twelve pads in Retrigger/Overlap, eight voices each, beside the default voice chain.
+             const auto files = writePadFiles();
+             for (int pad = 0; pad < 12; ++pad)
+             {
+                 p.soundboard.loadPadFile (pad, files[pad % files.size()]);
+                 p.soundboard.setPadMode (pad, 4);
+                 p.soundboard.setPadRetrigger (pad, 1);
+             }
+         },
+         [] (MivoraAudioProcessor& p)
+         {
+             for (int pad = 0; pad < 12; ++pad)
+                 p.soundboard.triggerPad (pad);
+         }},
+        {"instrument", rate48, allBlocks, true,
+         [] (MivoraAudioProcessor& p)
+         {
+             neutral (p);
+             set (p, "instrument_on", 1);
+             set (p, "instrument_preamp_gain", 60);
+             set (p, "instrument_eq_band2_gain", 5);
+             set (p, "instrument_reverb_algorithm", 5); // "Cloud": main and second reverb
+             set (p, "instrument_reverb_mix", 50);
+         }},
     };
 }
 
@@ -223,7 +254,7 @@ void fillVoice (juce::AudioBuffer<float>& buffer, double sampleRate, double& pha
         phase += 2.0 * juce::MathConstants<double>::pi * f0 / sampleRate;
         float v = 0.0f;
         for (int h = 1; h <= 8; ++h)
-            v += (float) (std::sin (phase * h) / h);
+            v += (float)(std::sin (phase * h) / h);
         v = 0.2f * v + breath (rng);
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.setSample (ch, i, v);
@@ -244,7 +275,7 @@ void run (const Scenario& s, double rate, int block, double seconds)
     double phase = 0.0;
     std::minstd_rand rng (7);
 
-    const int numBlocks = std::max (1, (int) (seconds * rate / block));
+    const int numBlocks = std::max (1, (int)(seconds * rate / block));
     const double blockPeriod = block / rate;
     double total = 0.0, worst = 0.0;
 
@@ -272,8 +303,8 @@ void run (const Scenario& s, double rate, int block, double seconds)
     }
 
     const double audioSeconds = numBlocks * blockPeriod;
-    std::printf ("%-16s %8.0f Hz %5d  real-time factor %7.4f (%6.1fx faster)  worst block %6.2f %% of period\n",
-                 s.name, rate, block, total / audioSeconds, audioSeconds / total, 100.0 * worst / blockPeriod);
+    std::printf ("%-16s %8.0f Hz %5d  real-time factor %7.4f (%6.1fx faster)  worst block %6.2f %% of period\n", s.name,
+                 rate, block, total / audioSeconds, audioSeconds / total, 100.0 * worst / blockPeriod);
     std::fflush (stdout);
 }
 } // namespace
@@ -297,7 +328,7 @@ int main (int argc, char** argv)
     std::printf ("scenario             rate   block\n");
     for (const auto& s : scenarios())
     {
-        if (! wanted.isEmpty() && ! wanted.contains (s.name))
+        if (!wanted.isEmpty() && !wanted.contains (s.name))
             continue;
         for (double rate : s.rates)
             for (int block : s.blocks)

@@ -82,17 +82,37 @@ void addFactoryPreset (std::vector<MasterPreset>& list, const juce::String& cate
                        const FactoryPresetValues& v)
 {
     const float captured[] = {
-        v.compressorMacro, v.colorAmount, v.deesserAmount, v.deesserFreq, v.controlGainDb,
-        v.lowGain, v.midGain, v.highGain, v.lowCut, v.highCut, v.characterGainDb, v.airGain,
+        v.compressorMacro,
+        v.colorAmount,
+        v.deesserAmount,
+        v.deesserFreq,
+        v.controlGainDb,
+        v.lowGain,
+        v.midGain,
+        v.highGain,
+        v.lowCut,
+        v.highCut,
+        v.characterGainDb,
+        v.airGain,
         v.airVintage ? 1.0f : 0.0f,
-        v.reverbAmount, v.reverbDecay,
+        v.reverbAmount,
+        v.reverbDecay,
         1.0f, // atmosphere_reverb_on
-        v.atmosphereGainDb, v.atmosphereLowCut, v.atmosphereHighCut, v.reverbDucking, v.delayAmount,
+        v.atmosphereGainDb,
+        v.atmosphereLowCut,
+        v.atmosphereHighCut,
+        v.reverbDucking,
+        v.delayAmount,
         static_cast<float> (v.delayRate),
-        v.delayStereo ? 1.0f : 0.0f, v.delayOn ? 1.0f : 0.0f,
-        v.delayDucking, v.powerAmount,
+        v.delayStereo ? 1.0f : 0.0f,
+        v.delayOn ? 1.0f : 0.0f,
+        v.delayDucking,
+        v.powerAmount,
         0.0f, // power_post_atmosphere
-        v.powerGainDb, v.powerIntensity, v.motionAmount, v.motionIntensity,
+        v.powerGainDb,
+        v.powerIntensity,
+        v.motionAmount,
+        v.motionIntensity,
         0.0f, // motion_bus_mix
     };
 
@@ -109,7 +129,7 @@ void addFactoryPreset (std::vector<MasterPreset>& list, const juce::String& cate
     preset.atmospherePresetIndex = atmosphereIndex;
     preset.powerPresetIndex = powerIndex;
     for (size_t i = 0; i < ids.size(); ++i)
-        preset.values.push_back ({ ids[i], captured[i] });
+        preset.values.push_back ({ids[i], captured[i]});
 
     list.push_back (std::move (preset));
 }
@@ -117,8 +137,7 @@ void addFactoryPreset (std::vector<MasterPreset>& list, const juce::String& cate
 void buildFactoryPresets (std::vector<MasterPreset>& list)
 {
     for (const auto& row : factoryRows)
-        addFactoryPreset (list, row.category, row.name, row.control, row.character, row.atmosphere, row.texture,
-                          row.v);
+        addFactoryPreset (list, row.category, row.name, row.control, row.character, row.atmosphere, row.texture, row.v);
 }
 
 const std::vector<MasterPreset>& getFactoryPresets()

@@ -14,12 +14,12 @@ struct CategoryInfo
 };
 
 constexpr CategoryInfo categories[] = {
-    { "General", 6 }, { "Acoustic Guitar", 6 }, { "Piano", 5 }, { "Keyboards", 3 }, { "Bass", 7 }, { "Guitar", 7 },
+    {"General", 6}, {"Acoustic Guitar", 6}, {"Piano", 5}, {"Keyboards", 3}, {"Bass", 7}, {"Guitar", 7},
 };
 
 const juce::String& bandParameterId (int band)
 {
-    static const std::array<juce::String, numInstrumentEqBands> ids {
+    static const std::array<juce::String, numInstrumentEqBands> ids{
         ParamIDs::instrumentEqBand0Gain, ParamIDs::instrumentEqBand1Gain, ParamIDs::instrumentEqBand2Gain,
         ParamIDs::instrumentEqBand3Gain, ParamIDs::instrumentEqBand4Gain, ParamIDs::instrumentEqBand5Gain,
         ParamIDs::instrumentEqBand6Gain,
@@ -43,19 +43,22 @@ juce::var gainsToVar (const InstrumentEqGains& gains)
 
 InstrumentEqGains gainsFromVar (const juce::var& value)
 {
-    InstrumentEqGains gains {};
+    InstrumentEqGains gains{};
     if (const auto* array = value.getArray())
         for (int k = 0; k < juce::jmin (array->size(), numInstrumentEqBands); ++k)
             gains[static_cast<size_t> (k)] = PresetJson::toFiniteFloat (array->getReference (k), 0.0f);
     return gains;
 }
 
-const juce::Identifier nameKey { "name" };
-const juce::Identifier categoryKey { "category" };
-const juce::Identifier bandsKey { "bands" };
+const juce::Identifier nameKey{"name"};
+const juce::Identifier categoryKey{"category"};
+const juce::Identifier bandsKey{"bands"};
 } // namespace
 
-int getNumInstrumentEqCategories() noexcept { return static_cast<int> (std::size (categories)); }
+int getNumInstrumentEqCategories() noexcept
+{
+    return static_cast<int> (std::size (categories));
+}
 
 juce::String getInstrumentEqCategoryName (int categoryIndex)
 {
@@ -71,8 +74,14 @@ int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept
     return categories[categoryIndex].bandCount;
 }
 
-juce::File getInstrumentEqPresetsFile() { return childOfSettingsFolder ("instrumentEqPresets.json"); }
-juce::File getInstrumentEqLastUsedFile() { return childOfSettingsFolder ("instrumentEqLastUsed.json"); }
+juce::File getInstrumentEqPresetsFile()
+{
+    return childOfSettingsFolder ("instrumentEqPresets.json");
+}
+juce::File getInstrumentEqLastUsedFile()
+{
+    return childOfSettingsFolder ("instrumentEqLastUsed.json");
+}
 
 juce::var instrumentEqPresetToVar (const InstrumentEqPreset& preset)
 {
@@ -150,8 +159,7 @@ bool saveInstrumentEqLastUsed (const juce::String& categoryName, const Instrumen
     return UserSettings::writeUserFile (getInstrumentEqLastUsedFile(), PresetJson::toText (content));
 }
 
-std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets,
-                                                    int categoryIndex)
+std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets, int categoryIndex)
 {
     std::vector<int> positions;
     const auto name = getInstrumentEqCategoryName (categoryIndex);
@@ -173,7 +181,7 @@ void applyInstrumentEqGains (juce::AudioProcessorValueTreeState& tree, const Ins
 
 InstrumentEqGains readInstrumentEqGains (juce::AudioProcessorValueTreeState& tree)
 {
-    InstrumentEqGains gains {};
+    InstrumentEqGains gains{};
     for (int k = 0; k < numInstrumentEqBands; ++k)
         if (auto* parameter = tree.getParameter (bandParameterId (k)))
             gains[static_cast<size_t> (k)] = getCurrentParameterValue (*parameter);
@@ -191,12 +199,11 @@ bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce
     if (trimmed.isEmpty() || category.isEmpty())
         return false;
 
-    presets.push_back ({ trimmed, category, gains });
+    presets.push_back ({trimmed, category, gains});
     return true;
 }
 
-void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex,
-                                 int newCategoryIndex)
+void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex, int newCategoryIndex)
 {
     const auto left = getInstrumentEqCategoryName (leftCategoryIndex);
     if (left.isNotEmpty())

@@ -13,7 +13,7 @@ struct InstrumentEqPreset
 {
     juce::String name;
     juce::String category;
-    InstrumentEqGains bands {};
+    InstrumentEqGains bands{};
 };
 
 // Presets of all categories share one list and this limit.
@@ -23,7 +23,7 @@ constexpr int maxInstrumentEqPresets = 30;
 // "instrument_eq_category" values. These mirror the shared category table; once that
 // table is available these two functions should read it instead.
 int getNumInstrumentEqCategories() noexcept;
-juce::String getInstrumentEqCategoryName (int categoryIndex); // empty when out of range
+juce::String getInstrumentEqCategoryName (int categoryIndex);      // empty when out of range
 int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept; // 0 when out of range
 
 juce::File getInstrumentEqPresetsFile();
@@ -44,8 +44,7 @@ bool saveInstrumentEqLastUsed (const juce::String& categoryName, const Instrumen
 
 // The list positions of the presets of one category, in list order (item n shows position
 // result[n - 1]); empty for an index outside the category table.
-std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets,
-                                                    int categoryIndex);
+std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets, int categoryIndex);
 
 // Sets the seven band parameters (clamped to their range, host notified); the category
 // parameter is not touched.
@@ -60,5 +59,4 @@ bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce
 
 // A category change: the left category's current gains are stored, then the new
 // category's stored gains (zeros when never stored) are applied. Invalid indices skip their half.
-void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex,
-                                 int newCategoryIndex);
+void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex, int newCategoryIndex);

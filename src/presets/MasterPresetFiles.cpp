@@ -9,7 +9,7 @@ namespace PresetJson
 {
 juce::var readFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return {};
 
     return juce::JSON::parse (file.loadFileAsString());
@@ -28,7 +28,7 @@ float toFiniteFloat (const juce::var& value, float fallback)
     // Numbers beyond the float range (1e999 parses as infinity) would become a non-finite
     // setting and then be written back as JSON null; they are no usable value.
     const double d = static_cast<double> (value);
-    if (! std::isfinite (d) || std::abs (d) > static_cast<double> (std::numeric_limits<float>::max()))
+    if (!std::isfinite (d) || std::abs (d) > static_cast<double> (std::numeric_limits<float>::max()))
         return fallback;
 
     return static_cast<float> (d);
@@ -50,33 +50,39 @@ int readIndex (const juce::var& value)
     if (value.isDouble())
     {
         const double d = static_cast<double> (value);
-        if (! std::isfinite (d))
+        if (!std::isfinite (d))
             return 0;
-        return static_cast<int> (juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                               (double) std::numeric_limits<int>::max(), d));
+        return static_cast<int> (
+            juce::jlimit ((double)std::numeric_limits<int>::min(), (double)std::numeric_limits<int>::max(), d));
     }
     if (value.isInt64())
-        return static_cast<int> (juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                               (juce::int64) std::numeric_limits<int>::max(),
+        return static_cast<int> (juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
+                                               (juce::int64)std::numeric_limits<int>::max(),
                                                static_cast<juce::int64> (value)));
     if (value.isVoid() || value.isUndefined())
         return 0;
     return static_cast<int> (value);
 }
 
-const juce::Identifier nameKey { "name" };
-const juce::Identifier authorKey { "author" };
-const juce::Identifier controlKey { "controlPresetIndex" };
-const juce::Identifier characterKey { "characterPresetIndex" };
-const juce::Identifier atmosphereKey { "atmospherePresetIndex" };
-const juce::Identifier powerKey { "powerPresetIndex" };
-const juce::Identifier valuesKey { "values" };
-const juce::Identifier idKey { "id" };
-const juce::Identifier valueKey { "v" };
+const juce::Identifier nameKey{"name"};
+const juce::Identifier authorKey{"author"};
+const juce::Identifier controlKey{"controlPresetIndex"};
+const juce::Identifier characterKey{"characterPresetIndex"};
+const juce::Identifier atmosphereKey{"atmospherePresetIndex"};
+const juce::Identifier powerKey{"powerPresetIndex"};
+const juce::Identifier valuesKey{"values"};
+const juce::Identifier idKey{"id"};
+const juce::Identifier valueKey{"v"};
 } // namespace
 
-juce::File getMasterPresetsFile() { return childOfSettingsFolder ("masterPresets.json"); }
-juce::File getFavoritePresetsFile() { return childOfSettingsFolder ("favoritePresets.json"); }
+juce::File getMasterPresetsFile()
+{
+    return childOfSettingsFolder ("masterPresets.json");
+}
+juce::File getFavoritePresetsFile()
+{
+    return childOfSettingsFolder ("favoritePresets.json");
+}
 
 juce::var masterPresetToVar (const MasterPreset& preset)
 {
@@ -130,7 +136,7 @@ MasterPreset masterPresetFromVar (const juce::var& object)
         {
             if (item.getDynamicObject() == nullptr || item.isArray())
             {
-                preset.values.push_back ({ {}, 0.0f });
+                preset.values.push_back ({{}, 0.0f});
                 continue;
             }
 
@@ -138,10 +144,9 @@ MasterPreset masterPresetFromVar (const juce::var& object)
             // written, or a number beyond the float range) is dropped, so applying the
             // preset gives that parameter its default instead of a bogus setting.
             const auto& v = item[valueKey];
-            const float value = item.hasProperty (valueKey) ? PresetJson::toFiniteFloat (v, std::nanf (""))
-                                                            : 0.0f;
+            const float value = item.hasProperty (valueKey) ? PresetJson::toFiniteFloat (v, std::nanf ("")) : 0.0f;
             if (std::isfinite (value))
-                preset.values.push_back ({ item[idKey].toString(), value });
+                preset.values.push_back ({item[idKey].toString(), value});
         }
     }
 
@@ -173,7 +178,7 @@ juce::StringArray loadFavoritePresets()
     const auto content = PresetJson::readFile (getFavoritePresetsFile());
     if (const auto* array = content.getArray())
         for (const auto& item : *array)
-            if (! (item.isObject() || item.isArray() || item.isVoid()))
+            if (!(item.isObject() || item.isArray() || item.isVoid()))
                 names.add (item.toString());
     return names;
 }
@@ -194,7 +199,7 @@ bool readPresetFile (const juce::File& file, MasterPreset& result)
     if (object == nullptr || content.isArray())
         return false;
 
-    if (! object->hasProperty (nameKey) || ! object->hasProperty (valuesKey))
+    if (!object->hasProperty (nameKey) || !object->hasProperty (valuesKey))
         return false;
 
     // null and blank names are refused here rather than turned into "Untitled".
@@ -208,7 +213,7 @@ bool readPresetFile (const juce::File& file, MasterPreset& result)
 bool writePresetFile (const MasterPreset& preset, const juce::File& file)
 {
     // The chooser hands us a folder that exists; never create one on the user's behalf.
-    if (file.getFullPathName().isEmpty() || ! file.getParentDirectory().isDirectory())
+    if (file.getFullPathName().isEmpty() || !file.getParentDirectory().isDirectory())
         return false;
 
     return UserSettings::writeUserFile (file, PresetJson::toText (masterPresetToVar (preset)));

@@ -7,9 +7,7 @@
 #include <algorithm>
 
 MasterPresetLibrary::MasterPresetLibrary (juce::AudioProcessorValueTreeState& t)
-    : tree (t),
-      defaultPreset (makeDefaultMasterPreset (t)),
-      userPresets (loadUserPresets()),
+    : tree (t), defaultPreset (makeDefaultMasterPreset (t)), userPresets (loadUserPresets()),
       favoritePresets (loadFavoritePresets())
 {
 }
@@ -102,7 +100,7 @@ MasterPresetLibrary::AddResult
 MasterPresetLibrary::saveCurrentStateAsNewMasterPreset (const juce::String& name,
                                                         const ModulePresetSelection& selection)
 {
-    if (! canAddUserPreset())
+    if (!canAddUserPreset())
         return AddResult::limitReached;
 
     const auto trimmed = name.trim();
@@ -122,7 +120,7 @@ MasterPresetLibrary::AddResult MasterPresetLibrary::addImportedPreset (const Mas
                                                                        ModulePresetSelection& selection)
 {
     // Checked again here, not only when the chooser opened: the list must never pass 30 by this road.
-    if (! canAddUserPreset())
+    if (!canAddUserPreset())
         return AddResult::limitReached;
 
     if (preset.name.trim().isEmpty())

@@ -10,7 +10,7 @@ std::vector<ModulePreset> makeChoicePresets (const juce::String& id, const juce:
 {
     std::vector<ModulePreset> presets;
     for (int i = 0; i < names.size(); ++i)
-        presets.push_back ({ names[i], { { id, static_cast<float> (i) } } });
+        presets.push_back ({names[i], {{id, static_cast<float> (i)}}});
     return presets;
 }
 
@@ -22,33 +22,33 @@ std::vector<ModulePreset> makeAtmospherePresets()
         float decay;
     };
     static constexpr Row rows[] = {
-        { "Close Quarters", 1.2f }, { "Shadow Hall", 2.0f }, { "Steel Bloom", 1.5f },  { "Clearwave", 1.8f },
-        { "Stone Chamber", 1.5f },  { "Quick Bloom", 0.7f }, { "Glass Air", 2.0f },    { "Sunlit Hall", 2.0f },
-        { "Everglow", 10.0f },      { "Full Bloom", 2.2f },  { "Open Space", 1.6f },   { "Old Tape", 1.4f },
-        { "Whisper Space", 0.4f },  { "Cathedral", 10.0f },
+        {"Close Quarters", 1.2f}, {"Shadow Hall", 2.0f}, {"Steel Bloom", 1.5f}, {"Clearwave", 1.8f},
+        {"Stone Chamber", 1.5f},  {"Quick Bloom", 0.7f}, {"Glass Air", 2.0f},   {"Sunlit Hall", 2.0f},
+        {"Everglow", 10.0f},      {"Full Bloom", 2.2f},  {"Open Space", 1.6f},  {"Old Tape", 1.4f},
+        {"Whisper Space", 0.4f},  {"Cathedral", 10.0f},
     };
 
     std::vector<ModulePreset> presets;
     int curve = 0;
     for (const auto& row : rows)
-        presets.push_back ({ row.name,
-                             { { ParamIDs::atmosphereReverbDecay, row.decay },
-                               { ParamIDs::atmosphereReverbCurve, static_cast<float> (curve++) } } });
+        presets.push_back ({row.name,
+                            {{ParamIDs::atmosphereReverbDecay, row.decay},
+                             {ParamIDs::atmosphereReverbCurve, static_cast<float> (curve++)}}});
     return presets;
 }
 } // namespace
 
 const std::vector<ModulePreset>& getModulePresets (PresetModule module)
 {
-    static const std::array<std::vector<ModulePreset>, numPresetModules> lists {
+    static const std::array<std::vector<ModulePreset>, numPresetModules> lists{
         makeChoicePresets (ParamIDs::controlCompressorCurve,
-                           { "Polish", "Snap", "Blend Glue", "Dual Drive", "Front Line", "Amber Punch", "Silk" }),
-        makeChoicePresets (ParamIDs::characterEqCurve, { "Natural Balance", "Transparent", "Clarity", "Focus",
-                                                         "Contour", "Heritage", "Crestline", "Amber Glow" }),
+                           {"Polish", "Snap", "Blend Glue", "Dual Drive", "Front Line", "Amber Punch", "Silk"}),
+        makeChoicePresets (ParamIDs::characterEqCurve, {"Natural Balance", "Transparent", "Clarity", "Focus", "Contour",
+                                                        "Heritage", "Crestline", "Amber Glow"}),
         makeAtmospherePresets(),
         makeChoicePresets (ParamIDs::powerPresetType,
-                           { "Amber Drive", "Telephone", "Stage Width", "Analog Tape", "Grit Amp", "Warm Body" }),
-        makeChoicePresets (ParamIDs::motionPresetType, { "Twin Voice", "Wild Motion", "Shimmer", "Sweep" }),
+                           {"Amber Drive", "Telephone", "Stage Width", "Analog Tape", "Grit Amp", "Warm Body"}),
+        makeChoicePresets (ParamIDs::motionPresetType, {"Twin Voice", "Wild Motion", "Shimmer", "Sweep"}),
     };
     return lists[static_cast<size_t> (module)];
 }
@@ -89,7 +89,7 @@ bool ModulePresetSelection::showEntry (PresetModule module, int index)
         onShownEntryChanged (module, newIndex);
 
     // An emptied selector reports -1, which applies nothing.
-    if (! inList)
+    if (!inList)
         return false;
 
     applyModulePreset (tree, presets[static_cast<size_t> (index)]);

@@ -52,7 +52,7 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState& tree;
-    std::array<int, numPresetModules> shown {};
+    std::array<int, numPresetModules> shown{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulePresetSelection)
 };

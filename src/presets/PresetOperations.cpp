@@ -7,17 +7,22 @@
 
 const std::vector<juce::String>& getPresetParameterIds()
 {
-    static const std::vector<juce::String> ids {
-        ParamIDs::controlCompressorMacro, ParamIDs::controlColorAmount,   ParamIDs::controlDeesserAmount,
-        ParamIDs::controlDeesserFreq,     ParamIDs::controlGainDb,        ParamIDs::characterLowGain,
-        ParamIDs::characterMidGain,       ParamIDs::characterHighGain,    ParamIDs::characterLowCut,
-        ParamIDs::characterHighCut,       ParamIDs::characterGainDb,      ParamIDs::characterAirGain,
-        ParamIDs::characterAirVintage,    ParamIDs::atmosphereReverbAmount, ParamIDs::atmosphereReverbDecay,
-        ParamIDs::atmosphereReverbOn,     ParamIDs::atmosphereGainDb,     ParamIDs::atmosphereLowCut,
-        ParamIDs::atmosphereHighCut,      ParamIDs::atmosphereReverbDucking, ParamIDs::atmosphereDelayAmount,
-        ParamIDs::atmosphereDelayRate,    ParamIDs::atmosphereDelayStereo, ParamIDs::atmosphereDelayOn,
-        ParamIDs::atmosphereDelayDucking, ParamIDs::powerAmount,          ParamIDs::powerPostAtmosphere,
-        ParamIDs::powerGainDb,            ParamIDs::powerIntensity,       ParamIDs::motionAmount,
+    static const std::vector<juce::String> ids{
+        ParamIDs::controlCompressorMacro, ParamIDs::controlColorAmount,
+        ParamIDs::controlDeesserAmount,   ParamIDs::controlDeesserFreq,
+        ParamIDs::controlGainDb,          ParamIDs::characterLowGain,
+        ParamIDs::characterMidGain,       ParamIDs::characterHighGain,
+        ParamIDs::characterLowCut,        ParamIDs::characterHighCut,
+        ParamIDs::characterGainDb,        ParamIDs::characterAirGain,
+        ParamIDs::characterAirVintage,    ParamIDs::atmosphereReverbAmount,
+        ParamIDs::atmosphereReverbDecay,  ParamIDs::atmosphereReverbOn,
+        ParamIDs::atmosphereGainDb,       ParamIDs::atmosphereLowCut,
+        ParamIDs::atmosphereHighCut,      ParamIDs::atmosphereReverbDucking,
+        ParamIDs::atmosphereDelayAmount,  ParamIDs::atmosphereDelayRate,
+        ParamIDs::atmosphereDelayStereo,  ParamIDs::atmosphereDelayOn,
+        ParamIDs::atmosphereDelayDucking, ParamIDs::powerAmount,
+        ParamIDs::powerPostAtmosphere,    ParamIDs::powerGainDb,
+        ParamIDs::powerIntensity,         ParamIDs::motionAmount,
         ParamIDs::motionIntensity,        ParamIDs::motionBusMix,
     };
     return ids;
@@ -36,15 +41,15 @@ float getDefaultParameterValue (const juce::RangedAudioParameter& parameter)
 bool writeParameterValue (juce::RangedAudioParameter& parameter, float value)
 {
     // The range's clamp lets NaN through, and a NaN parameter would reach the audio thread.
-    if (! std::isfinite (value))
+    if (!std::isfinite (value))
         return false;
 
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
     return true;
 }
 
-MasterPreset captureMasterPreset (juce::AudioProcessorValueTreeState& tree, const juce::String& name,
-                                  int controlIndex, int characterIndex, int atmosphereIndex, int powerIndex)
+MasterPreset captureMasterPreset (juce::AudioProcessorValueTreeState& tree, const juce::String& name, int controlIndex,
+                                  int characterIndex, int atmosphereIndex, int powerIndex)
 {
     MasterPreset preset;
     preset.name = name;
@@ -56,7 +61,7 @@ MasterPreset captureMasterPreset (juce::AudioProcessorValueTreeState& tree, cons
 
     for (const auto& id : getPresetParameterIds())
         if (auto* parameter = tree.getParameter (id))
-            preset.values.push_back ({ id, getCurrentParameterValue (*parameter) });
+            preset.values.push_back ({id, getCurrentParameterValue (*parameter)});
 
     return preset;
 }
@@ -68,7 +73,7 @@ MasterPreset makeDefaultMasterPreset (juce::AudioProcessorValueTreeState& tree)
 
     for (const auto& id : getPresetParameterIds())
         if (auto* parameter = tree.getParameter (id))
-            preset.values.push_back ({ id, getDefaultParameterValue (*parameter) });
+            preset.values.push_back ({id, getDefaultParameterValue (*parameter)});
 
     return preset;
 }
@@ -91,7 +96,7 @@ void applyMasterPresetValues (juce::AudioProcessorValueTreeState& tree, const Ma
         const auto entry = std::find_if (preset.values.begin(), preset.values.end(),
                                          [&id] (const ParameterValue& v) { return v.id == id; });
 
-        if (entry == preset.values.end() || ! writeParameterValue (*parameter, entry->value))
+        if (entry == preset.values.end() || !writeParameterValue (*parameter, entry->value))
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
     }
 }
@@ -106,7 +111,7 @@ bool matchesCurrentParameters (juce::AudioProcessorValueTreeState& tree, const s
 
         // Written as "within" rather than "not beyond", so a NaN entry never matches.
         const float difference = std::abs (getCurrentParameterValue (*parameter) - entry.value);
-        if (! (difference <= 0.001f))
+        if (!(difference <= 0.001f))
             return false;
     }
     return true;

@@ -17,8 +17,8 @@ float getDefaultParameterValue (const juce::RangedAudioParameter& parameter);
 bool writeParameterValue (juce::RangedAudioParameter& parameter, float value);
 
 // A user preset holding the current values of the captured parameters.
-MasterPreset captureMasterPreset (juce::AudioProcessorValueTreeState& tree, const juce::String& name,
-                                  int controlIndex, int characterIndex, int atmosphereIndex, int powerIndex);
+MasterPreset captureMasterPreset (juce::AudioProcessorValueTreeState& tree, const juce::String& name, int controlIndex,
+                                  int characterIndex, int atmosphereIndex, int powerIndex);
 
 // The "Default" record: the captured parameters at their defaults, all module indices 0.
 MasterPreset makeDefaultMasterPreset (juce::AudioProcessorValueTreeState& tree);

@@ -31,16 +31,43 @@ MivoraAudioProcessor::MivoraAudioProcessor()
 
 MivoraAudioProcessor::~MivoraAudioProcessor() = default;
 
-const juce::String MivoraAudioProcessor::getName() const { return "MIVORA"; }
-double MivoraAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool MivoraAudioProcessor::acceptsMidi() const { return true; }
-bool MivoraAudioProcessor::producesMidi() const { return false; }
-bool MivoraAudioProcessor::isMidiEffect() const { return false; }
-bool MivoraAudioProcessor::hasEditor() const { return true; }
-int MivoraAudioProcessor::getNumPrograms() { return 1; }
-int MivoraAudioProcessor::getCurrentProgram() { return 0; }
+const juce::String MivoraAudioProcessor::getName() const
+{
+    return "MIVORA";
+}
+double MivoraAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool MivoraAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool MivoraAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool MivoraAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+bool MivoraAudioProcessor::hasEditor() const
+{
+    return true;
+}
+int MivoraAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int MivoraAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void MivoraAudioProcessor::setCurrentProgram (int) {}
-const juce::String MivoraAudioProcessor::getProgramName (int) { return {}; }
+const juce::String MivoraAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void MivoraAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* MivoraAudioProcessor::createEditor()
@@ -116,7 +143,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     stagePitchStereo.prepare (sampleRate);
     pitcher.prepare (sampleRate, maxBlock);
 
-    for (auto* reverb : { &superReverb, &spookyReverb })
+    for (auto* reverb : {&superReverb, &spookyReverb})
     {
         reverb->prepare (sampleRate);
         reverb->setRoomSize (1.0f);
@@ -124,10 +151,11 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
         reverb->setWidth (1.0f);
     }
 
-    for (auto* shifter : { &chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter })
+    for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
         shifter->prepare (sampleRate, maxBlock);
 
-    for (auto* scratch : { &spookyCopy, &spookySend, &motionDry, &superReverbSend, &delaySend, &reverbSend, &instrumentBuffer })
+    for (auto* scratch :
+         {&spookyCopy, &spookySend, &motionDry, &superReverbSend, &delaySend, &reverbSend, &instrumentBuffer})
         scratch->setSize (2, maxBlock, false, false, true);
     preparedBlockSize = maxBlock;
 
@@ -170,7 +198,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (data[i]))
+            if (!std::isfinite (data[i]))
                 data[i] = 0.0f;
     }
 
@@ -186,7 +214,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     processCharacter (buffer);
 
     const bool powerAfterAtmosphere = param (ParamIndex::powerPostAtmosphere) > 0.5f;
-    if (! powerAfterAtmosphere)
+    if (!powerAfterAtmosphere)
         processPower (buffer);
 
     processMotion (buffer);
@@ -202,7 +230,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
 
     applyGainDb (buffer, param (ParamIndex::globalOutputGainDb));
 
-    if (param (ParamIndex::globalVoiceMute) >= 0.5f && ! buffer.hasBeenCleared())
+    if (param (ParamIndex::globalVoiceMute) >= 0.5f && !buffer.hasBeenCleared())
         buffer.clear();
 
     // Pads come after the output gain and the mute: neither scales nor silences them.
@@ -237,7 +265,10 @@ static void addScaled (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer
                                                       buffer.getNumSamples());
 }
 
-static float percentToFraction (float percent) noexcept { return juce::jlimit (0.0f, 1.0f, percent / 100.0f); }
+static float percentToFraction (float percent) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, percent / 100.0f);
+}
 
 void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) noexcept
 {
@@ -251,7 +282,7 @@ void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) 
     applyAtmosphereReverbSettings (atmosphereReverb, param (ParamIndex::atmosphereReverbDecay),
                                    param (ParamIndex::atmosphereReverbCurve));
     auto reverb = blockView (reverbSend, n);
-    feedSend (reverb, buffer, reverbOn && ! off);
+    feedSend (reverb, buffer, reverbOn && !off);
     reverbSendInDb.exchange (getPeakLevelDb (reverb));
     atmosphereReverb.process (reverb);
     reverbBusCut.setLowCut (param (ParamIndex::atmosphereLowCut));
@@ -263,10 +294,11 @@ void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) 
     addScaled (buffer, reverb, percentToFraction (param (ParamIndex::atmosphereReverbAmount)));
 
     // Delay: fed with the voice plus the reverb return.
-    stereoDelay.setTempoSync (param (ParamIndex::atmosphereBpm), dsp::choiceIndex (param (ParamIndex::atmosphereDelayRate), 4));
+    stereoDelay.setTempoSync (param (ParamIndex::atmosphereBpm),
+                              dsp::choiceIndex (param (ParamIndex::atmosphereDelayRate), 4));
     stereoDelay.setPingPong (param (ParamIndex::atmosphereDelayStereo) > 0.5f);
     auto delay = blockView (delaySend, n);
-    feedSend (delay, buffer, delayOn && ! off);
+    feedSend (delay, buffer, delayOn && !off);
     delaySendInDb.exchange (getPeakLevelDb (delay));
     stereoDelay.process (delay);
     delayBusCut.setLowCut (param (ParamIndex::atmosphereLowCut));
@@ -277,7 +309,7 @@ void MivoraAudioProcessor::processAtmosphere (juce::AudioBuffer<float>& buffer) 
     delaySendOutDb.exchange (getPeakLevelDb (delay));
     addScaled (buffer, delay, percentToFraction (param (ParamIndex::atmosphereDelayAmount)));
 
-    if (! off)
+    if (!off)
         applyGainDb (buffer, param (ParamIndex::atmosphereGainDb));
 }
 
@@ -311,7 +343,7 @@ void MivoraAudioProcessor::processMotion (juce::AudioBuffer<float>& buffer) noex
     const float intensity = param (ParamIndex::motionIntensity);
     const bool busMix = param (ParamIndex::motionBusMix) > 0.5f;
 
-    if (! (busMix && amount <= 0.0f))
+    if (!(busMix && amount <= 0.0f))
     {
         const int n = buffer.getNumSamples();
         auto dry = blockView (motionDry, n);
@@ -323,26 +355,27 @@ void MivoraAudioProcessor::processMotion (juce::AudioBuffer<float>& buffer) noex
         const float effectMix = busMix ? 100.0f : amount;
         switch (type)
         {
-            case 0:
-            case 1:
-            {
-                auto& doubler = type == 0 ? twinVoice : wildMotion;
-                doubler.setMix (effectMix);
-                doubler.setIntensity (intensity);
-                doubler.process (buffer);
-                break;
-            }
-            case 2:
-                shimmer.setMix (effectMix);
-                shimmer.setDepth (intensity);
-                shimmer.process (buffer);
-                break;
-            case 3:
-                sweep.setMix (effectMix);
-                sweep.setFeedback (intensity);
-                sweep.process (buffer);
-                break;
-            default: break;
+        case 0:
+        case 1:
+        {
+            auto& doubler = type == 0 ? twinVoice : wildMotion;
+            doubler.setMix (effectMix);
+            doubler.setIntensity (intensity);
+            doubler.process (buffer);
+            break;
+        }
+        case 2:
+            shimmer.setMix (effectMix);
+            shimmer.setDepth (intensity);
+            shimmer.process (buffer);
+            break;
+        case 3:
+            sweep.setMix (effectMix);
+            sweep.setFeedback (intensity);
+            sweep.process (buffer);
+            break;
+        default:
+            break;
         }
 
         if (busMix)
@@ -424,10 +457,10 @@ void MivoraAudioProcessor::processInstrument (juce::AudioBuffer<float>& buffer) 
     instrumentChain.setEqActive (param (ParamIndex::instrumentEqActive) > 0.5f);
     instrumentChain.setPreampActive (param (ParamIndex::instrumentPreampActive) > 0.5f);
     instrumentChain.setEqCategory (static_cast<int> (std::lround (param (ParamIndex::instrumentEqCategory))));
-    constexpr ParamIndex bandGains[] = { ParamIndex::instrumentEqBand0Gain, ParamIndex::instrumentEqBand1Gain,
-                                         ParamIndex::instrumentEqBand2Gain, ParamIndex::instrumentEqBand3Gain,
-                                         ParamIndex::instrumentEqBand4Gain, ParamIndex::instrumentEqBand5Gain,
-                                         ParamIndex::instrumentEqBand6Gain };
+    constexpr ParamIndex bandGains[] = {ParamIndex::instrumentEqBand0Gain, ParamIndex::instrumentEqBand1Gain,
+                                        ParamIndex::instrumentEqBand2Gain, ParamIndex::instrumentEqBand3Gain,
+                                        ParamIndex::instrumentEqBand4Gain, ParamIndex::instrumentEqBand5Gain,
+                                        ParamIndex::instrumentEqBand6Gain};
     for (int band = 0; band < 7; ++band)
         instrumentChain.setBandGain (band, param (bandGains[band]));
     instrumentChain.setReverbMix (param (ParamIndex::instrumentReverbMix));
@@ -462,18 +495,23 @@ static void routePair (float* left, float* right, int numSamples, int source) no
 {
     switch (source)
     {
-        case 0: juce::FloatVectorOperations::copy (right, left, numSamples); break;
-        case 1: juce::FloatVectorOperations::copy (left, right, numSamples); break;
-        case 2:
-            juce::FloatVectorOperations::add (left, right, numSamples);
-            juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
-            juce::FloatVectorOperations::copy (right, left, numSamples);
-            break;
-        case 3:
-            juce::FloatVectorOperations::clear (left, numSamples);
-            juce::FloatVectorOperations::clear (right, numSamples);
-            break;
-        default: break;
+    case 0:
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+        break;
+    case 1:
+        juce::FloatVectorOperations::copy (left, right, numSamples);
+        break;
+    case 2:
+        juce::FloatVectorOperations::add (left, right, numSamples);
+        juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+        break;
+    case 3:
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        break;
+    default:
+        break;
     }
 }
 
@@ -514,14 +552,14 @@ void MivoraAudioProcessor::processControl (juce::AudioBuffer<float>& buffer) noe
     if (neural)
         denoiser.process (buffer);
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t) buffer.getNumSamples());
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t)buffer.getNumSamples());
     auto up = oversampler.processSamplesUp (block);
     auto* left = up.getChannelPointer (0);
     auto* right = up.getChannelPointer (1);
     const auto upSamples = up.getNumSamples();
     for (size_t i = 0; i < upSamples; ++i)
     {
-        if (! neural)
+        if (!neural)
             gate.processStereoSample (left[i], right[i]);
         compressor.processStereoSample (left[i], right[i]);
     }
@@ -615,8 +653,14 @@ juce::String MivoraAudioProcessor::loadLaunchMasterPreset()
     return UserSettings::readTextSetting (UserSettings::getLaunchMasterPresetFile());
 }
 
-int MivoraAudioProcessor::loadQualityMode() { return UserSettings::readIntSetting (UserSettings::getQualityModeFile(), 1); }
-int MivoraAudioProcessor::loadInputSource() { return UserSettings::readIntSetting (UserSettings::getInputSourceFile(), 3); }
+int MivoraAudioProcessor::loadQualityMode()
+{
+    return UserSettings::readIntSetting (UserSettings::getQualityModeFile(), 1);
+}
+int MivoraAudioProcessor::loadInputSource()
+{
+    return UserSettings::readIntSetting (UserSettings::getInputSourceFile(), 3);
+}
 int MivoraAudioProcessor::loadInstrumentSource()
 {
     return UserSettings::readIntSetting (UserSettings::getInstrumentSourceFile(), 3);

@@ -89,19 +89,19 @@ public:
     HotkeyLearnEngine hotkeys;
     UpdateChecker updateChecker;
 
-    std::atomic<int> qualityMode { 0 };
-    std::atomic<bool> stateInitialised { false };
+    std::atomic<int> qualityMode{0};
+    std::atomic<bool> stateInitialised{false};
     bool denoiserActive = false;
 
-    std::atomic<float> inputLevelDb { -100.0f };
-    std::atomic<float> outputLevelDb { -100.0f };
-    std::atomic<float> reverbSendInDb { -100.0f };
-    std::atomic<float> reverbSendOutDb { -100.0f };
-    std::atomic<float> delaySendInDb { -100.0f };
-    std::atomic<float> delaySendOutDb { -100.0f };
+    std::atomic<float> inputLevelDb{-100.0f};
+    std::atomic<float> outputLevelDb{-100.0f};
+    std::atomic<float> reverbSendInDb{-100.0f};
+    std::atomic<float> reverbSendOutDb{-100.0f};
+    std::atomic<float> delaySendInDb{-100.0f};
+    std::atomic<float> delaySendOutDb{-100.0f};
 
-    std::atomic<int> inputSource { 0 };
-    std::atomic<int> instrumentSource { 0 };
+    std::atomic<int> inputSource{0};
+    std::atomic<int> instrumentSource{0};
 
     // Smallest gain of the last block on each Atmosphere send, 0 to -24 dB.
     float getReverbDuckingDb() const noexcept { return reverbDucker.getDuckingMeterDb(); }
@@ -152,10 +152,11 @@ private:
     PitchCorrector pitcher;
 
     // Scratch buffers, sized in prepareToPlay and used over each block's own length.
-    juce::AudioBuffer<float> spookyCopy, spookySend, superReverbSend, delaySend, reverbSend, instrumentBuffer, motionDry;
+    juce::AudioBuffer<float> spookyCopy, spookySend, superReverbSend, delaySend, reverbSend, instrumentBuffer,
+        motionDry;
     int preparedBlockSize = 0;
 
-    std::array<std::atomic<float>*, static_cast<size_t> (numParameters)> rawParams {};
+    std::array<std::atomic<float>*, static_cast<size_t> (numParameters)> rawParams{};
 
     OutputLimiter outputLimiter;
 

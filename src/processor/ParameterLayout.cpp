@@ -7,20 +7,19 @@ using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 void addFloat (Layout& layout, const juce::String& id, const juce::String& name, float start, float end,
                float defaultValue, float interval = 0.0f)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                             juce::NormalisableRange<float> (start, end, interval, 1.0f),
-                                                             defaultValue));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID{id, 0}, name, juce::NormalisableRange<float> (start, end, interval, 1.0f), defaultValue));
 }
 
 void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, defaultValue));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{id, 0}, name, defaultValue));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name, const juce::StringArray& texts,
                 int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 0 }, name, texts, defaultIndex));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{id, 0}, name, texts, defaultIndex));
 }
 } // namespace
 
@@ -31,7 +30,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     addBool (layout, ParamIDs::controlGateMode, "Control Gate Mode", false);
     addFloat (layout, ParamIDs::controlCompressorMacro, "Control Compressor", 0.0f, 100.0f, 0.0f);
     addFloat (layout, ParamIDs::controlColorAmount, "Control Color", 0.0f, 100.0f, 100.0f);
-    addChoice (layout, ParamIDs::controlCompressorCurve, "Control Compressor Curve", { "Polish", "Snap", "Blend Glue", "Dual Drive", "Front Line", "Amber Punch", "Silk" }, 0);
+    addChoice (layout, ParamIDs::controlCompressorCurve, "Control Compressor Curve",
+               {"Polish", "Snap", "Blend Glue", "Dual Drive", "Front Line", "Amber Punch", "Silk"}, 0);
     addFloat (layout, ParamIDs::controlDeesserAmount, "Control De-esser", 0.0f, 100.0f, 0.0f);
     addFloat (layout, ParamIDs::controlDeesserFreq, "Control De-esser Frequency", 2000.0f, 12000.0f, 5200.0f);
     addBool (layout, ParamIDs::controlDeesserListen, "Control De-esser Listen", false);
@@ -49,10 +49,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     addFloat (layout, ParamIDs::characterHighCut, "Character High Cut", 0.0f, 1.0f, 1.0f);
     addFloat (layout, ParamIDs::characterGainDb, "Character Gain", -24.0f, 24.0f, 0.0f);
     addBool (layout, ParamIDs::characterActive, "Character Active", true);
-    addChoice (layout, ParamIDs::characterEqCurve, "Character EQ Curve", { "Natural Balance", "Transparent", "Clarity", "Focus", "Contour", "Heritage", "Crestline", "Amber Glow" }, 0);
+    addChoice (layout, ParamIDs::characterEqCurve, "Character EQ Curve",
+               {"Natural Balance", "Transparent", "Clarity", "Focus", "Contour", "Heritage", "Crestline", "Amber Glow"},
+               0);
     addFloat (layout, ParamIDs::atmosphereReverbAmount, "Atmosphere Reverb", 0.0f, 100.0f, 0.0f);
     addFloat (layout, ParamIDs::atmosphereReverbDecay, "Atmosphere Reverb Decay", 0.1f, 10.0f, 1.8f);
-    addChoice (layout, ParamIDs::atmosphereReverbCurve, "Atmosphere Reverb Curve", { "Close Quarters", "Shadow Hall", "Steel Bloom", "Clearwave", "Stone Chamber", "Quick Bloom", "Glass Air", "Sunlit Hall", "Everglow", "Full Bloom", "Open Space", "Old Tape", "Whisper Space", "Cathedral" }, 0);
+    addChoice (layout, ParamIDs::atmosphereReverbCurve, "Atmosphere Reverb Curve",
+               {"Close Quarters", "Shadow Hall", "Steel Bloom", "Clearwave", "Stone Chamber", "Quick Bloom",
+                "Glass Air", "Sunlit Hall", "Everglow", "Full Bloom", "Open Space", "Old Tape", "Whisper Space",
+                "Cathedral"},
+               0);
     addBool (layout, ParamIDs::atmosphereReverbOn, "Atmosphere Reverb On", true);
     addFloat (layout, ParamIDs::atmosphereGainDb, "Atmosphere Gain", -24.0f, 24.0f, 0.0f);
     addBool (layout, ParamIDs::atmosphereActive, "Atmosphere Active", true);
@@ -61,7 +67,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     addFloat (layout, ParamIDs::atmosphereReverbDucking, "Atmosphere Reverb Ducking", 0.0f, 100.0f, 0.0f);
     addFloat (layout, ParamIDs::atmosphereBpm, "Atmosphere BPM", 40.0f, 240.0f, 120.0f);
     addFloat (layout, ParamIDs::atmosphereDelayAmount, "Atmosphere Delay", 0.0f, 100.0f, 0.0f);
-    addChoice (layout, ParamIDs::atmosphereDelayRate, "Atmosphere Delay Rate", { "1/2", "1/4", "1/8", "1/16" }, 2);
+    addChoice (layout, ParamIDs::atmosphereDelayRate, "Atmosphere Delay Rate", {"1/2", "1/4", "1/8", "1/16"}, 2);
     addBool (layout, ParamIDs::atmosphereDelayStereo, "Atmosphere Delay Stereo", false);
     addBool (layout, ParamIDs::atmosphereDelayOn, "Atmosphere Delay On", true);
     addFloat (layout, ParamIDs::atmosphereDelayDucking, "Atmosphere Delay Ducking", 0.0f, 100.0f, 0.0f);
@@ -69,14 +75,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     addBool (layout, ParamIDs::powerPostAtmosphere, "Power Post Atmosphere", false);
     addFloat (layout, ParamIDs::powerGainDb, "Power Gain", -24.0f, 24.0f, 0.0f);
     addBool (layout, ParamIDs::powerActive, "Power Active", true);
-    addChoice (layout, ParamIDs::powerPresetType, "Power Preset Type", { "Amber Drive", "Telephone", "Stage Width", "Analog Tape", "Grit Amp", "Warm Body" }, 0);
+    addChoice (layout, ParamIDs::powerPresetType, "Power Preset Type",
+               {"Amber Drive", "Telephone", "Stage Width", "Analog Tape", "Grit Amp", "Warm Body"}, 0);
     addFloat (layout, ParamIDs::powerIntensity, "Power Intensity", 0.0f, 100.0f, 0.0f);
     addFloat (layout, ParamIDs::motionAmount, "Motion Amount", 0.0f, 100.0f, 0.0f);
     addFloat (layout, ParamIDs::motionIntensity, "Motion Intensity", 0.0f, 100.0f, 0.0f);
     addBool (layout, ParamIDs::motionBusMix, "Motion Bus Mix", false);
     addFloat (layout, ParamIDs::motionGainDb, "Motion Gain", -24.0f, 24.0f, 0.0f);
     addBool (layout, ParamIDs::motionActive, "Motion Active", true);
-    addChoice (layout, ParamIDs::motionPresetType, "Motion Preset Type", { "Twin Voice", "Wild Motion", "Shimmer", "Sweep" }, 0);
+    addChoice (layout, ParamIDs::motionPresetType, "Motion Preset Type",
+               {"Twin Voice", "Wild Motion", "Shimmer", "Sweep"}, 0);
     addBool (layout, ParamIDs::stageMegaphoneOn, "Stage Megaphone", false);
     addFloat (layout, ParamIDs::stageMegaphoneAmount, "Stage Megaphone Amount", 0.0f, 100.0f, 100.0f);
     addBool (layout, ParamIDs::stageTelephoneOn, "Stage Telephone", false);
@@ -108,13 +116,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     for (int band = 0; band < 7; ++band)
         addFloat (layout, "instrument_eq_band" + juce::String (band) + "_gain",
                   "Instrument EQ Band " + juce::String (band + 1) + " Gain", -12.0f, 12.0f, 0.0f);
-    addChoice (layout, ParamIDs::instrumentReverbAlgorithm, "Instrument Reverb Algorithm", { "Room", "Hall", "Plate", "Spring", "Shimmer", "Cloud", "Bloom", "Swell", "Lofi" }, 0);
+    addChoice (layout, ParamIDs::instrumentReverbAlgorithm, "Instrument Reverb Algorithm",
+               {"Room", "Hall", "Plate", "Spring", "Shimmer", "Cloud", "Bloom", "Swell", "Lofi"}, 0);
     addFloat (layout, ParamIDs::instrumentReverbDecay, "Instrument Reverb Decay", 0.0f, 100.0f, 50.0f);
     addFloat (layout, ParamIDs::instrumentReverbParam1, "Instrument Reverb Param 1", 0.0f, 100.0f, 50.0f);
     addFloat (layout, ParamIDs::instrumentReverbParam2, "Instrument Reverb Param 2", 0.0f, 100.0f, 50.0f);
     addFloat (layout, ParamIDs::instrumentReverbParam3, "Instrument Reverb Param 3", 0.0f, 100.0f, 50.0f);
-    addChoice (layout, ParamIDs::pitcherKey, "Pitcher Key", { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0);
-    addChoice (layout, ParamIDs::pitcherScale, "Pitcher Scale", { "Chromatic", "Major", "Natural Minor" }, 0);
+    addChoice (layout, ParamIDs::pitcherKey, "Pitcher Key",
+               {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"}, 0);
+    addChoice (layout, ParamIDs::pitcherScale, "Pitcher Scale", {"Chromatic", "Major", "Natural Minor"}, 0);
     addFloat (layout, ParamIDs::pitcherRetuneSpeed, "Pitcher Retune Speed", 0.0f, 100.0f, 35.0f);
     addBool (layout, ParamIDs::pitcherActive, "Pitcher Active", true);
     addFloat (layout, ParamIDs::pitcherCorrectionAmount, "Pitcher Correction Amount", 0.0f, 100.0f, 100.0f);

@@ -4,8 +4,8 @@
 
 struct UpdateChecker::Shared
 {
-    std::atomic<bool> updateAvailable { false };
-    std::atomic<bool> checkFinished { false };
+    std::atomic<bool> updateAvailable{false};
+    std::atomic<bool> checkFinished{false};
 
     juce::CriticalSection lock;
     juce::String latestVersion, downloadUrl, releaseNotes;
@@ -15,7 +15,7 @@ struct UpdateChecker::Shared
     juce::WebInputStream* stream = nullptr;
     bool cancelled = false;
 
-    juce::WaitableEvent threadEnded { true };
+    juce::WaitableEvent threadEnded{true};
 };
 
 UpdateChecker::UpdateChecker() : UpdateChecker (getServiceBaseAddress()) {}
@@ -25,7 +25,7 @@ UpdateChecker::UpdateChecker (const juce::String& serviceBaseAddress) : shared (
     const auto address = serviceBaseAddress + "/latest-version";
     auto state = shared;
     const bool launched = juce::Thread::launch ([state, address] { run (state, address); });
-    if (! launched)
+    if (!launched)
     {
         shared->checkFinished = true;
         shared->threadEnded.signal();
@@ -56,7 +56,7 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
             state.checkFinished = true;
             state.threadEnded.signal();
         }
-    } endSignal { *s };
+    } endSignal{*s};
 
     juce::WebInputStream stream (juce::URL (address), false);
     stream.withConnectionTimeout (8000).withNumRedirectsToFollow (5);
@@ -75,9 +75,9 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
             const juce::ScopedLock sl (state.streamLock);
             state.stream = nullptr;
         }
-    } detach { *s };
+    } detach{*s};
 
-    if (! stream.connect (nullptr) || stream.isError())
+    if (!stream.connect (nullptr) || stream.isError())
         return;
 
     const int status = stream.getStatusCode();
@@ -87,13 +87,13 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
 
     const auto reply = juce::JSON::parse (body);
     auto* object = reply.getDynamicObject();
-    if (object == nullptr || ! object->hasProperty ("success") || ! static_cast<bool> (object->getProperty ("success")))
+    if (object == nullptr || !object->hasProperty ("success") || !static_cast<bool> (object->getProperty ("success")))
         return;
 
     const auto latest = object->getProperty ("latest_version").toString();
     const auto url = object->getProperty ("download_url").toString();
-    const auto notes = object->hasProperty ("release_notes") ? object->getProperty ("release_notes").toString()
-                                                              : juce::String();
+    const auto notes =
+        object->hasProperty ("release_notes") ? object->getProperty ("release_notes").toString() : juce::String();
 
     if (isNewerVersion (latest, getCurrentVersion()))
     {
@@ -107,8 +107,14 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
     }
 }
 
-bool UpdateChecker::isUpdateAvailable() const noexcept { return shared->updateAvailable.load(); }
-bool UpdateChecker::isFinished() const noexcept { return shared->checkFinished.load(); }
+bool UpdateChecker::isUpdateAvailable() const noexcept
+{
+    return shared->updateAvailable.load();
+}
+bool UpdateChecker::isFinished() const noexcept
+{
+    return shared->checkFinished.load();
+}
 
 juce::String UpdateChecker::getLatestVersion() const
 {
@@ -128,7 +134,10 @@ juce::String UpdateChecker::getReleaseNotes() const
     return shared->releaseNotes;
 }
 
-juce::String UpdateChecker::getCurrentVersion() { return JucePlugin_VersionString; }
+juce::String UpdateChecker::getCurrentVersion()
+{
+    return JucePlugin_VersionString;
+}
 
 juce::String UpdateChecker::getServiceBaseAddress()
 {

@@ -22,10 +22,22 @@ static juce::File childOfSettingsFolder (const char* name)
     return folder == juce::File() ? juce::File() : folder.getChildFile (name);
 }
 
-juce::File getQualityModeFile() { return childOfSettingsFolder ("qualityMode.settings"); }
-juce::File getInputSourceFile() { return childOfSettingsFolder ("inputSource.settings"); }
-juce::File getInstrumentSourceFile() { return childOfSettingsFolder ("instrumentSource.settings"); }
-juce::File getLaunchMasterPresetFile() { return childOfSettingsFolder ("launchMasterPreset.settings"); }
+juce::File getQualityModeFile()
+{
+    return childOfSettingsFolder ("qualityMode.settings");
+}
+juce::File getInputSourceFile()
+{
+    return childOfSettingsFolder ("inputSource.settings");
+}
+juce::File getInstrumentSourceFile()
+{
+    return childOfSettingsFolder ("instrumentSource.settings");
+}
+juce::File getLaunchMasterPresetFile()
+{
+    return childOfSettingsFolder ("launchMasterPreset.settings");
+}
 
 static juce::String toCrlf (const juce::String& text)
 {
@@ -38,7 +50,7 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
     if (file == juce::File() || file.getFullPathName().isEmpty())
         return false;
 
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    if (!file.getParentDirectory().createDirectory().wasOk())
         return false;
 
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
@@ -55,7 +67,7 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
     }
 
     // A partly written temporary file must never replace a good target.
-    if (! written)
+    if (!written)
         return false;
 
     return temp.overwriteTargetFileWithTemporary();
@@ -63,7 +75,7 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
 
 int readIntSetting (const juce::File& file, int maxValue)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return 0;
 
     const auto text = file.loadFileAsString().trim();
@@ -78,7 +90,7 @@ int readIntSetting (const juce::File& file, int maxValue)
 
 juce::String readTextSetting (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
         return {};
 
     return file.loadFileAsString().trim();

@@ -44,7 +44,7 @@ TEST (OutputLimiter, QuietSignalPassesUntouchedAndSilenceStaysSilent)
     auto buffer = test::toStereo (input);
     limiter.process (buffer);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
-        ASSERT_FLOAT_EQ (buffer.getSample (1, i), input[(size_t) i]);
+        ASSERT_FLOAT_EQ (buffer.getSample (1, i), input[(size_t)i]);
 
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
@@ -55,7 +55,7 @@ TEST (OutputLimiter, QuietSignalPassesUntouchedAndSilenceStaysSilent)
 TEST (OutputLimiter, MonoMatchesEqualStereoAndExtraChannelsPass)
 {
     OutputLimiter mono, stereo, quad;
-    for (auto* l : { &mono, &stereo, &quad })
+    for (auto* l : {&mono, &stereo, &quad})
         l->prepare (44100.0);
 
     const auto input = test::sine (200.0, 44100.0, 2048, 1.5f);
@@ -72,7 +72,7 @@ TEST (OutputLimiter, MonoMatchesEqualStereoAndExtraChannelsPass)
     for (int i = 0; i < 2048; ++i)
     {
         ASSERT_FLOAT_EQ (m.getSample (0, i), s.getSample (0, i));
-        ASSERT_FLOAT_EQ (q.getSample (3, i), input[(size_t) i]);
+        ASSERT_FLOAT_EQ (q.getSample (3, i), input[(size_t)i]);
     }
 }
 
@@ -96,7 +96,7 @@ TEST (PeakLevel, Table)
         float peak;
         float expectedDb;
     };
-    for (const auto& c : { Case { 0.0f, -100.0f }, Case { 1.0f, 0.0f }, Case { 0.5f, -6.0206f }, Case { 1.0e-6f, -100.0f } })
+    for (const auto& c : {Case{0.0f, -100.0f}, Case{1.0f, 0.0f}, Case{0.5f, -6.0206f}, Case{1.0e-6f, -100.0f}})
     {
         juce::AudioBuffer<float> b (2, 16);
         b.clear();

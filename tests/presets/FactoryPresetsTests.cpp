@@ -35,9 +35,8 @@ TEST (FactoryPresets, FortyNinePresetsInFiveCategoriesWithUniqueNames)
         EXPECT_FALSE (p.isUser) << p.name;
         EXPECT_TRUE (p.author.isEmpty()) << p.name;
     }
-    const std::vector<std::pair<juce::String, int>> expected {
-        { "Core", 10 }, { "Genres", 20 }, { "Performance", 8 }, { "Character", 10 }, { "Artist", 1 }
-    };
+    const std::vector<std::pair<juce::String, int>> expected{
+        {"Core", 10}, {"Genres", 20}, {"Performance", 8}, {"Character", 10}, {"Artist", 1}};
     EXPECT_EQ (runs, expected);
     EXPECT_EQ (names.size(), 49u);
     EXPECT_EQ (presets.front().name, "Natural");
@@ -126,38 +125,38 @@ TEST (FactoryPresets, ValuesStayInTheirRangesAndReachEveryExtreme)
     };
     // The span each captured value takes over all 49 presets: both ends must be reached.
     const Range ranges[] = {
-        { "control_compressor_macro", 13, 100 },
-        { "control_color_amount", 65, 100 },
-        { "control_deesser_amount", 15, 35 },
-        { "control_deesser_freq", 4800, 6000 },
-        { "control_gain_db", 0, 1 },
-        { "character_low_gain", -2.5f, 3 },
-        { "character_mid_gain", 0, 2.5f },
-        { "character_high_gain", -4, 6.5f },
-        { "character_low_cut", 0.16f, 0.27f },
-        { "character_high_cut", 0.77f, 1 },
-        { "character_gain_db", 0, 0 },
-        { "character_air_gain", 0, 50 },
-        { "character_air_vintage", 0, 1 },
-        { "atmosphere_reverb_amount", 4, 35 },
-        { "atmosphere_reverb_decay", 0.6f, 3.5f },
-        { "atmosphere_reverb_on", 1, 1 },
-        { "atmosphere_gain_db", 0, 0 },
-        { "atmosphere_low_cut", 0.28f, 0.45f },
-        { "atmosphere_high_cut", 0.75f, 1 },
-        { "atmosphere_reverb_ducking", 15, 30 },
-        { "atmosphere_delay_amount", 0, 20 },
-        { "atmosphere_delay_rate", 1, 3 },
-        { "atmosphere_delay_stereo", 0, 1 },
-        { "atmosphere_delay_on", 0, 1 },
-        { "atmosphere_delay_ducking", 0, 30 },
-        { "power_amount", 0, 35 },
-        { "power_post_atmosphere", 0, 0 },
-        { "power_gain_db", 0, 0 },
-        { "power_intensity", 50, 50 },
-        { "motion_amount", 0, 0 },
-        { "motion_intensity", 0, 0 },
-        { "motion_bus_mix", 0, 0 },
+        {"control_compressor_macro", 13, 100},
+        {"control_color_amount", 65, 100},
+        {"control_deesser_amount", 15, 35},
+        {"control_deesser_freq", 4800, 6000},
+        {"control_gain_db", 0, 1},
+        {"character_low_gain", -2.5f, 3},
+        {"character_mid_gain", 0, 2.5f},
+        {"character_high_gain", -4, 6.5f},
+        {"character_low_cut", 0.16f, 0.27f},
+        {"character_high_cut", 0.77f, 1},
+        {"character_gain_db", 0, 0},
+        {"character_air_gain", 0, 50},
+        {"character_air_vintage", 0, 1},
+        {"atmosphere_reverb_amount", 4, 35},
+        {"atmosphere_reverb_decay", 0.6f, 3.5f},
+        {"atmosphere_reverb_on", 1, 1},
+        {"atmosphere_gain_db", 0, 0},
+        {"atmosphere_low_cut", 0.28f, 0.45f},
+        {"atmosphere_high_cut", 0.75f, 1},
+        {"atmosphere_reverb_ducking", 15, 30},
+        {"atmosphere_delay_amount", 0, 20},
+        {"atmosphere_delay_rate", 1, 3},
+        {"atmosphere_delay_stereo", 0, 1},
+        {"atmosphere_delay_on", 0, 1},
+        {"atmosphere_delay_ducking", 0, 30},
+        {"power_amount", 0, 35},
+        {"power_post_atmosphere", 0, 0},
+        {"power_gain_db", 0, 0},
+        {"power_intensity", 50, 50},
+        {"motion_amount", 0, 0},
+        {"motion_intensity", 0, 0},
+        {"motion_bus_mix", 0, 0},
     };
 
     const auto& presets = getFactoryPresets();
@@ -228,7 +227,7 @@ TEST (FactoryPresets, EveryPresetAppliesInRangeAndMatchesAfterwards)
 TEST (FactoryPresets, AddFactoryPresetForcesTheFixedSwitches)
 {
     std::vector<MasterPreset> list;
-    FactoryPresetValues v {};
+    FactoryPresetValues v{};
     v.airVintage = true;
     v.delayRate = 3;
     v.delayStereo = true;
@@ -238,10 +237,10 @@ TEST (FactoryPresets, AddFactoryPresetForcesTheFixedSwitches)
     const auto& p = list.front();
     EXPECT_EQ (p.category, "Cat");
     EXPECT_FALSE (p.isUser);
-    const std::map<juce::String, float> expected { { "atmosphere_reverb_on", 1 },  { "power_post_atmosphere", 0 },
-                                                  { "motion_bus_mix", 0 },        { "character_air_vintage", 1 },
-                                                  { "atmosphere_delay_rate", 3 }, { "atmosphere_delay_stereo", 1 },
-                                                  { "atmosphere_delay_on", 0 } };
+    const std::map<juce::String, float> expected{{"atmosphere_reverb_on", 1},  {"power_post_atmosphere", 0},
+                                                 {"motion_bus_mix", 0},        {"character_air_vintage", 1},
+                                                 {"atmosphere_delay_rate", 3}, {"atmosphere_delay_stereo", 1},
+                                                 {"atmosphere_delay_on", 0}};
     for (const auto& value : p.values)
     {
         if (expected.count (value.id) != 0)

@@ -18,10 +18,10 @@ MasterPreset samplePreset()
     p.characterPresetIndex = -1;
     p.atmospherePresetIndex = 13;
     p.powerPresetIndex = 7;
-    p.values = { { "atmosphere_reverb_decay", 1.2f },
-                 { "control_gain_db", -3.25f },
-                 { "unknown_id", 0.1f },
-                 { "control_gain_db", 5.0f } };
+    p.values = {{"atmosphere_reverb_decay", 1.2f},
+                {"control_gain_db", -3.25f},
+                {"unknown_id", 0.1f},
+                {"control_gain_db", 5.0f}};
     return p;
 }
 
@@ -47,7 +47,7 @@ TEST (MasterPresetFiles, UserPresetsRoundTripWithKeysInOrderAndCrlf)
     test::CleanUserFolder clean;
     EXPECT_TRUE (loadUserPresets().empty()); // no file yet
 
-    std::vector<MasterPreset> list { samplePreset(), samplePreset() };
+    std::vector<MasterPreset> list{samplePreset(), samplePreset()};
     list[1].name = "Second";
     list[1].values.clear();
     ASSERT_TRUE (saveUserPresets (list));
@@ -57,13 +57,13 @@ TEST (MasterPresetFiles, UserPresetsRoundTripWithKeysInOrderAndCrlf)
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
-    const int order[] = { text.indexOf ("\"name\""),
-                          text.indexOf ("\"author\""),
-                          text.indexOf ("\"controlPresetIndex\""),
-                          text.indexOf ("\"characterPresetIndex\""),
-                          text.indexOf ("\"atmospherePresetIndex\""),
-                          text.indexOf ("\"powerPresetIndex\""),
-                          text.indexOf ("\"values\"") };
+    const int order[] = {text.indexOf ("\"name\""),
+                         text.indexOf ("\"author\""),
+                         text.indexOf ("\"controlPresetIndex\""),
+                         text.indexOf ("\"characterPresetIndex\""),
+                         text.indexOf ("\"atmospherePresetIndex\""),
+                         text.indexOf ("\"powerPresetIndex\""),
+                         text.indexOf ("\"values\"")};
     for (size_t i = 1; i < std::size (order); ++i)
         EXPECT_LT (order[i - 1], order[i]);
     EXPECT_FALSE (text.contains ("category"));
@@ -91,7 +91,7 @@ TEST (MasterPresetFiles, LoadsEveryPresetBeyondTheUserLimit)
 
 TEST (MasterPresetFiles, WronglyShapedFilesReadAsEmpty)
 {
-    const char* contents[] = { "", "not json", "{ \"name\": \"x\", \"values\": [] }", "42", "[1, 2", "\"text\"" };
+    const char* contents[] = {"", "not json", "{ \"name\": \"x\", \"values\": [] }", "42", "[1, 2", "\"text\""};
     for (const char* content : contents)
     {
         test::CleanUserFolder clean;
@@ -124,7 +124,7 @@ TEST (MasterPresetFiles, OddElementsReadWithDefaults)
     const auto loaded = loadUserPresets();
     ASSERT_EQ (loaded.size(), 4u);
 
-    for (size_t i : { size_t (0), size_t (1) })
+    for (size_t i : {size_t (0), size_t (1)})
     {
         EXPECT_EQ (loaded[i].name, "Untitled");
         EXPECT_TRUE (loaded[i].isUser);
@@ -159,11 +159,11 @@ TEST (MasterPresetFiles, OddElementsReadWithDefaults)
 TEST (MasterPresetFiles, FavouritesRoundTripAndTakeNumbersAsText)
 {
     test::CleanUserFolder clean;
-    ASSERT_TRUE (saveFavoritePresets ({ "Pop", "My Voice", "Pop" }));
-    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({ "Pop", "My Voice", "Pop" }));
+    ASSERT_TRUE (saveFavoritePresets ({"Pop", "My Voice", "Pop"}));
+    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Pop", "My Voice", "Pop"}));
 
     ASSERT_TRUE (UserSettings::writeUserFile (getFavoritePresetsFile(), R"(["Jazz", 42, {"a": 1}, [1], null])"));
-    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({ "Jazz", "42" }));
+    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Jazz", "42"}));
 }
 
 TEST (MasterPresetFiles, ImportAcceptsOnlyNamedObjectsWithValues)
@@ -174,17 +174,17 @@ TEST (MasterPresetFiles, ImportAcceptsOnlyNamedObjectsWithValues)
         bool accepted;
     };
     const Case cases[] = {
-        { R"({ "name": "Bright", "values": [] })", true },
-        { R"({ "name": "Odd", "values": "whatever" })", true },
-        { R"({ "name": "NullValues", "values": null })", true },
-        { R"([ { "name": "Bright", "values": [] } ])", false },
-        { R"({ "name": "NoValues" })", false },
-        { R"({ "values": [] })", false },
-        { R"({ "name": "", "values": [] })", false },
-        { R"({ "name": "   ", "values": [] })", false },
-        { R"({ "name": null, "values": [] })", false },
-        { "not json at all", false },
-        { "", false },
+        {R"({ "name": "Bright", "values": [] })", true},
+        {R"({ "name": "Odd", "values": "whatever" })", true},
+        {R"({ "name": "NullValues", "values": null })", true},
+        {R"([ { "name": "Bright", "values": [] } ])", false},
+        {R"({ "name": "NoValues" })", false},
+        {R"({ "values": [] })", false},
+        {R"({ "name": "", "values": [] })", false},
+        {R"({ "name": "   ", "values": [] })", false},
+        {R"({ "name": null, "values": [] })", false},
+        {"not json at all", false},
+        {"", false},
     };
 
     test::CleanUserFolder clean;
@@ -195,7 +195,7 @@ TEST (MasterPresetFiles, ImportAcceptsOnlyNamedObjectsWithValues)
         MasterPreset out;
         out.name = "untouched";
         EXPECT_EQ (readPresetFile (file, out), c.accepted) << c.content;
-        if (! c.accepted)
+        if (!c.accepted)
         {
             EXPECT_EQ (out.name, "untouched") << c.content;
         }

@@ -14,7 +14,7 @@ MasterPreset userPreset (const juce::String& name, float compressor)
     MasterPreset p;
     p.name = name;
     p.isUser = true;
-    p.values = { { "control_compressor_macro", compressor } };
+    p.values = {{"control_compressor_macro", compressor}};
     return p;
 }
 
@@ -24,13 +24,13 @@ struct MasterPresetLibraryTest : ::testing::Test
 
     test::CleanUserFolder clean;
     MivoraAudioProcessor processor;
-    ModulePresetSelection selection { processor.parameters };
+    ModulePresetSelection selection{processor.parameters};
 };
 } // namespace
 
 TEST_F (MasterPresetLibraryTest, LookupAndBrowsingOrderPutUserPresetsBeforeFactory)
 {
-    writeUserPresets ({ userPreset ("Mine", 11), userPreset ("Pop", 22), userPreset ("Mine", 33) });
+    writeUserPresets ({userPreset ("Mine", 11), userPreset ("Pop", 22), userPreset ("Mine", 33)});
     MasterPresetLibrary library (processor.parameters);
 
     const auto names = library.getAllMasterPresetNames();
@@ -69,7 +69,7 @@ TEST_F (MasterPresetLibraryTest, SelectingAppliesAndAnUnknownNameChangesNothing)
 
 TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
 {
-    writeUserPresets ({ userPreset ("Mine", 11) });
+    writeUserPresets ({userPreset ("Mine", 11)});
     MasterPresetLibrary library (processor.parameters);
 
     library.stepMasterPreset (+1, selection); // nothing selected: ">" gives "Default"
@@ -150,7 +150,7 @@ TEST_F (MasterPresetLibraryTest, SavingCapturesStoresAndStopsAtThirty)
 
 TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
 {
-    writeUserPresets ({ userPreset ("Twin", 10) });
+    writeUserPresets ({userPreset ("Twin", 10)});
     MasterPresetLibrary library (processor.parameters);
 
     auto imported = userPreset ("Twin", 90);
@@ -165,7 +165,7 @@ TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
 
 TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversTheFactoryOne)
 {
-    writeUserPresets ({ userPreset ("Pop", 11), userPreset ("Keep", 12), userPreset ("Pop", 13) });
+    writeUserPresets ({userPreset ("Pop", 11), userPreset ("Keep", 12), userPreset ("Pop", 13)});
     MasterPresetLibrary library (processor.parameters);
 
     EXPECT_FALSE (library.deleteSelectedPreset()); // nothing selected
@@ -184,7 +184,7 @@ TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversThe
 
 TEST_F (MasterPresetLibraryTest, FavouritesToggleTheFirstCopyAndPersist)
 {
-    ASSERT_TRUE (saveFavoritePresets ({ "Jazz", "Pop", "Jazz" }));
+    ASSERT_TRUE (saveFavoritePresets ({"Jazz", "Pop", "Jazz"}));
     MasterPresetLibrary library (processor.parameters);
 
     library.toggleFavorite(); // nothing selected: nothing happens
@@ -192,10 +192,10 @@ TEST_F (MasterPresetLibraryTest, FavouritesToggleTheFirstCopyAndPersist)
 
     library.selectMasterPreset ("Jazz", selection);
     library.toggleFavorite();
-    EXPECT_EQ (library.getFavoritePresets(), juce::StringArray ({ "Pop", "Jazz" }));
+    EXPECT_EQ (library.getFavoritePresets(), juce::StringArray ({"Pop", "Jazz"}));
     EXPECT_TRUE (library.isFavorite ("Jazz"));
 
     library.selectMasterPreset ("Default", selection);
     library.toggleFavorite();
-    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({ "Pop", "Jazz", "Default" }));
+    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Pop", "Jazz", "Default"}));
 }

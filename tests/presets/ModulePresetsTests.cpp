@@ -13,11 +13,11 @@ TEST (ModulePresets, ListsFollowTheirParametersChoices)
         const char* parameter;
         size_t size;
     };
-    const Case cases[] = { { PresetModule::control, "control_compressor_curve", 7 },
-                           { PresetModule::character, "character_eq_curve", 8 },
-                           { PresetModule::atmosphere, "atmosphere_reverb_curve", 14 },
-                           { PresetModule::texture, "power_preset_type", 6 },
-                           { PresetModule::motion, "motion_preset_type", 4 } };
+    const Case cases[] = {{PresetModule::control, "control_compressor_curve", 7},
+                          {PresetModule::character, "character_eq_curve", 8},
+                          {PresetModule::atmosphere, "atmosphere_reverb_curve", 14},
+                          {PresetModule::texture, "power_preset_type", 6},
+                          {PresetModule::motion, "motion_preset_type", 4}};
 
     MivoraAudioProcessor p;
     for (const auto& c : cases)
@@ -51,7 +51,7 @@ TEST (ModulePresets, SyncShowsTheFirstMatchingEntryWithoutApplying)
         int shown;
     };
     // A selector with no match keeps what it showed (entry 0 when just built).
-    const Case cases[] = { { 1.8f, 3, 3 }, { 2.0f, 3, 0 }, { 1.5f, 4, 4 }, { 1.5f, 2, 2 }, { 10.0f, 13, 13 } };
+    const Case cases[] = {{1.8f, 3, 3}, {2.0f, 3, 0}, {1.5f, 4, 4}, {1.5f, 2, 2}, {10.0f, 13, 13}};
 
     for (const auto& c : cases)
     {
@@ -104,17 +104,16 @@ TEST (ModulePresets, ShowingAnEntryAppliesOnlyWhenItChanges)
     EXPECT_TRUE (selection.showEntry (PresetModule::texture, 0));
     EXPECT_FLOAT_EQ (valueOf (p, "power_preset_type"), 0.0f);
 
-    const std::vector<std::pair<PresetModule, int>> expected { { PresetModule::atmosphere, 8 },
-                                                              { PresetModule::texture, -1 },
-                                                              { PresetModule::texture, 0 } };
+    const std::vector<std::pair<PresetModule, int>> expected{
+        {PresetModule::atmosphere, 8}, {PresetModule::texture, -1}, {PresetModule::texture, 0}};
     EXPECT_EQ (shownChanges, expected);
 }
 
 TEST (ModulePresets, InitialPresetsSetEntryZeroOfAllFive)
 {
     MivoraAudioProcessor p;
-    for (const char* id : { "control_compressor_curve", "character_eq_curve", "atmosphere_reverb_curve",
-                            "power_preset_type", "motion_preset_type" })
+    for (const char* id : {"control_compressor_curve", "character_eq_curve", "atmosphere_reverb_curve",
+                           "power_preset_type", "motion_preset_type"})
         test::setParam (p, id, 3.0f);
 
     applyInitialModulePresets (p.parameters);
@@ -140,7 +139,7 @@ TEST (ModulePresets, MasterPresetSetsSelectorsFirstThenItsValuesWin)
     preset.characterPresetIndex = 6;
     preset.atmospherePresetIndex = 13; // Cathedral: decay 10, overridden by the preset's own decay
     preset.powerPresetIndex = 7;       // beyond the Texture list
-    preset.values = { { "atmosphere_reverb_decay", 2.5f } };
+    preset.values = {{"atmosphere_reverb_decay", 2.5f}};
     applyMasterPreset (p.parameters, preset, selection);
 
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_curve"), 4.0f);
@@ -153,7 +152,7 @@ TEST (ModulePresets, MasterPresetSetsSelectorsFirstThenItsValuesWin)
 
     // "Default": the four selectors go back to their first entries and apply them.
     applyMasterPreset (p.parameters, makeDefaultMasterPreset (p.parameters), selection);
-    for (auto m : { PresetModule::control, PresetModule::character, PresetModule::atmosphere, PresetModule::texture })
+    for (auto m : {PresetModule::control, PresetModule::character, PresetModule::atmosphere, PresetModule::texture})
         EXPECT_EQ (selection.getShownIndex (m), 0);
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_curve"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "power_preset_type"), 0.0f);

@@ -12,12 +12,12 @@ namespace
 // A setting away from every default, one value per captured parameter, legal for its range.
 std::vector<ParameterValue> unusualValues()
 {
-    const float values[] = { 63,   41,    27,    7300, -3.5f, 2.5f, -4, 5.5f, 0.31f, 0.66f, -6, 72, 1,  44, 3.3f, 0,
-                             4.5f, 0.52f, 0.61f, 12,   17,    3,    1,  0,    22,    31,    1,  -2, 77, 15, 64,   1 };
+    const float values[] = {63,   41,    27,    7300, -3.5f, 2.5f, -4, 5.5f, 0.31f, 0.66f, -6, 72, 1,  44, 3.3f, 0,
+                            4.5f, 0.52f, 0.61f, 12,   17,    3,    1,  0,    22,    31,    1,  -2, 77, 15, 64,   1};
     std::vector<ParameterValue> list;
     const auto& ids = getPresetParameterIds();
     for (size_t i = 0; i < ids.size(); ++i)
-        list.push_back ({ ids[i], values[i] });
+        list.push_back ({ids[i], values[i]});
     return list;
 }
 } // namespace
@@ -34,10 +34,9 @@ TEST (PresetOperations, CapturedListIsTheFixed32InOrder)
     // None of the excluded parameters sneaks in, and none is listed twice.
     std::set<juce::String> unique (ids.begin(), ids.end());
     EXPECT_EQ (unique.size(), 32u);
-    for (const char* excluded :
-         { "control_gate_amount", "control_gate_mode", "control_deesser_listen", "control_active", "atmosphere_bpm",
-           "motion_gain_db", "control_compressor_curve", "character_eq_curve", "atmosphere_reverb_curve",
-           "power_preset_type", "motion_preset_type" })
+    for (const char* excluded : {"control_gate_amount", "control_gate_mode", "control_deesser_listen", "control_active",
+                                 "atmosphere_bpm", "motion_gain_db", "control_compressor_curve", "character_eq_curve",
+                                 "atmosphere_reverb_curve", "power_preset_type", "motion_preset_type"})
         EXPECT_EQ (unique.count (excluded), 0u) << excluded;
 }
 
@@ -45,7 +44,7 @@ TEST (PresetOperations, CaptureThenApplyRestoresAll32Values)
 {
     MivoraAudioProcessor p;
     const auto target = unusualValues();
-    applyModulePreset (p.parameters, { "all", target });
+    applyModulePreset (p.parameters, {"all", target});
 
     const auto captured = captureMasterPreset (p.parameters, "Mine", 3, -1, 7, 2);
     EXPECT_EQ (captured.name, "Mine");
@@ -81,11 +80,10 @@ TEST (PresetOperations, DefaultRecordHoldsTheDefaults)
     EXPECT_EQ (preset.powerPresetIndex, 0);
     ASSERT_EQ (preset.values.size(), 32u);
 
-    const std::map<juce::String, float> nonZero {
-        { "control_color_amount", 100.0f },  { "control_deesser_freq", 5200.0f }, { "character_high_cut", 1.0f },
-        { "atmosphere_reverb_decay", 1.8f }, { "atmosphere_reverb_on", 1.0f },    { "atmosphere_high_cut", 1.0f },
-        { "atmosphere_delay_rate", 2.0f },   { "atmosphere_delay_on", 1.0f }
-    };
+    const std::map<juce::String, float> nonZero{{"control_color_amount", 100.0f}, {"control_deesser_freq", 5200.0f},
+                                                {"character_high_cut", 1.0f},     {"atmosphere_reverb_decay", 1.8f},
+                                                {"atmosphere_reverb_on", 1.0f},   {"atmosphere_high_cut", 1.0f},
+                                                {"atmosphere_delay_rate", 2.0f},  {"atmosphere_delay_on", 1.0f}};
     for (const auto& v : preset.values)
     {
         const auto it = nonZero.find (v.id);
@@ -96,15 +94,15 @@ TEST (PresetOperations, DefaultRecordHoldsTheDefaults)
 TEST (PresetOperations, ApplyingMasterValuesSendsUnlistedParametersToDefaultsAndLeavesTheRest)
 {
     MivoraAudioProcessor p;
-    applyModulePreset (p.parameters, { "all", unusualValues() });
+    applyModulePreset (p.parameters, {"all", unusualValues()});
     test::setParam (p, "control_gate_amount", 40.0f); // outside the 32
     test::setParam (p, "power_preset_type", 4.0f);    // set by a module preset only
 
     MasterPreset partial;
     partial.name = "Partial";
-    partial.values = { { "control_compressor_macro", 55.0f },
-                       { "control_compressor_macro", 11.0f }, // a repeat: the first entry wins
-                       { "atmosphere_bpm", 200.0f } };        // not captured: ignored
+    partial.values = {{"control_compressor_macro", 55.0f},
+                      {"control_compressor_macro", 11.0f}, // a repeat: the first entry wins
+                      {"atmosphere_bpm", 200.0f}};         // not captured: ignored
     applyMasterPresetValues (p.parameters, partial);
 
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_macro"), 55.0f);
@@ -130,39 +128,38 @@ TEST (PresetOperations, MatchingToleranceIs0point001)
         bool matches;
     };
     // The parameter sits at 50 (percent); the stored value varies around it.
-    const Case cases[] = { { 50.0f, true },    { 50.0005f, true }, { 49.9995f, true }, { 50.002f, false },
-                           { 49.998f, false }, { NAN, false },     { INFINITY, false } };
+    const Case cases[] = {{50.0f, true},    {50.0005f, true}, {49.9995f, true}, {50.002f, false},
+                          {49.998f, false}, {NAN, false},     {INFINITY, false}};
 
     MivoraAudioProcessor p;
     test::setParam (p, "motion_amount", 50.0f);
     for (const auto& c : cases)
-        EXPECT_EQ (matchesCurrentParameters (p.parameters, { { "motion_amount", c.stored } }), c.matches) << c.stored;
+        EXPECT_EQ (matchesCurrentParameters (p.parameters, {{"motion_amount", c.stored}}), c.matches) << c.stored;
 
     // The same rule on a small-unit range: a cut knob at 0.3.
     test::setParam (p, "character_low_cut", 0.3f);
-    EXPECT_TRUE (matchesCurrentParameters (p.parameters, { { "character_low_cut", 0.3005f } }));
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, { { "character_low_cut", 0.302f } }));
+    EXPECT_TRUE (matchesCurrentParameters (p.parameters, {{"character_low_cut", 0.3005f}}));
+    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"character_low_cut", 0.302f}}));
 }
 
 TEST (PresetOperations, MatchingFailsOnUnknownIdsAndPassesAnEmptyList)
 {
     MivoraAudioProcessor p;
     EXPECT_TRUE (matchesCurrentParameters (p.parameters, {}));
-    EXPECT_FALSE (
-        matchesCurrentParameters (p.parameters, { { "control_color_amount", 100.0f }, { "no_such_id", 0.0f } }));
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, { { "", 0.0f } }));
+    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"control_color_amount", 100.0f}, {"no_such_id", 0.0f}}));
+    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"", 0.0f}}));
 }
 
 TEST (PresetOperations, ModulePresetWritesInOrderClampsAndSkipsUnknownAndNonFinite)
 {
     MivoraAudioProcessor p;
-    const ModulePreset preset { "x",
-                               { { "no_such_id", 1.0f },
-                                 { "atmosphere_reverb_decay", 3.0f },
-                                 { "atmosphere_reverb_decay", 4.0f }, // the later entry wins
-                                 { "control_gain_db", 99.0f },        // beyond the range: its end
-                                 { "atmosphere_delay_rate", 2.6f },   // a choice snaps to the nearest
-                                 { "control_color_amount", NAN } } }; // never reaches the parameter
+    const ModulePreset preset{"x",
+                              {{"no_such_id", 1.0f},
+                               {"atmosphere_reverb_decay", 3.0f},
+                               {"atmosphere_reverb_decay", 4.0f}, // the later entry wins
+                               {"control_gain_db", 99.0f},        // beyond the range: its end
+                               {"atmosphere_delay_rate", 2.6f},   // a choice snaps to the nearest
+                               {"control_color_amount", NAN}}};   // never reaches the parameter
     applyModulePreset (p.parameters, preset);
 
     EXPECT_NEAR (valueOf (p, "atmosphere_reverb_decay"), 4.0f, 1.0e-4f);
@@ -172,12 +169,12 @@ TEST (PresetOperations, ModulePresetWritesInOrderClampsAndSkipsUnknownAndNonFini
     EXPECT_TRUE (std::isfinite (p.parameters.getRawParameterValue ("control_color_amount")->load()));
 
     // The clamped value is what the parameter holds, so the stored 99 never matches.
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, { { "control_gain_db", 99.0f } }));
+    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"control_gain_db", 99.0f}}));
 
     // A non-finite master value counts as absent: the parameter takes its default.
     test::setParam (p, "control_color_amount", 20.0f);
     MasterPreset master;
-    master.values = { { "control_color_amount", NAN } };
+    master.values = {{"control_color_amount", NAN}};
     applyMasterPresetValues (p.parameters, master);
     EXPECT_FLOAT_EQ (valueOf (p, "control_color_amount"), 100.0f);
 }
@@ -186,7 +183,7 @@ TEST (PresetOperations, EveryWriteNotifiesTheHostEvenWithoutChange)
 {
     MivoraAudioProcessor p;
     presettest::NotificationCounter counter (p);
-    applyModulePreset (p.parameters, { "same", { { "control_color_amount", 100.0f }, { "power_amount", 0.0f } } });
+    applyModulePreset (p.parameters, {"same", {{"control_color_amount", 100.0f}, {"power_amount", 0.0f}}});
     EXPECT_EQ (counter.counts["control_color_amount"], 1);
     EXPECT_EQ (counter.counts["power_amount"], 1);
     EXPECT_EQ (counter.total, 2);

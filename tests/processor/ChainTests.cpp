@@ -13,8 +13,8 @@ struct ChainTest : ::testing::Test
     static int argMaxAbs (const std::vector<float>& x)
     {
         int best = 0;
-        for (int i = 1; i < (int) x.size(); ++i)
-            if (std::abs (x[(size_t) i]) > std::abs (x[(size_t) best]))
+        for (int i = 1; i < (int)x.size(); ++i)
+            if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
                 best = i;
         return best;
     }
@@ -23,7 +23,7 @@ struct ChainTest : ::testing::Test
 
 TEST_F (ChainTest, NeutralSettingsPassTheVoiceBitExact)
 {
-    for (bool standalone : { false, true })
+    for (bool standalone : {false, true})
     {
         auto p = test::createProcessor (standalone);
         test::neutralise (*p);
@@ -44,9 +44,9 @@ TEST_F (ChainTest, GainStagingInDecibels)
         float controlGainDb;
     };
     const Case cases[] = {
-        { 6.0f, 0.0f, 6.0f, false, 0.0f },   { -12.0f, 0.0f, -12.0f, false, 0.0f }, { 0.0f, -6.0f, -6.0f, false, 0.0f },
-        { 3.0f, 3.0f, 6.0f, false, 0.0f },   { 0.0f, 0.0f, 0.0f, false, 24.0f },   // Control off: its gain does nothing
-        { 0.0f, 0.0f, -6.0f, true, -6.0f },
+        {6.0f, 0.0f, 6.0f, false, 0.0f},  {-12.0f, 0.0f, -12.0f, false, 0.0f}, {0.0f, -6.0f, -6.0f, false, 0.0f},
+        {3.0f, 3.0f, 6.0f, false, 0.0f},  {0.0f, 0.0f, 0.0f, false, 24.0f}, // Control off: its gain does nothing
+        {0.0f, 0.0f, -6.0f, true, -6.0f},
     };
     for (const auto& c : cases)
     {
@@ -84,9 +84,9 @@ TEST_F (ChainTest, StandaloneInputRouting)
         int source;
         float expectLeft, expectRight; // output amplitude of each side for input L = 0.5, R = 0.25
     };
-    for (const auto& c : { Case { 0, 0.5f, 0.5f }, Case { 1, 0.25f, 0.25f }, Case { 2, 0.375f, 0.375f }, Case { 3, 0.0f, 0.0f } })
+    for (const auto& c : {Case{0, 0.5f, 0.5f}, Case{1, 0.25f, 0.25f}, Case{2, 0.375f, 0.375f}, Case{3, 0.0f, 0.0f}})
     {
-        for (bool standalone : { true, false })
+        for (bool standalone : {true, false})
         {
             auto p = test::createProcessor (standalone);
             test::neutralise (*p);
@@ -138,7 +138,7 @@ TEST_F (ChainTest, EmptyBlockDoesNothing)
     p.prepareToPlay (44100.0, 256);
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
     p.processBlock (empty, midi);
     EXPECT_TRUE (midi.isEmpty());
 }
@@ -189,7 +189,7 @@ TEST_F (ChainTest, StudioModeDelaysByExactlyTheReportedLatency)
 
 TEST_F (ChainTest, ReverbTailRingsOutAfterSwitchOffAndMetersFollow)
 {
-    for (const char* switchOff : { "atmosphere_reverb_on", "atmosphere_active" })
+    for (const char* switchOff : {"atmosphere_reverb_on", "atmosphere_active"})
     {
         MivoraAudioProcessor p;
         test::neutralise (p);
@@ -238,7 +238,8 @@ TEST_F (ChainTest, PowerRunsBeforeOrAfterAtmosphere)
     // The "Stage Width" preset touches only the right channel: before Atmosphere the reverb
     // then sees the widened voice; after it, the reverb return is widened too. Either way the
     // result differs from Power off, and the two placements differ from each other.
-    auto renderWith = [] (bool powerOn, bool post) {
+    auto renderWith = [] (bool powerOn, bool post)
+    {
         MivoraAudioProcessor p;
         test::neutralise (p);
         test::setParam (p, "atmosphere_active", 1.0f);
@@ -254,7 +255,8 @@ TEST_F (ChainTest, PowerRunsBeforeOrAfterAtmosphere)
     const auto off = renderWith (false, false);
     const auto pre = renderWith (true, false);
     const auto post = renderWith (true, true);
-    auto differs = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) {
+    auto differs = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
         float d = 0.0f;
         for (int i = 0; i < a.getNumSamples(); ++i)
             d = std::max (d, std::abs (a.getSample (0, i) - b.getSample (0, i)));
@@ -266,7 +268,8 @@ TEST_F (ChainTest, PowerRunsBeforeOrAfterAtmosphere)
 
 TEST_F (ChainTest, MotionBusMixAddsTheEffectInParallel)
 {
-    auto renderWith = [] (float amount, float gainDb) {
+    auto renderWith = [] (float amount, float gainDb)
+    {
         MivoraAudioProcessor p;
         test::neutralise (p);
         test::setParam (p, "motion_active", 1.0f);
@@ -282,7 +285,8 @@ TEST_F (ChainTest, MotionBusMixAddsTheEffectInParallel)
     EXPECT_NEAR (test::levelAtDb (test::channel (skipped, 0), 1000.0, 44100.0), -26.02f, 0.05f);
     // Amount 100: the dry voice at full level plus the processed copy.
     const auto full = renderWith (100.0f, 0.0f);
-    EXPECT_GT (test::rmsDb (test::channel (full, 0), 4410), test::rmsDb (test::sine (1000.0, 44100.0, 4410, 0.1f)) + 1.0f);
+    EXPECT_GT (test::rmsDb (test::channel (full, 0), 4410),
+               test::rmsDb (test::sine (1000.0, 44100.0, 4410, 0.1f)) + 1.0f);
 }
 
 TEST_F (ChainTest, StageShiftersFollowTheirSwitches)
@@ -294,13 +298,13 @@ TEST_F (ChainTest, StageShiftersFollowTheirSwitches)
         double ratio;
     };
     const Case cases[] = {
-        { "stage_chipmunk_on", "stage_chipmunk_amount", std::pow (2.0, 8.0 / 12.0) },
-        { "stage_male_to_female_on", "stage_male_to_female_amount", std::pow (2.0, 5.0 / 12.0) },
-        { "stage_female_to_male_on", "stage_female_to_male_amount", std::pow (2.0, -5.0 / 12.0) },
+        {"stage_chipmunk_on", "stage_chipmunk_amount", std::pow (2.0, 8.0 / 12.0)},
+        {"stage_male_to_female_on", "stage_male_to_female_amount", std::pow (2.0, 5.0 / 12.0)},
+        {"stage_female_to_male_on", "stage_female_to_male_amount", std::pow (2.0, -5.0 / 12.0)},
     };
     for (const auto& c : cases)
     {
-        for (bool on : { false, true })
+        for (bool on : {false, true})
         {
             MivoraAudioProcessor p;
             test::neutralise (p);
@@ -337,8 +341,10 @@ TEST_F (ChainTest, InstrumentSoundsOnlyInTheStandaloneAndIsMutedWithTheVoice)
         float outputDb;
         float expectedDb; // instrument level at its frequency, or below -90 for silence
     };
-    const Case cases[] = { { false, false, 0.0f, -200.0f }, { true, false, 0.0f, -20.0f },
-                           { true, false, -6.0f, -26.0f },   { true, true, 0.0f, -200.0f } };
+    const Case cases[] = {{false, false, 0.0f, -200.0f},
+                          {true, false, 0.0f, -20.0f},
+                          {true, false, -6.0f, -26.0f},
+                          {true, true, 0.0f, -200.0f}};
     for (const auto& c : cases)
     {
         auto p = test::createProcessor (c.standalone);
@@ -368,7 +374,8 @@ TEST_F (ChainTest, InstrumentSoundsOnlyInTheStandaloneAndIsMutedWithTheVoice)
 
 TEST_F (ChainTest, ShortBlocksMatchWholeBlocks)
 {
-    auto renderWith = [] (int block) {
+    auto renderWith = [] (int block)
+    {
         MivoraAudioProcessor p;
         test::setParam (p, "atmosphere_reverb_amount", 50.0f);
         test::setParam (p, "atmosphere_delay_amount", 50.0f);
@@ -380,7 +387,7 @@ TEST_F (ChainTest, ShortBlocksMatchWholeBlocks)
         return test::render (p, test::toStereo (test::harmonicTone (180.0, 44100.0, 22050, 0.4f)), block);
     };
     const auto whole = renderWith (512);
-    for (int block : { 1, 37, 300 })
+    for (int block : {1, 37, 300})
     {
         const auto pieces = renderWith (block);
         float diff = 0.0f;

@@ -14,8 +14,8 @@ juce::File writeToneFile()
 {
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("pad-tone.wav");
     const auto tone = test::sine (440.0, 48000.0, 96000, 0.2f);
-    juce::AudioBuffer<float> data (1, (int) tone.size());
-    data.copyFrom (0, 0, tone.data(), (int) tone.size());
+    juce::AudioBuffer<float> data (1, (int)tone.size());
+    data.copyFrom (0, 0, tone.data(), (int)tone.size());
     juce::WavAudioFormat wav;
     file.deleteFile();
     auto stream = file.createOutputStream();
@@ -42,10 +42,10 @@ TEST_F (PadsInChain, PadsIgnoreMuteAndOutputGainButNotTheLimiter)
     };
     const float toneDb = 20.0f * std::log10 (0.2f);
     const Case cases[] = {
-        { false, 0.0f, 0.0f, toneDb },
-        { true, 0.0f, 0.0f, toneDb },   // muted voice, the pad still sounds
-        { false, -12.0f, 0.0f, toneDb }, // output gain does not lower pads
-        { true, -12.0f, 6.0f, toneDb + 6.0f },
+        {false, 0.0f, 0.0f, toneDb},
+        {true, 0.0f, 0.0f, toneDb},    // muted voice, the pad still sounds
+        {false, -12.0f, 0.0f, toneDb}, // output gain does not lower pads
+        {true, -12.0f, 6.0f, toneDb + 6.0f},
     };
     const auto file = writeToneFile();
     for (const auto& c : cases)
@@ -92,7 +92,8 @@ TEST_F (PadsInChain, LearnedMidiNoteTriggersAPadFromTheAudioThread)
     juce::AudioBuffer<float> block (2, 480);
     juce::MidiBuffer midi;
 
-    auto run = [&] (const juce::MidiMessage& message) {
+    auto run = [&] (const juce::MidiMessage& message)
+    {
         midi.clear();
         midi.addEvent (message, 0);
         block.clear();
@@ -102,13 +103,13 @@ TEST_F (PadsInChain, LearnedMidiNoteTriggersAPadFromTheAudioThread)
         EXPECT_TRUE (midi.isEmpty());
     };
 
-    run (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // captured by learn
+    run (juce::MidiMessage::noteOn (10, 36, (juce::uint8)100)); // captured by learn
     EXPECT_FALSE (p.midiLearn.isLearning());
     for (int i = 0; i < 10; ++i)
         run (juce::MidiMessage::noteOff (10, 36));
     EXPECT_LT (block.getMagnitude (0, 480), 1.0e-6f);
 
-    run (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100)); // now it plays the pad
+    run (juce::MidiMessage::noteOn (10, 36, (juce::uint8)100)); // now it plays the pad
     for (int i = 0; i < 10; ++i)
     {
         midi.clear();
@@ -145,7 +146,7 @@ TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
         juce::AudioBuffer<float> block (2, 256);
         block.clear();
         juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)90), 0);
         p.processBlock (block, midi);
         ASSERT_TRUE (p.midiLearn.isDirty());
     }

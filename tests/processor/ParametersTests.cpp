@@ -53,13 +53,19 @@ struct DefaultCase
 TEST (Parameters, RangesAndDefaults)
 {
     const DefaultCase cases[] = {
-        { "atmosphere_reverb_decay", 1.8f, 0.1f, 10.0f },     { "atmosphere_bpm", 120.0f, 40.0f, 240.0f },
-        { "control_deesser_freq", 5200.0f, 2000.0f, 12000.0f }, { "character_low_cut", 0.0f, 0.0f, 1.0f },
-        { "character_high_cut", 1.0f, 0.0f, 1.0f },            { "atmosphere_high_cut", 1.0f, 0.0f, 1.0f },
-        { "control_color_amount", 100.0f, 0.0f, 100.0f },      { "instrument_reverb_mix", 20.0f, 0.0f, 100.0f },
-        { "stage_spooky_amount", 100.0f, 0.0f, 100.0f },       { "pitcher_retune_speed", 35.0f, 0.0f, 100.0f },
-        { "control_gain_db", 0.0f, -24.0f, 24.0f },            { "global_input_gain_db", 0.0f, -12.0f, 12.0f },
-        { "instrument_eq_category", 0.0f, 0.0f, 5.0f },
+        {"atmosphere_reverb_decay", 1.8f, 0.1f, 10.0f},
+        {"atmosphere_bpm", 120.0f, 40.0f, 240.0f},
+        {"control_deesser_freq", 5200.0f, 2000.0f, 12000.0f},
+        {"character_low_cut", 0.0f, 0.0f, 1.0f},
+        {"character_high_cut", 1.0f, 0.0f, 1.0f},
+        {"atmosphere_high_cut", 1.0f, 0.0f, 1.0f},
+        {"control_color_amount", 100.0f, 0.0f, 100.0f},
+        {"instrument_reverb_mix", 20.0f, 0.0f, 100.0f},
+        {"stage_spooky_amount", 100.0f, 0.0f, 100.0f},
+        {"pitcher_retune_speed", 35.0f, 0.0f, 100.0f},
+        {"control_gain_db", 0.0f, -24.0f, 24.0f},
+        {"global_input_gain_db", 0.0f, -12.0f, 12.0f},
+        {"instrument_eq_category", 0.0f, 0.0f, 5.0f},
     };
 
     MivoraAudioProcessor p;
@@ -79,7 +85,7 @@ TEST (Parameters, ChoiceListsAndDefaults)
     auto* rate = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("atmosphere_delay_rate"));
     ASSERT_NE (rate, nullptr);
     EXPECT_EQ (rate->getIndex(), 2);
-    EXPECT_EQ (rate->choices, juce::StringArray ({ "1/2", "1/4", "1/8", "1/16" }));
+    EXPECT_EQ (rate->choices, juce::StringArray ({"1/2", "1/4", "1/8", "1/16"}));
 
     auto* curve = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("atmosphere_reverb_curve"));
     ASSERT_NE (curve, nullptr);
@@ -88,16 +94,16 @@ TEST (Parameters, ChoiceListsAndDefaults)
 
     auto* scale = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("pitcher_scale"));
     ASSERT_NE (scale, nullptr);
-    EXPECT_EQ (scale->choices, juce::StringArray ({ "Chromatic", "Major", "Natural Minor" }));
+    EXPECT_EQ (scale->choices, juce::StringArray ({"Chromatic", "Major", "Natural Minor"}));
 }
 
 TEST (Parameters, BoolDefaults)
 {
     MivoraAudioProcessor p;
-    const juce::StringArray onByDefault { "control_active",   "character_active",      "atmosphere_active",
-                                          "power_active",     "motion_active",         "pitcher_active",
-                                          "instrument_eq_active", "instrument_preamp_active", "atmosphere_reverb_on",
-                                          "atmosphere_delay_on" };
+    const juce::StringArray onByDefault{
+        "control_active",       "character_active",   "atmosphere_active",    "power_active",
+        "motion_active",        "pitcher_active",     "instrument_eq_active", "instrument_preamp_active",
+        "atmosphere_reverb_on", "atmosphere_delay_on"};
     for (auto* param : p.getParameters())
     {
         if (auto* b = dynamic_cast<juce::AudioParameterBool*> (param))

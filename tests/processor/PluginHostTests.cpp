@@ -67,7 +67,7 @@ TEST (PluginHost, StateRoundTripsThroughTheHost)
 
     auto second = loadBuiltPlugin (description);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_NEAR (second->getParameters()[32]->getValue(), 0.25f, 1.0e-4f);
     EXPECT_NEAR (second->getParameters()[89]->getValue(), 1.0f, 1.0e-4f);
 }

@@ -47,16 +47,20 @@ TEST_F (ProcessorTest, OnlyStereoInAndOutIsAccepted)
         bool ok;
     };
     const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },         { Set::mono(), Set::mono(), false },
-        { Set::mono(), Set::stereo(), false },          { Set::disabled(), Set::stereo(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::stereo(), Set::quadraphonic(), false },
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), false},
+        {Set::mono(), Set::stereo(), false},
+        {Set::disabled(), Set::stereo(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::stereo(), Set::quadraphonic(), false},
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " -> " << c.out.getDescription();
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }
 
@@ -72,10 +76,9 @@ TEST_F (ProcessorTest, ReportedLatencyPerModeGateModeAndRate)
         int expected;
     };
     const Case cases[] = {
-        { 44100.0, false, 0, true, os },       { 44100.0, true, 0, true, os },
-        { 48000.0, false, 0, true, os },       { 48000.0, true, 0, true, os + 480 },
-        { 48000.0, true, 0, false, os + 480 }, { 48000.0, false, 1, true, os + 511 },
-        { 48000.0, true, 1, true, os + 991 },  { 96000.0, true, 1, true, os + 511 },
+        {44100.0, false, 0, true, os},      {44100.0, true, 0, true, os},        {48000.0, false, 0, true, os},
+        {48000.0, true, 0, true, os + 480}, {48000.0, true, 0, false, os + 480}, {48000.0, false, 1, true, os + 511},
+        {48000.0, true, 1, true, os + 991}, {96000.0, true, 1, true, os + 511},
     };
     for (const auto& c : cases)
     {
@@ -124,7 +127,7 @@ TEST_F (ProcessorTest, StateRoundTripRestoresEveryParameter)
     for (auto* param : source.getParameters())
     {
         // A spread of normalised values; steps and choices snap on their own.
-        param->setValueNotifyingHost (std::fmod (0.137f * (float) ++i, 1.0f));
+        param->setValueNotifyingHost (std::fmod (0.137f * (float)++i, 1.0f));
     }
 
     juce::MemoryBlock state;
@@ -134,7 +137,7 @@ TEST_F (ProcessorTest, StateRoundTripRestoresEveryParameter)
 
     MivoraAudioProcessor target;
     EXPECT_FALSE (target.stateInitialised.load());
-    target.setStateInformation (state.getData(), (int) state.getSize());
+    target.setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_TRUE (target.stateInitialised.load());
 
     const auto* const* ids = allParameterIds();
@@ -153,9 +156,9 @@ TEST_F (ProcessorTest, BadStatesKeepDefaultsAndStillInitialise)
 
     juce::Random rng (42);
     std::vector<juce::MemoryBlock> blobs;
-    blobs.emplace_back();                                        // empty
-    blobs.emplace_back (good.getData(), 4);                      // magic only
-    blobs.emplace_back (good.getData(), good.getSize() / 2);     // truncated
+    blobs.emplace_back();                                    // empty
+    blobs.emplace_back (good.getData(), 4);                  // magic only
+    blobs.emplace_back (good.getData(), good.getSize() / 2); // truncated
     {
         juce::MemoryBlock foreign;
         juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMETHING_ELSE"), foreign);
@@ -164,19 +167,19 @@ TEST_F (ProcessorTest, BadStatesKeepDefaultsAndStillInitialise)
     {
         juce::MemoryBlock random (4096);
         for (size_t k = 0; k < random.getSize(); ++k)
-            random[k] = (char) rng.nextInt (256);
+            random[k] = (char)rng.nextInt (256);
         blobs.push_back (random);
     }
     {
         juce::MemoryBlock wrongLength (good);
-        wrongLength[7] = (char) 0x80; // negative length
+        wrongLength[7] = (char)0x80; // negative length
         blobs.push_back (wrongLength);
     }
 
     for (size_t k = 0; k < blobs.size(); ++k)
     {
         MivoraAudioProcessor target;
-        target.setStateInformation (blobs[k].getData(), (int) blobs[k].getSize());
+        target.setStateInformation (blobs[k].getData(), (int)blobs[k].getSize());
         EXPECT_TRUE (target.stateInitialised.load()) << k;
         EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("atmosphere_bpm")->load(), 120.0f) << k;
     }
@@ -198,7 +201,7 @@ TEST_F (ProcessorTest, ParametersMissingFromAStateGoToDefaults)
     entry->setAttribute ("value", 7.0);
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (root, state);
-    p.setStateInformation (state.getData(), (int) state.getSize());
+    p.setStateInformation (state.getData(), (int)state.getSize());
 
     EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("pitcher_key")->load(), 7.0f);
     EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("atmosphere_bpm")->load(), 120.0f);

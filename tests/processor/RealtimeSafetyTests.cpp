@@ -24,47 +24,82 @@ struct Case
 // Every stage engaged in turn, so each module's audio path is exercised.
 std::vector<Case> matrix()
 {
-    const Settings everythingOn {
-        { "control_gate_amount", 60 },   { "control_compressor_macro", 70 }, { "control_deesser_amount", 80 },
-        { "character_low_gain", 6 },     { "character_air_gain", 80 },       { "character_low_cut", 0.3f },
-        { "character_high_cut", 0.8f },  { "atmosphere_reverb_amount", 60 }, { "atmosphere_delay_amount", 50 },
-        { "atmosphere_reverb_ducking", 50 }, { "atmosphere_delay_ducking", 50 }, { "atmosphere_delay_stereo", 1 },
-        { "atmosphere_low_cut", 0.2f },  { "atmosphere_high_cut", 0.7f },    { "power_amount", 70 },
-        { "power_intensity", 60 },       { "motion_amount", 60 },            { "motion_intensity", 60 },
-        { "stage_megaphone_on", 1 },     { "stage_telephone_on", 1 },        { "stage_super_reverb_on", 1 },
-        { "stage_pitch_stereo_on", 1 },  { "stage_chipmunk_on", 1 },         { "stage_spooky_on", 1 },
-        { "stage_male_to_female_on", 1 }, { "stage_female_to_male_on", 1 },  { "instrument_on", 1 },
-        { "instrument_preamp_gain", 60 }, { "instrument_eq_band2_gain", 6 }, { "global_voice_mute", 0 },
+    const Settings everythingOn{
+        {"control_gate_amount", 60},
+        {"control_compressor_macro", 70},
+        {"control_deesser_amount", 80},
+        {"character_low_gain", 6},
+        {"character_air_gain", 80},
+        {"character_low_cut", 0.3f},
+        {"character_high_cut", 0.8f},
+        {"atmosphere_reverb_amount", 60},
+        {"atmosphere_delay_amount", 50},
+        {"atmosphere_reverb_ducking", 50},
+        {"atmosphere_delay_ducking", 50},
+        {"atmosphere_delay_stereo", 1},
+        {"atmosphere_low_cut", 0.2f},
+        {"atmosphere_high_cut", 0.7f},
+        {"power_amount", 70},
+        {"power_intensity", 60},
+        {"motion_amount", 60},
+        {"motion_intensity", 60},
+        {"stage_megaphone_on", 1},
+        {"stage_telephone_on", 1},
+        {"stage_super_reverb_on", 1},
+        {"stage_pitch_stereo_on", 1},
+        {"stage_chipmunk_on", 1},
+        {"stage_spooky_on", 1},
+        {"stage_male_to_female_on", 1},
+        {"stage_female_to_male_on", 1},
+        {"instrument_on", 1},
+        {"instrument_preamp_gain", 60},
+        {"instrument_eq_band2_gain", 6},
+        {"global_voice_mute", 0},
     };
 
-    std::vector<Case> cases {
-        { "defaults", false, 44100.0, 0, {} },
-        { "everything", false, 48000.0, 0, everythingOn },
-        { "everything standalone", true, 44100.0, 0, everythingOn },
-        { "studio", false, 48000.0, 1, everythingOn },
-        { "denoise", false, 48000.0, 0, { { "control_gate_mode", 1 }, { "control_gate_amount", 80 } } },
-        { "muted", true, 44100.0, 0, { { "global_voice_mute", 1 }, { "instrument_on", 1 } } },
-        { "bus mix", false, 44100.0, 0, { { "motion_bus_mix", 1 }, { "motion_amount", 50 } } },
-        { "power post", false, 44100.0, 0, { { "power_post_atmosphere", 1 }, { "power_amount", 50 } } },
+    std::vector<Case> cases{
+        {"defaults", false, 44100.0, 0, {}},
+        {"everything", false, 48000.0, 0, everythingOn},
+        {"everything standalone", true, 44100.0, 0, everythingOn},
+        {"studio", false, 48000.0, 1, everythingOn},
+        {"denoise", false, 48000.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
+        {"muted", true, 44100.0, 0, {{"global_voice_mute", 1}, {"instrument_on", 1}}},
+        {"bus mix", false, 44100.0, 0, {{"motion_bus_mix", 1}, {"motion_amount", 50}}},
+        {"power post", false, 44100.0, 0, {{"power_post_atmosphere", 1}, {"power_amount", 50}}},
     };
     for (int type = 0; type < 6; ++type)
-        cases.push_back ({ "power type", false, 44100.0, 0,
-                          { { "power_preset_type", (float) type }, { "power_amount", 80 }, { "power_intensity", 80 } } });
+        cases.push_back ({"power type",
+                          false,
+                          44100.0,
+                          0,
+                          {{"power_preset_type", (float)type}, {"power_amount", 80}, {"power_intensity", 80}}});
     for (int type = 0; type < 4; ++type)
-        cases.push_back ({ "motion type", false, 96000.0, 0,
-                          { { "motion_preset_type", (float) type }, { "motion_amount", 80 }, { "motion_intensity", 80 } } });
+        cases.push_back ({"motion type",
+                          false,
+                          96000.0,
+                          0,
+                          {{"motion_preset_type", (float)type}, {"motion_amount", 80}, {"motion_intensity", 80}}});
     for (int algorithm = 0; algorithm < 9; ++algorithm)
-        cases.push_back ({ "instrument reverb", true, 48000.0, 0,
-                          { { "instrument_on", 1 }, { "instrument_reverb_algorithm", (float) algorithm },
-                            { "instrument_reverb_mix", 80 } } });
+        cases.push_back (
+            {"instrument reverb",
+             true,
+             48000.0,
+             0,
+             {{"instrument_on", 1}, {"instrument_reverb_algorithm", (float)algorithm}, {"instrument_reverb_mix", 80}}});
     for (int curve = 0; curve < 14; ++curve)
-        cases.push_back ({ "reverb curve", false, 44100.0, 0,
-                          { { "atmosphere_reverb_curve", (float) curve }, { "atmosphere_reverb_amount", 50 } } });
+        cases.push_back ({"reverb curve",
+                          false,
+                          44100.0,
+                          0,
+                          {{"atmosphere_reverb_curve", (float)curve}, {"atmosphere_reverb_amount", 50}}});
     for (int curve = 0; curve < 7; ++curve)
-        cases.push_back ({ "compressor curve", false, 44100.0, 0,
-                          { { "control_compressor_curve", (float) curve }, { "control_compressor_macro", 80 } } });
+        cases.push_back ({"compressor curve",
+                          false,
+                          44100.0,
+                          0,
+                          {{"control_compressor_curve", (float)curve}, {"control_compressor_macro", 80}}});
     for (int curve = 0; curve < 8; ++curve)
-        cases.push_back ({ "eq curve", false, 44100.0, 0, { { "character_eq_curve", (float) curve } } });
+        cases.push_back ({"eq curve", false, 44100.0, 0, {{"character_eq_curve", (float)curve}}});
     return cases;
 }
 } // namespace
@@ -76,9 +111,9 @@ static juce::File writePadFile()
     if (file.existsAsFile())
         return file;
     const auto tone = test::sine (330.0, 44100.0, 44100, 0.3f);
-    juce::AudioBuffer<float> data (2, (int) tone.size());
+    juce::AudioBuffer<float> data (2, (int)tone.size());
     for (int ch = 0; ch < 2; ++ch)
-        data.copyFrom (ch, 0, tone.data(), (int) tone.size());
+        data.copyFrom (ch, 0, tone.data(), (int)tone.size());
     juce::WavAudioFormat wav;
     auto stream = file.createOutputStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
@@ -112,7 +147,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         juce::MidiBuffer learnMidi;
         p->midiLearn.startLearningPad (0);
         learnMidi.clear();
-        learnMidi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 99), 0);
+        learnMidi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8)99), 0);
         p->processBlock (learnBlock, learnMidi);
 
         juce::AudioBuffer<float> buffer (2, maxBlock);
@@ -121,14 +156,14 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         const auto voice = test::harmonicTone (220.0, c.rate, maxBlock, 0.5f);
 
         // Full, short, odd and empty blocks: hosts may call with any size up to the prepared one.
-        for (int n : { maxBlock, maxBlock, 1, 77, 0, maxBlock, 333 })
+        for (int n : {maxBlock, maxBlock, 1, 77, 0, maxBlock, 333})
         {
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, voice.data(), n);
 
             midi.clear();
-            midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 99), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8)99), 0);
             midi.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
             for (int pad = 1; pad < 4; ++pad)
                 p->soundboard.triggerPad (pad);

@@ -27,7 +27,10 @@ public:
         stopThread (3000);
     }
 
-    juce::String baseAddress() const { return "http://127.0.0.1:" + juce::String (socket.getBoundPort()) + "/functions/v1"; }
+    juce::String baseAddress() const
+    {
+        return "http://127.0.0.1:" + juce::String (socket.getBoundPort()) + "/functions/v1";
+    }
     juce::String lastRequestLine() const
     {
         const juce::ScopedLock sl (lock);
@@ -37,7 +40,7 @@ public:
 private:
     void run() override
     {
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             std::unique_ptr<juce::StreamingSocket> client (socket.waitForNextConnection());
             if (client == nullptr)
@@ -48,19 +51,22 @@ private:
             const int n = client->read (buffer, sizeof (buffer) - 1, false);
             {
                 const juce::ScopedLock sl (lock);
-                requestLine = juce::String::fromUTF8 (buffer, juce::jmax (0, n)).upToFirstOccurrenceOf ("\r\n", false, false);
+                requestLine =
+                    juce::String::fromUTF8 (buffer, juce::jmax (0, n)).upToFirstOccurrenceOf ("\r\n", false, false);
             }
 
-            if (! answer)
+            if (!answer)
             {
                 held.push_back (std::move (client)); // keep the connection open, say nothing
                 continue;
             }
 
             const auto payload = body.toStdString();
-            const auto reply = "HTTP/1.1 " + juce::String (status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
-                               + juce::String ((int) payload.size()) + "\r\nConnection: close\r\n\r\n" + body;
-            client->write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+            const auto reply =
+                "HTTP/1.1 " + juce::String (status) +
+                " X\r\nContent-Type: application/json\r\nContent-Length: " + juce::String ((int)payload.size()) +
+                "\r\nConnection: close\r\n\r\n" + body;
+            client->write (reply.toRawUTF8(), (int)reply.getNumBytesAsUTF8());
         }
     }
 
@@ -75,8 +81,8 @@ private:
 
 bool waitUntilFinished (const UpdateChecker& checker, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! checker.isFinished() && juce::Time::getMillisecondCounter() < end)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!checker.isFinished() && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (5);
     return checker.isFinished();
 }
@@ -89,12 +95,12 @@ TEST (UpdateChecker, VersionComparison)
         const char* candidate;
         bool newer;
     };
-    for (const auto& c : { Case { "1.0.1", true }, Case { "1.1", true }, Case { "2", true }, Case { "1.0.0.1", true },
-                           Case { "1.0.0", false }, Case { "1.0", false }, Case { "1.0.0.0", false },
-                           Case { "0.9.9", false }, Case { "v2.0", false }, Case { "", false }, Case { "1..1", true } })
+    for (const auto& c : {Case{"1.0.1", true}, Case{"1.1", true}, Case{"2", true}, Case{"1.0.0.1", true},
+                          Case{"1.0.0", false}, Case{"1.0", false}, Case{"1.0.0.0", false}, Case{"0.9.9", false},
+                          Case{"v2.0", false}, Case{"", false}, Case{"1..1", true}})
         EXPECT_EQ (UpdateChecker::isNewerVersion (c.candidate, "1.0.0"), c.newer) << c.candidate;
 
-    EXPECT_EQ (UpdateChecker::parseVersion ("1..2"), (std::vector<long> { 1, 0, 2 }));
+    EXPECT_EQ (UpdateChecker::parseVersion ("1..2"), (std::vector<long>{1, 0, 2}));
     EXPECT_TRUE (UpdateChecker::parseVersion ("").empty());
     EXPECT_EQ (UpdateChecker::getCurrentVersion(), "1.0.0");
 }
@@ -111,18 +117,20 @@ TEST (UpdateChecker, RepliesFromALocalServer)
         const char* notes;
     };
     const Case cases[] = {
-        { "newer", 200, R"({"success":true,"latest_version":"1.2.0","download_url":"https://x/d","release_notes":"Fixes"})",
-          true, "1.2.0", "Fixes" },
-        { "newer without notes", 200, R"({"success":true,"latest_version":"2","download_url":"https://x/d"})", true, "2", "" },
-        { "same", 200, R"({"success":true,"latest_version":"1.0.0","download_url":"u"})", false, "", "" },
-        { "older", 200, R"({"success":true,"latest_version":"0.9.9","download_url":"u"})", false, "", "" },
-        { "success false", 200, R"({"success":false,"latest_version":"9.0"})", false, "", "" },
-        { "success missing", 200, R"({"latest_version":"9.0"})", false, "", "" },
-        { "version missing", 200, R"({"success":true,"download_url":"u"})", false, "", "" },
-        { "malformed", 200, R"({"success":true,"latest_version":"9.0")", false, "", "" },
-        { "not an object", 200, R"(["9.0"])", false, "", "" },
-        { "404", 404, R"({"success":true,"latest_version":"9.0"})", false, "", "" },
-        { "500", 500, R"({"success":true,"latest_version":"9.0"})", false, "", "" },
+        {"newer", 200,
+         R"({"success":true,"latest_version":"1.2.0","download_url":"https://x/d","release_notes":"Fixes"})", true,
+         "1.2.0", "Fixes"},
+        {"newer without notes", 200, R"({"success":true,"latest_version":"2","download_url":"https://x/d"})", true, "2",
+         ""},
+        {"same", 200, R"({"success":true,"latest_version":"1.0.0","download_url":"u"})", false, "", ""},
+        {"older", 200, R"({"success":true,"latest_version":"0.9.9","download_url":"u"})", false, "", ""},
+        {"success false", 200, R"({"success":false,"latest_version":"9.0"})", false, "", ""},
+        {"success missing", 200, R"({"latest_version":"9.0"})", false, "", ""},
+        {"version missing", 200, R"({"success":true,"download_url":"u"})", false, "", ""},
+        {"malformed", 200, R"({"success":true,"latest_version":"9.0")", false, "", ""},
+        {"not an object", 200, R"(["9.0"])", false, "", ""},
+        {"404", 404, R"({"success":true,"latest_version":"9.0"})", false, "", ""},
+        {"500", 500, R"({"success":true,"latest_version":"9.0"})", false, "", ""},
     };
 
     for (const auto& c : cases)

@@ -6,7 +6,6 @@
 #include "processor/UserSettings.h"
 #include "support/TestSupport.h"
 
-
 namespace
 {
 struct UserSettingsTest : ::testing::Test
@@ -38,9 +37,20 @@ TEST_F (UserSettingsTest, IntegerReadRule)
         int expected;
     };
     const Case cases[] = {
-        { "1\n", 1 },  { "  1  ", 1 }, { "1.9", 1 },  { "2", 0 },    { "-1", 0 },         { "abc", 0 },
-        { "", 0 },     { "0", 0 },     { "\xef\xbb\xbf" "1", 1 },    { "99999999999999999999", 0 },
-        { "-99999999999999999999", 0 }, { "1abc", 1 },
+        {"1\n", 1},
+        {"  1  ", 1},
+        {"1.9", 1},
+        {"2", 0},
+        {"-1", 0},
+        {"abc", 0},
+        {"", 0},
+        {"0", 0},
+        {"\xef\xbb\xbf"
+         "1",
+         1},
+        {"99999999999999999999", 0},
+        {"-99999999999999999999", 0},
+        {"1abc", 1},
     };
     const auto file = UserSettings::getQualityModeFile();
     for (const auto& c : cases)

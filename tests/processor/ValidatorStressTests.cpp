@@ -12,20 +12,20 @@
 TEST (ValidatorStress, EveryRateAndBlockSizeStaysFiniteWithoutAllocating)
 {
     test::CleanUserFolder clean;
-    for (bool standalone : { false, true })
+    for (bool standalone : {false, true})
     {
         auto p = test::createProcessor (standalone);
-        for (const auto* id : { "stage_chipmunk_on", "stage_spooky_on", "stage_super_reverb_on", "instrument_on" })
+        for (const auto* id : {"stage_chipmunk_on", "stage_spooky_on", "stage_super_reverb_on", "instrument_on"})
             test::setParam (*p, id, 1.0f);
         test::setParam (*p, "atmosphere_reverb_amount", 50.0f);
         test::setParam (*p, "atmosphere_delay_amount", 50.0f);
 
-        for (double rate : { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
         {
-            for (int block : { 1, 17, 64, 480, 1024, 8192 })
+            for (int block : {1, 17, 64, 480, 1024, 8192})
             {
                 p->prepareToPlay (rate, block);
-                const int length = std::max (block * 3, (int) (rate * 0.05));
+                const int length = std::max (block * 3, (int)(rate * 0.05));
                 auto input = test::toStereo (test::harmonicTone (300.0, rate, length, 0.7f));
                 juce::AudioBuffer<float> out (input);
                 juce::MidiBuffer midi;
@@ -53,24 +53,26 @@ TEST (ValidatorStress, RandomParametersAndStateCallsWhileAudioRuns)
     auto p = test::createProcessor (true);
     p->prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stop { false };
-    std::atomic<long> allocations { 0 };
-    std::atomic<bool> finite { true };
+    std::atomic<bool> stop{false};
+    std::atomic<long> allocations{0};
+    std::atomic<bool> finite{true};
 
-    std::thread audio ([&] {
-        auto input = test::toStereo (test::noise (256, 0.5f, 3));
-        juce::AudioBuffer<float> block (2, 256);
-        juce::MidiBuffer midi;
-        while (! stop.load())
+    std::thread audio (
+        [&]
         {
-            block.makeCopyOf (input, true);
-            RealtimeGuard guard;
-            p->processBlock (block, midi);
-            allocations += guard.allocations();
-            if (! test::allFinite (block))
-                finite = false;
-        }
-    });
+            auto input = test::toStereo (test::noise (256, 0.5f, 3));
+            juce::AudioBuffer<float> block (2, 256);
+            juce::MidiBuffer midi;
+            while (!stop.load())
+            {
+                block.makeCopyOf (input, true);
+                RealtimeGuard guard;
+                p->processBlock (block, midi);
+                allocations += guard.allocations();
+                if (!test::allFinite (block))
+                    finite = false;
+            }
+        });
 
     juce::Random rng (1234);
     auto& params = p->getParameters();
@@ -83,7 +85,7 @@ TEST (ValidatorStress, RandomParametersAndStateCallsWhileAudioRuns)
         {
             juce::MemoryBlock state;
             p->getStateInformation (state);
-            p->setStateInformation (state.getData(), (int) state.getSize());
+            p->setStateInformation (state.getData(), (int)state.getSize());
         }
         juce::Thread::sleep (1);
     }

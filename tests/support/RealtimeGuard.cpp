@@ -32,13 +32,31 @@ void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
 }
 } // namespace
 
-RealtimeGuard::RealtimeGuard() : startAllocations (allocationCount), startLocks (lockCount) { ++guardDepth; }
-RealtimeGuard::~RealtimeGuard() { --guardDepth; }
-long RealtimeGuard::allocations() const noexcept { return allocationCount - startAllocations; }
-long RealtimeGuard::locks() const noexcept { return lockCount - startLocks; }
+RealtimeGuard::RealtimeGuard() : startAllocations (allocationCount), startLocks (lockCount)
+{
+    ++guardDepth;
+}
+RealtimeGuard::~RealtimeGuard()
+{
+    --guardDepth;
+}
+long RealtimeGuard::allocations() const noexcept
+{
+    return allocationCount - startAllocations;
+}
+long RealtimeGuard::locks() const noexcept
+{
+    return lockCount - startLocks;
+}
 
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
+void* operator new (std::size_t size)
+{
+    return countedAlloc (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAlloc (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
     try
@@ -50,23 +68,56 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new[] (std::size_t size, const std::nothrow_t& t) noexcept { return operator new (size, t); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAlignedAlloc (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAlignedAlloc (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void* operator new[] (std::size_t size, const std::nothrow_t& t) noexcept
+{
+    return operator new (size, t);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return countedAlignedAlloc (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return countedAlignedAlloc (size, a);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
 
 // Blocking locks are counted; try-locks are not, since they never wait.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     using LockFn = int (*) (pthread_mutex_t*);
-    static std::atomic<LockFn> real { nullptr };
+    static std::atomic<LockFn> real{nullptr};
     auto fn = real.load (std::memory_order_acquire);
     if (fn == nullptr)
     {

@@ -10,28 +10,31 @@ namespace test
 {
 std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude, double phase)
 {
-    std::vector<float> x ((size_t) numSamples);
+    std::vector<float> x ((size_t)numSamples);
     const double w = 2.0 * juce::MathConstants<double>::pi * frequency / sampleRate;
     for (int i = 0; i < numSamples; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (w * i + phase);
+        x[(size_t)i] = amplitude * (float)std::sin (w * i + phase);
     return x;
 }
 
 std::vector<float> impulse (int numSamples, int position, float amplitude)
 {
-    std::vector<float> x ((size_t) numSamples, 0.0f);
+    std::vector<float> x ((size_t)numSamples, 0.0f);
     if (position >= 0 && position < numSamples)
-        x[(size_t) position] = amplitude;
+        x[(size_t)position] = amplitude;
     return x;
 }
 
-std::vector<float> dc (int numSamples, float value) { return std::vector<float> ((size_t) numSamples, value); }
+std::vector<float> dc (int numSamples, float value)
+{
+    return std::vector<float> ((size_t)numSamples, value);
+}
 
 std::vector<float> noise (int numSamples, float amplitude, int seed)
 {
-    std::mt19937 rng ((unsigned) seed);
+    std::mt19937 rng ((unsigned)seed);
     std::uniform_real_distribution<float> dist (-amplitude, amplitude);
-    std::vector<float> x ((size_t) numSamples);
+    std::vector<float> x ((size_t)numSamples);
     for (auto& v : x)
         v = dist (rng);
     return x;
@@ -39,7 +42,7 @@ std::vector<float> noise (int numSamples, float amplitude, int seed)
 
 std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, float amplitude, int harmonics)
 {
-    std::vector<float> x ((size_t) numSamples, 0.0f);
+    std::vector<float> x ((size_t)numSamples, 0.0f);
     double norm = 0.0;
     for (int h = 1; h <= harmonics && f0 * h < sampleRate * 0.45; ++h)
         norm += 1.0 / h;
@@ -47,16 +50,16 @@ std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, f
     {
         const double w = 2.0 * juce::MathConstants<double>::pi * f0 * h / sampleRate;
         for (int i = 0; i < numSamples; ++i)
-            x[(size_t) i] += (float) (amplitude * std::sin (w * i) / (h * norm));
+            x[(size_t)i] += (float)(amplitude * std::sin (w * i) / (h * norm));
     }
     return x;
 }
 
 juce::AudioBuffer<float> toStereo (const std::vector<float>& mono)
 {
-    juce::AudioBuffer<float> b (2, (int) mono.size());
+    juce::AudioBuffer<float> b (2, (int)mono.size());
     for (int ch = 0; ch < 2; ++ch)
-        b.copyFrom (ch, 0, mono.data(), (int) mono.size());
+        b.copyFrom (ch, 0, mono.data(), (int)mono.size());
     return b;
 }
 
@@ -70,9 +73,9 @@ std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int ch, int 
 
 static void range (const std::vector<float>& x, int& start, int& length)
 {
-    start = juce::jlimit (0, (int) x.size(), start);
-    if (length < 0 || start + length > (int) x.size())
-        length = (int) x.size() - start;
+    start = juce::jlimit (0, (int)x.size(), start);
+    if (length < 0 || start + length > (int)x.size())
+        length = (int)x.size() - start;
 }
 
 float peakDb (const std::vector<float>& x, int start, int length)
@@ -80,7 +83,7 @@ float peakDb (const std::vector<float>& x, int start, int length)
     range (x, start, length);
     float peak = 0.0f;
     for (int i = start; i < start + length; ++i)
-        peak = std::max (peak, std::abs (x[(size_t) i]));
+        peak = std::max (peak, std::abs (x[(size_t)i]));
     return peak <= 0.0f ? -200.0f : 20.0f * std::log10 (peak);
 }
 
@@ -89,9 +92,9 @@ float rmsDb (const std::vector<float>& x, int start, int length)
     range (x, start, length);
     double sum = 0.0;
     for (int i = start; i < start + length; ++i)
-        sum += (double) x[(size_t) i] * x[(size_t) i];
+        sum += (double)x[(size_t)i] * x[(size_t)i];
     const double rms = length > 0 ? std::sqrt (sum / length) : 0.0;
-    return rms <= 0.0 ? -200.0f : (float) (20.0 * std::log10 (rms));
+    return rms <= 0.0 ? -200.0f : (float)(20.0 * std::log10 (rms));
 }
 
 float levelAtDb (const std::vector<float>& x, double frequency, double sampleRate, int start, int length)
@@ -103,40 +106,40 @@ float levelAtDb (const std::vector<float>& x, double frequency, double sampleRat
     for (int n = 0; n < length; ++n)
     {
         const double win = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * n / (length - 1));
-        const double v = x[(size_t) (start + n)] * win;
+        const double v = x[(size_t)(start + n)] * win;
         re += v * std::cos (w * n);
         im -= v * std::sin (w * n);
     }
     const double amplitude = 2.0 * std::sqrt (re * re + im * im) / (0.5 * length);
-    return amplitude <= 0.0 ? -200.0f : (float) (20.0 * std::log10 (amplitude));
+    return amplitude <= 0.0 ? -200.0f : (float)(20.0 * std::log10 (amplitude));
 }
 
 double fundamentalHz (const std::vector<float>& x, double sampleRate, double minHz, double maxHz, int start, int length)
 {
     range (x, start, length);
-    const int minLag = std::max (2, (int) (sampleRate / maxHz));
-    const int maxLag = std::min (length / 2, (int) (sampleRate / minHz));
-    std::vector<double> r ((size_t) maxLag + 2, 0.0);
+    const int minLag = std::max (2, (int)(sampleRate / maxHz));
+    const int maxLag = std::min (length / 2, (int)(sampleRate / minHz));
+    std::vector<double> r ((size_t)maxLag + 2, 0.0);
     const int n = length - maxLag - 1;
     double energy = 0.0;
     for (int i = 0; i < n; ++i)
-        energy += (double) x[(size_t) (start + i)] * x[(size_t) (start + i)];
-    for (int lag = minLag - 1; lag <= maxLag + 1 && lag < (int) r.size(); ++lag)
+        energy += (double)x[(size_t)(start + i)] * x[(size_t)(start + i)];
+    for (int lag = minLag - 1; lag <= maxLag + 1 && lag < (int)r.size(); ++lag)
     {
         double s = 0.0;
         for (int i = 0; i < n; ++i)
-            s += (double) x[(size_t) (start + i)] * x[(size_t) (start + i + lag)];
-        r[(size_t) lag] = s;
+            s += (double)x[(size_t)(start + i)] * x[(size_t)(start + i + lag)];
+        r[(size_t)lag] = s;
     }
     // The first peak that reaches 90 % of the best one avoids octave errors.
     double best = 0.0;
     for (int lag = minLag; lag <= maxLag; ++lag)
-        best = std::max (best, r[(size_t) lag]);
+        best = std::max (best, r[(size_t)lag]);
     if (best <= 0.0 || energy <= 0.0)
         return 0.0;
     for (int lag = minLag; lag <= maxLag; ++lag)
     {
-        const double a = r[(size_t) lag - 1], b = r[(size_t) lag], c = r[(size_t) lag + 1];
+        const double a = r[(size_t)lag - 1], b = r[(size_t)lag], c = r[(size_t)lag + 1];
         if (b >= 0.9 * best && b >= a && b >= c)
         {
             const double denom = a - 2.0 * b + c;
@@ -154,8 +157,8 @@ int delayByCorrelation (const std::vector<float>& x, const std::vector<float>& y
     for (int lag = 0; lag <= maxLag; ++lag)
     {
         double s = 0.0;
-        for (size_t i = 0; i + (size_t) lag < y.size() && i < x.size(); ++i)
-            s += (double) x[i] * y[i + (size_t) lag];
+        for (size_t i = 0; i + (size_t)lag < y.size() && i < x.size(); ++i)
+            s += (double)x[i] * y[i + (size_t)lag];
         if (s > best)
         {
             best = s;
@@ -168,7 +171,7 @@ int delayByCorrelation (const std::vector<float>& x, const std::vector<float>& y
 bool allFinite (const std::vector<float>& x)
 {
     for (auto v : x)
-        if (! std::isfinite (v))
+        if (!std::isfinite (v))
             return false;
     return true;
 }
@@ -177,7 +180,7 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
+            if (!std::isfinite (buffer.getSample (ch, i)))
                 return false;
     return true;
 }
@@ -201,8 +204,8 @@ void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalVal
 
 void neutralise (MivoraAudioProcessor& p)
 {
-    for (const auto* id : { "control_active", "character_active", "atmosphere_active", "power_active", "motion_active",
-                            "pitcher_active" })
+    for (const auto* id :
+         {"control_active", "character_active", "atmosphere_active", "power_active", "motion_active", "pitcher_active"})
         setParam (p, id, 0.0f);
 }
 
@@ -225,5 +228,8 @@ CleanUserFolder::CleanUserFolder() : folder (UserSettings::getUserSettingsFolder
     folder.deleteRecursively();
 }
 
-CleanUserFolder::~CleanUserFolder() { folder.deleteRecursively(); }
+CleanUserFolder::~CleanUserFolder()
+{
+    folder.deleteRecursively();
+}
 } // namespace test

@@ -12,12 +12,14 @@ class MivoraAudioProcessor;
 namespace test
 {
 // ---- signals -----------------------------------------------------------------
-std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 0.5f, double phase = 0.0);
+std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude = 0.5f,
+                         double phase = 0.0);
 std::vector<float> impulse (int numSamples, int position = 0, float amplitude = 1.0f);
 std::vector<float> dc (int numSamples, float value);
 std::vector<float> noise (int numSamples, float amplitude = 0.5f, int seed = 1);
 // A voice-like tone: fundamental plus decaying harmonics up to Nyquist.
-std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, float amplitude = 0.5f, int harmonics = 12);
+std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, float amplitude = 0.5f,
+                                 int harmonics = 12);
 
 // Stereo buffer with the same signal on both channels.
 juce::AudioBuffer<float> toStereo (const std::vector<float>& mono);
