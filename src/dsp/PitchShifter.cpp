@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void PitchShifter::Ring::resize (int64_t n)
 {
@@ -31,11 +32,18 @@ void PitchShifter::prepare (double newSampleRate, int)
     inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t{4096}));
     resampledRing.resize (4 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
     outputRing.resize (std::max (int64_t{4} * maxGrainSamples, int64_t{65536}));
+    resampledSource.assign (static_cast<size_t> (resampledRing.size), 0.0);
+    outputSource.assign (static_cast<size_t> (outputRing.size), 0.0);
     for (auto& t : tail)
         t.assign (static_cast<size_t> (maxOverlap), 0.0f);
-    const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1);
+    tailSource.assign (static_cast<size_t> (maxOverlap), 0.0);
+    // Room for the longest wet delay there is: a whole grain and search at a ratio of 4. One
+    // more slot because the current input is written before the tap is read.
+    const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1) + 1;
     for (auto& d : dryLine)
         d.assign (static_cast<size_t> (dryLength), 0.0f);
+    dryFadeLength = std::max (static_cast<int> (r * 0.01f), 1);
+    lagWindow = std::max (static_cast<int> (r * 0.1f), 1);
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1), 0.0f);
 
     prepared = true;
@@ -47,8 +55,11 @@ void PitchShifter::reset()
     inputRing.clear();
     resampledRing.clear();
     outputRing.clear();
+    std::fill (resampledSource.begin(), resampledSource.end(), 0.0);
+    std::fill (outputSource.begin(), outputSource.end(), 0.0);
     for (auto& t : tail)
         std::fill (t.begin(), t.end(), 0.0f);
+    std::fill (tailSource.begin(), tailSource.end(), 0.0);
     for (auto& d : dryLine)
         std::fill (d.begin(), d.end(), 0.0f);
 
@@ -65,6 +76,64 @@ void PitchShifter::reset()
 
     currentRatio = targetRatio;
     glideRemaining = 0;
+
+    dryDelay = dryNextDelay = expectedWetDelay();
+    dryFadeRemaining = 0;
+    lagCount = 0;
+    lagSum = 0.0;
+    lagLow = std::numeric_limits<double>::max();
+    lagHigh = std::numeric_limits<double>::lowest();
+}
+
+int PitchShifter::expectedWetDelay() const noexcept
+{
+    // The first grain goes out once a grain plus its search radius of resampled signal exists,
+    // which takes that many input samples times the ratio.
+    const int b = grainForUse();
+    const auto delay = static_cast<int> (std::lround ((b + b / 4) * static_cast<double> (targetRatio)));
+    return std::clamp (delay, 0, std::max (static_cast<int> (dryLine[0].size()) - 1, 0));
+}
+
+void PitchShifter::followWetDelay (double lag) noexcept
+{
+    lagSum += lag;
+    lagLow = std::min (lagLow, lag);
+    lagHigh = std::max (lagHigh, lag);
+    if (++lagCount < lagWindow)
+        return;
+    const double mean = lagSum / lagCount;
+    // The wet delay wanders by itself (it ramps by |1 - ratio| per sample between splices and
+    // jumps at them); chasing it closer than half that wander would only add crossfades, while
+    // a steady wet delay (a ratio near 1, where comb filtering would show) is matched closely.
+    const double tolerance = std::max (0.5 * (lagHigh - lagLow), 1.0);
+    lagCount = 0;
+    lagSum = 0.0;
+    lagLow = std::numeric_limits<double>::max();
+    lagHigh = std::numeric_limits<double>::lowest();
+    if (dryFadeRemaining > 0 || std::abs (mean - dryDelay) <= tolerance)
+        return;
+    dryNextDelay = std::clamp (static_cast<int> (std::lround (mean)), 0, static_cast<int> (dryLine[0].size()) - 1);
+    if (dryNextDelay != dryDelay)
+        dryFadeRemaining = dryFadeLength;
+}
+
+float PitchShifter::readDry (int ch) const noexcept
+{
+    const auto& line = dryLine[ch];
+    const int length = static_cast<int> (line.size());
+    const auto tap = [&] (int delay)
+    {
+        int i = dryPosition - delay;
+        if (i < 0)
+            i += length;
+        return line[static_cast<size_t> (i)];
+    };
+    if (dryFadeRemaining <= 0)
+        return tap (dryDelay);
+    // Both taps carry the same voice a few milliseconds apart, so a linear (equal-gain) fade
+    // keeps the level.
+    const float w = static_cast<float> (dryFadeLength - dryFadeRemaining) / static_cast<float> (dryFadeLength);
+    return (1.0f - w) * tap (dryDelay) + w * tap (dryNextDelay);
 }
 
 void PitchShifter::setSemitones (float semitones)
@@ -130,18 +199,27 @@ void PitchShifter::process (float* left, float* right, int numSamples)
         return;
 
     const auto dryLength = static_cast<int> (dryLine[0].size());
+    // Until the first sample goes in, the dry tap can still take the delay of the ratio and
+    // grain the stream starts with, without a fade (the line holds only silence yet).
+    if (inputCount == 0)
+    {
+        dryDelay = dryNextDelay = expectedWetDelay();
+        dryFadeRemaining = 0;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
         const float inR = right != nullptr ? right[i] : inL;
 
-        const float dL = dryLine[0][static_cast<size_t> (dryPosition)];
-        const float dR = dryLine[1][static_cast<size_t> (dryPosition)];
         dryLine[0][static_cast<size_t> (dryPosition)] = inL;
         dryLine[1][static_cast<size_t> (dryPosition)] = inR;
+        const float dL = readDry (0);
+        const float dR = readDry (1);
         if (++dryPosition >= dryLength)
             dryPosition = 0;
+        if (dryFadeRemaining > 0 && --dryFadeRemaining == 0)
+            dryDelay = dryNextDelay;
 
         pushInput (inL, inR);
         resampleAhead();
@@ -159,6 +237,8 @@ void PitchShifter::process (float* left, float* right, int numSamples)
         {
             wL = outputRing.at (0, outputReadCount);
             wR = outputRing.at (1, outputReadCount);
+            followWetDelay (static_cast<double> (inputCount - 1) -
+                            outputSource[static_cast<size_t> (outputReadCount % outputRing.size)]);
             ++outputReadCount;
         }
 
@@ -193,6 +273,7 @@ void PitchShifter::resampleAhead() noexcept
         const auto f = static_cast<float> (readPosition - static_cast<double> (i));
         for (int ch = 0; ch < 2; ++ch)
             resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
+        resampledSource[static_cast<size_t> (resampledCount % resampledRing.size)] = readPosition;
         ++resampledCount;
 
         readPosition += currentRatio;
@@ -275,11 +356,15 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
     if (hasTail && s > 0 && tailLength > 0)
         p = v + findSplicePoint (v, s);
 
+    const auto sourceOf = [this] (int64_t position)
+    { return resampledSource[static_cast<size_t> (position % resampledRing.size)]; };
+
     const int fade = hasTail ? std::min (overlap, tailLength) : 0;
     for (int j = 0; j < overlap; ++j)
     {
         float outL = resampledRing.at (0, p + j);
         float outR = resampledRing.at (1, p + j);
+        double source = sourceOf (p + j);
         if (j < fade)
         {
             // Raised-cosine fade from the old tail (weight 1 at the start) into the new grain.
@@ -287,11 +372,13 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
                 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
             outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
             outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
+            source = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
         }
-        pushOutput (outL, outR);
+        pushOutput (outL, outR, source);
     }
     for (int j = 0; j < middle; ++j)
-        pushOutput (resampledRing.at (0, p + overlap + j), resampledRing.at (1, p + overlap + j));
+        pushOutput (resampledRing.at (0, p + overlap + j), resampledRing.at (1, p + overlap + j),
+                    sourceOf (p + overlap + j));
 
     tailLength = std::min (overlap, maxOverlap);
     tailEnergy = 0.0;
@@ -300,6 +387,7 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
         const float l = resampledRing.at (0, p + overlap + middle + j);
         tail[0][static_cast<size_t> (j)] = l;
         tail[1][static_cast<size_t> (j)] = resampledRing.at (1, p + overlap + middle + j);
+        tailSource[static_cast<size_t> (j)] = sourceOf (p + overlap + middle + j);
         tailEnergy += static_cast<double> (l) * l;
     }
     hasTail = true;
@@ -308,11 +396,12 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
     return true;
 }
 
-void PitchShifter::pushOutput (float left, float right) noexcept
+void PitchShifter::pushOutput (float left, float right, double source) noexcept
 {
     if (outputWriteCount - outputReadCount >= outputRing.size)
         ++outputReadCount;
     outputRing.at (0, outputWriteCount) = left;
     outputRing.at (1, outputWriteCount) = right;
+    outputSource[static_cast<size_t> (outputWriteCount % outputRing.size)] = source;
     ++outputWriteCount;
 }

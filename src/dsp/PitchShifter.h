@@ -10,8 +10,10 @@
 // splicing each grain where it best matches the previous grain's tail (normalised
 // cross-correlation) and joining them with a raised-cosine crossfade.
 //
-// The wet path is delayed by about a grain; the dry share of the mix comes from a fixed
-// delay line (0.4 s at 44.1 kHz), so partial mixes hear the dry voice after the shifted one.
+// The wet path is delayed by about a grain and a quarter (more or less with the ratio, and
+// wandering with the splice points). The dry share of the mix is read from a delay line at the
+// wet path's own measured delay, so a partial mix blends two copies of the voice that start
+// together instead of one that echoes the other.
 class PitchShifter final
 {
 public:
@@ -48,8 +50,9 @@ public:
     float getGrainMs() const noexcept { return grainMs; }
     int getGrainSamples() const noexcept { return grainSamples; }
     int getMaxGrainSamples() const noexcept { return maxGrainSamples; }
-    // How far the dry share of the mix lags the input.
-    int getDryDelaySamples() const noexcept { return static_cast<int> (dryLine[0].size()); }
+    // How far the dry share of the mix lags the input (the delay it is moving to, while a
+    // change is being crossfaded).
+    int getDryDelaySamples() const noexcept { return dryFadeRemaining > 0 ? dryNextDelay : dryDelay; }
     bool isPrepared() const noexcept { return prepared; }
 
 private:
@@ -66,9 +69,12 @@ private:
     void pushInput (float left, float right) noexcept;
     void resampleAhead() noexcept;
     bool writeGrain (bool fromNewestIfLate) noexcept;
-    void pushOutput (float left, float right) noexcept;
+    void pushOutput (float left, float right, double source) noexcept;
     int grainForUse() const noexcept;
     int findSplicePoint (int64_t v, int s) noexcept;
+    int expectedWetDelay() const noexcept;
+    void followWetDelay (double lag) noexcept;
+    float readDry (int ch) const noexcept;
 
     double sampleRate = 44100.0;
     bool prepared = false;
@@ -91,20 +97,39 @@ private:
     double readPosition = 0.0;
 
     Ring resampledRing;
+    // Input position each resampled sample was read from (same slots as resampledRing).
+    std::vector<double> resampledSource;
     int64_t resampledCount = 0;
     double analysisPosition = 0.0;
 
     bool hasTail = false;
     std::vector<float> tail[2];
+    std::vector<double> tailSource;
     int tailLength = 0;
     double tailEnergy = 0.0;
 
     Ring outputRing;
+    // Input position behind each shifted sample (same slots as outputRing), from which the
+    // wet path's delay is measured as it is read.
+    std::vector<double> outputSource;
     int64_t outputWriteCount = 0;
     int64_t outputReadCount = 0;
 
     std::vector<float> dryLine[2];
     int dryPosition = 0;
+
+    // The dry tap follows the wet delay: the delay is averaged over lagWindow shifted samples,
+    // and when the average strays from the tap by more than the wet delay's own wander in that
+    // window, the tap moves there with a short crossfade.
+    int dryDelay = 0;
+    int dryNextDelay = 0;
+    int dryFadeLength = 1;
+    int dryFadeRemaining = 0;
+    int lagWindow = 1;
+    int lagCount = 0;
+    double lagSum = 0.0;
+    double lagLow = 0.0;
+    double lagHigh = 0.0;
 
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;

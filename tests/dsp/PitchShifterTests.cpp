@@ -3,6 +3,7 @@
 #include "dsp/PitchShifter.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -181,8 +182,9 @@ TEST (PitchShifter, MixUnitsAndClamps)
 }
 
 // Fully wet starts in silence (no grain yet); half mix is exactly half the wet path plus half
-// the input delayed by the dry line (0.4 s at 44.1 kHz).
-TEST (PitchShifter, HalfMixIsHalfWetPlusHalfDelayedDry)
+// the input delayed by the dry tap the shifter reports, which sits near the wet path's own delay
+// (a few tens of milliseconds at most), nowhere near a heard echo.
+TEST (PitchShifter, HalfMixIsHalfWetPlusHalfInputAtTheReportedDelay)
 {
     const double fs = 44100.0;
     const int n = 26000;
@@ -196,22 +198,225 @@ TEST (PitchShifter, HalfMixIsHalfWetPlusHalfDelayedDry)
     }
     wet.setMixFraction (1.0f);
     half.setMix (50.0f);
-    EXPECT_EQ (half.getDryDelaySamples(), 17640);
 
     const auto wetOut = runShifter (wet, in, 512);
-    const auto halfOut = runShifter (half, in, 333);
-
     EXPECT_EQ (wetOut.getSample (0, 0), 0.0f);
     EXPECT_GT (test::peakDb (test::channel (wetOut, 0), 4000), -12.0f);
 
-    const int delay = half.getDryDelaySamples();
-    float worst = 0.0f;
+    // One sample at a time, so the tap in use is known at every sample.
+    juce::AudioBuffer<float> halfOut (in);
+    std::vector<int> delays ((size_t)n);
     for (int i = 0; i < n; ++i)
     {
+        half.process (halfOut, i, 1);
+        delays[(size_t)i] = half.getDryDelaySamples();
+    }
+
+    // While the tap moves, the two taps are crossfaded over 10 ms; elsewhere the dry share must
+    // be the input at the reported delay exactly.
+    const int fade = (int)(fs * 0.01) + 1;
+    int steady = 0;
+    float worst = 0.0f;
+    for (int i = fade; i < n; ++i)
+    {
+        const int delay = delays[(size_t)i];
+        if (delays[(size_t)(i - fade)] != delay)
+            continue;
+        bool moved = false;
+        for (int k = i - fade; k < i && !moved; ++k)
+            moved = delays[(size_t)k] != delay;
+        if (moved)
+            continue;
+        ++steady;
         const float dry = i >= delay ? in.getSample (0, i - delay) : 0.0f;
         worst = std::max (worst, std::abs (halfOut.getSample (0, i) - 0.5f * wetOut.getSample (0, i) - 0.5f * dry));
     }
+    EXPECT_GT (steady, n * 9 / 10);
     EXPECT_LT (worst, 1.0e-6f);
+    for (int delay : delays)
+        ASSERT_LT (delay, (int)(fs * 0.06));
+}
+
+namespace
+{
+// Sum of x[from + i] * y[from + i + lag] for every lag up to maxLag.
+std::vector<double> correlationByLag (const std::vector<float>& x, const std::vector<float>& y, int from, int length,
+                                      int maxLag)
+{
+    std::vector<double> c ((size_t)maxLag + 1, 0.0);
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        double s = 0.0;
+        for (int i = from; i < from + length; ++i)
+            s += (double)x[(size_t)i] * y[(size_t)(i + lag)];
+        c[(size_t)lag] = s;
+    }
+    return c;
+}
+
+int largestAt (const std::vector<double>& c)
+{
+    return (int)(std::max_element (c.begin(), c.end()) - c.begin());
+}
+
+// A voice-like test signal: a harmonic tone in syllable-long bursts with gaps between them, so
+// its level contour has a clear timing to line up.
+std::vector<float> harmonicBursts (double fs, int n)
+{
+    auto x = test::harmonicTone (170.0, fs, n, 0.9f);
+    juce::Random random (11);
+    for (int pos = 0; pos < n;)
+    {
+        const int length = (int)(fs * (0.04 + 0.18 * random.nextDouble()));
+        for (int i = 0; i < length && pos + i < n; ++i)
+            x[(size_t)(pos + i)] *= (float)(0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / length));
+        const int gap = (int)(fs * (0.01 + 0.05 * random.nextDouble()));
+        for (int i = length; i < length + gap && pos + i < n; ++i)
+            x[(size_t)(pos + i)] = 0.0f;
+        pos += length + gap;
+    }
+    return x;
+}
+
+// RMS over 5 ms, kept every 16th sample: the level contour that delays are compared on when the
+// pitch differs (the waveforms then no longer correlate).
+std::vector<float> levelContour (const std::vector<float>& x, double fs)
+{
+    const int window = (int)(fs * 0.005), step = 16;
+    std::vector<float> out;
+    double acc = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        acc += (double)x[i] * x[i];
+        if (i >= (size_t)window)
+            acc -= (double)x[i - (size_t)window] * x[i - (size_t)window];
+        if (i % step == 0)
+            out.push_back ((float)std::sqrt (std::max (acc, 0.0) / window));
+    }
+    double mean = 0.0;
+    for (auto v : out)
+        mean += v;
+    mean /= (double)out.size();
+    for (auto& v : out)
+        v -= (float)mean;
+    return out;
+}
+
+// Delay of y behind x in samples, from their level contours.
+int contourDelay (const std::vector<float>& x, const std::vector<float>& y, double fs, double maxSeconds)
+{
+    const auto cx = levelContour (x, fs), cy = levelContour (y, fs);
+    const int maxLag = (int)(fs * maxSeconds / 16.0);
+    const int from = (int)(0.25 * fs / 16.0);
+    return 16 * largestAt (correlationByLag (cx, cy, from, (int)cx.size() - from - maxLag - 1, maxLag));
+}
+} // namespace
+
+class PitchShifterNearUnity : public ::testing::TestWithParam<double>
+{
+};
+
+// Barely shifted, the wet path is nearly a delayed copy of the input, so a half mix must be one
+// copy, not a voice and its echo: the output's correlation with the input peaks where the wet
+// path's does, and nothing comes back later (the dry share once came 0.4 s after the wet one).
+TEST_P (PitchShifterNearUnity, HalfMixHasNoEchoOfTheDryVoice)
+{
+    const double fs = GetParam();
+    const int n = (int)(fs * 0.9);
+    const auto x = test::noise (n, 0.5f, 5);
+
+    auto run = [&] (float mix)
+    {
+        PitchShifter s;
+        s.prepare (fs, 512);
+        s.setSemitones (0.01f);
+        s.setMixFraction (mix);
+        return test::channel (runShifter (s, test::toStereo (x), 512), 0);
+    };
+    const auto wet = run (1.0f), half = run (0.5f);
+
+    const int from = (int)(fs * 0.25), length = 4096, maxLag = (int)(fs * 0.45);
+    const auto cWet = correlationByLag (x, wet, from, length, (int)(fs * 0.05));
+    const auto cHalf = correlationByLag (x, half, from, length, maxLag);
+    const int wetLag = largestAt (cWet), halfLag = largestAt (cHalf);
+    EXPECT_NEAR (halfLag, wetLag, fs * 0.0001);
+
+    const int apart = (int)(fs * 0.005);
+    double elsewhere = 0.0;
+    for (int lag = 0; lag <= maxLag; ++lag)
+        if (std::abs (lag - halfLag) > apart)
+            elsewhere = std::max (elsewhere, std::abs (cHalf[(size_t)lag]));
+    EXPECT_LT (elsewhere, 0.2 * cHalf[(size_t)halfLag]) << "wet at " << wetLag << ", half mix at " << halfLag;
+
+    // A voice-like (band-limited) steady tone sums in phase: the level holds instead of comb
+    // filtering.
+    const auto tone = test::harmonicTone (170.0, fs, n);
+    PitchShifter s;
+    s.prepare (fs, 512);
+    s.setSemitones (0.01f);
+    s.setMix (50.0f);
+    const auto toneOut = test::channel (runShifter (s, test::toStereo (tone), 512), 0);
+    EXPECT_NEAR (test::rmsDb (toneOut, from), test::rmsDb (tone, from), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, PitchShifterNearUnity, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+class PitchShifterStageTiming : public ::testing::TestWithParam<StageShift>
+{
+};
+
+// At the Stage pitches the shifted voice and the dry voice must start together: the half mix's
+// level contour follows the input at the wet path's delay, and the dry tap sits within a few
+// milliseconds of it (the grain's own wander is about that much).
+TEST_P (PitchShifterStageTiming, DryShareLinesUpWithTheShiftedVoice)
+{
+    const auto [semitones, fs] = GetParam();
+    const int n = (int)(fs * 2.5);
+    const auto x = harmonicBursts (fs, n);
+
+    PitchShifter wet, half;
+    for (auto* s : {&wet, &half})
+    {
+        s->prepare (fs, 512);
+        s->setSemitones (semitones);
+    }
+    wet.setMixFraction (1.0f);
+    half.setMix (50.0f);
+    const auto wetOut = test::channel (runShifter (wet, test::toStereo (x), 512), 0);
+    const auto halfOut = test::channel (runShifter (half, test::toStereo (x), 512), 0);
+
+    const int tolerance = (int)(fs * 0.003);
+    const int wetDelay = contourDelay (x, wetOut, fs, 0.5);
+    EXPECT_NEAR (contourDelay (x, halfOut, fs, 0.5), wetDelay, tolerance);
+    EXPECT_NEAR (half.getDryDelaySamples(), wetDelay, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterStageTiming,
+                          ::testing::Values (StageShift{8.0f, 44100.0}, StageShift{5.0f, 44100.0},
+                                             StageShift{-5.0f, 44100.0}, StageShift{-6.0f, 44100.0},
+                                             StageShift{8.0f, 48000.0}, StageShift{-5.0f, 96000.0}));
+
+// When the dry tap moves to follow the wet path (here after a new pitch halves the wet delay) it
+// crossfades; a jump between taps would click.
+TEST (PitchShifter, DryTapMovesWithoutClicks)
+{
+    const double fs = 44100.0;
+    const int n = (int)fs, block = 256;
+    PitchShifter s;
+    s.prepare (fs, block);
+    s.setMix (50.0f);
+
+    auto buffer = test::toStereo (test::sine (330.0, fs, n, 0.5f));
+    int delayBefore = 0;
+    for (int start = 0; start < n; start += block)
+    {
+        s.setSemitones (start < n / 2 ? 8.0f : -5.0f);
+        s.process (buffer, start, std::min (block, n - start));
+        if (start < n / 2)
+            delayBefore = s.getDryDelaySamples();
+    }
+    EXPECT_LT (s.getDryDelaySamples(), delayBefore - (int)(fs * 0.005));
+    EXPECT_LT (largestSecondDifference (test::channel (buffer, 0), 4410), 0.03f);
 }
 
 // The result must not depend on how the host slices the stream: single samples, odd sizes and
