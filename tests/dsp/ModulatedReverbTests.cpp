@@ -232,6 +232,14 @@ TEST (ModulatedReverbTests, DecayAndCurveValuesMapOntoSettings)
     EXPECT_FLOAT_EQ (reverb.width, 0.6f);
     EXPECT_FLOAT_EQ (reverb.getToneLowDb(), 2.0f);
     EXPECT_FLOAT_EQ (reverb.getToneHighDb(), -4.0f);
+
+    // The ends of the ranges: the shortest room still feeds back 0.7, and full damping keeps a
+    // tenth of each new sample so the combs never freeze.
+    reverb.setRoomSize (-2.0f);
+    reverb.setDamping (3.0f);
+    EXPECT_FLOAT_EQ (reverb.getCombsLeft()[3].feedback, 0.7f);
+    EXPECT_FLOAT_EQ (reverb.getCombsRight()[0].damp1, 0.9f);
+    EXPECT_FLOAT_EQ (reverb.getCombsRight()[0].damp2, 0.1f);
 }
 
 TEST (ModulatedReverbTests, WidthBlendsTheTwoSides)
