@@ -73,6 +73,22 @@ TEST (NeuralDenoiser, PassesAudioUntouchedAt44k)
     }
 }
 
+// Sample by sample too: a denoiser that is not enabled (never prepared, or at another rate)
+// has no suppressor to ask, so each sample passes as it is.
+TEST (NeuralDenoiser, SampleBySamplePassesWhileNotEnabled)
+{
+    const auto x = test::noise (3 * delay, 0.3f, 5);
+    for (double r : {0.0, 44100.0})
+    {
+        NeuralDenoiser d;
+        if (r > 0.0)
+            d.prepare (r);
+        d.setAmount (100.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (d.processSample (x[i]), x[i]) << "rate " << r << " sample " << i;
+    }
+}
+
 // The delay is exactly one frame whatever the host's block sizes, and at amount 0 the voice
 // comes out unchanged: the mono mix of the two sides, on both.
 TEST (NeuralDenoiser, DelaysByExactlyOneFrame)
