@@ -64,8 +64,7 @@ TEST_F (ControlStageTest, CompressorFollowsCurveAndMacro)
         {0, 100.0f, 5.95f}, // "Polish"
         {1, 100.0f, 9.8f},  // "Snap"
         {3, 100.0f, 7.0f},  // "Dual Drive"
-        {3, 50.0f, 3.0f},
-        {3, 0.0f, 0.0f},
+        {3, 50.0f, 3.0f},   {3, 0.0f, 0.0f},
     };
     const double rate = 48000.0;
     const int n = (int)(rate * 0.5);
