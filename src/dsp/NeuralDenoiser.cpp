@@ -76,6 +76,11 @@ void NeuralDenoiser::process (juce::AudioBuffer<float>& buffer) noexcept
 
 float NeuralDenoiser::processSample (float x) noexcept
 {
+    // Without a suppressor (another rate, or none could be made) there is no frame to measure:
+    // the sample passes, as it does through process().
+    if (!enabled)
+        return x;
+
     inputFrame[inputCount++] = x;
 
     smoothedAmount = amount + (smoothedAmount - amount) * smoothingCoefficient;

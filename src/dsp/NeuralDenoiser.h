@@ -34,6 +34,7 @@ public:
     // In place. Two or more channels: channels 0 and 1 both receive the processed mono mix of
     // the two; further channels are untouched. One channel: processed as it is.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // One mono sample; returns it unchanged while not enabled.
     float processSample (float x) noexcept;
 
     // Gain of the last processed frame, 0..1.

@@ -73,6 +73,22 @@ TEST (NeuralDenoiser, PassesAudioUntouchedAt44k)
     }
 }
 
+// Sample by sample too: a denoiser that is not enabled (never prepared, or at another rate)
+// has no suppressor to ask, so each sample passes as it is.
+TEST (NeuralDenoiser, SampleBySamplePassesWhileNotEnabled)
+{
+    const auto x = test::noise (3 * delay, 0.3f, 5);
+    for (double r : {0.0, 44100.0})
+    {
+        NeuralDenoiser d;
+        if (r > 0.0)
+            d.prepare (r);
+        d.setAmount (100.0f);
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (d.processSample (x[i]), x[i]) << "rate " << r << " sample " << i;
+    }
+}
+
 // The delay is exactly one frame whatever the host's block sizes, and at amount 0 the voice
 // comes out unchanged: the mono mix of the two sides, on both.
 TEST (NeuralDenoiser, DelaysByExactlyOneFrame)
@@ -156,6 +172,39 @@ TEST (NeuralDenoiser, LowersTheNoiseFloorAndKeepsTheVoice)
             }
         }
     }
+}
+
+// A change of amount glides in over about 20 ms rather than stepping: on steady hiss the cut is
+// barely started 1 ms after the change, about two thirds in after 20 ms and complete by 150 ms.
+TEST (NeuralDenoiser, AmountChangesGlideOverTwentyMilliseconds)
+{
+    const int ms = (int)(rate / 1000.0);
+    const int before = 2000 * ms, after = 300 * ms;
+    const auto x = test::noise (before + after + delay, dbToAmp (-40.0f), 11);
+
+    NeuralDenoiser d;
+    d.prepare (rate);
+    d.setAmount (0.0f);
+    auto first = test::toStereo (std::vector<float> (x.begin(), x.begin() + before));
+    d.process (first);
+    d.setAmount (100.0f);
+    auto second = test::toStereo (std::vector<float> (x.begin() + before, x.end()));
+    d.process (second);
+    const auto y = test::channel (second, 0);
+
+    // Share of the input removed over a window starting t ms after the change; the output lags
+    // the input by one frame.
+    auto cutAt = [&] (int t, int len)
+    {
+        const float in = std::pow (10.0f, test::rmsDb (x, before + t * ms - delay, len * ms) / 20.0f);
+        const float out = std::pow (10.0f, test::rmsDb (y, t * ms, len * ms) / 20.0f);
+        return 1.0f - out / in;
+    };
+    const float full = cutAt (200, 50);
+    ASSERT_GT (full, 0.5f) << "the suppressor should remove most of steady hiss";
+    EXPECT_LT (cutAt (0, 1), 0.1f * full);
+    EXPECT_NEAR (cutAt (19, 2), 0.63f * full, 0.12f * full);
+    EXPECT_NEAR (cutAt (150, 50), full, 0.05f * full);
 }
 
 TEST (NeuralDenoiser, SilenceIsNotAttenuatedAndOutputStaysFinite)
