@@ -1,5 +1,6 @@
 #include "presets/InstrumentEqPresets.h"
 
+#include "dsp/InstrumentEqCategory.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 #include "processor/ParamIDs.h"
@@ -7,16 +8,6 @@
 
 namespace
 {
-struct CategoryInfo
-{
-    const char* name;
-    int bandCount;
-};
-
-constexpr CategoryInfo categories[] = {
-    {"General", 6}, {"Acoustic Guitar", 6}, {"Piano", 5}, {"Keyboards", 3}, {"Bass", 7}, {"Guitar", 7},
-};
-
 const juce::String& bandParameterId (int band)
 {
     static const std::array<juce::String, numInstrumentEqBands> ids{
@@ -55,23 +46,23 @@ const juce::Identifier categoryKey{"category"};
 const juce::Identifier bandsKey{"bands"};
 } // namespace
 
-int getNumInstrumentEqCategories() noexcept
+int getNumInstrumentEqCategories()
 {
-    return static_cast<int> (std::size (categories));
+    return static_cast<int> (getInstrumentEqCategories().size());
 }
 
 juce::String getInstrumentEqCategoryName (int categoryIndex)
 {
     if (categoryIndex < 0 || categoryIndex >= getNumInstrumentEqCategories())
         return {};
-    return categories[categoryIndex].name;
+    return getInstrumentEqCategories()[static_cast<size_t> (categoryIndex)].name;
 }
 
-int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept
+int getInstrumentEqCategoryBandCount (int categoryIndex)
 {
     if (categoryIndex < 0 || categoryIndex >= getNumInstrumentEqCategories())
         return 0;
-    return categories[categoryIndex].bandCount;
+    return static_cast<int> (getInstrumentEqCategories()[static_cast<size_t> (categoryIndex)].bands.size());
 }
 
 juce::File getInstrumentEqPresetsFile()

@@ -20,11 +20,10 @@ struct InstrumentEqPreset
 constexpr int maxInstrumentEqPresets = 30;
 
 // The instrument-EQ category names and band counts, in the order of the
-// "instrument_eq_category" values. These mirror the shared category table; once that
-// table is available these two functions should read it instead.
-int getNumInstrumentEqCategories() noexcept;
+// "instrument_eq_category" values, read from the shared category table.
+int getNumInstrumentEqCategories();
 juce::String getInstrumentEqCategoryName (int categoryIndex);      // empty when out of range
-int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept; // 0 when out of range
+int getInstrumentEqCategoryBandCount (int categoryIndex); // 0 when out of range
 
 juce::File getInstrumentEqPresetsFile();
 juce::File getInstrumentEqLastUsedFile();
