@@ -37,7 +37,7 @@ InstrumentEqGains gainsFromVar (const juce::var& value)
     InstrumentEqGains gains{};
     if (const auto* array = value.getArray())
         for (int k = 0; k < juce::jmin (array->size(), numInstrumentEqBands); ++k)
-            gains[static_cast<size_t> (k)] = PresetJson::toFiniteFloat (array->getReference (k), 0.0f);
+            gains[static_cast<size_t> (k)] = PresetJson::toGain (array->getReference (k));
     return gains;
 }
 
@@ -92,13 +92,8 @@ InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object)
     if (dynamic == nullptr || object.isArray())
         return preset;
 
-    // A blank name would give a list item with nothing to show or choose.
     if (dynamic->hasProperty (nameKey))
-    {
-        const auto name = object[nameKey].toString();
-        if (name.trim().isNotEmpty())
-            preset.name = name;
-    }
+        preset.name = object[nameKey].toString();
 
     preset.category = object[categoryKey].toString();
     preset.bands = gainsFromVar (object[bandsKey]);

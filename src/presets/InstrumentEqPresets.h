@@ -29,8 +29,9 @@ juce::File getInstrumentEqPresetsFile();
 juce::File getInstrumentEqLastUsedFile();
 
 juce::var instrumentEqPresetToVar (const InstrumentEqPreset& preset);
-// Missing or blank name: "Untitled"; missing category: empty; gains beyond "bands" and
-// gains without a usable number: 0; extra gains ignored; values are not clamped.
+// Missing name: "Untitled" (a name present is kept as written, empty included); missing
+// category: empty; gains beyond "bands" and gains without a number: 0; extra gains
+// ignored; values are not clamped to the band range.
 InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object);
 
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets();
@@ -42,7 +43,8 @@ InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName);
 bool saveInstrumentEqLastUsed (const juce::String& categoryName, const InstrumentEqGains& gains);
 
 // The list positions of the presets of one category, in list order (item n shows position
-// result[n - 1]); empty for an index outside the category table.
+// result[n - 1]); empty for an index outside the category table. A preset with an empty
+// name keeps its number but gets no visible item, so that number is never offered.
 std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets, int categoryIndex);
 
 // Sets the seven band parameters (clamped to their range, host notified); the category
