@@ -177,9 +177,6 @@ InstrumentEqGains readInstrumentEqGains (juce::AudioProcessorValueTreeState& tre
 bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce::String& name, int categoryIndex,
                             const InstrumentEqGains& gains)
 {
-    if (static_cast<int> (presets.size()) >= maxInstrumentEqPresets)
-        return false;
-
     const auto trimmed = name.trim();
     const auto category = getInstrumentEqCategoryName (categoryIndex);
     if (trimmed.isEmpty() || category.isEmpty())

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
 constexpr int numInstrumentEqBands = 7;
 using InstrumentEqGains = std::array<float, numInstrumentEqBands>;
@@ -53,8 +54,15 @@ void applyInstrumentEqGains (juce::AudioProcessorValueTreeState& tree, const Ins
 // The seven band parameters' current gains (0 for a missing parameter).
 InstrumentEqGains readInstrumentEqGains (juce::AudioProcessorValueTreeState& tree);
 
-// Appends {trimmed name, the category's name, gains}; refused at the limit, for a blank
-// name or for an index outside the category table. The caller writes the list.
+// The limit test of the "+" button, made before the naming dialog opens.
+inline bool canAddInstrumentEqPreset (const std::vector<InstrumentEqPreset>& presets) noexcept
+{
+    return static_cast<int> (presets.size()) < maxInstrumentEqPresets;
+}
+
+// The naming dialog's confirmation: appends {trimmed name, the category's name, gains};
+// refused for a blank name or an index outside the category table. The limit was tested
+// when "+" was pressed and is not tested again. The caller writes the list.
 bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce::String& name, int categoryIndex,
                             const InstrumentEqGains& gains);
 

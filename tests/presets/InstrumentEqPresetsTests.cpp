@@ -123,11 +123,16 @@ TEST (InstrumentEqPresets, ListingIsExactAndAddingStopsAtThirty)
     EXPECT_EQ (presets.back().bands, gains);
     EXPECT_EQ (getInstrumentEqPresetsForCategory (presets, 3).size(), 2u);
 
-    // 30 presets over all categories (one whose category matches none included) block any more.
-    while (presets.size() < 30)
+    // 30 presets over all categories (one whose category matches none included) block "+";
+    // a dialog already confirmed is not tested again.
+    while (presets.size() < 29)
         presets.push_back ({"Fill", "Nowhere", {}});
-    EXPECT_FALSE (addInstrumentEqPreset (presets, "Thirty-first", 0, gains));
-    EXPECT_EQ (presets.size(), 30u);
+    EXPECT_TRUE (canAddInstrumentEqPreset (presets));
+    presets.push_back ({"Fill", "Nowhere", {}});
+    EXPECT_FALSE (canAddInstrumentEqPreset (presets));
+    EXPECT_TRUE (getInstrumentEqPresetsForCategory (presets, 0).empty());
+    EXPECT_TRUE (addInstrumentEqPreset (presets, "Thirty-first", 0, gains));
+    EXPECT_EQ (presets.size(), 31u);
 }
 
 TEST (InstrumentEqPresets, ApplyingClampsAndLeavesTheCategoryAlone)
