@@ -23,8 +23,8 @@ constexpr int maxInstrumentEqPresets = 30;
 // The instrument-EQ category names and band counts, in the order of the
 // "instrument_eq_category" values, read from the shared category table.
 int getNumInstrumentEqCategories();
-juce::String getInstrumentEqCategoryName (int categoryIndex);      // empty when out of range
-int getInstrumentEqCategoryBandCount (int categoryIndex); // 0 when out of range
+juce::String getInstrumentEqCategoryName (int categoryIndex); // empty when out of range
+int getInstrumentEqCategoryBandCount (int categoryIndex);     // 0 when out of range
 
 juce::File getInstrumentEqPresetsFile();
 juce::File getInstrumentEqLastUsedFile();

@@ -152,8 +152,9 @@ TEST (MasterPresetFiles, OddElementsReadWithDefaults)
     // float range as the largest float of its sign.
     constexpr float largest = std::numeric_limits<float>::max();
     const std::vector<std::pair<juce::String, float>> expected{
-        {"control_gain_db", 2.5f}, {"motion_amount", 0.0f}, {"", 0.0f},        {"power_amount", 0.0f},
-        {"power_amount", largest}, {"character_low_gain", 3.0f}, {"motion_amount", -largest}, {"power_gain_db", 0.0f}};
+        {"control_gain_db", 2.5f},   {"motion_amount", 0.0f},   {"", 0.0f},
+        {"power_amount", 0.0f},      {"power_amount", largest}, {"character_low_gain", 3.0f},
+        {"motion_amount", -largest}, {"power_gain_db", 0.0f}};
     ASSERT_EQ (odd.values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
