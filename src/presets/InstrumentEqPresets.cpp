@@ -1,5 +1,6 @@
 #include "presets/InstrumentEqPresets.h"
 
+#include "dsp/InstrumentEqCategory.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 #include "processor/ParamIDs.h"
@@ -7,16 +8,6 @@
 
 namespace
 {
-struct CategoryInfo
-{
-    const char* name;
-    int bandCount;
-};
-
-constexpr CategoryInfo categories[] = {
-    {"General", 6}, {"Acoustic Guitar", 6}, {"Piano", 5}, {"Keyboards", 3}, {"Bass", 7}, {"Guitar", 7},
-};
-
 const juce::String& bandParameterId (int band)
 {
     static const std::array<juce::String, numInstrumentEqBands> ids{
@@ -46,7 +37,7 @@ InstrumentEqGains gainsFromVar (const juce::var& value)
     InstrumentEqGains gains{};
     if (const auto* array = value.getArray())
         for (int k = 0; k < juce::jmin (array->size(), numInstrumentEqBands); ++k)
-            gains[static_cast<size_t> (k)] = PresetJson::toFiniteFloat (array->getReference (k), 0.0f);
+            gains[static_cast<size_t> (k)] = PresetJson::toGain (array->getReference (k));
     return gains;
 }
 
@@ -55,23 +46,23 @@ const juce::Identifier categoryKey{"category"};
 const juce::Identifier bandsKey{"bands"};
 } // namespace
 
-int getNumInstrumentEqCategories() noexcept
+int getNumInstrumentEqCategories()
 {
-    return static_cast<int> (std::size (categories));
+    return static_cast<int> (getInstrumentEqCategories().size());
 }
 
 juce::String getInstrumentEqCategoryName (int categoryIndex)
 {
     if (categoryIndex < 0 || categoryIndex >= getNumInstrumentEqCategories())
         return {};
-    return categories[categoryIndex].name;
+    return getInstrumentEqCategories()[static_cast<size_t> (categoryIndex)].name;
 }
 
-int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept
+int getInstrumentEqCategoryBandCount (int categoryIndex)
 {
     if (categoryIndex < 0 || categoryIndex >= getNumInstrumentEqCategories())
         return 0;
-    return categories[categoryIndex].bandCount;
+    return static_cast<int> (getInstrumentEqCategories()[static_cast<size_t> (categoryIndex)].bands.size());
 }
 
 juce::File getInstrumentEqPresetsFile()
@@ -101,13 +92,8 @@ InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object)
     if (dynamic == nullptr || object.isArray())
         return preset;
 
-    // A blank name would give a list item with nothing to show or choose.
     if (dynamic->hasProperty (nameKey))
-    {
-        const auto name = object[nameKey].toString();
-        if (name.trim().isNotEmpty())
-            preset.name = name;
-    }
+        preset.name = object[nameKey].toString();
 
     preset.category = object[categoryKey].toString();
     preset.bands = gainsFromVar (object[bandsKey]);
@@ -191,9 +177,6 @@ InstrumentEqGains readInstrumentEqGains (juce::AudioProcessorValueTreeState& tre
 bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce::String& name, int categoryIndex,
                             const InstrumentEqGains& gains)
 {
-    if (static_cast<int> (presets.size()) >= maxInstrumentEqPresets)
-        return false;
-
     const auto trimmed = name.trim();
     const auto category = getInstrumentEqCategoryName (categoryIndex);
     if (trimmed.isEmpty() || category.isEmpty())

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
 constexpr int numInstrumentEqBands = 7;
 using InstrumentEqGains = std::array<float, numInstrumentEqBands>;
@@ -20,18 +21,18 @@ struct InstrumentEqPreset
 constexpr int maxInstrumentEqPresets = 30;
 
 // The instrument-EQ category names and band counts, in the order of the
-// "instrument_eq_category" values. These mirror the shared category table; once that
-// table is available these two functions should read it instead.
-int getNumInstrumentEqCategories() noexcept;
-juce::String getInstrumentEqCategoryName (int categoryIndex);      // empty when out of range
-int getInstrumentEqCategoryBandCount (int categoryIndex) noexcept; // 0 when out of range
+// "instrument_eq_category" values, read from the shared category table.
+int getNumInstrumentEqCategories();
+juce::String getInstrumentEqCategoryName (int categoryIndex); // empty when out of range
+int getInstrumentEqCategoryBandCount (int categoryIndex);     // 0 when out of range
 
 juce::File getInstrumentEqPresetsFile();
 juce::File getInstrumentEqLastUsedFile();
 
 juce::var instrumentEqPresetToVar (const InstrumentEqPreset& preset);
-// Missing or blank name: "Untitled"; missing category: empty; gains beyond "bands" and
-// gains without a usable number: 0; extra gains ignored; values are not clamped.
+// Missing name: "Untitled" (a name present is kept as written, empty included); missing
+// category: empty; gains beyond "bands" and gains without a number: 0; extra gains
+// ignored; values are not clamped to the band range.
 InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object);
 
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets();
@@ -43,7 +44,8 @@ InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName);
 bool saveInstrumentEqLastUsed (const juce::String& categoryName, const InstrumentEqGains& gains);
 
 // The list positions of the presets of one category, in list order (item n shows position
-// result[n - 1]); empty for an index outside the category table.
+// result[n - 1]); empty for an index outside the category table. A preset with an empty
+// name keeps its number but gets no visible item, so that number is never offered.
 std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets, int categoryIndex);
 
 // Sets the seven band parameters (clamped to their range, host notified); the category
@@ -52,8 +54,15 @@ void applyInstrumentEqGains (juce::AudioProcessorValueTreeState& tree, const Ins
 // The seven band parameters' current gains (0 for a missing parameter).
 InstrumentEqGains readInstrumentEqGains (juce::AudioProcessorValueTreeState& tree);
 
-// Appends {trimmed name, the category's name, gains}; refused at the limit, for a blank
-// name or for an index outside the category table. The caller writes the list.
+// The limit test of the "+" button, made before the naming dialog opens.
+inline bool canAddInstrumentEqPreset (const std::vector<InstrumentEqPreset>& presets) noexcept
+{
+    return static_cast<int> (presets.size()) < maxInstrumentEqPresets;
+}
+
+// The naming dialog's confirmation: appends {trimmed name, the category's name, gains};
+// refused for a blank name or an index outside the category table. The limit was tested
+// when "+" was pressed and is not tested again. The caller writes the list.
 bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce::String& name, int categoryIndex,
                             const InstrumentEqGains& gains);
 

@@ -20,18 +20,20 @@ juce::String toText (const juce::var& value)
     return juce::JSON::toString (value, false, 15);
 }
 
-float toFiniteFloat (const juce::var& value, float fallback)
+float toStorableFloat (double value)
 {
-    if (value.isVoid() || value.isUndefined() || value.isObject() || value.isArray())
-        return fallback;
+    if (std::isnan (value))
+        return 0.0f;
 
-    // Numbers beyond the float range (1e999 parses as infinity) would become a non-finite
-    // setting and then be written back as JSON null; they are no usable value.
-    const double d = static_cast<double> (value);
-    if (!std::isfinite (d) || std::abs (d) > static_cast<double> (std::numeric_limits<float>::max()))
-        return fallback;
+    constexpr auto largest = static_cast<double> (std::numeric_limits<float>::max());
+    return static_cast<float> (juce::jlimit (-largest, largest, value));
+}
 
-    return static_cast<float> (d);
+float toGain (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isString())
+        return toStorableFloat (static_cast<double> (value));
+    return 0.0f;
 }
 } // namespace PresetJson
 
@@ -116,13 +118,8 @@ MasterPreset masterPresetFromVar (const juce::var& object)
     if (dynamic == nullptr || object.isArray())
         return preset;
 
-    // A blank name would make the preset impossible to select or delete.
     if (dynamic->hasProperty (nameKey))
-    {
-        const auto name = object[nameKey].toString();
-        if (name.trim().isNotEmpty())
-            preset.name = name;
-    }
+        preset.name = object[nameKey].toString();
 
     preset.author = object[authorKey].toString();
     preset.controlPresetIndex = readIndex (object[controlKey]);
@@ -140,13 +137,10 @@ MasterPreset masterPresetFromVar (const juce::var& object)
                 continue;
             }
 
-            // A value with no usable number (null, which is how a non-finite number gets
-            // written, or a number beyond the float range) is dropped, so applying the
-            // preset gives that parameter its default instead of a bogus setting.
-            const auto& v = item[valueKey];
-            const float value = item.hasProperty (valueKey) ? PresetJson::toFiniteFloat (v, std::nanf ("")) : 0.0f;
-            if (std::isfinite (value))
-                preset.values.push_back ({item[idKey].toString(), value});
+            // The variant's own conversion: a missing or null "v" and anything without a
+            // number give 0, numeric text its number.
+            preset.values.push_back (
+                {item[idKey].toString(), PresetJson::toStorableFloat (static_cast<double> (item[valueKey]))});
         }
     }
 
@@ -178,7 +172,7 @@ juce::StringArray loadFavoritePresets()
     const auto content = PresetJson::readFile (getFavoritePresetsFile());
     if (const auto* array = content.getArray())
         for (const auto& item : *array)
-            if (!(item.isObject() || item.isArray() || item.isVoid()))
+            if (!(item.isObject() || item.isArray())) // their text would be a memory address
                 names.add (item.toString());
     return names;
 }
@@ -202,11 +196,12 @@ bool readPresetFile (const juce::File& file, MasterPreset& result)
     if (!object->hasProperty (nameKey) || !object->hasProperty (valuesKey))
         return false;
 
-    // null and blank names are refused here rather than turned into "Untitled".
-    if (content[nameKey].isVoid() || content[nameKey].toString().trim().isEmpty())
+    // null reads as an empty name, which nothing could select.
+    auto preset = masterPresetFromVar (content);
+    if (preset.name.isEmpty())
         return false;
 
-    result = masterPresetFromVar (content);
+    result = std::move (preset);
     return true;
 }
 

@@ -17,6 +17,7 @@ juce::var masterPresetToVar (const MasterPreset& preset);
 
 // Reads one preset object as a user preset. Missing keys take their defaults ("Untitled",
 // no author, indices 0, no values); anything that is not an object reads as all defaults.
+// Every element of "values" gives one entry, in order: repeats and unknown identifiers stay.
 MasterPreset masterPresetFromVar (const juce::var& object);
 
 // The user presets; a missing, unreadable or wrongly shaped file gives an empty list.
@@ -28,7 +29,7 @@ juce::StringArray loadFavoritePresets();
 bool saveFavoritePresets (const juce::StringArray& names);
 
 // Import: true (and the preset in `result`) only for an existing file holding one object
-// with "name" and "values" whose name is not blank; `result` is untouched otherwise.
+// with "name" and "values" whose name is not empty; `result` is untouched otherwise.
 bool readPresetFile (const juce::File& file, MasterPreset& result);
 
 // Export into an existing folder; true when the target was replaced.
@@ -41,6 +42,9 @@ namespace PresetJson
 juce::var readFile (const juce::File& file);
 // The multi-line JSON text all preset files use.
 juce::String toText (const juce::var& value);
-// A JSON number (or numeric text) as a finite float; anything else gives `fallback`.
-float toFiniteFloat (const juce::var& value, float fallback);
+// A number as a stored float. JSON cannot hold infinity (it is written as null), so a
+// number beyond the float range keeps the largest finite float of its sign; NaN gives 0.
+float toStorableFloat (double value);
+// A JSON element as a band gain: a number, or numeric text as its number; anything else 0.
+float toGain (const juce::var& value);
 } // namespace PresetJson

@@ -100,9 +100,6 @@ MasterPresetLibrary::AddResult
 MasterPresetLibrary::saveCurrentStateAsNewMasterPreset (const juce::String& name,
                                                         const ModulePresetSelection& selection)
 {
-    if (!canAddUserPreset())
-        return AddResult::limitReached;
-
     const auto trimmed = name.trim();
     if (trimmed.isEmpty())
         return AddResult::emptyName;
@@ -119,11 +116,7 @@ MasterPresetLibrary::saveCurrentStateAsNewMasterPreset (const juce::String& name
 MasterPresetLibrary::AddResult MasterPresetLibrary::addImportedPreset (const MasterPreset& preset,
                                                                        ModulePresetSelection& selection)
 {
-    // Checked again here, not only when the chooser opened: the list must never pass 30 by this road.
-    if (!canAddUserPreset())
-        return AddResult::limitReached;
-
-    if (preset.name.trim().isEmpty())
+    if (preset.name.isEmpty())
         return AddResult::emptyName;
 
     auto imported = preset;

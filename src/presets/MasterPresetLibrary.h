@@ -39,19 +39,22 @@ public:
     // Adds or removes (its first copy) the selected name and stores the favourites.
     void toggleFavorite();
 
+    // The limit test of save and import, made when the operation starts (before its dialog
+    // or chooser opens); at 30 or more the view shows the limit message instead. Confirming
+    // the dialog or choosing the file later does not test again.
     bool canAddUserPreset() const noexcept { return static_cast<int> (userPresets.size()) < maxUserPresets; }
 
     enum class AddResult
     {
         added,
-        limitReached,
         emptyName
     };
 
-    // Captures the current parameters under the trimmed name with the selectors' shown
-    // indices, stores the list and selects it (nothing is applied).
+    // The save dialog's confirmation: captures the current parameters under the trimmed name
+    // with the selectors' shown indices, stores the list and selects it (nothing is applied).
     AddResult saveCurrentStateAsNewMasterPreset (const juce::String& name, const ModulePresetSelection& selection);
-    // Appends an imported preset, stores the list, then selects (and applies) its name.
+    // The import chooser's result: appends the preset, stores the list, then selects (and
+    // applies) its name. A preset without a name is refused.
     AddResult addImportedPreset (const MasterPreset& preset, ModulePresetSelection& selection);
 
     // The selected preset when it is a user preset (what delete and export act on).

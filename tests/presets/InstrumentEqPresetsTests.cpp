@@ -5,6 +5,8 @@
 #include "presets/MasterPresetFiles.h"
 #include "processor/UserSettings.h"
 
+#include <limits>
+
 using presettest::valueOf;
 
 namespace
@@ -56,8 +58,12 @@ TEST (InstrumentEqPresets, ElementsReadWithDefaults)
          {1, 2, 3, 4, 5, 6, 7}},
         {R"({ "name": "B", "bands": [1.5, -2, 20] })", "B", "", {1.5f, -2, 20, 0, 0, 0, 0}},
         {R"({ "category": "Piano" })", "Untitled", "Piano", {}},
-        {R"({ "name": 5, "bands": ["3", "x", null, {}, 1e999] })", "5", "", {3, 0, 0, 0, 0, 0, 0}},
-        {R"({ "name": " ", "bands": "none" })", "Untitled", "", {}},
+        {R"({ "name": 5, "bands": ["3", "x", null, {}, 1e999, true, -1e999] })",
+         "5",
+         "",
+         {3, 0, 0, 0, std::numeric_limits<float>::max(), 0, -std::numeric_limits<float>::max()}},
+        {R"({ "name": " ", "bands": "none" })", " ", "", {}},
+        {R"({ "name": "", "category": "Bass" })", "", "Bass", {}},
         {R"([1, 2])", "Untitled", "", {}},
         {R"(17)", "Untitled", "", {}},
     };
@@ -117,11 +123,16 @@ TEST (InstrumentEqPresets, ListingIsExactAndAddingStopsAtThirty)
     EXPECT_EQ (presets.back().bands, gains);
     EXPECT_EQ (getInstrumentEqPresetsForCategory (presets, 3).size(), 2u);
 
-    // 30 presets over all categories (one whose category matches none included) block any more.
-    while (presets.size() < 30)
+    // 30 presets over all categories (one whose category matches none included) block "+";
+    // a dialog already confirmed is not tested again.
+    while (presets.size() < 29)
         presets.push_back ({"Fill", "Nowhere", {}});
-    EXPECT_FALSE (addInstrumentEqPreset (presets, "Thirty-first", 0, gains));
-    EXPECT_EQ (presets.size(), 30u);
+    EXPECT_TRUE (canAddInstrumentEqPreset (presets));
+    presets.push_back ({"Fill", "Nowhere", {}});
+    EXPECT_FALSE (canAddInstrumentEqPreset (presets));
+    EXPECT_TRUE (getInstrumentEqPresetsForCategory (presets, 0).empty());
+    EXPECT_TRUE (addInstrumentEqPreset (presets, "Thirty-first", 0, gains));
+    EXPECT_EQ (presets.size(), 31u);
 }
 
 TEST (InstrumentEqPresets, ApplyingClampsAndLeavesTheCategoryAlone)

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -117,12 +118,14 @@ TEST (MasterPresetFiles, OddElementsReadWithDefaults)
         { "name": 12, "controlPresetIndex": 1e30, "characterPresetIndex": -1, "atmospherePresetIndex": "4",
           "values": [ { "id": "control_gain_db", "v": "2.5" }, { "id": "motion_amount" }, 5,
                       { "id": "power_amount", "v": null }, { "id": "power_amount", "v": 1e999 },
-                      { "id": "character_low_gain", "v": 3.0 } ] }
+                      { "id": "character_low_gain", "v": 3.0 }, { "id": "motion_amount", "v": -1e999 },
+                      { "id": "power_gain_db", "v": { "x": 1 } } ] },
+        { "name": "" }
     ])";
     ASSERT_TRUE (UserSettings::writeUserFile (getMasterPresetsFile(), json));
 
     const auto loaded = loadUserPresets();
-    ASSERT_EQ (loaded.size(), 4u);
+    ASSERT_EQ (loaded.size(), 5u);
 
     for (size_t i : {size_t (0), size_t (1)})
     {
@@ -134,26 +137,42 @@ TEST (MasterPresetFiles, OddElementsReadWithDefaults)
         EXPECT_TRUE (loaded[i].values.empty());
     }
 
-    // A blank name cannot be selected or deleted, so it reads as "Untitled"; values not an array: none.
-    EXPECT_EQ (loaded[2].name, "Untitled");
+    // A name present is kept as written, blank or empty; values not an array: none.
+    EXPECT_EQ (loaded[2].name, "  ");
     EXPECT_TRUE (loaded[2].values.empty());
+    EXPECT_EQ (loaded[4].name, "");
 
     const auto& odd = loaded[3];
     EXPECT_EQ (odd.name, "12");
     EXPECT_EQ (odd.controlPresetIndex, std::numeric_limits<int>::max());
     EXPECT_EQ (odd.characterPresetIndex, -1);
     EXPECT_EQ (odd.atmospherePresetIndex, 4);
-    // A numeric string reads as its number, a missing "v" as 0, a non-object as an empty entry;
-    // null and out-of-range numbers are dropped.
-    ASSERT_EQ (odd.values.size(), 4u);
-    EXPECT_EQ (odd.values[0].id, "control_gain_db");
-    EXPECT_EQ (odd.values[0].value, 2.5f);
-    EXPECT_EQ (odd.values[1].id, "motion_amount");
-    EXPECT_EQ (odd.values[1].value, 0.0f);
-    EXPECT_TRUE (odd.values[2].id.isEmpty());
-    EXPECT_EQ (odd.values[3].id, "character_low_gain");
-    for (const auto& v : odd.values)
-        EXPECT_TRUE (std::isfinite (v.value));
+    // Every element gives an entry, in order: a numeric string reads as its number, a missing
+    // or null "v" and an object as 0, a non-object as an empty entry, and a number beyond the
+    // float range as the largest float of its sign.
+    constexpr float largest = std::numeric_limits<float>::max();
+    const std::vector<std::pair<juce::String, float>> expected{
+        {"control_gain_db", 2.5f},   {"motion_amount", 0.0f},   {"", 0.0f},
+        {"power_amount", 0.0f},      {"power_amount", largest}, {"character_low_gain", 3.0f},
+        {"motion_amount", -largest}, {"power_gain_db", 0.0f}};
+    ASSERT_EQ (odd.values.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ (odd.values[i].id, expected[i].first) << i;
+        EXPECT_EQ (odd.values[i].value, expected[i].second) << i;
+    }
+
+    // What was read survives being written and read again unchanged (infinity would come back as 0).
+    ASSERT_TRUE (saveUserPresets (loaded));
+    const auto again = loadUserPresets();
+    ASSERT_EQ (again.size(), loaded.size());
+    for (size_t p = 0; p < loaded.size(); ++p)
+    {
+        EXPECT_EQ (again[p].name, loaded[p].name);
+        ASSERT_EQ (again[p].values.size(), loaded[p].values.size());
+        for (size_t i = 0; i < loaded[p].values.size(); ++i)
+            EXPECT_EQ (again[p].values[i].value, loaded[p].values[i].value);
+    }
 }
 
 TEST (MasterPresetFiles, FavouritesRoundTripAndTakeNumbersAsText)
@@ -163,7 +182,7 @@ TEST (MasterPresetFiles, FavouritesRoundTripAndTakeNumbersAsText)
     EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Pop", "My Voice", "Pop"}));
 
     ASSERT_TRUE (UserSettings::writeUserFile (getFavoritePresetsFile(), R"(["Jazz", 42, {"a": 1}, [1], null])"));
-    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Jazz", "42"}));
+    EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Jazz", "42", ""}));
 }
 
 TEST (MasterPresetFiles, ImportAcceptsOnlyNamedObjectsWithValues)
@@ -181,7 +200,8 @@ TEST (MasterPresetFiles, ImportAcceptsOnlyNamedObjectsWithValues)
         {R"({ "name": "NoValues" })", false},
         {R"({ "values": [] })", false},
         {R"({ "name": "", "values": [] })", false},
-        {R"({ "name": "   ", "values": [] })", false},
+        {R"({ "name": "   ", "values": [] })", true},
+        {R"({ "name": 7, "values": [] })", true},
         {R"({ "name": null, "values": [] })", false},
         {"not json at all", false},
         {"", false},

@@ -124,6 +124,7 @@ TEST_F (MasterPresetLibraryTest, SavingCapturesStoresAndStopsAtThirty)
     selection.showEntry (PresetModule::texture, 9); // shows nothing: stored as -1
     test::setParam (processor, "control_compressor_macro", 77.0f);
 
+    ASSERT_TRUE (library.canAddUserPreset());
     EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("   ", selection), MasterPresetLibrary::AddResult::emptyName);
     EXPECT_EQ (library.getUserPresets().size(), 29u);
 
@@ -135,17 +136,43 @@ TEST_F (MasterPresetLibraryTest, SavingCapturesStoresAndStopsAtThirty)
     EXPECT_EQ (saved.values.size(), 32u);
     EXPECT_EQ (saved.atmospherePresetIndex, 5);
     EXPECT_EQ (saved.powerPresetIndex, -1);
-    EXPECT_FALSE (library.canAddUserPreset());
-
-    // The 31st is refused by both roads, and the file keeps 30.
-    EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("Extra", selection),
-               MasterPresetLibrary::AddResult::limitReached);
-    EXPECT_EQ (library.addImportedPreset (userPreset ("Imported", 5), selection),
-               MasterPresetLibrary::AddResult::limitReached);
     const auto stored = loadUserPresets();
     ASSERT_EQ (stored.size(), 30u);
     EXPECT_EQ (stored.back().name, "Thirty");
     EXPECT_EQ (stored.back().values[0].value, 77.0f);
+
+    // At 30 the operations refuse to start.
+    EXPECT_FALSE (library.canAddUserPreset());
+}
+
+TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
+{
+    // More than 30 in the file all load; adding stays refused until the list is below 30.
+    std::vector<MasterPreset> many;
+    for (int i = 0; i < 35; ++i)
+        many.push_back (userPreset ("P" + juce::String (i), (float)i));
+    writeUserPresets (many);
+    MasterPresetLibrary library (processor.parameters);
+    ASSERT_EQ (library.getUserPresets().size(), 35u);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_FALSE (library.canAddUserPreset()) << i;
+        library.selectMasterPreset ("P" + juce::String (i), selection);
+        ASSERT_TRUE (library.deleteSelectedPreset());
+    }
+    EXPECT_FALSE (library.canAddUserPreset()); // 30 left
+    library.selectMasterPreset ("P5", selection);
+    ASSERT_TRUE (library.deleteSelectedPreset());
+    ASSERT_TRUE (library.canAddUserPreset()); // 29: an import chooser may open now
+
+    // A save confirmed meanwhile makes 30; the import's result is not tested again.
+    EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("Saved", selection), MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (library.addImportedPreset (userPreset ("Imported", 5), selection),
+               MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (library.getUserPresets().size(), 31u);
+    EXPECT_EQ (loadUserPresets().size(), 31u);
+    EXPECT_EQ (library.getSelectedPresetName(), "Imported");
 }
 
 TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
@@ -161,6 +188,13 @@ TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
     // The name finds the earlier preset, so that is the one applied.
     EXPECT_EQ (library.getSelectedPresetName(), "Twin");
     EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 10.0f);
+
+    // Only an empty name is refused; a name of spaces is a name like any other.
+    EXPECT_EQ (library.addImportedPreset (userPreset ("", 1), selection), MasterPresetLibrary::AddResult::emptyName);
+    EXPECT_EQ (library.addImportedPreset (userPreset ("  ", 33), selection), MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (library.getSelectedPresetName(), "  ");
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 33.0f);
+    EXPECT_EQ (loadUserPresets().size(), 3u);
 }
 
 TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversTheFactoryOne)
