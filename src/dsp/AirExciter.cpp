@@ -28,7 +28,7 @@ AirExciter::AirExciter()
 
 void AirExciter::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     updateFilter();
     updateTimeConstants();
     reset();
@@ -45,6 +45,10 @@ void AirExciter::reset() noexcept
 
 void AirExciter::setAmount (float value) noexcept
 {
+    // A NaN slips through clamping; keep the last good amount.
+    if (std::isnan (value))
+        return;
+
     amount = juce::jlimit (0.0f, 100.0f, value) / 50.0f;
 }
 

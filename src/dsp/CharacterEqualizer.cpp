@@ -51,7 +51,7 @@ CharacterEqualizer::CharacterEqualizer()
 
 void CharacterEqualizer::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     updateLowBand();
     updateMidBand();
     updateHighBand();
@@ -70,7 +70,8 @@ void CharacterEqualizer::reset() noexcept
 
 bool CharacterEqualizer::storeIfChanged (float& stored, float value) noexcept
 {
-    if (juce::approximatelyEqual (stored, value))
+    // A NaN slips through clamping and would poison the filter state for good: keep the old value.
+    if (std::isnan (value) || juce::approximatelyEqual (stored, value))
         return false;
 
     stored = value;

@@ -13,7 +13,7 @@ LinearPhaseEqualizer::~LinearPhaseEqualizer()
 void LinearPhaseEqualizer::prepare (double newSampleRate, int maxBlockSize, CharacterEqualizer& equalizer)
 {
     characterEq = &equalizer;
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     maxBlock = juce::jmax (1, maxBlockSize);
 
     // Nothing processes now, so a response designed for the previous rate is dropped

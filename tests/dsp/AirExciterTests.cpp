@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -154,4 +155,22 @@ TEST (AirExciter, StaysFiniteAtEveryRate)
             air.process (silence);
             ASSERT_TRUE (test::allFinite (silence));
         }
+}
+
+TEST (AirExciter, NonFiniteSettingsAreIgnored)
+{
+    for (double badRate : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    {
+        SCOPED_TRACE (badRate);
+        AirExciter air;
+        air.prepare (badRate);
+        air.setAmount (50.0f);
+        air.setAmount (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_FLOAT_EQ (air.getAmount(), 1.0f);
+
+        auto buffer = test::toStereo (test::noise (4096));
+        air.process (buffer);
+        EXPECT_TRUE (test::allFinite (buffer));
+        EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 24.0f);
+    }
 }

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -216,4 +217,27 @@ TEST (CharacterEqualizer, StaysFiniteAtEveryRateWithExtremeSettings)
                         for (double hz : {1.0, 1000.0, rate * 0.5})
                             ASSERT_TRUE (std::isfinite (eq.getMagnitudeForFrequency (hz)));
                     }
+}
+
+TEST (CharacterEqualizer, NaNSettingsAreIgnored)
+{
+    // A NaN reaching a coefficient would poison the filter state for good, even after the
+    // setting returned to a sane value.
+    CharacterEqualizer eq;
+    eq.prepare (48000.0);
+    eq.setMidGain (6.0f);
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    EXPECT_FALSE (eq.setLowGain (nan));
+    EXPECT_FALSE (eq.setMidGain (nan));
+    EXPECT_FALSE (eq.setHighGain (nan));
+    EXPECT_FALSE (eq.setLowCut (nan));
+    EXPECT_FALSE (eq.setHighCut (nan));
+    EXPECT_NEAR (measuredGainDb (eq, 1000.0, 48000.0), 6.0, 0.1);
+
+    eq.prepare (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ (eq.getSettings().sampleRate, 44100.0);
+    auto buffer = test::toStereo (test::noise (4096));
+    eq.process (buffer);
+    EXPECT_TRUE (test::allFinite (buffer));
 }
