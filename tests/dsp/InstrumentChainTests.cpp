@@ -1,5 +1,6 @@
 #include "dsp/InstrumentChain.h"
 #include "dsp/InstrumentEqCategory.h"
+#include "dsp/TextureTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -311,5 +312,64 @@ TEST (InstrumentChain, StaysFiniteAtEverySampleRate)
         const int n = (int)sr / 2;
         const auto out = f.run (test::noise (n, 1.0f), test::noise (n, 0.2f, 3), 480, 480);
         EXPECT_TRUE (test::allFinite (out));
+    }
+}
+
+// A NaN knob value leaves the setting it would replace, for every setting the processor feeds the
+// chain and under every reverb algorithm (Lofi's hold and the drift stage would otherwise turn a
+// NaN into a sample count or a read position, and a NaN gain would poison the filters for good).
+TEST (InstrumentChain, NaNSettingsAreIgnored)
+{
+    using texture_test::notANumber;
+    const auto instrument = test::noise (4 * block, 0.3f, 6);
+    const auto voice = test::sine (220.0, rate, 4 * block, 0.05f);
+
+    for (int algorithm = 0; algorithm < InstrumentReverb::numAlgorithms; ++algorithm)
+    {
+        ChainFixture good, bad;
+        for (auto* f : {&good, &bad})
+        {
+            auto& chain = f->chain;
+            chain.setEqCategory (5);
+            for (int k = 0; k < 7; ++k)
+                chain.setBandGain (k, 3.0f - (float)k);
+            chain.setReverbMix (40.0f);
+            chain.setVolumeDb (-3.0f);
+            auto& preamp = chain.getPreamp();
+            preamp.setGain (30.0f);
+            preamp.setBass (2.0f);
+            preamp.setMid (-2.0f);
+            preamp.setTreble (4.0f);
+            preamp.setLevelDb (-1.0f);
+            auto& reverb = chain.getReverb();
+            reverb.setAlgorithm (algorithm);
+            reverb.setDecay (60.0f);
+            reverb.setParam1 (40.0f);
+            reverb.setParam2 (60.0f);
+            reverb.setParam3 (70.0f);
+        }
+
+        auto& chain = bad.chain;
+        for (int k = 0; k < 7; ++k)
+            chain.setBandGain (k, notANumber);
+        chain.setReverbMix (notANumber);
+        chain.setVolumeDb (notANumber);
+        auto& preamp = chain.getPreamp();
+        preamp.setGain (notANumber);
+        preamp.setBass (notANumber);
+        preamp.setMid (notANumber);
+        preamp.setTreble (notANumber);
+        preamp.setLevelDb (notANumber);
+        auto& reverb = chain.getReverb();
+        reverb.setDecay (notANumber);
+        reverb.setParam1 (notANumber);
+        reverb.setParam2 (notANumber);
+        reverb.setParam3 (notANumber);
+
+        const auto a = good.run (instrument, voice);
+        const auto b = bad.run (instrument, voice);
+        SCOPED_TRACE ("algorithm " + std::to_string (algorithm));
+        EXPECT_TRUE (test::allFinite (b));
+        EXPECT_EQ (texture_test::maxAbsDifference (a, b), 0.0f);
     }
 }
