@@ -1,6 +1,7 @@
 #include "dsp/InstrumentChain.h"
 #include "dsp/InstrumentEqCategory.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +373,45 @@ TEST (InstrumentChain, NaNSettingsAreIgnored)
         EXPECT_TRUE (test::allFinite (b));
         EXPECT_EQ (texture_test::maxAbsDifference (a, b), 0.0f);
     }
+}
+
+// Settings arrive on the audio thread every block; a change rebuilds filter coefficients in place,
+// so switching categories, algorithms, band gains, tone and reverb knobs allocates nothing.
+TEST (InstrumentChain, SettingChangesAllocateNothing)
+{
+    ChainFixture f;
+    const auto voice = test::toStereo (test::sine (220.0, rate, block, 0.5f));
+    const auto instrument = test::toStereo (test::noise (block, 0.3f, 7));
+    juce::AudioBuffer<float> out (2, block), scratch (2, block);
+
+    for (int step = 0; step < 54; ++step)
+    {
+        const auto knob = [step] (int k) { return (float)((step * k) % 101); };
+        out.makeCopyOf (voice, true);
+        scratch.makeCopyOf (instrument, true);
+
+        RealtimeGuard guard;
+        auto& chain = f.chain;
+        chain.setEqCategory (step % 6);
+        for (int k = 0; k < 7; ++k)
+            chain.setBandGain (k, knob (k + 3) / 4.0f - 12.0f);
+        chain.setReverbMix (knob (7));
+        chain.setVolumeDb (knob (11) / 10.0f - 6.0f);
+        auto& preamp = chain.getPreamp();
+        preamp.setGain (knob (13));
+        preamp.setBass (knob (17) / 4.0f - 12.0f);
+        preamp.setMid (knob (19) / 4.0f - 12.0f);
+        preamp.setTreble (knob (23) / 4.0f - 12.0f);
+        preamp.setLevelDb (knob (29) / 10.0f - 6.0f);
+        auto& reverb = chain.getReverb();
+        reverb.setAlgorithm (step % InstrumentReverb::numAlgorithms);
+        reverb.setDecay (knob (31));
+        reverb.setParam1 (knob (37));
+        reverb.setParam2 (knob (41));
+        reverb.setParam3 (knob (43));
+        chain.process (out, scratch, out);
+        EXPECT_EQ (guard.allocations(), 0) << "step " << step;
+        EXPECT_EQ (guard.locks(), 0) << "step " << step;
+    }
+    EXPECT_TRUE (test::allFinite (out));
 }
