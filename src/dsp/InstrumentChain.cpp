@@ -3,6 +3,8 @@
 #include "dsp/DspUtils.h"
 #include "dsp/InstrumentEqCategory.h"
 
+#include <cmath>
+
 InstrumentChain::InstrumentChain()
 {
     applyEqCategory();
@@ -62,11 +64,15 @@ void InstrumentChain::setBandGain (int band, float db)
 
 void InstrumentChain::setReverbMix (float percent)
 {
+    if (std::isnan (percent))
+        return;
     reverbMix = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
 }
 
 void InstrumentChain::setVolumeDb (float db)
 {
+    if (std::isnan (db))
+        return;
     volumeGain = dsp::dbToGain (juce::jmin (db, 24.0f));
 }
 

@@ -3,6 +3,8 @@
 #include "dsp/DspUtils.h"
 #include "dsp/InstrumentBiquad.h"
 
+#include <cmath>
+
 namespace
 {
 bool isBandIndex (int band) noexcept
@@ -63,7 +65,8 @@ void InstrumentEqualizer::setBandEnabled (int band, bool shouldBeEnabled)
 
 void InstrumentEqualizer::setBandGain (int band, float db)
 {
-    if (!isBandIndex (band))
+    // A NaN gain would reach the coefficients and poison the band's filter states for good.
+    if (!isBandIndex (band) || std::isnan (db))
         return;
 
     db = juce::jlimit (-100.0f, 24.0f, db);

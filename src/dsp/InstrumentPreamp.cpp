@@ -43,11 +43,15 @@ void InstrumentPreamp::reset()
 
 void InstrumentPreamp::setGain (float newGain)
 {
+    if (std::isnan (newGain))
+        return;
     gain = juce::jlimit (0.0f, 100.0f, newGain);
 }
 
 void InstrumentPreamp::setBass (float db)
 {
+    if (std::isnan (db))
+        return;
     db = juce::jlimit (minToneDb, maxToneDb, db);
     if (!juce::approximatelyEqual (db, bassDb))
     {
@@ -58,6 +62,8 @@ void InstrumentPreamp::setBass (float db)
 
 void InstrumentPreamp::setMid (float db)
 {
+    if (std::isnan (db))
+        return;
     db = juce::jlimit (minToneDb, maxToneDb, db);
     if (!juce::approximatelyEqual (db, midDb))
     {
@@ -68,6 +74,8 @@ void InstrumentPreamp::setMid (float db)
 
 void InstrumentPreamp::setTreble (float db)
 {
+    if (std::isnan (db))
+        return;
     db = juce::jlimit (minToneDb, maxToneDb, db);
     if (!juce::approximatelyEqual (db, trebleDb))
     {
@@ -78,6 +86,8 @@ void InstrumentPreamp::setTreble (float db)
 
 void InstrumentPreamp::setLevelDb (float db)
 {
+    if (std::isnan (db))
+        return;
     levelGain = dsp::dbToGain (juce::jmin (db, maxToneDb));
 }
 

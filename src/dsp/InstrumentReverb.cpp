@@ -28,6 +28,8 @@ constexpr AlgorithmSettings algorithmSettings[InstrumentReverb::numAlgorithms] =
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr float driftHz = 0.3f;
 
+// The setters drop NaN before clamping: one would otherwise reach the filters and the drift
+// stage's read position.
 float clampPercent (float value) noexcept
 {
     return juce::jlimit (0.0f, 100.0f, value);
@@ -172,6 +174,8 @@ void InstrumentReverb::setAlgorithm (int newAlgorithm)
 
 void InstrumentReverb::setDecay (float newDecay)
 {
+    if (std::isnan (newDecay))
+        return;
     newDecay = clampPercent (newDecay);
     if (!juce::approximatelyEqual (newDecay, decay))
     {
@@ -182,6 +186,8 @@ void InstrumentReverb::setDecay (float newDecay)
 
 void InstrumentReverb::setParam1 (float value)
 {
+    if (std::isnan (value))
+        return;
     value = clampPercent (value);
     if (!juce::approximatelyEqual (value, param1))
     {
@@ -192,6 +198,8 @@ void InstrumentReverb::setParam1 (float value)
 
 void InstrumentReverb::setParam2 (float value)
 {
+    if (std::isnan (value))
+        return;
     value = clampPercent (value);
     if (!juce::approximatelyEqual (value, param2))
     {
@@ -202,6 +210,8 @@ void InstrumentReverb::setParam2 (float value)
 
 void InstrumentReverb::setParam3 (float value)
 {
+    if (std::isnan (value))
+        return;
     value = clampPercent (value);
     if (!juce::approximatelyEqual (value, param3))
     {

@@ -35,11 +35,16 @@ void MotionShimmer::reset() noexcept
 
 void MotionShimmer::setDepth (float percent) noexcept
 {
+    // A NaN depth would turn the read positions into undefined indices.
+    if (std::isnan (percent))
+        return;
     depthMs = std::clamp (percent, 0.0f, 100.0f) / 50.0f * 5.0f;
 }
 
 void MotionShimmer::setMix (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
 }
 

@@ -39,11 +39,16 @@ void MotionSweep::reset() noexcept
 
 void MotionSweep::setFeedback (float percent) noexcept
 {
+    // A NaN would stay in the feedback loop for good.
+    if (std::isnan (percent))
+        return;
     feedback = std::clamp (std::clamp (percent, 0.0f, 100.0f) / 50.0f * 0.5f, 0.0f, 0.9f);
 }
 
 void MotionSweep::setMix (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
 }
 

@@ -29,11 +29,16 @@ void PitchStereo::reset() noexcept
 
 void PitchStereo::setMix (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
 }
 
 void PitchStereo::setDepth (float percent) noexcept
 {
+    // A NaN depth would turn the read position into an undefined index.
+    if (std::isnan (percent))
+        return;
     depthMs = std::clamp (percent, 0.0f, 100.0f) / 50.0f * 3.0f;
 }
 

@@ -32,12 +32,16 @@ void PowerDrive::setType (int voicing) noexcept
 
 void PowerDrive::setIntensity (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     intensityScale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
     updateDrives();
 }
 
 void PowerDrive::setMix (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
 }
 

@@ -5,6 +5,8 @@
 #include "dsp/PowerDrive.h"
 #include "dsp/VoiceFilter.h"
 
+#include <cmath>
+
 namespace
 {
 // Preset types that use the drive, mapped to the drive's voicings.
@@ -54,7 +56,8 @@ void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, Voice
         break;
     }
 
-    const float gain = dsp::dbToGain (gainDb);
+    // A NaN gain would poison every stage after this one; keep the level as it is.
+    const float gain = std::isnan (gainDb) ? 1.0f : dsp::dbToGain (gainDb);
     if (gain != 1.0f)
         buffer.applyGain (gain);
 }

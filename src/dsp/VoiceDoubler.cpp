@@ -47,12 +47,16 @@ void VoiceDoubler::configureWildMotion() noexcept
 
 void VoiceDoubler::setIntensity (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     intensityScale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
     updateDetunes();
 }
 
 void VoiceDoubler::setMix (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
 }
 

@@ -32,11 +32,16 @@ void VoiceFilter::reset() noexcept
 
 void VoiceFilter::setMix (float percent) noexcept
 {
+    if (std::isnan (percent))
+        return;
     mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
 }
 
 void VoiceFilter::setIntensity (float percent) noexcept
 {
+    // A NaN would reach the coefficients and poison the filter states for good.
+    if (std::isnan (percent))
+        return;
     const float newIntensity = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
     const float newPeakDb = newIntensity * basePeakDb;
     intensity = newIntensity;

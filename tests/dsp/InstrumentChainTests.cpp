@@ -1,5 +1,7 @@
 #include "dsp/InstrumentChain.h"
 #include "dsp/InstrumentEqCategory.h"
+#include "dsp/TextureTestHelpers.h"
+#include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -312,4 +314,104 @@ TEST (InstrumentChain, StaysFiniteAtEverySampleRate)
         const auto out = f.run (test::noise (n, 1.0f), test::noise (n, 0.2f, 3), 480, 480);
         EXPECT_TRUE (test::allFinite (out));
     }
+}
+
+// A NaN knob value leaves the setting it would replace, for every setting the processor feeds the
+// chain and under every reverb algorithm (Lofi's hold and the drift stage would otherwise turn a
+// NaN into a sample count or a read position, and a NaN gain would poison the filters for good).
+TEST (InstrumentChain, NaNSettingsAreIgnored)
+{
+    using texture_test::notANumber;
+    const auto instrument = test::noise (4 * block, 0.3f, 6);
+    const auto voice = test::sine (220.0, rate, 4 * block, 0.05f);
+
+    for (int algorithm = 0; algorithm < InstrumentReverb::numAlgorithms; ++algorithm)
+    {
+        ChainFixture good, bad;
+        for (auto* f : {&good, &bad})
+        {
+            auto& chain = f->chain;
+            chain.setEqCategory (5);
+            for (int k = 0; k < 7; ++k)
+                chain.setBandGain (k, 3.0f - (float)k);
+            chain.setReverbMix (40.0f);
+            chain.setVolumeDb (-3.0f);
+            auto& preamp = chain.getPreamp();
+            preamp.setGain (30.0f);
+            preamp.setBass (2.0f);
+            preamp.setMid (-2.0f);
+            preamp.setTreble (4.0f);
+            preamp.setLevelDb (-1.0f);
+            auto& reverb = chain.getReverb();
+            reverb.setAlgorithm (algorithm);
+            reverb.setDecay (60.0f);
+            reverb.setParam1 (40.0f);
+            reverb.setParam2 (60.0f);
+            reverb.setParam3 (70.0f);
+        }
+
+        auto& chain = bad.chain;
+        for (int k = 0; k < 7; ++k)
+            chain.setBandGain (k, notANumber);
+        chain.setReverbMix (notANumber);
+        chain.setVolumeDb (notANumber);
+        auto& preamp = chain.getPreamp();
+        preamp.setGain (notANumber);
+        preamp.setBass (notANumber);
+        preamp.setMid (notANumber);
+        preamp.setTreble (notANumber);
+        preamp.setLevelDb (notANumber);
+        auto& reverb = chain.getReverb();
+        reverb.setDecay (notANumber);
+        reverb.setParam1 (notANumber);
+        reverb.setParam2 (notANumber);
+        reverb.setParam3 (notANumber);
+
+        const auto a = good.run (instrument, voice);
+        const auto b = bad.run (instrument, voice);
+        SCOPED_TRACE ("algorithm " + std::to_string (algorithm));
+        EXPECT_TRUE (test::allFinite (b));
+        EXPECT_EQ (texture_test::maxAbsDifference (a, b), 0.0f);
+    }
+}
+
+// Settings arrive on the audio thread every block; a change rebuilds filter coefficients in place,
+// so switching categories, algorithms, band gains, tone and reverb knobs allocates nothing.
+TEST (InstrumentChain, SettingChangesAllocateNothing)
+{
+    ChainFixture f;
+    const auto voice = test::toStereo (test::sine (220.0, rate, block, 0.5f));
+    const auto instrument = test::toStereo (test::noise (block, 0.3f, 7));
+    juce::AudioBuffer<float> out (2, block), scratch (2, block);
+
+    for (int step = 0; step < 54; ++step)
+    {
+        const auto knob = [step] (int k) { return (float)((step * k) % 101); };
+        out.makeCopyOf (voice, true);
+        scratch.makeCopyOf (instrument, true);
+
+        RealtimeGuard guard;
+        auto& chain = f.chain;
+        chain.setEqCategory (step % 6);
+        for (int k = 0; k < 7; ++k)
+            chain.setBandGain (k, knob (k + 3) / 4.0f - 12.0f);
+        chain.setReverbMix (knob (7));
+        chain.setVolumeDb (knob (11) / 10.0f - 6.0f);
+        auto& preamp = chain.getPreamp();
+        preamp.setGain (knob (13));
+        preamp.setBass (knob (17) / 4.0f - 12.0f);
+        preamp.setMid (knob (19) / 4.0f - 12.0f);
+        preamp.setTreble (knob (23) / 4.0f - 12.0f);
+        preamp.setLevelDb (knob (29) / 10.0f - 6.0f);
+        auto& reverb = chain.getReverb();
+        reverb.setAlgorithm (step % InstrumentReverb::numAlgorithms);
+        reverb.setDecay (knob (31));
+        reverb.setParam1 (knob (37));
+        reverb.setParam2 (knob (41));
+        reverb.setParam3 (knob (43));
+        chain.process (out, scratch, out);
+        EXPECT_EQ (guard.allocations(), 0) << "step " << step;
+        EXPECT_EQ (guard.locks(), 0) << "step " << step;
+    }
+    EXPECT_TRUE (test::allFinite (out));
 }

@@ -149,3 +149,25 @@ TEST (MotionShimmer, FiniteAtAllRates)
         EXPECT_LE (test::peakDb (test::channel (buffer, 1)), 0.0f) << rate;
     }
 }
+
+// A NaN knob value leaves the setting it would replace (a NaN depth would otherwise index the
+// delay lines at random).
+TEST (MotionShimmer, NaNSettingsAreIgnored)
+{
+    MotionShimmer good, bad;
+    for (auto* shimmer : {&good, &bad})
+    {
+        shimmer->prepare (48000.0);
+        shimmer->setDepth (70.0f);
+        shimmer->setMix (60.0f);
+    }
+    bad.setDepth (notANumber);
+    bad.setMix (notANumber);
+
+    auto a = test::toStereo (test::noise (9600, 0.5f, 4));
+    auto b = a;
+    good.process (a);
+    bad.process (b);
+    EXPECT_TRUE (test::allFinite (b));
+    EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
+}

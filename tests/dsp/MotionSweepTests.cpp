@@ -132,3 +132,24 @@ TEST (MotionSweep, FiniteAndBlockSizeInvariantAtAllRates)
         EXPECT_EQ (maxAbsDifference (a, b), 0.0f) << rate;
     }
 }
+
+// A NaN knob value leaves the setting it would replace (a NaN feedback would never leave the loop).
+TEST (MotionSweep, NaNSettingsAreIgnored)
+{
+    MotionSweep good, bad;
+    for (auto* sweep : {&good, &bad})
+    {
+        sweep->prepare (48000.0);
+        sweep->setFeedback (70.0f);
+        sweep->setMix (60.0f);
+    }
+    bad.setFeedback (notANumber);
+    bad.setMix (notANumber);
+
+    auto a = test::toStereo (test::noise (9600, 0.5f, 5));
+    auto b = a;
+    good.process (a);
+    bad.process (b);
+    EXPECT_TRUE (test::allFinite (b));
+    EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
+}

@@ -235,3 +235,36 @@ TEST (PowerStage, BlockSizeInvariantAndFiniteAtAllRates)
             EXPECT_LE (maxAbsDifference (a, c), 1.0e-6f);
         }
 }
+
+// A NaN knob value leaves the setting it would replace: intensity and gain keep the stage
+// sounding exactly as before, and no NaN ever reaches the sound or the stage's state (a NaN
+// width depth would otherwise index the delay line at random).
+TEST (PowerStage, NaNSettingsAreIgnored)
+{
+    for (int type = 0; type < 6; ++type)
+        for (int nanAt = 0; nanAt < 3; ++nanAt)
+        {
+            const auto input = test::toStereo (test::noise (3000, 0.5f, type + 1));
+            PowerFixture good, bad;
+            auto a = input, b = input;
+            int block = 0;
+            processInBlocks (a, 1000, [&] (auto& view) { good.run (view, type, 60.0f, 70.0f); });
+            processInBlocks (b, 1000,
+                             [&] (auto& view)
+                             {
+                                 const bool spoilt = block++ == 1;
+                                 bad.run (view, type, spoilt && nanAt == 0 ? notANumber : 60.0f,
+                                          spoilt && nanAt == 1 ? notANumber : 70.0f,
+                                          spoilt && nanAt == 2 ? notANumber : 0.0f);
+                             });
+
+            SCOPED_TRACE ("type " + std::to_string (type) + " NaN in setting " + std::to_string (nanAt));
+            EXPECT_TRUE (test::allFinite (b));
+            // A NaN amount switches the telephone and width stages off for that block; every
+            // other case must sound exactly as if the NaN never came.
+            if (nanAt != 0 || type == 0 || type > 2)
+            {
+                EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
+            }
+        }
+}

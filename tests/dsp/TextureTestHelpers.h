@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace texture_test
@@ -65,6 +66,9 @@ inline std::vector<double> echoLags (const std::vector<float>& y, int first, int
     }
     return lags;
 }
+
+// What a misbehaving host or a damaged saved state can put into a parameter.
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 constexpr double allRates[] = {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
 } // namespace texture_test

@@ -163,3 +163,23 @@ TEST (VoiceDoubler, FiniteAtAllRates)
         EXPECT_GT (test::rmsDb (test::channel (buffer, 0), (int)(rate * 0.25)), -20.0f) << rate;
     }
 }
+
+// A NaN knob value leaves the setting it would replace.
+TEST (VoiceDoubler, NaNSettingsAreIgnored)
+{
+    for (const auto preset : {Preset::twinVoice, Preset::wildMotion})
+    {
+        VoiceDoubler good, bad;
+        setUp (good, preset, 48000.0, 70.0f, 60.0f);
+        setUp (bad, preset, 48000.0, 70.0f, 60.0f);
+        bad.setIntensity (notANumber);
+        bad.setMix (notANumber);
+
+        auto a = test::toStereo (test::noise (9600, 0.5f, 3));
+        auto b = a;
+        good.process (a);
+        bad.process (b);
+        EXPECT_TRUE (test::allFinite (b));
+        EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
+    }
+}
