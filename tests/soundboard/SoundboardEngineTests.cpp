@@ -458,6 +458,45 @@ TEST_F (SoundboardTest, LoadingStopsThePadAndClearingResetsIt)
     EXPECT_EQ (countNonZero (renderBlocks (engine, 4)), 0);
 }
 
+TEST_F (SoundboardTest, RequestsMadeBeforeALoadOrClearNeverReachTheNewFile)
+{
+    // Requests wait for the next block; one made before a load belongs to the old file, so
+    // the new file must not start by itself, nor an old release stop what is triggered after.
+    const auto other = constantFile ("other.wav", 1, 44100, {0.2f});
+
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool clearFirst;
+    };
+    const Case cases[] = {{"one shot, load over it", PadPlaybackMode::oneShot, false},
+                          {"loop, load over it", PadPlaybackMode::loop, false},
+                          {"hold, clear then load", PadPlaybackMode::hold, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SoundboardEngine engine;
+        engine.prepareToPlay (44100.0, blockSize);
+        ASSERT_TRUE (engine.loadPadFile (8, rampFile()));
+        engine.setPadMode (8, c.mode);
+
+        engine.triggerPad (8); // no block rendered before the load
+        if (c.clearFirst)
+            engine.clearPad (8);
+        ASSERT_TRUE (engine.loadPadFile (8, other));
+        engine.setPadMode (8, c.mode);
+
+        EXPECT_EQ (countNonZero (renderBlocks (engine, 4)), 0);
+        EXPECT_FALSE (engine.isPadPlaying (8));
+
+        // Requests made after the load act as usual.
+        engine.triggerPad (8);
+        EXPECT_EQ (countNonZero (renderBlocks (engine, 1)), blockSize);
+    }
+}
+
 TEST_F (SoundboardTest, BadFilesLeaveThePadPlayingItsOldFile)
 {
     juce::WavAudioFormat wav;
