@@ -483,6 +483,13 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
 
         served[static_cast<size_t> (p)] = true;
 
+        // The gain glides only under a sound; one that starts from silence starts at the set gain.
+        bool sounding = false;
+        for (const auto& voice : pad.voices)
+            sounding = sounding || voice.playing || voice.tailLeft > 0;
+        if (!sounding)
+            pad.currentGain = dsp::dbToGain (clampGainDb (pad.gainDb.load()));
+
         for (int e = 0; e < numPendingEvents; ++e)
             if (pendingEvents[static_cast<size_t> (e)].pad == p)
                 applyEvent (pad, pendingEvents[static_cast<size_t> (e)]);

@@ -347,6 +347,8 @@ TEST_F (SoundboardTest, PadGainIsClampedAndApplied)
         engine.triggerPad (4);
         const auto out = renderBlocks (engine, 4);
         EXPECT_NEAR (out.back(), 0.1f * c.linear, 0.001f) << c.requested;
+        // A sound that starts from silence starts at its gain: only a change while sounding glides.
+        EXPECT_NEAR (out.front(), 0.1f * c.linear, 0.001f) << c.requested;
     }
 }
 
