@@ -697,6 +697,19 @@ TEST_F (SoundboardTest, PadSetSurvivesARestart)
     EXPECT_EQ (static_cast<int> (saved[3]["mode"]), 2);
     EXPECT_EQ (saved[0]["path"].toString(), "");
     EXPECT_TRUE (saved[0]["gain"].isDouble());
+    for (int i = 0; i < 12; ++i)
+    {
+        juce::StringArray keys;
+        if (auto* o = saved[i].getDynamicObject())
+            for (const auto& property : o->getProperties())
+                keys.add (property.name.toString());
+        EXPECT_EQ (keys, juce::StringArray ({"path", "mode", "retrigger", "gain"})) << i;
+        EXPECT_TRUE (saved[i]["path"].isString() && saved[i]["mode"].isInt() && saved[i]["retrigger"].isInt() &&
+                     saved[i]["gain"].isDouble())
+            << i;
+    }
+    EXPECT_EQ (static_cast<int> (saved[7]["retrigger"]), RetriggerBehaviour::queue);
+    EXPECT_DOUBLE_EQ (static_cast<double> (saved[3]["gain"]), 5.5);
     EXPECT_TRUE (SoundboardEngine::getSettingsFile().loadFileAsString().contains ("\r\n"));
 
     SoundboardEngine restored;
