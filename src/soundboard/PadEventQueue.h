@@ -24,6 +24,8 @@ public:
     {
         std::int8_t pad = 0;
         Kind kind = Kind::trigger;
+        // The pad's file generation when the request was made: a request that outlives a load or clear is dropped.
+        std::uint32_t generation = 0;
     };
 
     static constexpr std::size_t capacity = 256;

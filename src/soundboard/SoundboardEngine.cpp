@@ -142,7 +142,7 @@ void SoundboardEngine::triggerPad (int index) noexcept
     if (!isValidIndex (index) || !pads[static_cast<size_t> (index)].loaded.load())
         return;
 
-    events.push ({static_cast<std::int8_t> (index), PadEventQueue::Kind::trigger});
+    pushEvent (index, PadEventQueue::Kind::trigger);
 }
 
 void SoundboardEngine::releasePad (int index) noexcept
@@ -150,7 +150,12 @@ void SoundboardEngine::releasePad (int index) noexcept
     if (!isValidIndex (index) || pads[static_cast<size_t> (index)].mode.load() != PadPlaybackMode::hold)
         return;
 
-    events.push ({static_cast<std::int8_t> (index), PadEventQueue::Kind::release});
+    pushEvent (index, PadEventQueue::Kind::release);
+}
+
+void SoundboardEngine::pushEvent (int index, PadEventQueue::Kind kind) noexcept
+{
+    events.push ({static_cast<std::int8_t> (index), kind, pads[static_cast<size_t> (index)].generation.load()});
 }
 
 //==============================================================================
@@ -192,8 +197,12 @@ bool SoundboardEngine::isAtEnd (const Pad& pad, const Voice& voice) const noexce
     return positionSeconds >= lengthSeconds - 0.01;
 }
 
-void SoundboardEngine::applyEvent (Pad& pad, PadEventQueue::Kind kind) noexcept
+void SoundboardEngine::applyEvent (Pad& pad, const PadEventQueue::Event& event) noexcept
 {
+    if (event.generation != pad.generation.load())
+        return;
+
+    const auto kind = event.kind;
     if (kind == PadEventQueue::Kind::dropPendingRestarts)
     {
         pad.pendingRestarts.store (0);
@@ -474,9 +483,16 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
 
         served[static_cast<size_t> (p)] = true;
 
+        // The gain glides only under a sound; one that starts from silence starts at the set gain.
+        bool sounding = false;
+        for (const auto& voice : pad.voices)
+            sounding = sounding || voice.playing || voice.tailLeft > 0;
+        if (!sounding)
+            pad.currentGain = dsp::dbToGain (clampGainDb (pad.gainDb.load()));
+
         for (int e = 0; e < numPendingEvents; ++e)
             if (pendingEvents[static_cast<size_t> (e)].pad == p)
-                applyEvent (pad, pendingEvents[static_cast<size_t> (e)].kind);
+                applyEvent (pad, pendingEvents[static_cast<size_t> (e)]);
 
         if (pad.sample != nullptr)
         {
@@ -595,6 +611,7 @@ void SoundboardEngine::swapSample (Pad& pad, std::unique_ptr<Sample>& sample)
 
     pad.triggerCounter = 0;
     pad.pendingRestarts.store (0);
+    pad.generation.fetch_add (1);
     std::swap (pad.sample, sample);
 }
 
@@ -665,7 +682,7 @@ void SoundboardEngine::setPadRetrigger (int index, int behaviour)
     auto& pad = pads[static_cast<size_t> (index)];
     pad.retrigger.store (behaviour);
     pad.pendingRestarts.store (0);
-    events.push ({static_cast<std::int8_t> (index), PadEventQueue::Kind::dropPendingRestarts});
+    pushEvent (index, PadEventQueue::Kind::dropPendingRestarts);
 }
 
 float SoundboardEngine::getPadGain (int index) const

@@ -120,6 +120,8 @@ private:
         std::atomic<int> retrigger{RetriggerBehaviour::restart};
         std::atomic<float> gainDb{0.0f};
         std::atomic<int> pendingRestarts{0};
+        // Counts loads and clears, so requests queued for the previous file are not applied to the next.
+        std::atomic<std::uint32_t> generation{0};
 
         // Published by the audio thread for the pad display.
         std::atomic<bool> loaded{false};
@@ -137,7 +139,8 @@ private:
     void swapSample (Pad& pad, std::unique_ptr<Sample>& sample);
 
     // Audio thread, under the pad's lock.
-    void applyEvent (Pad& pad, PadEventQueue::Kind kind) noexcept;
+    void applyEvent (Pad& pad, const PadEventQueue::Event& event) noexcept;
+    void pushEvent (int index, PadEventQueue::Kind kind) noexcept;
     void restartVoice (Voice& voice) noexcept;
     void stopVoice (Voice& voice) noexcept;
     bool isAtEnd (const Pad& pad, const Voice& voice) const noexcept;

@@ -163,6 +163,49 @@ TEST_F (HotkeyLearnTest, OneKeyOnTwoPadsAndClearingWhileHeld)
     EXPECT_EQ (engine->describePadBinding (2), "");
 }
 
+TEST_F (HotkeyLearnTest, SavedFileHoldsEveryKeyInOrderWithItsJsonType)
+{
+    engine->startLearningPad (6);
+    engine->handleKeyPress (key (juce::KeyPress::F5Key, ctrlShift), processor.parameters);
+    engine->startLearningParameter ("global_voice_mute");
+    engine->handleKeyPress (key ('q'), processor.parameters);
+
+    const auto saved = juce::JSON::parse (HotkeyLearnEngine::getBindingsFile().loadFileAsString());
+    ASSERT_TRUE (saved.isArray());
+    ASSERT_EQ (saved.size(), 2);
+
+    const juce::StringArray expectedKeys{"type", "keyCode", "modifiers", "paramID", "padIndex"};
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::StringArray keys;
+        if (auto* o = saved[i].getDynamicObject())
+            for (const auto& property : o->getProperties())
+                keys.add (property.name.toString());
+        EXPECT_EQ (keys, expectedKeys) << i;
+        EXPECT_TRUE (saved[i]["type"].isString() && saved[i]["paramID"].isString()) << i;
+        EXPECT_TRUE (saved[i]["keyCode"].isInt() && saved[i]["modifiers"].isInt() && saved[i]["padIndex"].isInt()) << i;
+    }
+
+    EXPECT_EQ (saved[0]["type"].toString(), "pad");
+    EXPECT_EQ (static_cast<int> (saved[0]["keyCode"]), juce::KeyPress::F5Key);
+    EXPECT_EQ (static_cast<int> (saved[0]["modifiers"]), ctrlShift.getRawFlags());
+    EXPECT_EQ (saved[0]["paramID"].toString(), "");
+    EXPECT_EQ (static_cast<int> (saved[0]["padIndex"]), 6);
+    EXPECT_EQ (saved[1]["type"].toString(), "parameter");
+    EXPECT_EQ (static_cast<int> (saved[1]["keyCode"]), 'q');
+    EXPECT_EQ (static_cast<int> (saved[1]["modifiers"]), 0);
+    EXPECT_EQ (saved[1]["paramID"].toString(), "global_voice_mute");
+    EXPECT_EQ (static_cast<int> (saved[1]["padIndex"]), -1);
+    EXPECT_TRUE (HotkeyLearnEngine::getBindingsFile().loadFileAsString().contains ("\r\n"));
+
+    // Clearing the last binding writes an empty array at once.
+    engine->clearPadBinding (6);
+    engine->clearParameterBinding ("global_voice_mute");
+    const auto empty = juce::JSON::parse (HotkeyLearnEngine::getBindingsFile().loadFileAsString());
+    EXPECT_TRUE (empty.isArray());
+    EXPECT_EQ (empty.size(), 0);
+}
+
 TEST_F (HotkeyLearnTest, BindingFileRoundTripAndBadInputs)
 {
     engine->startLearningPad (9);

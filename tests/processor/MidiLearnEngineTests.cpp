@@ -244,6 +244,64 @@ TEST_F (MidiLearnTest, UnsavedChangesAreWrittenAtDestruction)
     EXPECT_FALSE (restored.isDirty());
 }
 
+namespace
+{
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& property : o->getProperties())
+            keys.add (property.name.toString());
+    return keys;
+}
+} // namespace
+
+TEST_F (MidiLearnTest, SavedFileHoldsEveryKeyInOrderWithItsJsonType)
+{
+    MidiLearnEngine engine;
+    engine.startLearningPad (4);
+    engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (10, 36, (juce::uint8)90)}), processor.parameters);
+    engine.startLearningParameter ("control_gain_db");
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (1, 74, 3)}), processor.parameters);
+    engine.saveBindings();
+
+    const auto saved = juce::JSON::parse (MidiLearnEngine::getBindingsFile().loadFileAsString());
+    ASSERT_TRUE (saved.isArray());
+    ASSERT_EQ (saved.size(), 2);
+
+    const juce::StringArray expectedKeys{"type", "channel", "isNoteOn", "ccOrNote", "paramID", "padIndex"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& b = saved[i];
+        EXPECT_EQ (keysOf (b), expectedKeys) << i;
+        EXPECT_TRUE (b["type"].isString() && b["paramID"].isString()) << i;
+        EXPECT_TRUE (b["isNoteOn"].isBool()) << i;
+        EXPECT_TRUE (b["channel"].isInt() && b["ccOrNote"].isInt() && b["padIndex"].isInt()) << i;
+    }
+
+    EXPECT_EQ (saved[0]["type"].toString(), "pad");
+    EXPECT_EQ (static_cast<int> (saved[0]["channel"]), 10);
+    EXPECT_TRUE (static_cast<bool> (saved[0]["isNoteOn"]));
+    EXPECT_EQ (static_cast<int> (saved[0]["ccOrNote"]), 36);
+    EXPECT_EQ (saved[0]["paramID"].toString(), "");
+    EXPECT_EQ (static_cast<int> (saved[0]["padIndex"]), 4);
+
+    EXPECT_EQ (saved[1]["type"].toString(), "parameter");
+    EXPECT_FALSE (static_cast<bool> (saved[1]["isNoteOn"]));
+    EXPECT_EQ (static_cast<int> (saved[1]["ccOrNote"]), 74);
+    EXPECT_EQ (saved[1]["paramID"].toString(), "control_gain_db");
+    EXPECT_EQ (static_cast<int> (saved[1]["padIndex"]), -1);
+
+    // Written over several lines with CRLF ends; an empty list is an empty array.
+    EXPECT_TRUE (MidiLearnEngine::getBindingsFile().loadFileAsString().contains ("\r\n"));
+    engine.clearPadBinding (4);
+    engine.clearParameterBinding ("control_gain_db");
+    engine.saveBindings();
+    const auto empty = juce::JSON::parse (MidiLearnEngine::getBindingsFile().loadFileAsString());
+    EXPECT_TRUE (empty.isArray());
+    EXPECT_EQ (empty.size(), 0);
+}
+
 TEST_F (MidiLearnTest, BindingFileBadInputs)
 {
     struct Case

@@ -347,6 +347,8 @@ TEST_F (SoundboardTest, PadGainIsClampedAndApplied)
         engine.triggerPad (4);
         const auto out = renderBlocks (engine, 4);
         EXPECT_NEAR (out.back(), 0.1f * c.linear, 0.001f) << c.requested;
+        // A sound that starts from silence starts at its gain: only a change while sounding glides.
+        EXPECT_NEAR (out.front(), 0.1f * c.linear, 0.001f) << c.requested;
     }
 }
 
@@ -456,6 +458,45 @@ TEST_F (SoundboardTest, LoadingStopsThePadAndClearingResetsIt)
     EXPECT_EQ (engine.getPadGain (6), 0.0f);
     engine.triggerPad (6);
     EXPECT_EQ (countNonZero (renderBlocks (engine, 4)), 0);
+}
+
+TEST_F (SoundboardTest, RequestsMadeBeforeALoadOrClearNeverReachTheNewFile)
+{
+    // Requests wait for the next block; one made before a load belongs to the old file, so
+    // the new file must not start by itself, nor an old release stop what is triggered after.
+    const auto other = constantFile ("other.wav", 1, 44100, {0.2f});
+
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool clearFirst;
+    };
+    const Case cases[] = {{"one shot, load over it", PadPlaybackMode::oneShot, false},
+                          {"loop, load over it", PadPlaybackMode::loop, false},
+                          {"hold, clear then load", PadPlaybackMode::hold, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SoundboardEngine engine;
+        engine.prepareToPlay (44100.0, blockSize);
+        ASSERT_TRUE (engine.loadPadFile (8, rampFile()));
+        engine.setPadMode (8, c.mode);
+
+        engine.triggerPad (8); // no block rendered before the load
+        if (c.clearFirst)
+            engine.clearPad (8);
+        ASSERT_TRUE (engine.loadPadFile (8, other));
+        engine.setPadMode (8, c.mode);
+
+        EXPECT_EQ (countNonZero (renderBlocks (engine, 4)), 0);
+        EXPECT_FALSE (engine.isPadPlaying (8));
+
+        // Requests made after the load act as usual.
+        engine.triggerPad (8);
+        EXPECT_EQ (countNonZero (renderBlocks (engine, 1)), blockSize);
+    }
 }
 
 TEST_F (SoundboardTest, BadFilesLeaveThePadPlayingItsOldFile)
@@ -656,6 +697,19 @@ TEST_F (SoundboardTest, PadSetSurvivesARestart)
     EXPECT_EQ (static_cast<int> (saved[3]["mode"]), 2);
     EXPECT_EQ (saved[0]["path"].toString(), "");
     EXPECT_TRUE (saved[0]["gain"].isDouble());
+    for (int i = 0; i < 12; ++i)
+    {
+        juce::StringArray keys;
+        if (auto* o = saved[i].getDynamicObject())
+            for (const auto& property : o->getProperties())
+                keys.add (property.name.toString());
+        EXPECT_EQ (keys, juce::StringArray ({"path", "mode", "retrigger", "gain"})) << i;
+        EXPECT_TRUE (saved[i]["path"].isString() && saved[i]["mode"].isInt() && saved[i]["retrigger"].isInt() &&
+                     saved[i]["gain"].isDouble())
+            << i;
+    }
+    EXPECT_EQ (static_cast<int> (saved[7]["retrigger"]), RetriggerBehaviour::queue);
+    EXPECT_DOUBLE_EQ (static_cast<double> (saved[3]["gain"]), 5.5);
     EXPECT_TRUE (SoundboardEngine::getSettingsFile().loadFileAsString().contains ("\r\n"));
 
     SoundboardEngine restored;
