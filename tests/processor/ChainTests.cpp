@@ -410,3 +410,50 @@ TEST_F (ChainTest, NonFiniteInputSamplesDoNotPoisonTheChain)
     EXPECT_TRUE (test::allFinite (out));
     EXPECT_GT (test::rmsDb (test::channel (out, 0), 2205), -20.0f);
 }
+
+// Each module's gain (and Air+) belongs to the module: it applies only while the module is on.
+TEST_F (ChainTest, ModuleGainsApplyOnlyWhileTheirModuleIsOn)
+{
+    struct Case
+    {
+        const char* active;
+        const char* control; // the setting under test
+        float value;
+        float expectedOnDb; // level change it makes while the module is on
+    };
+    const Case cases[] = {
+        {"control_active", "control_gain_db", 6.0f, 6.0f},
+        {"character_active", "character_gain_db", 6.0f, 6.0f},
+        {"character_active", "character_air_gain", 100.0f, std::nanf ("")}, // audible, amount its own
+        {"atmosphere_active", "atmosphere_gain_db", -6.0f, -6.0f},
+        {"power_active", "power_gain_db", 6.0f, 6.0f},
+        {"motion_active", "motion_gain_db", -6.0f, -6.0f},
+    };
+    auto renderWith = [] (const Case& c, bool on, bool set)
+    {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, c.active, on ? 1.0f : 0.0f);
+        test::setParam (p, "atmosphere_reverb_on", 0.0f);
+        test::setParam (p, "atmosphere_delay_on", 0.0f);
+        if (set)
+            test::setParam (p, c.control, c.value);
+        p.prepareToPlay (48000.0, 512);
+        const auto input = test::toStereo (test::harmonicTone (1000.0, 48000.0, 24000, 0.1f));
+        return test::render (p, input, 512);
+    };
+    for (const auto& c : cases)
+    {
+        const auto offPlain = renderWith (c, false, false);
+        const auto offSet = renderWith (c, false, true);
+        for (int i = 0; i < offPlain.getNumSamples(); ++i)
+            ASSERT_EQ (offPlain.getSample (0, i), offSet.getSample (0, i)) << c.control << " acts while off";
+
+        const float plainDb = test::rmsDb (test::channel (renderWith (c, true, false), 0, 12000, 12000));
+        const float setDb = test::rmsDb (test::channel (renderWith (c, true, true), 0, 12000, 12000));
+        if (std::isnan (c.expectedOnDb))
+            EXPECT_GT (std::abs (setDb - plainDb), 0.1f) << c.control << " does nothing while on";
+        else
+            EXPECT_NEAR (setDb - plainDb, c.expectedOnDb, 0.05f) << c.control;
+    }
+}
