@@ -109,6 +109,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     compressor.prepare (2.0 * sampleRate, 2 * maxBlock);
     deEsser.prepare (2.0 * sampleRate, 2 * maxBlock);
     characterEq.prepare (sampleRate);
+    outputLimiter.prepare (sampleRate);
 
     denoiser.prepare (sampleRate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
@@ -117,7 +118,6 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled();
     reportLatency();
 
-    outputLimiter.prepare (sampleRate);
     airExciter.prepare (sampleRate);
     atmosphereReverb.prepare (sampleRate);
     reverbBusCut.prepare (sampleRate);
@@ -141,7 +141,6 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     telephone.prepare (sampleRate);
     telephone.loadTelephonePreset();
     stagePitchStereo.prepare (sampleRate);
-    pitcher.prepare (sampleRate, maxBlock);
 
     for (auto* reverb : {&superReverb, &spookyReverb})
     {
@@ -153,6 +152,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
         shifter->prepare (sampleRate, maxBlock);
+    pitcher.prepare (sampleRate, maxBlock);
 
     for (auto* scratch :
          {&spookyCopy, &spookySend, &motionDry, &superReverbSend, &delaySend, &reverbSend, &instrumentBuffer})
