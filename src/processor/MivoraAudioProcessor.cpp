@@ -213,15 +213,20 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     processPitcher (buffer);
     processCharacter (buffer);
 
+    // Power is read once, here, and runs here or after Atmosphere with the same settings.
+    const PowerSettings power{param (ParamIndex::powerActive) >= 0.5f,
+                              dsp::choiceIndex (param (ParamIndex::powerPresetType), 6),
+                              param (ParamIndex::powerAmount), param (ParamIndex::powerIntensity),
+                              param (ParamIndex::powerGainDb)};
     const bool powerAfterAtmosphere = param (ParamIndex::powerPostAtmosphere) > 0.5f;
     if (!powerAfterAtmosphere)
-        processPower (buffer);
+        processPower (buffer, power);
 
     processMotion (buffer);
     processAtmosphere (buffer);
 
     if (powerAfterAtmosphere)
-        processPower (buffer);
+        processPower (buffer, power);
 
     processStage (buffer);
 
@@ -326,11 +331,10 @@ void MivoraAudioProcessor::processPitcher (juce::AudioBuffer<float>& buffer) noe
         pitcher.process (buffer);
 }
 
-void MivoraAudioProcessor::processPower (juce::AudioBuffer<float>& buffer) noexcept
+void MivoraAudioProcessor::processPower (juce::AudioBuffer<float>& buffer, const PowerSettings& power) noexcept
 {
-    applyPowerStage (buffer, powerDrive, powerTelephone, powerWidth, param (ParamIndex::powerActive) >= 0.5f,
-                     dsp::choiceIndex (param (ParamIndex::powerPresetType), 6), param (ParamIndex::powerAmount),
-                     param (ParamIndex::powerIntensity), param (ParamIndex::powerGainDb));
+    applyPowerStage (buffer, powerDrive, powerTelephone, powerWidth, power.active, power.presetType, power.amount,
+                     power.intensity, power.gainDb);
 }
 
 void MivoraAudioProcessor::processMotion (juce::AudioBuffer<float>& buffer) noexcept

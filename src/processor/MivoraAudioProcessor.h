@@ -114,7 +114,13 @@ private:
     void processStage (juce::AudioBuffer<float>& buffer) noexcept;
     void processMotion (juce::AudioBuffer<float>& buffer) noexcept;
     void processPitcher (juce::AudioBuffer<float>& buffer) noexcept;
-    void processPower (juce::AudioBuffer<float>& buffer) noexcept;
+    struct PowerSettings
+    {
+        bool active;
+        int presetType;
+        float amount, intensity, gainDb;
+    };
+    void processPower (juce::AudioBuffer<float>& buffer, const PowerSettings& power) noexcept;
     void processInstrument (juce::AudioBuffer<float>& buffer) noexcept;
 
     double currentSampleRate = 44100.0;
