@@ -457,3 +457,47 @@ TEST_F (ChainTest, ModuleGainsApplyOnlyWhileTheirModuleIsOn)
             EXPECT_NEAR (setDb - plainDb, c.expectedOnDb, 0.05f) << c.control;
     }
 }
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the framework's own loop step
+}
+
+// In Studio Mode a Character move reaches the sound through the equaliser's rebuild, which
+// only the chain's change report can ask for.
+TEST_F (ChainTest, StudioModeFollowsACharacterMove)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "character_active", 1.0f);
+    p.setQualityMode (1);
+    p.prepareToPlay (48000.0, 256);
+
+    auto settle = [&p]
+    {
+        juce::AudioBuffer<float> silence (2, 256);
+        juce::MidiBuffer midi;
+        for (int round = 0; round < 40; ++round)
+        {
+            silence.clear();
+            p.processBlock (silence, midi);
+            juce::Thread::sleep (20);
+            // Run the message loop so the equaliser's timer can fire.
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+        }
+    };
+    auto levelAt100Hz = [&p]
+    {
+        const auto out = test::render (p, test::toStereo (test::sine (100.0, 48000.0, 24000, 0.1f)), 256);
+        return test::levelAtDb (test::channel (out, 0), 100.0, 48000.0, 12000);
+    };
+
+    settle();
+    const float flat = levelAt100Hz();
+    test::setParam (p, "character_low_cut", 0.5f); // about 630 Hz
+    settle();
+    EXPECT_LT (levelAt100Hz(), flat - 10.0f);
+    p.setQualityMode (0);
+}
