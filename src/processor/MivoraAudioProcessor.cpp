@@ -214,10 +214,9 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     processCharacter (buffer);
 
     // Power is read once, here, and runs here or after Atmosphere with the same settings.
-    const PowerSettings power{param (ParamIndex::powerActive) >= 0.5f,
-                              dsp::choiceIndex (param (ParamIndex::powerPresetType), 6),
-                              param (ParamIndex::powerAmount), param (ParamIndex::powerIntensity),
-                              param (ParamIndex::powerGainDb)};
+    const PowerSettings power{
+        param (ParamIndex::powerActive) >= 0.5f, dsp::choiceIndex (param (ParamIndex::powerPresetType), 6),
+        param (ParamIndex::powerAmount), param (ParamIndex::powerIntensity), param (ParamIndex::powerGainDb)};
     const bool powerAfterAtmosphere = param (ParamIndex::powerPostAtmosphere) > 0.5f;
     if (!powerAfterAtmosphere)
         processPower (buffer, power);
