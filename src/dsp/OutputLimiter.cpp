@@ -25,6 +25,13 @@ void OutputLimiter::reset()
 
 void OutputLimiter::processStereoSample (float& left, float& right) noexcept
 {
+    // A non-finite sample would leave the plug-in as is and wedge both followers (an
+    // infinite envelope holds the gain at silence for good): it goes out as silence.
+    if (!std::isfinite (left))
+        left = 0.0f;
+    if (!std::isfinite (right))
+        right = 0.0f;
+
     const float peak = std::max (std::abs (left), std::abs (right));
     const float levelDb = peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
 

@@ -109,6 +109,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     compressor.prepare (2.0 * sampleRate, 2 * maxBlock);
     deEsser.prepare (2.0 * sampleRate, 2 * maxBlock);
     characterEq.prepare (sampleRate);
+    outputLimiter.prepare (sampleRate);
 
     denoiser.prepare (sampleRate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
@@ -117,7 +118,6 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled();
     reportLatency();
 
-    outputLimiter.prepare (sampleRate);
     airExciter.prepare (sampleRate);
     atmosphereReverb.prepare (sampleRate);
     reverbBusCut.prepare (sampleRate);
@@ -141,7 +141,6 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     telephone.prepare (sampleRate);
     telephone.loadTelephonePreset();
     stagePitchStereo.prepare (sampleRate);
-    pitcher.prepare (sampleRate, maxBlock);
 
     for (auto* reverb : {&superReverb, &spookyReverb})
     {
@@ -153,6 +152,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
         shifter->prepare (sampleRate, maxBlock);
+    pitcher.prepare (sampleRate, maxBlock);
 
     for (auto* scratch :
          {&spookyCopy, &spookySend, &motionDry, &superReverbSend, &delaySend, &reverbSend, &instrumentBuffer})
@@ -213,15 +213,19 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     processPitcher (buffer);
     processCharacter (buffer);
 
+    // Power is read once, here, and runs here or after Atmosphere with the same settings.
+    const PowerSettings power{
+        param (ParamIndex::powerActive) >= 0.5f, dsp::choiceIndex (param (ParamIndex::powerPresetType), 6),
+        param (ParamIndex::powerAmount), param (ParamIndex::powerIntensity), param (ParamIndex::powerGainDb)};
     const bool powerAfterAtmosphere = param (ParamIndex::powerPostAtmosphere) > 0.5f;
     if (!powerAfterAtmosphere)
-        processPower (buffer);
+        processPower (buffer, power);
 
     processMotion (buffer);
     processAtmosphere (buffer);
 
     if (powerAfterAtmosphere)
-        processPower (buffer);
+        processPower (buffer, power);
 
     processStage (buffer);
 
@@ -326,11 +330,10 @@ void MivoraAudioProcessor::processPitcher (juce::AudioBuffer<float>& buffer) noe
         pitcher.process (buffer);
 }
 
-void MivoraAudioProcessor::processPower (juce::AudioBuffer<float>& buffer) noexcept
+void MivoraAudioProcessor::processPower (juce::AudioBuffer<float>& buffer, const PowerSettings& power) noexcept
 {
-    applyPowerStage (buffer, powerDrive, powerTelephone, powerWidth, param (ParamIndex::powerActive) >= 0.5f,
-                     dsp::choiceIndex (param (ParamIndex::powerPresetType), 6), param (ParamIndex::powerAmount),
-                     param (ParamIndex::powerIntensity), param (ParamIndex::powerGainDb));
+    applyPowerStage (buffer, powerDrive, powerTelephone, powerWidth, power.active, power.presetType, power.amount,
+                     power.intensity, power.gainDb);
 }
 
 void MivoraAudioProcessor::processMotion (juce::AudioBuffer<float>& buffer) noexcept

@@ -91,17 +91,13 @@ public:
 
     std::atomic<int> qualityMode{0};
     std::atomic<bool> stateInitialised{false};
+
+private:
+    // Twice oversampling of the Control dynamics; integer latency off.
+    juce::dsp::Oversampling<float> oversampler;
+
+public:
     bool denoiserActive = false;
-
-    std::atomic<float> inputLevelDb{-100.0f};
-    std::atomic<float> outputLevelDb{-100.0f};
-    std::atomic<float> reverbSendInDb{-100.0f};
-    std::atomic<float> reverbSendOutDb{-100.0f};
-    std::atomic<float> delaySendInDb{-100.0f};
-    std::atomic<float> delaySendOutDb{-100.0f};
-
-    std::atomic<int> inputSource{0};
-    std::atomic<int> instrumentSource{0};
 
     // Smallest gain of the last block on each Atmosphere send, 0 to -24 dB.
     float getReverbDuckingDb() const noexcept { return reverbDucker.getDuckingMeterDb(); }
@@ -118,10 +114,15 @@ private:
     void processStage (juce::AudioBuffer<float>& buffer) noexcept;
     void processMotion (juce::AudioBuffer<float>& buffer) noexcept;
     void processPitcher (juce::AudioBuffer<float>& buffer) noexcept;
-    void processPower (juce::AudioBuffer<float>& buffer) noexcept;
+    struct PowerSettings
+    {
+        bool active;
+        int presetType;
+        float amount, intensity, gainDb;
+    };
+    void processPower (juce::AudioBuffer<float>& buffer, const PowerSettings& power) noexcept;
     void processInstrument (juce::AudioBuffer<float>& buffer) noexcept;
 
-    juce::dsp::Oversampling<float> oversampler;
     double currentSampleRate = 44100.0;
 
     NoiseGate gate;
@@ -160,5 +161,19 @@ private:
 
     OutputLimiter outputLimiter;
 
+public:
+    // Peak levels in dBFS, written by the audio thread once per block; -100 dB is silence.
+    std::atomic<float> inputLevelDb{-100.0f};
+    std::atomic<float> outputLevelDb{-100.0f};
+    std::atomic<float> reverbSendInDb{-100.0f};
+    std::atomic<float> reverbSendOutDb{-100.0f};
+    std::atomic<float> delaySendInDb{-100.0f};
+    std::atomic<float> delaySendOutDb{-100.0f};
+
+    // Standalone input routing: 0 channel 1, 1 channel 2, 2 both averaged, 3 none.
+    std::atomic<int> inputSource{0};
+    std::atomic<int> instrumentSource{0};
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessor)
 };

@@ -111,3 +111,24 @@ TEST (PeakLevel, Table)
     flaggedClear.clear();
     EXPECT_EQ (getPeakLevelDb (flaggedClear), -100.0f);
 }
+
+// One non-finite sample reaching the last stage must neither leave the output nor
+// wedge the followers (an infinite envelope would hold the gain at silence for good).
+TEST (OutputLimiter, NonFiniteSamplesLeaveNothingBehind)
+{
+    for (float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN()})
+    {
+        OutputLimiter limiter;
+        limiter.prepare (44100.0);
+        auto buffer = test::toStereo (test::sine (440.0, 44100.0, 44100, 0.25f));
+        buffer.setSample (0, 1000, bad);
+        buffer.setSample (1, 2000, bad);
+        limiter.process (buffer);
+
+        EXPECT_TRUE (test::allFinite (buffer)) << bad;
+        EXPECT_TRUE (std::isfinite (limiter.getEnvelopeDb()) && std::isfinite (limiter.getGainDb())) << bad;
+        // A quiet sine is untouched again once the bad samples have passed.
+        EXPECT_NEAR (test::peakDb (test::channel (buffer, 1, 22050)), 20.0f * std::log10 (0.25f), 0.01f) << bad;
+    }
+}

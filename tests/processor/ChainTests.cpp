@@ -410,3 +410,94 @@ TEST_F (ChainTest, NonFiniteInputSamplesDoNotPoisonTheChain)
     EXPECT_TRUE (test::allFinite (out));
     EXPECT_GT (test::rmsDb (test::channel (out, 0), 2205), -20.0f);
 }
+
+// Each module's gain (and Air+) belongs to the module: it applies only while the module is on.
+TEST_F (ChainTest, ModuleGainsApplyOnlyWhileTheirModuleIsOn)
+{
+    struct Case
+    {
+        const char* active;
+        const char* control; // the setting under test
+        float value;
+        float expectedOnDb; // level change it makes while the module is on
+    };
+    const Case cases[] = {
+        {"control_active", "control_gain_db", 6.0f, 6.0f},
+        {"character_active", "character_gain_db", 6.0f, 6.0f},
+        {"character_active", "character_air_gain", 100.0f, std::nanf ("")}, // audible, amount its own
+        {"atmosphere_active", "atmosphere_gain_db", -6.0f, -6.0f},
+        {"power_active", "power_gain_db", 6.0f, 6.0f},
+        {"motion_active", "motion_gain_db", -6.0f, -6.0f},
+    };
+    auto renderWith = [] (const Case& c, bool on, bool set)
+    {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, c.active, on ? 1.0f : 0.0f);
+        test::setParam (p, "atmosphere_reverb_on", 0.0f);
+        test::setParam (p, "atmosphere_delay_on", 0.0f);
+        if (set)
+            test::setParam (p, c.control, c.value);
+        p.prepareToPlay (48000.0, 512);
+        const auto input = test::toStereo (test::harmonicTone (1000.0, 48000.0, 24000, 0.1f));
+        return test::render (p, input, 512);
+    };
+    for (const auto& c : cases)
+    {
+        const auto offPlain = renderWith (c, false, false);
+        const auto offSet = renderWith (c, false, true);
+        for (int i = 0; i < offPlain.getNumSamples(); ++i)
+            ASSERT_EQ (offPlain.getSample (0, i), offSet.getSample (0, i)) << c.control << " acts while off";
+
+        const float plainDb = test::rmsDb (test::channel (renderWith (c, true, false), 0, 12000, 12000));
+        const float setDb = test::rmsDb (test::channel (renderWith (c, true, true), 0, 12000, 12000));
+        if (std::isnan (c.expectedOnDb))
+            EXPECT_GT (std::abs (setDb - plainDb), 0.1f) << c.control << " does nothing while on";
+        else
+            EXPECT_NEAR (setDb - plainDb, c.expectedOnDb, 0.05f) << c.control;
+    }
+}
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the framework's own loop step
+}
+
+// In Studio Mode a Character move reaches the sound through the equaliser's rebuild, which
+// only the chain's change report can ask for.
+TEST_F (ChainTest, StudioModeFollowsACharacterMove)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "character_active", 1.0f);
+    p.setQualityMode (1);
+    p.prepareToPlay (48000.0, 256);
+
+    auto settle = [&p]
+    {
+        juce::AudioBuffer<float> silence (2, 256);
+        juce::MidiBuffer midi;
+        for (int round = 0; round < 40; ++round)
+        {
+            silence.clear();
+            p.processBlock (silence, midi);
+            juce::Thread::sleep (20);
+            // Run the message loop so the equaliser's timer can fire.
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+        }
+    };
+    auto levelAt100Hz = [&p]
+    {
+        const auto out = test::render (p, test::toStereo (test::sine (100.0, 48000.0, 24000, 0.1f)), 256);
+        return test::levelAtDb (test::channel (out, 0), 100.0, 48000.0, 12000);
+    };
+
+    settle();
+    const float flat = levelAt100Hz();
+    test::setParam (p, "character_low_cut", 0.5f); // about 630 Hz
+    settle();
+    EXPECT_LT (levelAt100Hz(), flat - 10.0f);
+    p.setQualityMode (0);
+}

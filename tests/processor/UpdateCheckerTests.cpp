@@ -13,8 +13,9 @@ namespace
 class LocalServer final : private juce::Thread
 {
 public:
-    LocalServer (int status, juce::String body, bool answer = true)
-        : juce::Thread ("local update server"), status (status), body (std::move (body)), answer (answer)
+    LocalServer (int replyStatus, juce::String replyBody, bool shouldAnswer = true)
+        : juce::Thread ("local update server"), status (replyStatus), body (std::move (replyBody)),
+          answer (shouldAnswer)
     {
         socket.createListener (0, "127.0.0.1");
         startThread();
@@ -142,7 +143,9 @@ TEST (UpdateChecker, RepliesFromALocalServer)
         EXPECT_EQ (checker.getLatestVersion(), c.latest) << c.name;
         EXPECT_EQ (checker.getReleaseNotes(), c.notes) << c.name;
         if (c.available)
+        {
             EXPECT_EQ (checker.getDownloadUrl(), "https://x/d");
+        }
         EXPECT_EQ (server.lastRequestLine(), "GET /functions/v1/latest-version HTTP/1.1") << c.name;
     }
 }
