@@ -22,6 +22,8 @@ MivoraAudioProcessor::MivoraAudioProcessor()
     {
         rawParams[i] = parameters.getRawParameterValue (ids[i]);
         jassert (rawParams[i] != nullptr);
+        if (auto* ranged = parameters.getParameter (ids[i]))
+            defaultValues[i] = ranged->convertFrom0to1 (ranged->getDefaultValue());
     }
 
     inputSource.store (loadInputSource());
@@ -114,6 +116,9 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     denoiser.prepare (sampleRate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
     linearPhaseEq.prepare (sampleRate, maxBlock, characterEq);
+    studioBypassDelay.setSize (2, linearPhaseEq.getLatencySamples(), false, true, false);
+    studioBypassRan = false;
+    linearPhaseRan = false;
 
     denoiserActive = param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled();
     reportLatency();
@@ -396,8 +401,11 @@ void MivoraAudioProcessor::processMotion (juce::AudioBuffer<float>& buffer) noex
 }
 
 static void runVoiceShifter (PitchShifter& shifter, juce::AudioBuffer<float>& buffer, float semitones, bool on,
-                             float amount) noexcept
+                             float amount, bool& wasOn) noexcept
 {
+    if (on && !wasOn)
+        shifter.reset();
+    wasOn = on;
     shifter.setSemitones (semitones);
     shifter.setMix (on ? amount : 0.0f);
     shifter.process (buffer);
@@ -425,11 +433,11 @@ void MivoraAudioProcessor::processStage (juce::AudioBuffer<float>& buffer) noexc
     stagePitchStereo.process (buffer);
 
     runVoiceShifter (chipmunkShifter, buffer, 8.0f, param (ParamIndex::stageChipmunkOn) > 0.5f,
-                     param (ParamIndex::stageChipmunkAmount));
+                     param (ParamIndex::stageChipmunkAmount), chipmunkWasOn);
     runVoiceShifter (maleToFemaleShifter, buffer, 5.0f, param (ParamIndex::stageMaleToFemaleOn) > 0.5f,
-                     param (ParamIndex::stageMaleToFemaleAmount));
+                     param (ParamIndex::stageMaleToFemaleAmount), maleToFemaleWasOn);
     runVoiceShifter (femaleToMaleShifter, buffer, -5.0f, param (ParamIndex::stageFemaleToMaleOn) > 0.5f,
-                     param (ParamIndex::stageFemaleToMaleAmount));
+                     param (ParamIndex::stageFemaleToMaleAmount), femaleToMaleWasOn);
 
     // Spooky: the voice a tritone down, into its own reverb; while off, the copy is the dry
     // voice and only the fading reverb tail is added.
@@ -438,6 +446,9 @@ void MivoraAudioProcessor::processStage (juce::AudioBuffer<float>& buffer) noexc
     auto copy = blockView (spookyCopy, n);
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
+    if (spookyOn && !spookyWasOn)
+        spookyShifter.reset();
+    spookyWasOn = spookyOn;
     spookyShifter.setSemitones (-6.0f);
     spookyShifter.setMixFraction (spookyOn ? 1.0f : 0.0f);
     spookyShifter.process (copy);
@@ -609,17 +620,65 @@ void MivoraAudioProcessor::processCharacter (juce::AudioBuffer<float>& buffer) n
     airExciter.setVintage (param (ParamIndex::characterAirVintage) >= 0.5f);
 
     if (param (ParamIndex::characterActive) < 0.5f)
+    {
+        linearPhaseRan = false;
+        if (studio)
+            delayForStudioBypass (buffer);
+        else
+            studioBypassRan = false;
         return;
+    }
+    studioBypassRan = false;
 
     if (studio)
+    {
+        // A filter resumed after a spell unused would replay the audio it last held.
+        if (!linearPhaseRan)
+            linearPhaseEq.reset();
         linearPhaseEq.process (buffer);
+    }
     else
+    {
         characterEq.process (buffer);
+    }
+    linearPhaseRan = studio;
 
     if (param (ParamIndex::characterAirGain) > 0.0f)
         airExciter.process (buffer);
 
     applyGainDb (buffer, param (ParamIndex::characterGainDb));
+}
+
+void MivoraAudioProcessor::delayForStudioBypass (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int length = studioBypassDelay.getNumSamples();
+    if (length == 0)
+        return;
+
+    if (!studioBypassRan)
+    {
+        studioBypassDelay.clear();
+        studioBypassPosition = 0;
+        studioBypassRan = true;
+    }
+
+    const int n = buffer.getNumSamples();
+    int position = studioBypassPosition;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        auto* line = studioBypassDelay.getWritePointer (ch);
+        position = studioBypassPosition;
+        for (int i = 0; i < n; ++i)
+        {
+            const float delayed = line[position];
+            line[position] = data[i];
+            data[i] = delayed;
+            if (++position == length)
+                position = 0;
+        }
+    }
+    studioBypassPosition = position;
 }
 
 //==============================================================================

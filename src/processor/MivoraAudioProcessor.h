@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 
 #include "dsp/AirExciter.h"
@@ -78,7 +79,10 @@ public:
     // Current value of a parameter in natural units, as the audio thread reads it.
     float param (ParamIndex index) const noexcept
     {
-        return rawParams[static_cast<size_t> (index)]->load (std::memory_order_relaxed);
+        const auto i = static_cast<size_t> (index);
+        const float value = rawParams[i]->load (std::memory_order_relaxed);
+        // A host or a damaged state can deliver NaN; no stage should ever see it.
+        return std::isfinite (value) ? value : defaultValues[i];
     }
 
     // Declaration order matters: destruction runs in reverse, so the MIDI bindings are
@@ -109,6 +113,7 @@ private:
     void routeInputs (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void processControl (juce::AudioBuffer<float>& buffer) noexcept;
     void processCharacter (juce::AudioBuffer<float>& buffer) noexcept;
+    void delayForStudioBypass (juce::AudioBuffer<float>& buffer) noexcept;
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
     void processAtmosphere (juce::AudioBuffer<float>& buffer) noexcept;
     void processStage (juce::AudioBuffer<float>& buffer) noexcept;
@@ -158,6 +163,17 @@ private:
     int preparedBlockSize = 0;
 
     std::array<std::atomic<float>*, static_cast<size_t> (numParameters)> rawParams{};
+    std::array<float, static_cast<size_t> (numParameters)> defaultValues{};
+
+    // In Studio Mode the reported latency includes the linear-phase filter's delay; while
+    // Character is off the voice is delayed by the same amount so the host's compensation holds.
+    juce::AudioBuffer<float> studioBypassDelay;
+    int studioBypassPosition = 0;
+    bool studioBypassRan = false;
+    bool linearPhaseRan = false;
+
+    // Shifters held at mix 0 keep old audio; they start clean when switched on again.
+    bool chipmunkWasOn = false, maleToFemaleWasOn = false, femaleToMaleWasOn = false, spookyWasOn = false;
 
     OutputLimiter outputLimiter;
 

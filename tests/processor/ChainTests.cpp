@@ -165,13 +165,12 @@ TEST_F (ChainTest, StudioModeDelaysByExactlyTheReportedLatency)
     p.prepareToPlay (48000.0, 256);
     const int reported = p.getLatencySamples();
 
-    // Let the rebuild timer design the filter, then let the audio side take it over.
+    // The filter designed at prepare is taken over by the audio side within its first blocks.
     juce::AudioBuffer<float> silence (2, 256);
     juce::MidiBuffer midi;
     for (int round = 0; round < 20; ++round)
     {
-        juce::Thread::sleep (20);
-        juce::Timer::callPendingTimersSynchronously();
+        juce::Thread::sleep (5);
         silence.clear();
         RealtimeGuard guard;
         p.processBlock (silence, midi);
@@ -500,4 +499,55 @@ TEST_F (ChainTest, StudioModeFollowsACharacterMove)
     settle();
     EXPECT_LT (levelAt100Hz(), flat - 10.0f);
     p.setQualityMode (0);
+}
+
+TEST_F (ChainTest, StudioModeWithCharacterOffStillDelaysByTheReportedLatency)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "control_active", 1.0f);
+    p.setQualityMode (1);
+    p.prepareToPlay (48000.0, 256);
+    const int reported = p.getLatencySamples();
+    const auto out = test::render (p, test::toStereo (test::impulse (4096, 100, 0.5f)), 256);
+    const int peakAt = argMaxAbs (test::channel (out, 0)) - 100;
+    EXPECT_GE (peakAt, reported);
+    EXPECT_LE (peakAt, reported + 1);
+    p.setQualityMode (0);
+}
+
+TEST_F (ChainTest, ShiftersSwitchedOnAgainStartWithoutOldAudio)
+{
+    for (const char* effect : {"stage_chipmunk_on", "stage_male_to_female_on", "stage_female_to_male_on"})
+    {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, effect, 1.0f);
+        p.prepareToPlay (44100.0, 512);
+        test::render (p, test::toStereo (test::harmonicTone (200.0, 44100.0, 22050, 0.5f)), 512);
+
+        test::setParam (p, effect, 0.0f);
+        juce::AudioBuffer<float> silence (2, 4410);
+        silence.clear();
+        test::render (p, silence, 512);
+
+        // Switched on again over silence: nothing of the earlier voice may come back.
+        test::setParam (p, effect, 1.0f);
+        const auto out = test::render (p, silence, 512);
+        EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 1.0e-6f) << effect;
+    }
+}
+
+TEST_F (ChainTest, NonFiniteParameterValuesActAsTheirDefaults)
+{
+    MivoraAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    for (const auto* id : {"global_output_gain_db", "control_gain_db", "character_low_gain", "atmosphere_bpm",
+                           "motion_intensity", "power_intensity", "instrument_reverb_param1"})
+        p.parameters.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
+
+    const auto input = test::toStereo (test::harmonicTone (220.0, 44100.0, 8820, 0.3f));
+    const auto out = test::render (p, input, 256);
+    EXPECT_TRUE (test::allFinite (out));
+    EXPECT_GT (test::rmsDb (test::channel (out, 0), 4410), -30.0f);
 }
