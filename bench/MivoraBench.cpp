@@ -9,6 +9,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -278,6 +279,8 @@ void run (const Scenario& s, double rate, int block, double seconds)
     const int numBlocks = std::max (1, (int)(seconds * rate / block));
     const double blockPeriod = block / rate;
     double total = 0.0, worst = 0.0;
+    std::vector<double> times;
+    times.reserve ((size_t)numBlocks);
 
     // Warm-up: the first blocks fill delay lines and let any background rebuild finish.
     for (int i = 0; i < 50; ++i)
@@ -300,11 +303,18 @@ void run (const Scenario& s, double rate, int block, double seconds)
         const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
         total += dt;
         worst = std::max (worst, dt);
+        times.push_back (dt);
     }
 
+    // The worst block includes the odd scheduling hiccup of the machine; the 99.9th
+    // percentile shows what the processing itself costs at its peaks.
+    std::sort (times.begin(), times.end());
+    const double p999 = times[std::min (times.size() - 1, (size_t)((double)times.size() * 0.999))];
     const double audioSeconds = numBlocks * blockPeriod;
-    std::printf ("%-16s %8.0f Hz %5d  real-time factor %7.4f (%6.1fx faster)  worst block %6.2f %% of period\n", s.name,
-                 rate, block, total / audioSeconds, audioSeconds / total, 100.0 * worst / blockPeriod);
+    std::printf (
+        "%-16s %8.0f Hz %5d  real-time factor %7.4f (%6.1fx faster)  worst block %6.2f %%  99.9%% %6.2f %% of period\n",
+        s.name, rate, block, total / audioSeconds, audioSeconds / total, 100.0 * worst / blockPeriod,
+        100.0 * p999 / blockPeriod);
     std::fflush (stdout);
 }
 } // namespace

@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
-    libspeexdsp-dev
+    libspeexdsp-dev libfftw3-dev
     libgtest-dev googletest
     xvfb xauth
     python3 ccache
