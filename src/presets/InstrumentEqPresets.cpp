@@ -102,21 +102,12 @@ InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object)
 
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets()
 {
-    std::vector<InstrumentEqPreset> presets;
-    const auto content = PresetJson::readFile (getInstrumentEqPresetsFile());
-    if (const auto* array = content.getArray())
-        for (const auto& item : *array)
-            presets.push_back (instrumentEqPresetFromVar (item));
-    return presets;
+    return PresetJson::readArrayFile<InstrumentEqPreset> (getInstrumentEqPresetsFile(), instrumentEqPresetFromVar);
 }
 
 bool saveInstrumentEqPresets (const std::vector<InstrumentEqPreset>& presets)
 {
-    juce::Array<juce::var> array;
-    for (const auto& preset : presets)
-        array.add (instrumentEqPresetToVar (preset));
-
-    return UserSettings::writeUserFile (getInstrumentEqPresetsFile(), PresetJson::toText (array));
+    return PresetJson::writeArrayFile (getInstrumentEqPresetsFile(), presets, instrumentEqPresetToVar);
 }
 
 InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName)

@@ -149,21 +149,12 @@ MasterPreset masterPresetFromVar (const juce::var& object)
 
 std::vector<MasterPreset> loadUserPresets()
 {
-    std::vector<MasterPreset> presets;
-    const auto content = PresetJson::readFile (getMasterPresetsFile());
-    if (const auto* array = content.getArray())
-        for (const auto& item : *array)
-            presets.push_back (masterPresetFromVar (item));
-    return presets;
+    return PresetJson::readArrayFile<MasterPreset> (getMasterPresetsFile(), masterPresetFromVar);
 }
 
 bool saveUserPresets (const std::vector<MasterPreset>& presets)
 {
-    juce::Array<juce::var> array;
-    for (const auto& preset : presets)
-        array.add (masterPresetToVar (preset));
-
-    return UserSettings::writeUserFile (getMasterPresetsFile(), PresetJson::toText (array));
+    return PresetJson::writeArrayFile (getMasterPresetsFile(), presets, masterPresetToVar);
 }
 
 juce::StringArray loadFavoritePresets()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include "processor/UserSettings.h"
+
 #include "presets/MasterPreset.h"
 
 // The exported preset file: its extension and the chooser pattern.
@@ -47,4 +51,26 @@ juce::String toText (const juce::var& value);
 float toStorableFloat (double value);
 // A JSON element as a band gain: a number, or numeric text as its number; anything else 0.
 float toGain (const juce::var& value);
+
+// A file holding one JSON array of records: each element read with fromVar; no array, no records.
+template <typename Record, typename FromVar>
+std::vector<Record> readArrayFile (const juce::File& file, FromVar&& fromVar)
+{
+    std::vector<Record> records;
+    const auto content = readFile (file);
+    if (const auto* array = content.getArray())
+        for (const auto& item : *array)
+            records.push_back (fromVar (item));
+    return records;
+}
+
+// Writes the records as one JSON array through the per-user write procedure.
+template <typename Record, typename ToVar>
+bool writeArrayFile (const juce::File& file, const std::vector<Record>& records, ToVar&& toVar)
+{
+    juce::Array<juce::var> array;
+    for (const auto& record : records)
+        array.add (toVar (record));
+    return UserSettings::writeUserFile (file, toText (array));
+}
 } // namespace PresetJson
