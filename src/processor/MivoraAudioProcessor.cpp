@@ -89,7 +89,7 @@ int MivoraAudioProcessor::computeLatencySamples() const
     if (qualityMode.load() == 1)
         latency += linearPhaseEq.getLatencySamples();
     if (param (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled())
-        latency += 480;
+        latency += NeuralDenoiser::latencySamples;
     latency += static_cast<int> (oversampler.getLatencyInSamples());
     return latency;
 }
@@ -103,7 +103,6 @@ void MivoraAudioProcessor::reportLatency()
 
 void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    currentSampleRate = sampleRate;
     const int maxBlock = juce::jmax (1, samplesPerBlock);
 
     // The Control dynamics run on the signal oversampled twice.

@@ -128,7 +128,6 @@ private:
     void processPower (juce::AudioBuffer<float>& buffer, const PowerSettings& power) noexcept;
     void processInstrument (juce::AudioBuffer<float>& buffer) noexcept;
 
-    double currentSampleRate = 44100.0;
 
     NoiseGate gate;
     NeuralDenoiser denoiser;
