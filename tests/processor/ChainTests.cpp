@@ -226,17 +226,24 @@ TEST_F (ChainTest, DelayEchoesTheReverberatedVoiceAtTheTempo)
     test::setParam (p, "atmosphere_bpm", 120.0f);
     test::setParam (p, "atmosphere_delay_rate", 1.0f); // 1/4 at 120 BPM: 500 ms
     p.prepareToPlay (48000.0, 512);
-    const auto out = test::render (p, test::toStereo (test::impulse (48000, 1000, 0.5f)), 512);
+    const auto input = test::toStereo (test::impulse (48000, 1000, 0.5f));
+
+    // The block holding the impulse shows it on the send meter; later blocks read silence.
+    juce::AudioBuffer<float> head (input);
+    head.setSize (2, 1024, true);
+    test::render (p, head, 512);
+    EXPECT_NEAR (p.delaySendInDb.load(), -6.02f, 0.05f);
+
+    const auto out = test::render (p, input, 512);
     const auto left = test::channel (out, 0, 2000);
     EXPECT_NEAR (argMaxAbs (left) + 2000 - 1000, 24000, 2);
-    EXPECT_GT (p.delaySendInDb.load(), -101.0f);
 }
 
 TEST_F (ChainTest, PowerRunsBeforeOrAfterAtmosphere)
 {
-    // The "Stage Width" preset touches only the right channel: before Atmosphere the reverb
-    // then sees the widened voice; after it, the reverb return is widened too. Either way the
-    // result differs from Power off, and the two placements differ from each other.
+    // "Grit Amp" saturates: before Atmosphere the reverb hears the driven voice; after it, the
+    // reverb return is driven too. Either way the result differs from Power off, and the two
+    // placements differ from each other.
     auto renderWith = [] (bool powerOn, bool post)
     {
         MivoraAudioProcessor p;
