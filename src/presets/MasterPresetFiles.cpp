@@ -45,27 +45,6 @@ juce::File childOfSettingsFolder (const char* name)
     return folder == juce::File() ? juce::File() : folder.getChildFile (name);
 }
 
-// The variant's own conversion casts a double straight to int, which is undefined for
-// values beyond the int range; clamp first so a hand-edited index cannot do harm.
-int readIndex (const juce::var& value)
-{
-    if (value.isDouble())
-    {
-        const double d = static_cast<double> (value);
-        if (!std::isfinite (d))
-            return 0;
-        return static_cast<int> (
-            juce::jlimit ((double)std::numeric_limits<int>::min(), (double)std::numeric_limits<int>::max(), d));
-    }
-    if (value.isInt64())
-        return static_cast<int> (juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
-                                               (juce::int64)std::numeric_limits<int>::max(),
-                                               static_cast<juce::int64> (value)));
-    if (value.isVoid() || value.isUndefined())
-        return 0;
-    return static_cast<int> (value);
-}
-
 const juce::Identifier nameKey{"name"};
 const juce::Identifier authorKey{"author"};
 const juce::Identifier controlKey{"controlPresetIndex"};
@@ -122,10 +101,10 @@ MasterPreset masterPresetFromVar (const juce::var& object)
         preset.name = object[nameKey].toString();
 
     preset.author = object[authorKey].toString();
-    preset.controlPresetIndex = readIndex (object[controlKey]);
-    preset.characterPresetIndex = readIndex (object[characterKey]);
-    preset.atmospherePresetIndex = readIndex (object[atmosphereKey]);
-    preset.powerPresetIndex = readIndex (object[powerKey]);
+    preset.controlPresetIndex = UserSettings::readJsonInt (object[controlKey]);
+    preset.characterPresetIndex = UserSettings::readJsonInt (object[characterKey]);
+    preset.atmospherePresetIndex = UserSettings::readJsonInt (object[atmosphereKey]);
+    preset.powerPresetIndex = UserSettings::readJsonInt (object[powerKey]);
 
     if (const auto* values = object[valuesKey].getArray())
     {

@@ -9,19 +9,6 @@
 
 namespace
 {
-// juce::var's own int conversion of an out-of-range double is undefined; saturate instead.
-int toInt (const juce::var& value) noexcept
-{
-    if (value.isInt() || value.isBool())
-        return static_cast<int> (value);
-
-    const auto number = static_cast<double> (value);
-    if (!std::isfinite (number))
-        return 0;
-    return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
-                                           static_cast<double> (std::numeric_limits<int>::max()), number));
-}
-
 // Mouse buttons ride along in the framework's modifier flags; a key binding is about keys only.
 int keyModifiers (const juce::ModifierKeys& mods) noexcept
 {
@@ -186,10 +173,10 @@ HotkeyBinding HotkeyLearnEngine::bindingFromVar (const juce::var& value)
     { return object->hasProperty (key) ? object->getProperty (key) : fallback; };
 
     binding.type = get ("type", "parameter").toString() == "pad" ? HotkeyBinding::pad : HotkeyBinding::parameter;
-    binding.keyCode = toInt (get ("keyCode", 0));
-    binding.modifiers = toInt (get ("modifiers", 0));
+    binding.keyCode = UserSettings::readJsonInt (get ("keyCode", 0));
+    binding.modifiers = UserSettings::readJsonInt (get ("modifiers", 0));
     binding.paramID = get ("paramID", "").toString();
-    binding.padIndex = toInt (get ("padIndex", -1));
+    binding.padIndex = UserSettings::readJsonInt (get ("padIndex", -1));
     return binding;
 }
 

@@ -9,19 +9,6 @@
 
 namespace
 {
-// juce::var's own int conversion of an out-of-range double is undefined; saturate instead.
-int toInt (const juce::var& value) noexcept
-{
-    if (value.isInt() || value.isBool())
-        return static_cast<int> (value);
-
-    const auto number = static_cast<double> (value);
-    if (!std::isfinite (number))
-        return 0;
-    return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
-                                           static_cast<double> (std::numeric_limits<int>::max()), number));
-}
-
 bool sameTarget (const MidiBinding& binding, int type, const juce::String& paramID, int padIndex) noexcept
 {
     if (binding.type != type)
@@ -307,11 +294,11 @@ MidiBinding MidiLearnEngine::bindingFromVar (const juce::var& value)
     { return object->hasProperty (key) ? object->getProperty (key) : fallback; };
 
     binding.type = get ("type", "parameter").toString() == "pad" ? MidiBinding::pad : MidiBinding::parameter;
-    binding.channel = toInt (get ("channel", 0));
+    binding.channel = UserSettings::readJsonInt (get ("channel", 0));
     binding.isNoteOn = static_cast<bool> (get ("isNoteOn", false));
-    binding.ccOrNote = toInt (get ("ccOrNote", 0));
+    binding.ccOrNote = UserSettings::readJsonInt (get ("ccOrNote", 0));
     binding.paramID = get ("paramID", "").toString();
-    binding.padIndex = toInt (get ("padIndex", -1));
+    binding.padIndex = UserSettings::readJsonInt (get ("padIndex", -1));
     return binding;
 }
 

@@ -1,6 +1,8 @@
 #include "processor/UserSettings.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace UserSettings
 {
@@ -86,6 +88,18 @@ int readIntSetting (const juce::File& file, int maxValue)
         return 0;
 
     return static_cast<int> (value);
+}
+
+int readJsonInt (const juce::var& value, int whenNotFinite) noexcept
+{
+    if (value.isInt() || value.isBool())
+        return static_cast<int> (value);
+
+    const auto number = static_cast<double> (value);
+    if (!std::isfinite (number))
+        return whenNotFinite;
+    return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
+                                           static_cast<double> (std::numeric_limits<int>::max()), number));
 }
 
 juce::String readTextSetting (const juce::File& file)

@@ -26,4 +26,9 @@ int readIntSetting (const juce::File& file, int maxValue);
 
 // Text read rule: the trimmed content, or an empty string.
 juce::String readTextSetting (const juce::File& file);
+
+// A whole number from a per-user JSON file. juce::var's own conversion of an out-of-range
+// double is undefined, so the number saturates at the int range; NaN or infinity gives
+// whenNotFinite.
+int readJsonInt (const juce::var& value, int whenNotFinite = 0) noexcept;
 } // namespace UserSettings

@@ -39,15 +39,6 @@ private:
 
 constexpr int maxPendingRestarts = 8;
 
-// Whole numbers from the pad file, clamped before conversion so absurd values cannot overflow.
-int readClampedInt (const juce::var& value, int lowest, int highest) noexcept
-{
-    const auto number = static_cast<double> (value);
-    if (!std::isfinite (number))
-        return lowest;
-    return static_cast<int> (juce::jlimit (static_cast<double> (lowest), static_cast<double> (highest), number));
-}
-
 float clampGainDb (double db) noexcept
 {
     if (!std::isfinite (db))
@@ -748,8 +739,9 @@ void SoundboardEngine::readSettingsFile()
         const auto read = [&entry] (const char* key)
         { return entry.isObject() ? entry.getProperty (key, {}) : juce::var(); };
 
-        pad.mode.store (readClampedInt (read ("mode"), 0, PadPlaybackMode::count - 1));
-        pad.retrigger.store (readClampedInt (read ("retrigger"), 0, RetriggerBehaviour::count - 1));
+        pad.mode.store (juce::jlimit (0, PadPlaybackMode::count - 1, UserSettings::readJsonInt (read ("mode"))));
+        pad.retrigger.store (
+            juce::jlimit (0, RetriggerBehaviour::count - 1, UserSettings::readJsonInt (read ("retrigger"))));
         pad.gainDb.store (clampGainDb (static_cast<double> (read ("gain"))));
 
         const auto pathValue = read ("path");
