@@ -3,8 +3,8 @@
 #include "dsp/InstrumentEqCategory.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
-#include "processor/ParamIDs.h"
-#include "processor/UserSettings.h"
+#include "core/ParamIDs.h"
+#include "core/UserSettings.h"
 
 namespace
 {

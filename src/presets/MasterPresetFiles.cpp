@@ -1,6 +1,6 @@
 #include "presets/MasterPresetFiles.h"
 
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 
 #include "presets/MasterPreset.h"
 

@@ -1,7 +1,7 @@
 #include "presets/ModulePresets.h"
 
 #include "presets/PresetOperations.h"
-#include "processor/ParamIDs.h"
+#include "core/ParamIDs.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "presets/PresetOperations.h"
 
-#include "processor/ParamIDs.h"
+#include "core/ParamIDs.h"
 
 #include <algorithm>
 #include <cmath>

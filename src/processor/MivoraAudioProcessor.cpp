@@ -4,7 +4,7 @@
 #include "dsp/OutputLimiter.h"
 #include "dsp/PowerStage.h"
 #include "dsp/ReverbCurves.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
 MivoraAudioProcessor::MivoraAudioProcessor()

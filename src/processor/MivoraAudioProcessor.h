@@ -28,10 +28,10 @@
 #include "dsp/VoiceDoubler.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/VocalCompressor.h"
-#include "processor/HotkeyLearnEngine.h"
-#include "processor/MidiLearnEngine.h"
-#include "processor/ParamIDs.h"
-#include "processor/UpdateChecker.h"
+#include "learn/HotkeyLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
+#include "core/ParamIDs.h"
+#include "core/UpdateChecker.h"
 #include "soundboard/SoundboardEngine.h"
 
 class MivoraAudioProcessor final : public juce::AudioProcessor

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dsp/DspUtils.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "PresetTestSupport.h"
 #include "presets/InstrumentEqPresets.h"
 #include "presets/MasterPresetFiles.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 
 #include <limits>
 

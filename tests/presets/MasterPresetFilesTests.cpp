@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/MasterPresetFiles.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "processor/MivoraAudioProcessor.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 

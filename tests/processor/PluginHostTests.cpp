@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/ParamIDs.h"
+#include "core/ParamIDs.h"
 #include "support/TestSupport.h"
 
 // Loads the built VST3 bundle through JUCE's own VST3 hosting, as a host would.

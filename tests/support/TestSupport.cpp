@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "processor/MivoraAudioProcessor.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 
 #include <cmath>
 #include <random>

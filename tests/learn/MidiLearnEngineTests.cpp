@@ -5,7 +5,7 @@
 #include <map>
 #include <thread>
 
-#include "processor/MidiLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
 #include "processor/MivoraAudioProcessor.h"
 #include "soundboard/PadTestRig.h"
 #include "support/TestSupport.h"

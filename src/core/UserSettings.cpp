@@ -1,4 +1,4 @@
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 
 #include <cmath>
 #include <cstdlib>

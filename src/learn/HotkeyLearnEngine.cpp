@@ -1,10 +1,10 @@
-#include "processor/HotkeyLearnEngine.h"
+#include "learn/HotkeyLearnEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 #include "soundboard/SoundboardEngine.h"
 
 namespace

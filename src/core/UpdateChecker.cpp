@@ -1,4 +1,4 @@
-#include "processor/UpdateChecker.h"
+#include "core/UpdateChecker.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
-#include "processor/UpdateChecker.h"
+#include "core/UpdateChecker.h"
 #include "support/TestSupport.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "processor/HotkeyLearnEngine.h"
+#include "learn/HotkeyLearnEngine.h"
 #include "processor/MivoraAudioProcessor.h"
 #include "soundboard/PadTestRig.h"
 #include "support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "processor/HotkeyBinding.h"
+#include "learn/HotkeyBinding.h"
 
 class SoundboardEngine;
 

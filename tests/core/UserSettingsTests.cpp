@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "processor/MivoraAudioProcessor.h"
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 #include "support/TestSupport.h"
 
 namespace

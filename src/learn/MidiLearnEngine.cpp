@@ -1,10 +1,10 @@
-#include "processor/MidiLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "processor/UserSettings.h"
+#include "core/UserSettings.h"
 #include "soundboard/SoundboardEngine.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "processor/MidiBinding.h"
+#include "learn/MidiBinding.h"
 
 class SoundboardEngine;
 
