@@ -2,6 +2,8 @@
 
 #include "chain/BlockTools.h"
 
+#include <utility>
+
 ControlStage::ControlStage (const ParameterReader& p)
     : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
