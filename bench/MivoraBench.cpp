@@ -33,7 +33,7 @@ struct Scenario
 
 void set (MivoraAudioProcessor& p, const char* id, float value)
 {
-    if (auto* param = p.parameters.getParameter (id))
+    if (auto* param = p.getValueTreeState().getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
@@ -222,15 +222,15 @@ std::vector<Scenario> scenarios()
              const auto files = writePadFiles();
              for (int pad = 0; pad < 12; ++pad)
              {
-                 p.soundboard.loadPadFile (pad, files[pad % files.size()]);
-                 p.soundboard.setPadMode (pad, 4);
-                 p.soundboard.setPadRetrigger (pad, 1);
+                 p.getSoundboard().loadPadFile (pad, files[pad % files.size()]);
+                 p.getSoundboard().setPadMode (pad, 4);
+                 p.getSoundboard().setPadRetrigger (pad, 1);
              }
          },
          [] (MivoraAudioProcessor& p)
          {
              for (int pad = 0; pad < 12; ++pad)
-                 p.soundboard.triggerPad (pad);
+                 p.getSoundboard().triggerPad (pad);
          }},
         {"instrument", rate48, allBlocks, true,
          [] (MivoraAudioProcessor& p)

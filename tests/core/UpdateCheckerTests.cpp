@@ -182,7 +182,7 @@ TEST (UpdateChecker, ProcessorRunsItsOwnCheck)
     MivoraAudioProcessor p;
     ::setenv ("MIVORA_UPDATE_SERVICE_URL", previous.toRawUTF8(), 1);
 
-    ASSERT_TRUE (waitUntilFinished (p.updateChecker));
-    EXPECT_TRUE (p.updateChecker.isUpdateAvailable());
-    EXPECT_EQ (p.updateChecker.getLatestVersion(), "1.0.5");
+    ASSERT_TRUE (waitUntilFinished (p.getUpdateChecker()));
+    EXPECT_TRUE (p.getUpdateChecker().isUpdateAvailable());
+    EXPECT_EQ (p.getUpdateChecker().getLatestVersion(), "1.0.5");
 }

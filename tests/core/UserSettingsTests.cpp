@@ -140,7 +140,7 @@ TEST_F (UserSettingsTest, ProcessorReadsItsSettingsAtConstruction)
     UserSettings::writeUserFile (UserSettings::getInstrumentSourceFile(), "3");
     UserSettings::writeUserFile (UserSettings::getQualityModeFile(), "1");
     MivoraAudioProcessor p;
-    EXPECT_EQ (p.inputSource.load(), 2);
-    EXPECT_EQ (p.instrumentSource.load(), 3);
-    EXPECT_EQ (p.qualityMode.load(), 1);
+    EXPECT_EQ (p.getInputSource(), 2);
+    EXPECT_EQ (p.getInstrumentSource(), 3);
+    EXPECT_EQ (p.getQualityMode(), 1);
 }

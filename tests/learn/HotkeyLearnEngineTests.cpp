@@ -38,7 +38,7 @@ protected:
         engine->setKeyStateQuery (keyboard.query());
     }
 
-    float mute() { return processor.parameters.getRawParameterValue ("global_voice_mute")->load(); }
+    float mute() { return processor.getValueTreeState().getRawParameterValue ("global_voice_mute")->load(); }
 
     test::CleanUserFolder userFolder;
     MivoraAudioProcessor processor;
@@ -54,7 +54,7 @@ TEST_F (HotkeyLearnTest, LearnedKeyTriggersItsPadAndReleasingTheKeyStopsAHoldPad
     engine->startLearningPad (3);
 
     // The learning press is consumed and saved at once.
-    EXPECT_TRUE (engine->handleKeyPress (key (juce::KeyPress::F5Key), processor.parameters));
+    EXPECT_TRUE (engine->handleKeyPress (key (juce::KeyPress::F5Key), processor.getValueTreeState()));
     EXPECT_EQ (rig.soundingVoices(), 0);
     ASSERT_EQ (engine->getBindings().size(), 1u);
     EXPECT_EQ (engine->getBindings()[0].type, HotkeyBinding::pad);
@@ -63,7 +63,7 @@ TEST_F (HotkeyLearnTest, LearnedKeyTriggersItsPadAndReleasingTheKeyStopsAHoldPad
     EXPECT_EQ (juce::JSON::parse (HotkeyLearnEngine::getBindingsFile().loadFileAsString()).size(), 1);
 
     keyboard.down.insert (juce::KeyPress::F5Key);
-    EXPECT_TRUE (engine->handleKeyPress (key (juce::KeyPress::F5Key), processor.parameters));
+    EXPECT_TRUE (engine->handleKeyPress (key (juce::KeyPress::F5Key), processor.getValueTreeState()));
     EXPECT_EQ (rig.soundingVoices(), 1);
 
     engine->handleKeyStateChange(); // still down
@@ -79,14 +79,14 @@ TEST_F (HotkeyLearnTest, AutoRepeatNeverRetriggersPadsButTogglesParameters)
 {
     rig.load (4, PadPlaybackMode::retrigger, RetriggerBehaviour::overlap); // each trigger adds a voice
     engine->startLearningPad (4);
-    engine->handleKeyPress (key ('a'), processor.parameters);
+    engine->handleKeyPress (key ('a'), processor.getValueTreeState());
     engine->startLearningParameter ("global_voice_mute");
-    engine->handleKeyPress (key ('m'), processor.parameters);
+    engine->handleKeyPress (key ('m'), processor.getValueTreeState());
 
     keyboard.down.insert ('a');
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_TRUE (engine->handleKeyPress (key ('a'), processor.parameters));
+        EXPECT_TRUE (engine->handleKeyPress (key ('a'), processor.getValueTreeState()));
         engine->handleKeyStateChange();
     }
     EXPECT_EQ (rig.soundingVoices(), 1);
@@ -95,12 +95,12 @@ TEST_F (HotkeyLearnTest, AutoRepeatNeverRetriggersPadsButTogglesParameters)
     keyboard.down.clear();
     engine->handleKeyStateChange();
     EXPECT_EQ (rig.soundingVoices(), 1);
-    engine->handleKeyPress (key ('a'), processor.parameters);
+    engine->handleKeyPress (key ('a'), processor.getValueTreeState());
     EXPECT_EQ (rig.soundingVoices(), 2);
 
     for (const float expected : {1.0f, 0.0f, 1.0f})
     {
-        engine->handleKeyPress (key ('m'), processor.parameters);
+        engine->handleKeyPress (key ('m'), processor.getValueTreeState());
         EXPECT_FLOAT_EQ (mute(), expected);
     }
 }
@@ -108,7 +108,7 @@ TEST_F (HotkeyLearnTest, AutoRepeatNeverRetriggersPadsButTogglesParameters)
 TEST_F (HotkeyLearnTest, ModifiersMustMatchExactly)
 {
     engine->startLearningParameter ("global_voice_mute");
-    engine->handleKeyPress (key ('a', ctrl), processor.parameters);
+    engine->handleKeyPress (key ('a', ctrl), processor.getValueTreeState());
     EXPECT_TRUE (engine->describeParameterBinding ("global_voice_mute").startsWith ("Key: "));
     EXPECT_TRUE (engine->describeParameterBinding ("global_voice_mute").containsIgnoreCase ("ctrl"));
 
@@ -129,7 +129,7 @@ TEST_F (HotkeyLearnTest, ModifiersMustMatchExactly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.press.getTextDescription().toStdString());
-        EXPECT_EQ (engine->handleKeyPress (c.press, processor.parameters), c.handled);
+        EXPECT_EQ (engine->handleKeyPress (c.press, processor.getValueTreeState()), c.handled);
         EXPECT_FLOAT_EQ (mute(), c.muteAfter);
     }
 }
@@ -139,13 +139,13 @@ TEST_F (HotkeyLearnTest, OneKeyOnTwoPadsAndClearingWhileHeld)
     rig.load (2, PadPlaybackMode::hold);
     rig.load (5, PadPlaybackMode::hold);
     engine->startLearningPad (2);
-    engine->handleKeyPress (key ('b'), processor.parameters);
+    engine->handleKeyPress (key ('b'), processor.getValueTreeState());
     engine->startLearningPad (5); // a key already bound elsewhere keeps that binding too
-    engine->handleKeyPress (key ('b'), processor.parameters);
+    engine->handleKeyPress (key ('b'), processor.getValueTreeState());
     ASSERT_EQ (engine->getBindings().size(), 2u);
 
     keyboard.down.insert ('b');
-    engine->handleKeyPress (key ('b'), processor.parameters);
+    engine->handleKeyPress (key ('b'), processor.getValueTreeState());
     EXPECT_EQ (rig.soundingVoices(), 2);
     keyboard.down.clear();
     engine->handleKeyStateChange();
@@ -153,7 +153,7 @@ TEST_F (HotkeyLearnTest, OneKeyOnTwoPadsAndClearingWhileHeld)
 
     // With its binding gone, a held pad is released at the next key event even though the key is down.
     keyboard.down.insert ('b');
-    engine->handleKeyPress (key ('b'), processor.parameters);
+    engine->handleKeyPress (key ('b'), processor.getValueTreeState());
     engine->clearPadBinding (2);
     engine->handleKeyStateChange();
     EXPECT_EQ (rig.soundingVoices(), 1);
@@ -166,9 +166,9 @@ TEST_F (HotkeyLearnTest, OneKeyOnTwoPadsAndClearingWhileHeld)
 TEST_F (HotkeyLearnTest, SavedFileHoldsEveryKeyInOrderWithItsJsonType)
 {
     engine->startLearningPad (6);
-    engine->handleKeyPress (key (juce::KeyPress::F5Key, ctrlShift), processor.parameters);
+    engine->handleKeyPress (key (juce::KeyPress::F5Key, ctrlShift), processor.getValueTreeState());
     engine->startLearningParameter ("global_voice_mute");
-    engine->handleKeyPress (key ('q'), processor.parameters);
+    engine->handleKeyPress (key ('q'), processor.getValueTreeState());
 
     const auto saved = juce::JSON::parse (HotkeyLearnEngine::getBindingsFile().loadFileAsString());
     ASSERT_TRUE (saved.isArray());
@@ -209,9 +209,9 @@ TEST_F (HotkeyLearnTest, SavedFileHoldsEveryKeyInOrderWithItsJsonType)
 TEST_F (HotkeyLearnTest, BindingFileRoundTripAndBadInputs)
 {
     engine->startLearningPad (9);
-    engine->handleKeyPress (key (juce::KeyPress::F5Key, ctrl), processor.parameters);
+    engine->handleKeyPress (key (juce::KeyPress::F5Key, ctrl), processor.getValueTreeState());
     engine->startLearningParameter ("global_voice_mute");
-    engine->handleKeyPress (key ('q'), processor.parameters);
+    engine->handleKeyPress (key ('q'), processor.getValueTreeState());
     engine->clearParameterBinding ("nothing_bound"); // saves again, same content
 
     HotkeyLearnEngine restored;

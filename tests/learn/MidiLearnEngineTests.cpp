@@ -30,7 +30,7 @@ void writeBindingsText (const juce::String& text)
 
 float valueOf (MivoraAudioProcessor& p, const char* id)
 {
-    return p.parameters.getRawParameterValue (id)->load();
+    return p.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 int bindingsFor (const MidiLearnEngine& engine, const juce::String& paramID)
@@ -116,7 +116,7 @@ TEST_F (MidiLearnTest, DispatchesEventsToMatchingBindings)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        engine.processMidi (bufferOf ({c.message}), processor.parameters);
+        engine.processMidi (bufferOf ({c.message}), processor.getValueTreeState());
         rig.soundingVoices(); // carries out the queued pad requests
 
         if (c.paramID != nullptr)
@@ -143,14 +143,14 @@ TEST_F (MidiLearnTest, LearnCapturesTheFirstControllerOrNoteOn)
     engine.processMidi (
         bufferOf ({juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::pitchWheel (1, 9000),
                    juce::MidiMessage::programChange (1, 5), juce::MidiMessage::noteOn (1, 62, (juce::uint8)0)}),
-        processor.parameters);
+        processor.getValueTreeState());
     EXPECT_TRUE (engine.isLearning());
     EXPECT_TRUE (engine.getBindings().empty());
 
     // The capturing controller is consumed; the next one in the same block already acts.
     engine.processMidi (
         bufferOf ({juce::MidiMessage::controllerEvent (3, 7, 0), juce::MidiMessage::controllerEvent (3, 7, 127)}),
-        processor.parameters);
+        processor.getValueTreeState());
     EXPECT_FALSE (engine.isLearning());
     ASSERT_EQ (engine.getBindings().size(), 1u);
     const auto learned = engine.getBindings().front();
@@ -174,14 +174,14 @@ TEST_F (MidiLearnTest, LearnCapturesTheFirstControllerOrNoteOn)
 
     // A second learn for the same parameter replaces its binding.
     engine.startLearningParameter ("control_gain_db");
-    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.parameters);
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.getValueTreeState());
     EXPECT_EQ (bindingsFor (engine, "control_gain_db"), 1);
     EXPECT_EQ (engine.describeParameterBinding ("control_gain_db"), "CC 8 (Ch 3)");
 
     // The same controller learned for another parameter adds a binding; it then moves both.
     engine.startLearningParameter ("global_output_gain_db");
-    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.parameters);
-    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 0)}), processor.parameters);
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.getValueTreeState());
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 0)}), processor.getValueTreeState());
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), -24.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
 
@@ -190,7 +190,7 @@ TEST_F (MidiLearnTest, LearnCapturesTheFirstControllerOrNoteOn)
     engine.startLearningPad (2);
     engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (10, 50, (juce::uint8)0),
                                    juce::MidiMessage::noteOn (10, 50, (juce::uint8)80)}),
-                        processor.parameters);
+                        processor.getValueTreeState());
     EXPECT_EQ (engine.describePadBinding (2), "Note 50 (Ch 10)");
     EXPECT_EQ (engine.describePadBinding (5), "");
     EXPECT_EQ (engine.getBindings().back().padIndex, 2);
@@ -228,9 +228,10 @@ TEST_F (MidiLearnTest, UnsavedChangesAreWrittenAtDestruction)
     {
         MidiLearnEngine engine;
         engine.startLearningPad (7);
-        engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (2, 44, (juce::uint8)100)}), processor.parameters);
+        engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (2, 44, (juce::uint8)100)}),
+                            processor.getValueTreeState());
         engine.startLearningParameter ("global_voice_mute");
-        engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (16, 64, 1)}), processor.parameters);
+        engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (16, 64, 1)}), processor.getValueTreeState());
     } // no timer tick happened
 
     MidiLearnEngine restored;
@@ -260,9 +261,10 @@ TEST_F (MidiLearnTest, SavedFileHoldsEveryKeyInOrderWithItsJsonType)
 {
     MidiLearnEngine engine;
     engine.startLearningPad (4);
-    engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (10, 36, (juce::uint8)90)}), processor.parameters);
+    engine.processMidi (bufferOf ({juce::MidiMessage::noteOn (10, 36, (juce::uint8)90)}),
+                        processor.getValueTreeState());
     engine.startLearningParameter ("control_gain_db");
-    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (1, 74, 3)}), processor.parameters);
+    engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (1, 74, 3)}), processor.getValueTreeState());
     engine.saveBindings();
 
     const auto saved = juce::JSON::parse (MidiLearnEngine::getBindingsFile().loadFileAsString());
@@ -371,7 +373,7 @@ TEST_F (MidiLearnTest, AudioThreadLearnsAndDispatchesWhileTheInterfaceRearmsAndC
                 engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (channel, i % 128, i % 128),
                                                juce::MidiMessage::noteOn (channel, 36 + i % 4, (juce::uint8)100),
                                                juce::MidiMessage::noteOff (channel, 36 + i % 4)}),
-                                    processor.parameters);
+                                    processor.getValueTreeState());
                 block.clear();
                 rig.engine.mixInto (block);
             }

@@ -197,14 +197,14 @@ TEST (FactoryPresets, PresetsAreDistinct)
 TEST (FactoryPresets, EveryPresetAppliesInRangeAndMatchesAfterwards)
 {
     MivoraAudioProcessor p;
-    ModulePresetSelection selection (p.parameters);
+    ModulePresetSelection selection (p.getValueTreeState());
     for (const auto& preset : getFactoryPresets())
     {
         test::setParam (p, "power_preset_type", 1.0f);
         const int shownBefore = selection.getShownIndex (PresetModule::texture);
-        applyMasterPreset (p.parameters, preset, selection);
+        applyMasterPreset (p.getValueTreeState(), preset, selection);
 
-        EXPECT_TRUE (matchesCurrentParameters (p.parameters, preset.values)) << preset.name;
+        EXPECT_TRUE (matchesCurrentParameters (p.getValueTreeState(), preset.values)) << preset.name;
         for (auto* param : p.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);

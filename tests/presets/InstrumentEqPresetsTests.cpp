@@ -139,10 +139,10 @@ TEST (InstrumentEqPresets, ApplyingClampsAndLeavesTheCategoryAlone)
 {
     MivoraAudioProcessor p;
     test::setParam (p, "instrument_eq_category", 3.0f);
-    applyInstrumentEqGains (p.parameters, {20, -20, 1.5f, 0, NAN, -3, 12});
+    applyInstrumentEqGains (p.getValueTreeState(), {20, -20, 1.5f, 0, NAN, -3, 12});
     EXPECT_EQ (currentGains (p), (InstrumentEqGains{12, -12, 1.5f, 0, 0, -3, 12}));
     EXPECT_FLOAT_EQ (valueOf (p, "instrument_eq_category"), 3.0f);
-    EXPECT_EQ (readInstrumentEqGains (p.parameters), currentGains (p));
+    EXPECT_EQ (readInstrumentEqGains (p.getValueTreeState()), currentGains (p));
 }
 
 TEST (InstrumentEqPresets, SwitchingCategoriesStoresAndRestoresLastUsedBands)
@@ -150,13 +150,13 @@ TEST (InstrumentEqPresets, SwitchingCategoriesStoresAndRestoresLastUsedBands)
     test::CleanUserFolder clean;
     MivoraAudioProcessor p;
     const InstrumentEqGains bass{3, -2, 1, 4, -5, 6, -1.5f};
-    applyInstrumentEqGains (p.parameters, bass);
+    applyInstrumentEqGains (p.getValueTreeState(), bass);
 
-    switchInstrumentEqCategory (p.parameters, 4, 2); // Bass -> Piano, never stored
+    switchInstrumentEqCategory (p.getValueTreeState(), 4, 2); // Bass -> Piano, never stored
     EXPECT_EQ (currentGains (p), InstrumentEqGains{});
 
-    applyInstrumentEqGains (p.parameters, {1, 1, 1, 1, 1, 0, 0});
-    switchInstrumentEqCategory (p.parameters, 2, 4); // back to Bass: all seven gains return
+    applyInstrumentEqGains (p.getValueTreeState(), {1, 1, 1, 1, 1, 0, 0});
+    switchInstrumentEqCategory (p.getValueTreeState(), 2, 4); // back to Bass: all seven gains return
     EXPECT_EQ (currentGains (p), bass);
     EXPECT_EQ (loadInstrumentEqLastUsed ("Piano"), (InstrumentEqGains{1, 1, 1, 1, 1, 0, 0}));
 
@@ -168,8 +168,8 @@ TEST (InstrumentEqPresets, SwitchingCategoriesStoresAndRestoresLastUsedBands)
     EXPECT_EQ (loadInstrumentEqLastUsed ("bass"), InstrumentEqGains{});
 
     // Invalid indices skip their half of the switch.
-    applyInstrumentEqGains (p.parameters, bass);
-    switchInstrumentEqCategory (p.parameters, -1, 9);
+    applyInstrumentEqGains (p.getValueTreeState(), bass);
+    switchInstrumentEqCategory (p.getValueTreeState(), -1, 9);
     EXPECT_EQ (currentGains (p), bass);
     EXPECT_FALSE (saveInstrumentEqLastUsed ("", bass));
 }

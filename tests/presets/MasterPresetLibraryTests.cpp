@@ -24,14 +24,14 @@ struct MasterPresetLibraryTest : ::testing::Test
 
     test::CleanUserFolder clean;
     MivoraAudioProcessor processor;
-    ModulePresetSelection selection{processor.parameters};
+    ModulePresetSelection selection{processor.getValueTreeState()};
 };
 } // namespace
 
 TEST_F (MasterPresetLibraryTest, LookupAndBrowsingOrderPutUserPresetsBeforeFactory)
 {
     writeUserPresets ({userPreset ("Mine", 11), userPreset ("Pop", 22), userPreset ("Mine", 33)});
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
 
     const auto names = library.getAllMasterPresetNames();
     ASSERT_EQ (names.size(), 1 + 3 + 49);
@@ -51,7 +51,7 @@ TEST_F (MasterPresetLibraryTest, LookupAndBrowsingOrderPutUserPresetsBeforeFacto
 
 TEST_F (MasterPresetLibraryTest, SelectingAppliesAndAnUnknownNameChangesNothing)
 {
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
     EXPECT_TRUE (library.selectMasterPreset ("Lo-Fi", selection));
     EXPECT_EQ (library.getSelectedPresetName(), "Lo-Fi");
     EXPECT_FLOAT_EQ (valueOf (processor, "power_amount"), 35.0f);
@@ -70,7 +70,7 @@ TEST_F (MasterPresetLibraryTest, SelectingAppliesAndAnUnknownNameChangesNothing)
 TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
 {
     writeUserPresets ({userPreset ("Mine", 11)});
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
 
     library.stepMasterPreset (+1, selection); // nothing selected: ">" gives "Default"
     EXPECT_EQ (library.getSelectedPresetName(), "Default");
@@ -84,7 +84,7 @@ TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
     library.stepMasterPreset (+1, selection);
     EXPECT_EQ (library.getSelectedPresetName(), "Natural");
 
-    MasterPresetLibrary fresh (processor.parameters);
+    MasterPresetLibrary fresh (processor.getValueTreeState());
     fresh.stepMasterPreset (-1, selection); // nothing selected: "<" gives the last factory preset
     EXPECT_EQ (fresh.getSelectedPresetName(), "Quillon");
 }
@@ -92,16 +92,16 @@ TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
 TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutApplying)
 {
     {
-        MasterPresetLibrary library (processor.parameters);
+        MasterPresetLibrary library (processor.getValueTreeState());
         EXPECT_TRUE (library.selectFirstMatchingPreset()); // untouched parameters are "Default"
         EXPECT_EQ (library.getSelectedPresetName(), "Default");
     }
 
-    applyMasterPresetValues (processor.parameters,
-                             *MasterPresetLibrary (processor.parameters).findMasterPreset ("Rap"));
+    applyMasterPresetValues (processor.getValueTreeState(),
+                             *MasterPresetLibrary (processor.getValueTreeState()).findMasterPreset ("Rap"));
     test::setParam (processor, "control_gate_amount", 60.0f); // outside the 32: irrelevant to matching
     {
-        MasterPresetLibrary library (processor.parameters);
+        MasterPresetLibrary library (processor.getValueTreeState());
         presettest::NotificationCounter counter (processor);
         EXPECT_TRUE (library.selectFirstMatchingPreset());
         EXPECT_EQ (library.getSelectedPresetName(), "Rap");
@@ -110,7 +110,7 @@ TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutAppl
 
     test::setParam (processor, "motion_amount", 1.0f);
     {
-        MasterPresetLibrary library (processor.parameters);
+        MasterPresetLibrary library (processor.getValueTreeState());
         EXPECT_FALSE (library.selectFirstMatchingPreset());
         EXPECT_TRUE (library.getSelectedPresetName().isEmpty());
     }
@@ -119,7 +119,7 @@ TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutAppl
 TEST_F (MasterPresetLibraryTest, SavingCapturesStoresAndStopsAtThirty)
 {
     writeUserPresets (std::vector<MasterPreset> (29, userPreset ("Old", 1)));
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
     selection.showEntry (PresetModule::atmosphere, 5);
     selection.showEntry (PresetModule::texture, 9); // shows nothing: stored as -1
     test::setParam (processor, "control_compressor_macro", 77.0f);
@@ -152,7 +152,7 @@ TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
     for (int i = 0; i < 35; ++i)
         many.push_back (userPreset ("P" + juce::String (i), (float)i));
     writeUserPresets (many);
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
     ASSERT_EQ (library.getUserPresets().size(), 35u);
 
     for (int i = 0; i < 5; ++i)
@@ -178,7 +178,7 @@ TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
 TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
 {
     writeUserPresets ({userPreset ("Twin", 10)});
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
 
     auto imported = userPreset ("Twin", 90);
     imported.author = "Someone";
@@ -200,7 +200,7 @@ TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
 TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversTheFactoryOne)
 {
     writeUserPresets ({userPreset ("Pop", 11), userPreset ("Keep", 12), userPreset ("Pop", 13)});
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
 
     EXPECT_FALSE (library.deleteSelectedPreset()); // nothing selected
     library.selectMasterPreset ("Default", selection);
@@ -219,7 +219,7 @@ TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversThe
 TEST_F (MasterPresetLibraryTest, FavouritesToggleTheFirstCopyAndPersist)
 {
     ASSERT_TRUE (saveFavoritePresets ({"Jazz", "Pop", "Jazz"}));
-    MasterPresetLibrary library (processor.parameters);
+    MasterPresetLibrary library (processor.getValueTreeState());
 
     library.toggleFavorite(); // nothing selected: nothing happens
     EXPECT_EQ (library.getFavoritePresets().size(), 3);

@@ -22,14 +22,14 @@ TEST (ModulePresets, ListsFollowTheirParametersChoices)
     MivoraAudioProcessor p;
     for (const auto& c : cases)
     {
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter (c.parameter));
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.getValueTreeState().getParameter (c.parameter));
         ASSERT_NE (choice, nullptr);
         const auto& list = getModulePresets (c.module);
         ASSERT_EQ (list.size(), c.size) << c.parameter;
         for (size_t i = 0; i < list.size(); ++i)
         {
             EXPECT_EQ (list[i].name, choice->choices[(int)i]) << c.parameter;
-            applyModulePreset (p.parameters, list[i]);
+            applyModulePreset (p.getValueTreeState(), list[i]);
             EXPECT_EQ (valueOf (p, c.parameter), (float)i) << list[i].name;
         }
     }
@@ -60,7 +60,7 @@ TEST (ModulePresets, SyncShowsTheFirstMatchingEntryWithoutApplying)
         test::setParam (p, "atmosphere_reverb_curve", c.curve);
         test::setParam (p, "control_compressor_curve", 5.0f);
 
-        ModulePresetSelection selection (p.parameters);
+        ModulePresetSelection selection (p.getValueTreeState());
         presettest::NotificationCounter counter (p);
         selection.syncToParameters();
 
@@ -73,7 +73,7 @@ TEST (ModulePresets, SyncShowsTheFirstMatchingEntryWithoutApplying)
 TEST (ModulePresets, ShowingAnEntryAppliesOnlyWhenItChanges)
 {
     MivoraAudioProcessor p;
-    ModulePresetSelection selection (p.parameters);
+    ModulePresetSelection selection (p.getValueTreeState());
     std::vector<std::pair<PresetModule, int>> shownChanges;
     selection.onShownEntryChanged = [&] (PresetModule m, int i) { shownChanges.emplace_back (m, i); };
     presettest::NotificationCounter counter (p);
@@ -116,7 +116,7 @@ TEST (ModulePresets, InitialPresetsSetEntryZeroOfAllFive)
                            "power_preset_type", "motion_preset_type"})
         test::setParam (p, id, 3.0f);
 
-    applyInitialModulePresets (p.parameters);
+    applyInitialModulePresets (p.getValueTreeState());
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_curve"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "character_eq_curve"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "atmosphere_reverb_curve"), 0.0f);
@@ -128,7 +128,7 @@ TEST (ModulePresets, InitialPresetsSetEntryZeroOfAllFive)
 TEST (ModulePresets, MasterPresetSetsSelectorsFirstThenItsValuesWin)
 {
     MivoraAudioProcessor p;
-    ModulePresetSelection selection (p.parameters);
+    ModulePresetSelection selection (p.getValueTreeState());
     test::setParam (p, "power_preset_type", 2.0f);
     test::setParam (p, "motion_preset_type", 3.0f);
     selection.showEntry (PresetModule::texture, 2);
@@ -140,7 +140,7 @@ TEST (ModulePresets, MasterPresetSetsSelectorsFirstThenItsValuesWin)
     preset.atmospherePresetIndex = 13; // Cathedral: decay 10, overridden by the preset's own decay
     preset.powerPresetIndex = 7;       // beyond the Texture list
     preset.values = {{"atmosphere_reverb_decay", 2.5f}};
-    applyMasterPreset (p.parameters, preset, selection);
+    applyMasterPreset (p.getValueTreeState(), preset, selection);
 
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_curve"), 4.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "character_eq_curve"), 6.0f);
@@ -151,11 +151,12 @@ TEST (ModulePresets, MasterPresetSetsSelectorsFirstThenItsValuesWin)
     EXPECT_FLOAT_EQ (valueOf (p, "motion_preset_type"), 3.0f); // no Motion index in a master preset
 
     // "Default": the four selectors go back to their first entries and apply them.
-    applyMasterPreset (p.parameters, makeDefaultMasterPreset (p.parameters), selection);
+    applyMasterPreset (p.getValueTreeState(), makeDefaultMasterPreset (p.getValueTreeState()), selection);
     for (auto m : {PresetModule::control, PresetModule::character, PresetModule::atmosphere, PresetModule::texture})
         EXPECT_EQ (selection.getShownIndex (m), 0);
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_curve"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "power_preset_type"), 0.0f);
     EXPECT_NEAR (valueOf (p, "atmosphere_reverb_decay"), 1.8f, 1.0e-4f); // the captured default, not 1.2
-    EXPECT_TRUE (matchesCurrentParameters (p.parameters, makeDefaultMasterPreset (p.parameters).values));
+    EXPECT_TRUE (
+        matchesCurrentParameters (p.getValueTreeState(), makeDefaultMasterPreset (p.getValueTreeState()).values));
 }

@@ -44,9 +44,9 @@ TEST (PresetOperations, CaptureThenApplyRestoresAll32Values)
 {
     MivoraAudioProcessor p;
     const auto target = unusualValues();
-    applyModulePreset (p.parameters, {"all", target});
+    applyModulePreset (p.getValueTreeState(), {"all", target});
 
-    const auto captured = captureMasterPreset (p.parameters, "Mine", 3, -1, 7, 2);
+    const auto captured = captureMasterPreset (p.getValueTreeState(), "Mine", 3, -1, 7, 2);
     EXPECT_EQ (captured.name, "Mine");
     EXPECT_TRUE (captured.isUser);
     EXPECT_TRUE (captured.category.isEmpty());
@@ -64,16 +64,16 @@ TEST (PresetOperations, CaptureThenApplyRestoresAll32Values)
     }
 
     // Back to defaults, then the captured preset puts every value back.
-    applyMasterPresetValues (p.parameters, makeDefaultMasterPreset (p.parameters));
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, captured.values));
-    applyMasterPresetValues (p.parameters, captured);
-    EXPECT_TRUE (matchesCurrentParameters (p.parameters, target));
+    applyMasterPresetValues (p.getValueTreeState(), makeDefaultMasterPreset (p.getValueTreeState()));
+    EXPECT_FALSE (matchesCurrentParameters (p.getValueTreeState(), captured.values));
+    applyMasterPresetValues (p.getValueTreeState(), captured);
+    EXPECT_TRUE (matchesCurrentParameters (p.getValueTreeState(), target));
 }
 
 TEST (PresetOperations, DefaultRecordHoldsTheDefaults)
 {
     MivoraAudioProcessor p;
-    const auto preset = makeDefaultMasterPreset (p.parameters);
+    const auto preset = makeDefaultMasterPreset (p.getValueTreeState());
     EXPECT_EQ (preset.name, "Default");
     EXPECT_FALSE (preset.isUser);
     EXPECT_EQ (preset.controlPresetIndex, 0);
@@ -94,7 +94,7 @@ TEST (PresetOperations, DefaultRecordHoldsTheDefaults)
 TEST (PresetOperations, ApplyingMasterValuesSendsUnlistedParametersToDefaultsAndLeavesTheRest)
 {
     MivoraAudioProcessor p;
-    applyModulePreset (p.parameters, {"all", unusualValues()});
+    applyModulePreset (p.getValueTreeState(), {"all", unusualValues()});
     test::setParam (p, "control_gate_amount", 40.0f); // outside the 32
     test::setParam (p, "power_preset_type", 4.0f);    // set by a module preset only
 
@@ -103,14 +103,14 @@ TEST (PresetOperations, ApplyingMasterValuesSendsUnlistedParametersToDefaultsAnd
     partial.values = {{"control_compressor_macro", 55.0f},
                       {"control_compressor_macro", 11.0f}, // a repeat: the first entry wins
                       {"atmosphere_bpm", 200.0f}};         // not captured: ignored
-    applyMasterPresetValues (p.parameters, partial);
+    applyMasterPresetValues (p.getValueTreeState(), partial);
 
     EXPECT_FLOAT_EQ (valueOf (p, "control_compressor_macro"), 55.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "atmosphere_bpm"), 120.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "control_gate_amount"), 40.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "power_preset_type"), 4.0f);
 
-    const auto defaults = makeDefaultMasterPreset (p.parameters);
+    const auto defaults = makeDefaultMasterPreset (p.getValueTreeState());
     for (const auto& v : defaults.values)
     {
         if (v.id != "control_compressor_macro")
@@ -134,20 +134,22 @@ TEST (PresetOperations, MatchingToleranceIs0point001)
     MivoraAudioProcessor p;
     test::setParam (p, "motion_amount", 50.0f);
     for (const auto& c : cases)
-        EXPECT_EQ (matchesCurrentParameters (p.parameters, {{"motion_amount", c.stored}}), c.matches) << c.stored;
+        EXPECT_EQ (matchesCurrentParameters (p.getValueTreeState(), {{"motion_amount", c.stored}}), c.matches)
+            << c.stored;
 
     // The same rule on a small-unit range: a cut knob at 0.3.
     test::setParam (p, "character_low_cut", 0.3f);
-    EXPECT_TRUE (matchesCurrentParameters (p.parameters, {{"character_low_cut", 0.3005f}}));
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"character_low_cut", 0.302f}}));
+    EXPECT_TRUE (matchesCurrentParameters (p.getValueTreeState(), {{"character_low_cut", 0.3005f}}));
+    EXPECT_FALSE (matchesCurrentParameters (p.getValueTreeState(), {{"character_low_cut", 0.302f}}));
 }
 
 TEST (PresetOperations, MatchingFailsOnUnknownIdsAndPassesAnEmptyList)
 {
     MivoraAudioProcessor p;
-    EXPECT_TRUE (matchesCurrentParameters (p.parameters, {}));
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"control_color_amount", 100.0f}, {"no_such_id", 0.0f}}));
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"", 0.0f}}));
+    EXPECT_TRUE (matchesCurrentParameters (p.getValueTreeState(), {}));
+    EXPECT_FALSE (
+        matchesCurrentParameters (p.getValueTreeState(), {{"control_color_amount", 100.0f}, {"no_such_id", 0.0f}}));
+    EXPECT_FALSE (matchesCurrentParameters (p.getValueTreeState(), {{"", 0.0f}}));
 }
 
 TEST (PresetOperations, ModulePresetWritesInOrderClampsAndSkipsUnknownAndNonFinite)
@@ -160,22 +162,22 @@ TEST (PresetOperations, ModulePresetWritesInOrderClampsAndSkipsUnknownAndNonFini
                                {"control_gain_db", 99.0f},        // beyond the range: its end
                                {"atmosphere_delay_rate", 2.6f},   // a choice snaps to the nearest
                                {"control_color_amount", NAN}}};   // never reaches the parameter
-    applyModulePreset (p.parameters, preset);
+    applyModulePreset (p.getValueTreeState(), preset);
 
     EXPECT_NEAR (valueOf (p, "atmosphere_reverb_decay"), 4.0f, 1.0e-4f);
     EXPECT_FLOAT_EQ (valueOf (p, "control_gain_db"), 24.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "atmosphere_delay_rate"), 3.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "control_color_amount"), 100.0f);
-    EXPECT_TRUE (std::isfinite (p.parameters.getRawParameterValue ("control_color_amount")->load()));
+    EXPECT_TRUE (std::isfinite (p.getValueTreeState().getRawParameterValue ("control_color_amount")->load()));
 
     // The clamped value is what the parameter holds, so the stored 99 never matches.
-    EXPECT_FALSE (matchesCurrentParameters (p.parameters, {{"control_gain_db", 99.0f}}));
+    EXPECT_FALSE (matchesCurrentParameters (p.getValueTreeState(), {{"control_gain_db", 99.0f}}));
 
     // A non-finite master value counts as absent: the parameter takes its default.
     test::setParam (p, "control_color_amount", 20.0f);
     MasterPreset master;
     master.values = {{"control_color_amount", NAN}};
-    applyMasterPresetValues (p.parameters, master);
+    applyMasterPresetValues (p.getValueTreeState(), master);
     EXPECT_FLOAT_EQ (valueOf (p, "control_color_amount"), 100.0f);
 }
 
@@ -183,7 +185,7 @@ TEST (PresetOperations, EveryWriteNotifiesTheHostEvenWithoutChange)
 {
     MivoraAudioProcessor p;
     presettest::NotificationCounter counter (p);
-    applyModulePreset (p.parameters, {"same", {{"control_color_amount", 100.0f}, {"power_amount", 0.0f}}});
+    applyModulePreset (p.getValueTreeState(), {"same", {{"control_color_amount", 100.0f}, {"power_amount", 0.0f}}});
     EXPECT_EQ (counter.counts["control_color_amount"], 1);
     EXPECT_EQ (counter.counts["power_amount"], 1);
     EXPECT_EQ (counter.total, 2);
@@ -191,7 +193,7 @@ TEST (PresetOperations, EveryWriteNotifiesTheHostEvenWithoutChange)
     // Applying master values writes each of the 32 once, nothing else.
     counter.counts.clear();
     counter.total = 0;
-    applyMasterPresetValues (p.parameters, makeDefaultMasterPreset (p.parameters));
+    applyMasterPresetValues (p.getValueTreeState(), makeDefaultMasterPreset (p.getValueTreeState()));
     EXPECT_EQ (counter.total, 32);
     EXPECT_EQ (counter.counts.size(), 32u);
 }

@@ -10,7 +10,7 @@ namespace presettest
 {
 inline float valueOf (MivoraAudioProcessor& p, const juce::String& id)
 {
-    return getCurrentParameterValue (*p.parameters.getParameter (id));
+    return getCurrentParameterValue (*p.getValueTreeState().getParameter (id));
 }
 
 // Counts host notifications per parameter identifier.

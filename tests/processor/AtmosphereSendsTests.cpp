@@ -91,8 +91,8 @@ TEST_F (AtmosphereSendsTest, EachReturnPassesTheCutKnobsAndItsOwnDucker)
             auto p = atmosphereOnly (settings);
             test::render (*p, test::toStereo (test::sine (1000.0, fs, (int)fs, 0.9f)), block);
 
-            const float inDb = (reverb ? p->reverbSendInDb : p->delaySendInDb).load();
-            const float outDb = (reverb ? p->reverbSendOutDb : p->delaySendOutDb).load();
+            const float inDb = reverb ? p->getReverbSendInDb() : p->getDelaySendInDb();
+            const float outDb = reverb ? p->getReverbSendOutDb() : p->getDelaySendOutDb();
             const float meterDb = reverb ? p->getReverbDuckingDb() : p->getDelayDuckingDb();
             if (row.setting == Setting::none)
                 openDb = outDb;
@@ -140,8 +140,8 @@ TEST_F (AtmosphereSendsTest, SilentReturnsLeaveTheVoiceUntouchedWhileTheSendsRun
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i)) << ch << "/" << i;
-    EXPECT_GT (p->reverbSendInDb.load(), -20.0f);
-    EXPECT_GT (p->reverbSendOutDb.load(), -60.0f);
-    EXPECT_GT (p->delaySendInDb.load(), -20.0f);
-    EXPECT_GT (p->delaySendOutDb.load(), -20.0f);
+    EXPECT_GT (p->getReverbSendInDb(), -20.0f);
+    EXPECT_GT (p->getReverbSendOutDb(), -60.0f);
+    EXPECT_GT (p->getDelaySendInDb(), -20.0f);
+    EXPECT_GT (p->getDelaySendOutDb(), -20.0f);
 }

@@ -60,8 +60,8 @@ TEST_F (ChainTest, GainStagingInDecibels)
         const auto out = test::render (p, test::toStereo (test::sine (1000.0, 48000.0, 48000, 0.1f)), 512);
         const float level = test::levelAtDb (test::channel (out, 0), 1000.0, 48000.0, 24000);
         EXPECT_NEAR (level, -20.0f + c.expectedDb, 0.05f) << c.inputDb << " " << c.outputDb << " " << c.controlGainDb;
-        EXPECT_NEAR (p.inputLevelDb.load(), -20.0f + c.inputDb, 0.1f);
-        EXPECT_NEAR (p.outputLevelDb.load(), -20.0f + c.expectedDb, 0.1f);
+        EXPECT_NEAR (p.getInputLevelDb(), -20.0f + c.inputDb, 0.1f);
+        EXPECT_NEAR (p.getOutputLevelDb(), -20.0f + c.expectedDb, 0.1f);
     }
 }
 
@@ -70,11 +70,11 @@ TEST_F (ChainTest, MuteSilencesTheVoiceAndMetersReadSilence)
     MivoraAudioProcessor p;
     test::setParam (p, "global_voice_mute", 1.0f);
     p.prepareToPlay (44100.0, 128);
-    EXPECT_EQ (p.outputLevelDb.load(), -100.0f);
+    EXPECT_EQ (p.getOutputLevelDb(), -100.0f);
     const auto out = test::render (p, test::toStereo (test::sine (440.0, 44100.0, 4410)), 128);
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
-    EXPECT_EQ (p.outputLevelDb.load(), -100.0f);
-    EXPECT_GT (p.inputLevelDb.load(), -7.0f);
+    EXPECT_EQ (p.getOutputLevelDb(), -100.0f);
+    EXPECT_GT (p.getInputLevelDb(), -7.0f);
 }
 
 TEST_F (ChainTest, StandaloneInputRouting)
@@ -151,7 +151,7 @@ TEST_F (ChainTest, LimiterHoldsFullScaleInputUnderTheCeiling)
     p.prepareToPlay (44100.0, 512);
     const auto out = test::render (p, test::toStereo (test::sine (300.0, 44100.0, 44100, 1.0f)), 512);
     EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 0.9647819f);
-    EXPECT_NEAR (p.outputLevelDb.load(), -0.311f, 0.01f);
+    EXPECT_NEAR (p.getOutputLevelDb(), -0.311f, 0.01f);
 }
 
 TEST_F (ChainTest, StudioModeDelaysByExactlyTheReportedLatency)
@@ -200,14 +200,14 @@ TEST_F (ChainTest, ReverbTailRingsOutAfterSwitchOffAndMetersFollow)
         p.prepareToPlay (48000.0, 480);
 
         test::render (p, test::toStereo (test::noise (48000, 0.3f)), 480);
-        EXPECT_GT (p.reverbSendInDb.load(), -20.0f);
-        EXPECT_GT (p.reverbSendOutDb.load(), -60.0f);
+        EXPECT_GT (p.getReverbSendInDb(), -20.0f);
+        EXPECT_GT (p.getReverbSendOutDb(), -60.0f);
 
         test::setParam (p, switchOff, 0.0f);
         juce::AudioBuffer<float> silence (2, 48000);
         silence.clear();
         const auto tail = test::render (p, silence, 480);
-        EXPECT_EQ (p.reverbSendInDb.load(), -100.0f) << switchOff;
+        EXPECT_EQ (p.getReverbSendInDb(), -100.0f) << switchOff;
         // The tail is heard after the switch-off, unscaled by the module gain, and decays.
         const float early = test::rmsDb (test::channel (tail, 0), 0, 4800);
         const float late = test::rmsDb (test::channel (tail, 0), 38400, 4800);
@@ -232,7 +232,7 @@ TEST_F (ChainTest, DelayEchoesTheReverberatedVoiceAtTheTempo)
     juce::AudioBuffer<float> head (input);
     head.setSize (2, 1024, true);
     test::render (p, head, 512);
-    EXPECT_NEAR (p.delaySendInDb.load(), -6.02f, 0.05f);
+    EXPECT_NEAR (p.getDelaySendInDb(), -6.02f, 0.05f);
 
     const auto out = test::render (p, input, 512);
     const auto left = test::channel (out, 0, 2000);
@@ -551,7 +551,7 @@ TEST_F (ChainTest, NonFiniteParameterValuesActAsTheirDefaults)
     p.prepareToPlay (44100.0, 256);
     for (const auto* id : {"global_output_gain_db", "control_gain_db", "character_low_gain", "atmosphere_bpm",
                            "motion_intensity", "power_intensity", "instrument_reverb_param1"})
-        p.parameters.getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
+        p.getValueTreeState().getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
 
     const auto input = test::toStereo (test::harmonicTone (220.0, 44100.0, 8820, 0.3f));
     const auto out = test::render (p, input, 256);

@@ -58,9 +58,9 @@ TEST_F (PadsInChain, PadsIgnoreMuteAndOutputGainButNotTheLimiter)
         test::setParam (p, "global_voice_mute", c.mute ? 1.0f : 0.0f);
         test::setParam (p, "global_output_gain_db", c.outputDb);
         p.prepareToPlay (48000.0, 480);
-        ASSERT_TRUE (p.soundboard.loadPadFile (0, file));
-        p.soundboard.setPadGain (0, c.padGainDb);
-        p.soundboard.triggerPad (0);
+        ASSERT_TRUE (p.getSoundboard().loadPadFile (0, file));
+        p.getSoundboard().setPadGain (0, c.padGainDb);
+        p.getSoundboard().triggerPad (0);
 
         juce::AudioBuffer<float> silence (2, 48000);
         silence.clear();
@@ -72,12 +72,12 @@ TEST_F (PadsInChain, PadsIgnoreMuteAndOutputGainButNotTheLimiter)
     // A pad far over full scale is still caught by the limiter.
     MivoraAudioProcessor p;
     p.prepareToPlay (48000.0, 480);
-    ASSERT_TRUE (p.soundboard.loadPadFile (0, file));
-    ASSERT_TRUE (p.soundboard.loadPadFile (1, file));
-    p.soundboard.setPadGain (0, 12.0f);
-    p.soundboard.setPadGain (1, 12.0f);
-    p.soundboard.triggerPad (0);
-    p.soundboard.triggerPad (1);
+    ASSERT_TRUE (p.getSoundboard().loadPadFile (0, file));
+    ASSERT_TRUE (p.getSoundboard().loadPadFile (1, file));
+    p.getSoundboard().setPadGain (0, 12.0f);
+    p.getSoundboard().setPadGain (1, 12.0f);
+    p.getSoundboard().triggerPad (0);
+    p.getSoundboard().triggerPad (1);
     auto loud = test::toStereo (test::sine (440.0, 48000.0, 9600, 0.9f));
     const auto out = test::render (p, loud, 480);
     EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 0.9647819f);
@@ -89,9 +89,9 @@ TEST_F (PadsInChain, LearnedMidiNoteTriggersAPadFromTheAudioThread)
     MivoraAudioProcessor p;
     test::neutralise (p);
     p.prepareToPlay (48000.0, 480);
-    ASSERT_TRUE (p.soundboard.loadPadFile (3, file));
+    ASSERT_TRUE (p.getSoundboard().loadPadFile (3, file));
 
-    p.midiLearn.startLearningPad (3);
+    p.getMidiLearn().startLearningPad (3);
     juce::AudioBuffer<float> block (2, 480);
     juce::MidiBuffer midi;
 
@@ -107,7 +107,7 @@ TEST_F (PadsInChain, LearnedMidiNoteTriggersAPadFromTheAudioThread)
     };
 
     run (juce::MidiMessage::noteOn (10, 36, (juce::uint8)100)); // captured by learn
-    EXPECT_FALSE (p.midiLearn.isLearning());
+    EXPECT_FALSE (p.getMidiLearn().isLearning());
     for (int i = 0; i < 10; ++i)
         run (juce::MidiMessage::noteOff (10, 36));
     EXPECT_LT (block.getMagnitude (0, 480), 1.0e-6f);
@@ -126,7 +126,7 @@ TEST_F (PadsInChain, LearnedControllerSetsAParameter)
 {
     MivoraAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    p.midiLearn.startLearningParameter ("atmosphere_bpm");
+    p.getMidiLearn().startLearningParameter ("atmosphere_bpm");
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     juce::MidiBuffer midi;
@@ -136,7 +136,7 @@ TEST_F (PadsInChain, LearnedControllerSetsAParameter)
     midi.clear();
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 0);
     p.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("atmosphere_bpm")->load(), 240.0f);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("atmosphere_bpm")->load(), 240.0f);
 }
 
 TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
@@ -152,13 +152,13 @@ TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
     {
         MivoraAudioProcessor p;
         p.prepareToPlay (48000.0, 256);
-        p.midiLearn.startLearningParameter ("global_voice_mute");
+        p.getMidiLearn().startLearningParameter ("global_voice_mute");
         juce::AudioBuffer<float> block (2, 256);
         block.clear();
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)90), 0);
         p.processBlock (block, midi);
-        ASSERT_TRUE (p.midiLearn.isDirty());
+        ASSERT_TRUE (p.getMidiLearn().isDirty());
     }
     const auto bindings = folder.getChildFile ("midiBindings.json");
     const auto pads = folder.getChildFile ("soundboard.json");

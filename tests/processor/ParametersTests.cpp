@@ -71,9 +71,9 @@ TEST (Parameters, RangesAndDefaults)
     MivoraAudioProcessor p;
     for (const auto& c : cases)
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter (c.id));
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getValueTreeState().getParameter (c.id));
         ASSERT_NE (param, nullptr) << c.id;
-        EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (c.id)->load(), c.defaultValue) << c.id;
+        EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue (c.id)->load(), c.defaultValue) << c.id;
         EXPECT_FLOAT_EQ (param->getNormalisableRange().start, c.start) << c.id;
         EXPECT_FLOAT_EQ (param->getNormalisableRange().end, c.end) << c.id;
     }
@@ -82,17 +82,19 @@ TEST (Parameters, RangesAndDefaults)
 TEST (Parameters, ChoiceListsAndDefaults)
 {
     MivoraAudioProcessor p;
-    auto* rate = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("atmosphere_delay_rate"));
+    auto* rate =
+        dynamic_cast<juce::AudioParameterChoice*> (p.getValueTreeState().getParameter ("atmosphere_delay_rate"));
     ASSERT_NE (rate, nullptr);
     EXPECT_EQ (rate->getIndex(), 2);
     EXPECT_EQ (rate->choices, juce::StringArray ({"1/2", "1/4", "1/8", "1/16"}));
 
-    auto* curve = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("atmosphere_reverb_curve"));
+    auto* curve =
+        dynamic_cast<juce::AudioParameterChoice*> (p.getValueTreeState().getParameter ("atmosphere_reverb_curve"));
     ASSERT_NE (curve, nullptr);
     EXPECT_EQ (curve->choices.size(), 14);
     EXPECT_EQ (curve->choices[13], "Cathedral");
 
-    auto* scale = dynamic_cast<juce::AudioParameterChoice*> (p.parameters.getParameter ("pitcher_scale"));
+    auto* scale = dynamic_cast<juce::AudioParameterChoice*> (p.getValueTreeState().getParameter ("pitcher_scale"));
     ASSERT_NE (scale, nullptr);
     EXPECT_EQ (scale->choices, juce::StringArray ({"Chromatic", "Major", "Natural Minor"}));
 }
@@ -116,7 +118,7 @@ TEST (Parameters, BoolDefaults)
 TEST (Parameters, CategorySnapsToWholeNumbers)
 {
     MivoraAudioProcessor p;
-    auto* category = p.parameters.getParameter ("instrument_eq_category");
+    auto* category = p.getValueTreeState().getParameter ("instrument_eq_category");
     category->setValueNotifyingHost (0.5f + 0.03f); // 2.65 before snapping
-    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("instrument_eq_category")->load(), 3.0f);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("instrument_eq_category")->load(), 3.0f);
 }

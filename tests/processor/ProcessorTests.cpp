@@ -136,14 +136,14 @@ TEST_F (ProcessorTest, StateRoundTripRestoresEveryParameter)
     EXPECT_EQ (std::memcmp (state.getData(), "VC2!", 4), 0);
 
     MivoraAudioProcessor target;
-    EXPECT_FALSE (target.stateInitialised.load());
+    EXPECT_FALSE (target.isStateInitialised());
     target.setStateInformation (state.getData(), (int)state.getSize());
-    EXPECT_TRUE (target.stateInitialised.load());
+    EXPECT_TRUE (target.isStateInitialised());
 
     const auto* const* ids = allParameterIds();
     for (int k = 0; k < numParameters; ++k)
-        EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue (ids[k])->load(),
-                         source.parameters.getRawParameterValue (ids[k])->load())
+        EXPECT_FLOAT_EQ (target.getValueTreeState().getRawParameterValue (ids[k])->load(),
+                         source.getValueTreeState().getRawParameterValue (ids[k])->load())
             << ids[k];
 }
 
@@ -180,13 +180,13 @@ TEST_F (ProcessorTest, BadStatesKeepDefaultsAndStillInitialise)
     {
         MivoraAudioProcessor target;
         target.setStateInformation (blobs[k].getData(), (int)blobs[k].getSize());
-        EXPECT_TRUE (target.stateInitialised.load()) << k;
-        EXPECT_FLOAT_EQ (target.parameters.getRawParameterValue ("atmosphere_bpm")->load(), 120.0f) << k;
+        EXPECT_TRUE (target.isStateInitialised()) << k;
+        EXPECT_FLOAT_EQ (target.getValueTreeState().getRawParameterValue ("atmosphere_bpm")->load(), 120.0f) << k;
     }
 
     MivoraAudioProcessor target;
     target.setStateInformation (nullptr, 0);
-    EXPECT_TRUE (target.stateInitialised.load());
+    EXPECT_TRUE (target.isStateInitialised());
 }
 
 TEST_F (ProcessorTest, ParametersMissingFromAStateGoToDefaults)
@@ -203,8 +203,8 @@ TEST_F (ProcessorTest, ParametersMissingFromAStateGoToDefaults)
     juce::AudioProcessor::copyXmlToBinary (root, state);
     p.setStateInformation (state.getData(), (int)state.getSize());
 
-    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("pitcher_key")->load(), 7.0f);
-    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("atmosphere_bpm")->load(), 120.0f);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("pitcher_key")->load(), 7.0f);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("atmosphere_bpm")->load(), 120.0f);
 }
 
 TEST_F (ProcessorTest, StandaloneIsDetectedFromTheWrapperType)

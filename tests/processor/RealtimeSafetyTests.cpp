@@ -139,13 +139,13 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         // Pads playing in several modes and a learned pad note on every block.
         for (int pad = 0; pad < 4; ++pad)
         {
-            ASSERT_TRUE (p->soundboard.loadPadFile (pad, padFile));
-            p->soundboard.setPadMode (pad, pad == 0 ? 4 : pad); // retrigger, hold, loop, toggle
+            ASSERT_TRUE (p->getSoundboard().loadPadFile (pad, padFile));
+            p->getSoundboard().setPadMode (pad, pad == 0 ? 4 : pad); // retrigger, hold, loop, toggle
         }
         juce::AudioBuffer<float> learnBlock (2, maxBlock);
         learnBlock.clear();
         juce::MidiBuffer learnMidi;
-        p->midiLearn.startLearningPad (0);
+        p->getMidiLearn().startLearningPad (0);
         learnMidi.clear();
         learnMidi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8)99), 0);
         p->processBlock (learnBlock, learnMidi);
@@ -166,7 +166,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             midi.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8)99), 0);
             midi.addEvent (juce::MidiMessage::noteOff (1, 40), 0);
             for (int pad = 1; pad < 4; ++pad)
-                p->soundboard.triggerPad (pad);
+                p->getSoundboard().triggerPad (pad);
 
             RealtimeGuard guard;
             p->processBlock (block, midi);
@@ -203,7 +203,7 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     juce::MidiBuffer midi;
-    p.midiLearn.startLearningParameter ("motion_intensity");
+    p.getMidiLearn().startLearningParameter ("motion_intensity");
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
     p.processBlock (block, midi);
 
@@ -216,5 +216,6 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
         EXPECT_EQ (guard.allocations(), 0) << value;
         EXPECT_LE (guard.locks(), 2) << value;
     }
-    EXPECT_NEAR (p.parameters.getRawParameterValue ("motion_intensity")->load(), 100.0f * 126.0f / 127.0f, 0.01f);
+    EXPECT_NEAR (p.getValueTreeState().getRawParameterValue ("motion_intensity")->load(), 100.0f * 126.0f / 127.0f,
+                 0.01f);
 }

@@ -196,7 +196,7 @@ std::unique_ptr<MivoraAudioProcessor> createProcessor (bool standalone)
 
 void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalValue)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.getValueTreeState().getParameter (id);
     jassert (parameter != nullptr);
     if (parameter != nullptr)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (naturalValue));

@@ -1,9 +1,7 @@
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
-#include "processor/MivoraAudioProcessor.h"
-
-MivoraAudioProcessorEditor::MivoraAudioProcessorEditor (MivoraAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+MivoraAudioProcessorEditor::MivoraAudioProcessorEditor (juce::AudioProcessor& p, EditorContext& c)
+    : juce::AudioProcessorEditor (p), context (c)
 {
     setResizable (false, false);
     setSize (1200, 660);

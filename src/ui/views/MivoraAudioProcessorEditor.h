@@ -2,18 +2,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class MivoraAudioProcessor;
+#include "processor/EditorContext.h"
 
 class MivoraAudioProcessorEditor final : public juce::AudioProcessorEditor
 {
 public:
-    explicit MivoraAudioProcessorEditor (MivoraAudioProcessor&);
+    // processor: the framework's side of the plug-in; context: everything the views may reach.
+    MivoraAudioProcessorEditor (juce::AudioProcessor& processor, EditorContext& context);
     ~MivoraAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
 
 private:
-    MivoraAudioProcessor& processor;
+    EditorContext& context;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessorEditor)
 };

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dsp/PitchStereo.h"
-#include "dsp/PowerDrive.h"
-#include "dsp/PowerStage.h"
-#include "dsp/VoiceFilter.h"
+#include "chain/StageTestSupport.h"
+#include "chain/TextureStage.h"
 #include "dsp/TextureTestHelpers.h"
 #include "support/TestSupport.h"
 
@@ -13,26 +11,19 @@ namespace
 {
 using namespace texture_test;
 
-// The Power module as the processor owns it: one drive, one telephone filter, one width stage.
+// The Power module as the chain owns it: one drive, one telephone filter, one width stage.
 struct PowerFixture
 {
-    explicit PowerFixture (double rate = 44100.0)
-    {
-        drive.prepare (rate);
-        telephone.prepare (rate);
-        telephone.loadTelephonePreset();
-        width.prepare (rate);
-    }
+    explicit PowerFixture (double rate = 44100.0) { texture.prepare (stage_test::spec (rate, 512)); }
 
     void run (juce::AudioBuffer<float>& buffer, int type, float amount, float intensity, float gainDb = 0.0f,
               bool active = true)
     {
-        applyPowerStage (buffer, drive, telephone, width, active, type, amount, intensity, gainDb);
+        texture.process (buffer, TextureStage::Settings{active, type, amount, intensity, gainDb});
     }
 
-    PowerDrive drive;
-    VoiceFilter telephone;
-    PitchStereo width;
+    stage_test::Parameters parameters;
+    TextureStage texture{parameters.reader()};
 };
 
 float expectedShape (float x, float drive)
@@ -43,7 +34,7 @@ float expectedShape (float x, float drive)
 
 // One row per drive preset type: the positive and negative drives its pair gives at the
 // intensity, checked on +0.5 / -0.5 at full mix.
-TEST (PowerStage, DriveTypesShapeEachHalfWaveWithTheirOwnPair)
+TEST (TextureStage, DriveTypesShapeEachHalfWaveWithTheirOwnPair)
 {
     struct Row
     {
@@ -85,7 +76,7 @@ TEST (PowerStage, DriveTypesShapeEachHalfWaveWithTheirOwnPair)
     EXPECT_NEAR (buffer.getSample (0, 1), -0.99266f, 1.0e-5f);
 }
 
-TEST (PowerStage, AmountBlendsDryAndShapedAndGainFollows)
+TEST (TextureStage, AmountBlendsDryAndShapedAndGainFollows)
 {
     struct Row
     {
@@ -104,7 +95,7 @@ TEST (PowerStage, AmountBlendsDryAndShapedAndGainFollows)
     }
 }
 
-TEST (PowerStage, InactiveModuleLeavesEverythingIncludingTheGain)
+TEST (TextureStage, InactiveModuleLeavesEverythingIncludingTheGain)
 {
     for (int type = 0; type < 6; ++type)
     {
@@ -118,7 +109,7 @@ TEST (PowerStage, InactiveModuleLeavesEverythingIncludingTheGain)
 
 // "Telephone": a peak of intensity x 14 dB at 2445 Hz between two 500 Hz high-passes and two
 // 5500 Hz low-passes. Gains are measured on the steady part of a sine at each frequency.
-TEST (PowerStage, TelephoneShapesTheVoiceBand)
+TEST (TextureStage, TelephoneShapesTheVoiceBand)
 {
     struct Row
     {
@@ -155,7 +146,7 @@ TEST (PowerStage, TelephoneShapesTheVoiceBand)
     }
 }
 
-TEST (PowerStage, TelephoneAmountIsTheWetShare)
+TEST (TextureStage, TelephoneAmountIsTheWetShare)
 {
     // At 100 Hz the wet path is practically silent, so what remains is the dry share.
     for (const float amount : {0.0f, 25.0f, 50.0f})
@@ -171,7 +162,7 @@ TEST (PowerStage, TelephoneAmountIsTheWetShare)
 
 // "Stage Width": at intensity 0 the delay is a steady 7 ms, so at full amount the right channel
 // is half dry, half 7 ms late: a sine of 1 / 14 ms cancels there, the left channel is untouched.
-TEST (PowerStage, WidthNullsTheRightChannelAtHalfItsDelayPeriod)
+TEST (TextureStage, WidthNullsTheRightChannelAtHalfItsDelayPeriod)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
@@ -195,7 +186,7 @@ TEST (PowerStage, WidthNullsTheRightChannelAtHalfItsDelayPeriod)
     }
 }
 
-TEST (PowerStage, WidthDelaysHalfTheRightChannelBySevenMsAndSkipsMono)
+TEST (TextureStage, WidthDelaysHalfTheRightChannelBySevenMsAndSkipsMono)
 {
     PowerFixture power;
     auto buffer = stereoOf (test::impulse (1000, 10), test::impulse (1000, 10));
@@ -216,7 +207,7 @@ TEST (PowerStage, WidthDelaysHalfTheRightChannelBySevenMsAndSkipsMono)
 
 // Every preset is a per-sample process: the block size must not change a single sample, and
 // no rate may produce NaN or Inf, even at the extremes of the knobs.
-TEST (PowerStage, BlockSizeInvariantAndFiniteAtAllRates)
+TEST (TextureStage, BlockSizeInvariantAndFiniteAtAllRates)
 {
     for (const double rate : allRates)
         for (int type = 0; type < 6; ++type)
@@ -239,7 +230,7 @@ TEST (PowerStage, BlockSizeInvariantAndFiniteAtAllRates)
 // A NaN knob value leaves the setting it would replace: intensity and gain keep the stage
 // sounding exactly as before, and no NaN ever reaches the sound or the stage's state (a NaN
 // width depth would otherwise index the delay line at random).
-TEST (PowerStage, NaNSettingsAreIgnored)
+TEST (TextureStage, NaNSettingsAreIgnored)
 {
     for (int type = 0; type < 6; ++type)
         for (int nanAt = 0; nanAt < 3; ++nanAt)

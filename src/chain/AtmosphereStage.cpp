@@ -1,0 +1,52 @@
+#include "chain/AtmosphereStage.h"
+
+#include "chain/BlockTools.h"
+#include "dsp/ReverbCurves.h"
+
+AtmosphereStage::AtmosphereStage (const ParameterReader& p) : params (p) {}
+
+void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    reverb.prepare (spec.sampleRate);
+    delay.prepare (spec.sampleRate);
+    reverbBus.prepare (spec);
+    delayBus.prepare (spec);
+}
+
+void AtmosphereStage::reset()
+{
+    reverb.reset();
+    delay.reset();
+    reverbBus.reset();
+    delayBus.reset();
+}
+
+void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const bool on = params.get (ParamIndex::atmosphereActive) >= 0.5f;
+    const bool reverbOn = params.get (ParamIndex::atmosphereReverbOn) > 0.5f;
+    const bool delayOn = params.get (ParamIndex::atmosphereDelayOn) > 0.5f;
+    const float decay = params.get (ParamIndex::atmosphereReverbDecay);
+    const float curve = params.get (ParamIndex::atmosphereReverbCurve);
+    const float bpm = params.get (ParamIndex::atmosphereBpm);
+    const int rate = dsp::choiceIndex (params.get (ParamIndex::atmosphereDelayRate), 4);
+    const bool pingPong = params.get (ParamIndex::atmosphereDelayStereo) > 0.5f;
+    const float lowCut = params.get (ParamIndex::atmosphereLowCut);
+    const float highCut = params.get (ParamIndex::atmosphereHighCut);
+    const float reverbDucking = params.get (ParamIndex::atmosphereReverbDucking);
+    const float delayDucking = params.get (ParamIndex::atmosphereDelayDucking);
+    const float reverbAmount = params.get (ParamIndex::atmosphereReverbAmount);
+    const float delayAmount = params.get (ParamIndex::atmosphereDelayAmount);
+    const float gainDb = params.get (ParamIndex::atmosphereGainDb);
+
+    applyAtmosphereReverbSettings (reverb, decay, curve);
+    reverbBus.process (buffer, reverb, {reverbOn && on, lowCut, highCut, reverbDucking, reverbAmount});
+
+    // The delay is fed with the voice plus the reverb return.
+    delay.setTempoSync (bpm, rate);
+    delay.setPingPong (pingPong);
+    delayBus.process (buffer, delay, {delayOn && on, lowCut, highCut, delayDucking, delayAmount});
+
+    if (on)
+        chain::applyGainDb (buffer, gainDb);
+}

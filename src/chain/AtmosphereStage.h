@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "chain/ParameterReader.h"
+#include "chain/SendBus.h"
+#include "dsp/ModulatedReverb.h"
+#include "dsp/StereoDelay.h"
+
+// Atmosphere: a reverb send, then a delay send fed with the voice plus the reverb return, then
+// the Atmosphere gain. Both effects run at every block, so switching off lets their tails ring.
+class AtmosphereStage final
+{
+public:
+    explicit AtmosphereStage (const ParameterReader& params);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    const SendBus& getReverbBus() const noexcept { return reverbBus; }
+    const SendBus& getDelayBus() const noexcept { return delayBus; }
+
+private:
+    const ParameterReader& params;
+    ModulatedReverb reverb;
+    StereoDelay delay;
+    SendBus reverbBus, delayBus;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AtmosphereStage)
+};

@@ -1,0 +1,121 @@
+#include "chain/CharacterStage.h"
+
+#include "chain/BlockTools.h"
+
+CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>& quality)
+    : params (p), qualityMode (quality)
+{
+}
+
+void CharacterStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    characterEq.prepare (spec.sampleRate);
+    linearPhaseEq.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize), characterEq);
+    studioBypassDelay.setSize (2, linearPhaseEq.getLatencySamples(), false, true, false);
+    studioBypassRan = false;
+    linearPhaseRan = false;
+    airExciter.prepare (spec.sampleRate);
+}
+
+void CharacterStage::reset() noexcept
+{
+    characterEq.reset();
+    linearPhaseEq.reset();
+    airExciter.reset();
+    studioBypassRan = false;
+    linearPhaseRan = false;
+}
+
+int CharacterStage::getLatencySamples() const noexcept
+{
+    return qualityMode.load() == 1 ? linearPhaseEq.getLatencySamples() : 0;
+}
+
+void CharacterStage::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int curve = dsp::choiceIndex (params.get (ParamIndex::characterEqCurve), 8);
+    const float lowGain = params.get (ParamIndex::characterLowGain);
+    const float midGain = params.get (ParamIndex::characterMidGain);
+    const float highGain = params.get (ParamIndex::characterHighGain);
+    const float lowCut = params.get (ParamIndex::characterLowCut);
+    const float highCut = params.get (ParamIndex::characterHighCut);
+    const float airAmount = params.get (ParamIndex::characterAirGain);
+    const bool vintage = params.get (ParamIndex::characterAirVintage) >= 0.5f;
+    const bool on = params.get (ParamIndex::characterActive) >= 0.5f;
+    const float gainDb = params.get (ParamIndex::characterGainDb);
+    const bool studio = qualityMode.load() == 1;
+
+    // Every setter runs (no short-circuit), so each one sees its new value this block.
+    bool changed = characterEq.setCurve (curve);
+    changed |= characterEq.setLowGain (lowGain);
+    changed |= characterEq.setMidGain (midGain);
+    changed |= characterEq.setHighGain (highGain);
+    changed |= characterEq.setLowCut (lowCut);
+    changed |= characterEq.setHighCut (highCut);
+    if (changed && studio)
+        linearPhaseEq.requestRebuild();
+
+    airExciter.setAmount (airAmount);
+    airExciter.setVintage (vintage);
+
+    if (!on)
+    {
+        linearPhaseRan = false;
+        if (studio)
+            delayForStudioBypass (buffer);
+        else
+            studioBypassRan = false;
+        return;
+    }
+    studioBypassRan = false;
+
+    if (studio)
+    {
+        // A filter resumed after a spell unused would replay the audio it last held.
+        if (!linearPhaseRan)
+            linearPhaseEq.reset();
+        linearPhaseEq.process (buffer);
+    }
+    else
+    {
+        characterEq.process (buffer);
+    }
+    linearPhaseRan = studio;
+
+    if (airAmount > 0.0f)
+        airExciter.process (buffer);
+
+    chain::applyGainDb (buffer, gainDb);
+}
+
+void CharacterStage::delayForStudioBypass (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int length = studioBypassDelay.getNumSamples();
+    if (length == 0)
+        return;
+
+    if (!studioBypassRan)
+    {
+        studioBypassDelay.clear();
+        studioBypassPosition = 0;
+        studioBypassRan = true;
+    }
+
+    const int n = buffer.getNumSamples();
+    int position = studioBypassPosition;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        auto* line = studioBypassDelay.getWritePointer (ch);
+        position = studioBypassPosition;
+        for (int i = 0; i < n; ++i)
+        {
+            const float delayed = line[position];
+            line[position] = data[i];
+            data[i] = delayed;
+            if (++position == length)
+                position = 0;
+        }
+    }
+    studioBypassPosition = position;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+#include "chain/ParameterReader.h"
+#include "dsp/AirExciter.h"
+#include "dsp/CharacterEqualizer.h"
+#include "dsp/LinearPhaseEqualizer.h"
+
+// Character: cuts, bands and curve drive, Air+ and the Character gain. In Studio Mode the
+// linear-phase version of the filters runs in place of the per-sample ones.
+class CharacterStage final
+{
+public:
+    // qualityMode: 1 is Studio Mode, read once per block.
+    CharacterStage (const ParameterReader& params, const std::atomic<int>& qualityMode);
+
+    // Message thread: also builds the linear-phase filter for the current settings.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // The delay this stage adds in Studio Mode, whether Character is on or off.
+    int getLatencySamples() const noexcept;
+    // Any thread: the linear-phase filter is rebuilt from the current settings on its timer.
+    void requestStudioRebuild() noexcept { linearPhaseEq.requestRebuild(); }
+
+private:
+    void delayForStudioBypass (juce::AudioBuffer<float>& buffer) noexcept;
+
+    const ParameterReader& params;
+    const std::atomic<int>& qualityMode;
+    CharacterEqualizer characterEq;
+    LinearPhaseEqualizer linearPhaseEq;
+    AirExciter airExciter;
+
+    // In Studio Mode the reported latency includes the linear-phase filter's delay; while
+    // Character is off the voice is delayed by the same amount so the host's compensation holds.
+    juce::AudioBuffer<float> studioBypassDelay;
+    int studioBypassPosition = 0;
+    bool studioBypassRan = false;
+    bool linearPhaseRan = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CharacterStage)
+};

@@ -1,0 +1,107 @@
+#include "chain/ControlStage.h"
+
+#include "chain/BlockTools.h"
+
+#include <utility>
+
+ControlStage::ControlStage (const ParameterReader& p)
+    : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+{
+}
+
+void ControlStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const double rate = spec.sampleRate;
+    const int maxBlock = static_cast<int> (spec.maximumBlockSize);
+
+    // The dynamics run on the signal oversampled twice.
+    gate.prepare (2.0 * rate, 2 * maxBlock);
+    compressor.prepare (2.0 * rate, 2 * maxBlock);
+    deEsser.prepare (2.0 * rate, 2 * maxBlock);
+    denoiser.prepare (rate, maxBlock);
+    oversampler.initProcessing (static_cast<size_t> (maxBlock));
+
+    denoiserActive = isDenoiserChosenAndRunning();
+    latencyChanged = false;
+}
+
+void ControlStage::reset() noexcept
+{
+    oversampler.reset();
+    gate.reset();
+    denoiser.reset();
+    compressor.reset();
+    deEsser.reset();
+}
+
+bool ControlStage::isDenoiserChosenAndRunning() const noexcept
+{
+    return params.get (ParamIndex::controlGateMode) > 0.5f && denoiser.isEnabled();
+}
+
+int ControlStage::getLatencySamples() const noexcept
+{
+    int latency = static_cast<int> (oversampler.getLatencyInSamples());
+    if (isDenoiserChosenAndRunning())
+        latency += NeuralDenoiser::latencySamples;
+    return latency;
+}
+
+bool ControlStage::takeLatencyChange() noexcept
+{
+    return std::exchange (latencyChanged, false);
+}
+
+void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const bool neural = params.get (ParamIndex::controlGateMode) > 0.5f;
+    const float gateAmount = params.get (ParamIndex::controlGateAmount);
+    const int curve = dsp::choiceIndex (params.get (ParamIndex::controlCompressorCurve), 7);
+    const float macro = params.get (ParamIndex::controlCompressorMacro);
+    const float colour = params.get (ParamIndex::controlColorAmount);
+    const float deEssAmount = params.get (ParamIndex::controlDeesserAmount);
+    const float deEssHz = params.get (ParamIndex::controlDeesserFreq);
+    const bool listen = params.get (ParamIndex::controlDeesserListen) > 0.5f;
+    const bool on = params.get (ParamIndex::controlActive) >= 0.5f;
+    const float gainDb = params.get (ParamIndex::controlGainDb);
+
+    const bool active = neural && denoiser.isEnabled();
+    if (active != denoiserActive)
+    {
+        denoiserActive = active;
+        latencyChanged = true;
+    }
+
+    gate.setAmount (gateAmount);
+    denoiser.setAmount (gateAmount);
+    compressor.setCurve (curve);
+    compressor.setMacro (macro);
+    compressor.setColour (colour);
+    deEsser.setAmount (deEssAmount);
+    deEsser.setFrequency (deEssHz);
+    deEsser.setListen (listen);
+
+    if (!on)
+        return;
+
+    // Noise reduction runs at the device rate, before oversampling, in place of the gate.
+    if (neural)
+        denoiser.process (buffer);
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0,
+                                        static_cast<size_t> (buffer.getNumSamples()));
+    auto up = oversampler.processSamplesUp (block);
+    auto* left = up.getChannelPointer (0);
+    auto* right = up.getChannelPointer (1);
+    const auto upSamples = up.getNumSamples();
+    for (size_t i = 0; i < upSamples; ++i)
+    {
+        if (!neural)
+            gate.processStereoSample (left[i], right[i]);
+        compressor.processStereoSample (left[i], right[i]);
+    }
+    deEsser.process (up);
+    oversampler.processSamplesDown (block);
+
+    chain::applyGainDb (buffer, gainDb);
+}

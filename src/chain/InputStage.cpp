@@ -1,0 +1,74 @@
+#include "chain/InputStage.h"
+
+#include "chain/BlockTools.h"
+#include "dsp/OutputLimiter.h"
+
+#include <cmath>
+
+InputStage::InputStage (const ParameterReader& p, const std::atomic<int>& voiceSource,
+                        const std::atomic<int>& instrumentInput)
+    : params (p), inputSource (voiceSource), instrumentSource (instrumentInput)
+{
+}
+
+void InputStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    instrument.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+}
+
+void InputStage::reset() noexcept
+{
+    instrument.clear();
+}
+
+static void routePair (float* left, float* right, int numSamples, int source) noexcept
+{
+    switch (source)
+    {
+    case 0:
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+        break;
+    case 1:
+        juce::FloatVectorOperations::copy (left, right, numSamples);
+        break;
+    case 2:
+        juce::FloatVectorOperations::add (left, right, numSamples);
+        juce::FloatVectorOperations::multiply (left, 0.5f, numSamples);
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+        break;
+    case 3:
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        break;
+    default:
+        break;
+    }
+}
+
+void InputStage::process (juce::AudioBuffer<float>& buffer, bool routeInputs) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const float gainDb = params.get (ParamIndex::globalInputGainDb);
+
+    // One bad sample from a device or host would poison every filter and reverb state for good.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            if (!std::isfinite (data[i]))
+                data[i] = 0.0f;
+    }
+
+    if (routeInputs)
+    {
+        auto routed = chain::blockView (instrument, numSamples);
+        for (int ch = 0; ch < 2; ++ch)
+            routed.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+        routePair (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples, inputSource.load());
+        routePair (routed.getWritePointer (0), routed.getWritePointer (1), numSamples, instrumentSource.load());
+    }
+
+    chain::applyGainDb (buffer, gainDb);
+    levelDb.exchange (getPeakLevelDb (buffer));
+}

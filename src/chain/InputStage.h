@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+#include "chain/ParameterReader.h"
+
+// Start of the chain: bad samples out, the standalone application's two input channels split
+// into the voice and the instrument, then the input gain and the input meter.
+class InputStage final
+{
+public:
+    // Routing, read once per block: 0 channel 1, 1 channel 2, 2 both averaged, 3 none.
+    InputStage (const ParameterReader& params, const std::atomic<int>& inputSource,
+                const std::atomic<int>& instrumentSource);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    // routeInputs: the standalone application; a plug-in takes the host's stereo as it comes
+    // and leaves the instrument signal unfilled.
+    void process (juce::AudioBuffer<float>& buffer, bool routeInputs) noexcept;
+
+    // The instrument as routed at the start of this block, in the first samples of a buffer of
+    // the prepared size.
+    juce::AudioBuffer<float>& getInstrumentSignal() noexcept { return instrument; }
+
+    // Peak of the last block after the input gain, in dBFS; -100 dB is silence.
+    float getLevelDb() const noexcept { return levelDb.load(); }
+
+private:
+    const ParameterReader& params;
+    const std::atomic<int>& inputSource;
+    const std::atomic<int>& instrumentSource;
+    juce::AudioBuffer<float> instrument;
+    std::atomic<float> levelDb{-100.0f};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputStage)
+};

@@ -1,0 +1,86 @@
+#include "chain/MotionStage.h"
+
+#include "chain/BlockTools.h"
+
+#include <cmath>
+
+MotionStage::MotionStage (const ParameterReader& p) : params (p) {}
+
+void MotionStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    twinVoice.prepare (spec.sampleRate);
+    twinVoice.configureTwinVoice();
+    wildMotion.prepare (spec.sampleRate);
+    wildMotion.configureWildMotion();
+    shimmer.prepare (spec.sampleRate);
+    sweep.prepare (spec.sampleRate);
+    dryCopy.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+}
+
+void MotionStage::reset() noexcept
+{
+    twinVoice.reset();
+    wildMotion.reset();
+    shimmer.reset();
+    sweep.reset();
+}
+
+void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (params.get (ParamIndex::motionActive) < 0.5f)
+        return;
+
+    const int type = static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType)));
+    const float amount = params.get (ParamIndex::motionAmount);
+    const float intensity = params.get (ParamIndex::motionIntensity);
+    const bool busMix = params.get (ParamIndex::motionBusMix) > 0.5f;
+    const float gainDb = params.get (ParamIndex::motionGainDb);
+
+    if (!(busMix && amount <= 0.0f))
+    {
+        const int n = buffer.getNumSamples();
+        auto dry = chain::blockView (dryCopy, n);
+        if (busMix)
+            for (int ch = 0; ch < 2; ++ch)
+                dry.copyFrom (ch, 0, buffer, ch, 0, n);
+
+        // In bus-mix mode the effect runs fully wet and is added in parallel at the amount.
+        const float effectMix = busMix ? 100.0f : amount;
+        switch (type)
+        {
+        case 0:
+        case 1:
+        {
+            auto& doubler = type == 0 ? twinVoice : wildMotion;
+            doubler.setMix (effectMix);
+            doubler.setIntensity (intensity);
+            doubler.process (buffer);
+            break;
+        }
+        case 2:
+            shimmer.setMix (effectMix);
+            shimmer.setDepth (intensity);
+            shimmer.process (buffer);
+            break;
+        case 3:
+            sweep.setMix (effectMix);
+            sweep.setFeedback (intensity);
+            sweep.process (buffer);
+            break;
+        default:
+            break;
+        }
+
+        if (busMix)
+        {
+            const float wet = amount / 100.0f;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                buffer.applyGain (ch, 0, n, wet);
+                buffer.addFrom (ch, 0, dry, ch, 0, n);
+            }
+        }
+    }
+
+    chain::applyGainDb (buffer, gainDb);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "chain/ParameterReader.h"
+#include "dsp/MotionShimmer.h"
+#include "dsp/MotionSweep.h"
+#include "dsp/VoiceDoubler.h"
+
+// Motion: one of "Twin Voice", "Wild Motion", "Shimmer" and "Sweep", in line at the amount or,
+// in bus-mix mode, fully wet and added beside the dry voice; then the Motion gain.
+class MotionStage final
+{
+public:
+    explicit MotionStage (const ParameterReader& params);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    const ParameterReader& params;
+    VoiceDoubler twinVoice, wildMotion;
+    MotionShimmer shimmer;
+    MotionSweep sweep;
+    juce::AudioBuffer<float> dryCopy;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionStage)
+};

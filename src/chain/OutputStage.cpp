@@ -1,0 +1,33 @@
+#include "chain/OutputStage.h"
+
+#include "chain/BlockTools.h"
+#include "soundboard/SoundboardEngine.h"
+
+OutputStage::OutputStage (const ParameterReader& p, SoundboardEngine& pads) : params (p), soundboard (pads) {}
+
+void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    limiter.prepare (spec.sampleRate);
+}
+
+void OutputStage::reset()
+{
+    limiter.reset();
+}
+
+void OutputStage::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const float gainDb = params.get (ParamIndex::globalOutputGainDb);
+    const bool mute = params.get (ParamIndex::globalVoiceMute) >= 0.5f;
+
+    chain::applyGainDb (buffer, gainDb);
+
+    if (mute && !buffer.hasBeenCleared())
+        buffer.clear();
+
+    // Pads come after the output gain and the mute: neither scales nor silences them.
+    soundboard.mixInto (buffer);
+
+    limiter.process (buffer);
+    levelDb.exchange (getPeakLevelDb (buffer));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+#include "chain/ParameterReader.h"
+#include "dsp/OutputLimiter.h"
+
+class SoundboardEngine;
+
+// End of the chain: output gain and voice mute (voice and instrument together), then the pads,
+// which neither scales nor silences, then the limiter and the output meter.
+class OutputStage final
+{
+public:
+    OutputStage (const ParameterReader& params, SoundboardEngine& soundboard);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Peak of the last block's output in dBFS; -100 dB is silence.
+    float getLevelDb() const noexcept { return levelDb.load(); }
+
+private:
+    const ParameterReader& params;
+    SoundboardEngine& soundboard;
+    OutputLimiter limiter;
+    std::atomic<float> levelDb{-100.0f};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStage)
+};

@@ -1,0 +1,38 @@
+#include "chain/SendBus.h"
+
+#include "chain/BlockTools.h"
+#include "dsp/OutputLimiter.h"
+
+void SendBus::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    cut.prepare (spec.sampleRate);
+    ducker.prepare (spec.sampleRate);
+    sendBuffer.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+}
+
+void SendBus::reset()
+{
+    cut.reset();
+    ducker.reset();
+    sendBuffer.clear();
+}
+
+juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept
+{
+    auto send = chain::blockView (sendBuffer, voice.getNumSamples());
+    chain::feedSend (send, voice, on);
+    inputLevelDb.exchange (getPeakLevelDb (send));
+    return send;
+}
+
+void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send,
+                       const Settings& settings) noexcept
+{
+    cut.setLowCut (settings.lowCut);
+    cut.setHighCut (settings.highCut);
+    cut.process (send);
+    ducker.setAmount (settings.ducking);
+    ducker.process (voice, send);
+    outputLevelDb.exchange (getPeakLevelDb (send));
+    chain::addScaled (voice, send, chain::percentToFraction (settings.amount));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+#include "dsp/BusCutFilter.h"
+#include "dsp/Ducker.h"
+
+// One effect send of the voice: the send is fed (or silenced, so the effect's tail rings out),
+// metered, run through the effect, cut, ducked under the voice, metered again and added back
+// at the amount. The effect runs at every block.
+class SendBus final
+{
+public:
+    struct Settings
+    {
+        bool on;
+        // Cut knobs 0..1, as the bus cut filter takes them.
+        float lowCut, highCut;
+        // Percent.
+        float ducking, amount;
+    };
+
+    SendBus() = default;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    template <typename Effect>
+    void process (juce::AudioBuffer<float>& voice, Effect& effect, const Settings& settings) noexcept
+    {
+        auto send = feed (voice, settings.on);
+        effect.process (send);
+        mixBack (voice, send, settings);
+    }
+
+    // Peak of the last block's send before the effect and after effect, cuts and ducking, in
+    // dBFS (-100 dB is silence); the smallest ducking gain of the last block, 0 to -24 dB.
+    float getInputLevelDb() const noexcept { return inputLevelDb.load(); }
+    float getOutputLevelDb() const noexcept { return outputLevelDb.load(); }
+    float getDuckingDb() const noexcept { return ducker.getDuckingMeterDb(); }
+
+private:
+    juce::AudioBuffer<float> feed (const juce::AudioBuffer<float>& voice, bool on) noexcept;
+    void mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send, const Settings& settings) noexcept;
+
+    juce::AudioBuffer<float> sendBuffer;
+    BusCutFilter cut;
+    Ducker ducker;
+    std::atomic<float> inputLevelDb{-100.0f};
+    std::atomic<float> outputLevelDb{-100.0f};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendBus)
+};

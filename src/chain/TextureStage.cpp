@@ -1,0 +1,91 @@
+#include "chain/TextureStage.h"
+
+#include "dsp/DspUtils.h"
+
+#include <cmath>
+
+namespace
+{
+// Preset types that use the drive, mapped to the drive's voicings.
+int driveVoicingFor (int presetType) noexcept
+{
+    switch (presetType)
+    {
+    case 3:
+        return 1; // Analog Tape
+    case 4:
+        return 2; // Grit Amp
+    case 5:
+        return 3; // Warm Body
+    default:
+        return 0; // Amber Drive, also for unknown types
+    }
+}
+} // namespace
+
+TextureStage::TextureStage (const ParameterReader& p) : params (p) {}
+
+void TextureStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    drive.prepare (spec.sampleRate);
+    telephone.prepare (spec.sampleRate);
+    telephone.loadTelephonePreset();
+    width.prepare (spec.sampleRate);
+}
+
+void TextureStage::reset() noexcept
+{
+    drive.reset();
+    telephone.reset();
+    width.reset();
+}
+
+void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position) noexcept
+{
+    if (position == Position::beforeMotion)
+    {
+        blockSettings = {params.get (ParamIndex::powerActive) >= 0.5f,
+                         dsp::choiceIndex (params.get (ParamIndex::powerPresetType), 6),
+                         params.get (ParamIndex::powerAmount), params.get (ParamIndex::powerIntensity),
+                         params.get (ParamIndex::powerGainDb)};
+        afterAtmosphere = params.get (ParamIndex::powerPostAtmosphere) > 0.5f;
+    }
+
+    if (afterAtmosphere == (position == Position::afterAtmosphere))
+        process (buffer, blockSettings);
+}
+
+void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
+{
+    if (!settings.active)
+        return;
+
+    switch (settings.presetType)
+    {
+    case 1:
+        telephone.setEnabled (settings.amount > 0.0f);
+        telephone.setMix (settings.amount);
+        telephone.setIntensity (settings.intensity);
+        telephone.process (buffer);
+        break;
+
+    case 2:
+        width.setEnabled (settings.amount > 0.0f);
+        width.setMix (settings.amount);
+        width.setDepth (settings.intensity);
+        width.process (buffer);
+        break;
+
+    default:
+        drive.setType (driveVoicingFor (settings.presetType));
+        drive.setMix (settings.amount);
+        drive.setIntensity (settings.intensity);
+        drive.process (buffer);
+        break;
+    }
+
+    // A NaN gain would poison every stage after this one; keep the level as it is.
+    const float gain = std::isnan (settings.gainDb) ? 1.0f : dsp::dbToGain (settings.gainDb);
+    if (gain != 1.0f)
+        buffer.applyGain (gain);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "chain/ParameterReader.h"
+#include "dsp/PitchStereo.h"
+#include "dsp/PowerDrive.h"
+#include "dsp/VoiceFilter.h"
+
+// Texture (the Power module): the stage of the preset type, then the module gain; before
+// Motion or, when placed so, after Atmosphere.
+class TextureStage final
+{
+public:
+    struct Settings
+    {
+        bool active;
+        // 0 "Amber Drive", 1 "Telephone", 2 "Stage Width", 3 "Analog Tape", 4 "Grit Amp",
+        // 5 "Warm Body"; any other value is "Amber Drive".
+        int presetType;
+        // 0..100.
+        float amount, intensity;
+        // The module gain; -100 dB or less is silence.
+        float gainDb;
+    };
+
+    enum class Position
+    {
+        beforeMotion,
+        afterAtmosphere
+    };
+
+    explicit TextureStage (const ParameterReader& params);
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    // Called at both places in the chain; runs at the one its placement names. The settings
+    // are read once, at the first place, and used as read at either.
+    void process (juce::AudioBuffer<float>& buffer, Position position) noexcept;
+
+    // Runs the module with these settings. When inactive nothing happens, not even the gain.
+    void process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
+
+private:
+    const ParameterReader& params;
+    PowerDrive drive;
+    VoiceFilter telephone;
+    PitchStereo width;
+    Settings blockSettings{};
+    bool afterAtmosphere = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextureStage)
+};
