@@ -43,9 +43,14 @@ juce::File getThemeSettingsFile()
     return folder == juce::File() ? juce::File() : folder.getChildFile ("theme.settings");
 }
 
+int readStoredThemeIndex()
+{
+    return UserSettings::readIntSetting (getThemeSettingsFile(), numThemes - 1);
+}
+
 int& getCurrentThemeIndex()
 {
-    static int index = UserSettings::readIntSetting (getThemeSettingsFile(), numThemes - 1);
+    static int index = readStoredThemeIndex();
     return index;
 }
 

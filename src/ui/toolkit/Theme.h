@@ -34,6 +34,8 @@ juce::String getThemeName (int index);
 
 // Read from "theme.settings" on the first call, never again in the life of the process.
 int& getCurrentThemeIndex();
+// The index "theme.settings" holds now: its leading decimal number when 0 to 9, else 0.
+int readStoredThemeIndex();
 
 juce::Colour themePanelColour();
 juce::Colour themeTrackColour();
