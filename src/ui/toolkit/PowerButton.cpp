@@ -12,6 +12,9 @@ PowerButton::PowerButton() : juce::Button ("PowerButton")
 void PowerButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const float w = (float)juce::jmax (getWidth() - 4, 0), h = (float)juce::jmax (getHeight() - 4, 0);
+    // Too small for a symbol: a ring of zero size would still leave a stroke's dot.
+    if (w <= 0.0f || h <= 0.0f)
+        return;
     const juce::Rectangle<float> area (2.0f, 2.0f, w, h);
     const bool on = getToggleState();
     const juce::Colour ring (on ? 0xFF4FC3A1 : 0xFF55585F), symbol (on ? 0xFF4FC3A1 : 0xFF777A80);
