@@ -87,7 +87,9 @@ TEST_F (RightClickTest, PopupHasOneTwoOrThreeSections)
             EXPECT_EQ (content.midiButton.getBounds(), juce::Rectangle<int> (8, 58, 159, 26));
         }
         if (!c.withMidi && c.withHotkeys && c.height > 40)
+        {
             EXPECT_EQ (content.hotkeyButton.getBounds(), juce::Rectangle<int> (8, 58, 159, 26));
+        }
     }
 }
 
