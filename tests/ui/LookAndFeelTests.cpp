@@ -26,12 +26,19 @@ juce::uint8 hovered (juce::uint8 c)
 
 TEST_F (LookAndFeelTest, ColourTableFollowsTheCurrentTheme)
 {
+    // Controls built once take the new colours without being rebuilt.
+    juce::Label label;
+    juce::TextButton button;
+    label.setLookAndFeel (&lnf);
+    button.setLookAndFeel (&lnf);
     for (int i = 0; i < 10; ++i)
     {
         uitest::ScopedTheme theme (i);
         lnf.applyThemeColours();
         const auto& t = getTheme (i);
         SCOPED_TRACE (t.name);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), t.textSecondary);
+        EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), t.panel);
         const std::pair<int, juce::Colour> expected[] = {
             {juce::ResizableWindow::backgroundColourId, t.background},
             {juce::Slider::thumbColourId, t.accent},
@@ -53,6 +60,8 @@ TEST_F (LookAndFeelTest, ColourTableFollowsTheCurrentTheme)
         for (const auto& [id, colour] : expected)
             EXPECT_EQ (lnf.findColour (id).getARGB(), colour.getARGB()) << std::hex << id;
     }
+    label.setLookAndFeel (nullptr);
+    button.setLookAndFeel (nullptr);
 }
 
 TEST_F (LookAndFeelTest, ComboBoxKeyPixelsInEveryTheme)

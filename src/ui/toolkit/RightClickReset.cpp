@@ -1,6 +1,7 @@
 #include "ui/toolkit/RightClickReset.h"
 
 #include "ui/toolkit/RightClickPopupContent.h"
+#include "ui/toolkit/RightClickSlider.h"
 
 struct RightClickReset::OpenPopup
 {
@@ -39,7 +40,11 @@ RightClickReset::RightClickReset (juce::Component& t, std::function<void()> rese
       alive (std::make_shared<RightClickReset*> (this))
 {
     if (auto* slider = dynamic_cast<juce::Slider*> (target))
+    {
+        // A framework slider would move its parameter on a right press: use RightClickSlider.
+        jassert (dynamic_cast<RightClickSlider*> (slider) != nullptr);
         keepSliderClicksForMenu (*slider);
+    }
     target->addMouseListener (this, false);
 }
 
