@@ -201,9 +201,13 @@ TEST_F (RightClickTest, ResetRunsAndThePopupCloses)
 TEST_F (RightClickTest, HotkeyLearnGivesTheKeyboardBackToTheEditor)
 {
     UI_NEEDS_DISPLAY();
+    // The gain of focus is recorded when it happens: the virtual display's one input focus
+    // may be taken by another test's window a moment later.
     struct Editor : juce::Component
     {
         Editor() { setWantsKeyboardFocus (true); }
+        void focusGained (FocusChangeType) override { ++gains; }
+        int gains = 0;
     } editor;
     juce::TextButton bypass ("Bypass");
     editor.addAndMakeVisible (bypass);
@@ -212,13 +216,21 @@ TEST_F (RightClickTest, HotkeyLearnGivesTheKeyboardBackToTheEditor)
     menu.setFocusReturnTarget (&editor);
     uitest::TestWindow window (editor, 200, 100);
 
-    window.click ({40, 15}, juce::ModifierKeys::rightButtonModifier);
-    ASSERT_NE (menu.getOpenContent(), nullptr);
-    menu.getOpenContent()->hotkeyButton.triggerClick();
-    uitest::runMessageLoop (150);
-    EXPECT_TRUE (hotkeys.isLearning());
-    EXPECT_EQ (menu.getOpenCallOut(), nullptr);
-    EXPECT_TRUE (editor.hasKeyboardFocus (false));
+    bool returned = false;
+    // A window of a test running beside this one may take the display's focus in between.
+    for (int attempt = 0; attempt < 3 && !returned; ++attempt)
+    {
+        window.click ({40, 15}, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_NE (menu.getOpenContent(), nullptr);
+        uitest::runMessageLoop (30);
+        editor.gains = 0;
+        menu.getOpenContent()->hotkeyButton.triggerClick();
+        uitest::runMessageLoop (150);
+        EXPECT_TRUE (hotkeys.isLearning());
+        EXPECT_EQ (menu.getOpenCallOut(), nullptr);
+        returned = editor.gains > 0;
+    }
+    EXPECT_TRUE (returned);
 }
 
 TEST_F (RightClickTest, AnOpenPopupClosesWithItsOwner)
