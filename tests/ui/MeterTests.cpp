@@ -8,15 +8,23 @@ using uitest::argb;
 
 namespace
 {
-// Counts the paints that reach the window, so a repaint of the trio inside it is seen.
-struct PaintCounter : juce::Component
+// Sees every repaint request of the component it is set on, without a window whose
+// exposures would add paints of their own.
+struct RepaintCounter : juce::CachedComponentImage
 {
-    void paint (juce::Graphics& g) override
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
     {
-        ++paints;
-        g.fillAll (juce::Colours::black);
+        ++requests;
+        return true;
     }
-    int paints = 0;
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
+    void releaseResources() override {}
+    int requests = 0;
 };
 } // namespace
 
@@ -87,32 +95,35 @@ TEST (Meters, TrioBarsGrowFromTheBottom)
 
 TEST (Meters, TrioRepaintsOnlyWhenAValueChanged)
 {
-    UI_NEEDS_DISPLAY();
-    PaintCounter holder;
     SendMeterTrio trio ("REVERB");
-    holder.addAndMakeVisible (trio);
-    uitest::TestWindow window (holder, 60, 100);
     trio.setBounds (0, 0, 60, 100);
-    auto flush = [&]
-    {
-        window.getPeer()->performAnyPendingRepaintsNow();
-        uitest::runMessageLoop (20);
-    };
-    flush();
-    const int settled = holder.paints;
-    ASSERT_GT (settled, 0);
+    trio.setVisible (true);
+    auto* counter = new RepaintCounter();
+    trio.setCachedComponentImage (counter); // owned by the trio from here on
+    const int base = counter->requests;
 
     trio.setLevels (-100, 0, -100); // all three still map to zero
-    flush();
-    EXPECT_EQ (holder.paints, settled);
+    EXPECT_EQ (counter->requests - base, 0);
 
     trio.setLevels (-6, 0, -100);
-    flush();
-    EXPECT_GT (holder.paints, settled);
+    EXPECT_EQ (counter->requests - base, 1);
 
-    const int afterChange = holder.paints;
     trio.setLevels (-6, 0, -100);
-    trio.setLevels (-6, 0, -120);
-    flush();
-    EXPECT_EQ (holder.paints, afterChange);
+    trio.setLevels (-6, 0, -120); // below the scale: the same empty bar
+    trio.setLevels (-6, 1, -60);
+    EXPECT_EQ (counter->requests - base, 1);
+
+    trio.setLevels (-6, -3, -60);
+    EXPECT_EQ (counter->requests - base, 2);
+
+    // The bottom bar's meter repaints on every update.
+    LevelMeter meter;
+    meter.setBounds (0, 0, 100, 10);
+    meter.setVisible (true);
+    auto* meterCounter = new RepaintCounter();
+    meter.setCachedComponentImage (meterCounter);
+    const int meterBase = meterCounter->requests;
+    meter.setLevel (0.5f);
+    meter.setLevel (0.5f);
+    EXPECT_EQ (meterCounter->requests - meterBase, 2);
 }
