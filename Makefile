@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench clean
+.PHONY: run test build deps bench pictures clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,6 +21,10 @@ test: build
 
 bench: build
 	"$(BUILD_DIR)/MivoraBench"
+
+# Draws the committed pictures under resources/ again.
+pictures: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) --target pictures
 
 clean:
 	rm -rf $(BUILD_DIR)

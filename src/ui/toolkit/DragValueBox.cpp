@@ -1,0 +1,210 @@
+#include "ui/toolkit/DragValueBox.h"
+
+#include <cmath>
+
+DragValueBox::DragValueBox (Mode m) : mode (m)
+{
+    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+}
+
+DragValueBox::~DragValueBox() = default;
+
+double DragValueBox::clampValue (double v) const
+{
+    return v < minimum ? minimum : juce::jmin (v, maximum);
+}
+
+int DragValueBox::clampIndex (int i) const
+{
+    return juce::jlimit (0, juce::jmax (choices.size() - 1, 0), i);
+}
+
+void DragValueBox::changedByUser()
+{
+    repaint();
+    if (onValueChange)
+        onValueChange();
+}
+
+void DragValueBox::setLabel (const juce::String& text)
+{
+    label = text;
+    repaint();
+}
+
+void DragValueBox::setSuffix (const juce::String& text)
+{
+    suffix = text;
+}
+
+void DragValueBox::setRange (double newMinimum, double newMaximum, double newStep)
+{
+    minimum = newMinimum;
+    maximum = newMaximum;
+    step = newStep;
+}
+
+void DragValueBox::setValue (double newValue, bool notify)
+{
+    value = clampValue (newValue);
+    repaint();
+    if (notify && onValueChange)
+        onValueChange();
+}
+
+void DragValueBox::setChoices (const juce::StringArray& names)
+{
+    choices = names;
+    selectedIndex = clampIndex (selectedIndex);
+    repaint();
+}
+
+void DragValueBox::setSelectedIndex (int index, bool notify)
+{
+    selectedIndex = clampIndex (index);
+    repaint();
+    if (notify && onValueChange)
+        onValueChange();
+}
+
+juce::String DragValueBox::getDisplayText() const
+{
+    if (mode == choice)
+        return juce::isPositiveAndBelow (selectedIndex, choices.size()) ? choices[selectedIndex] : juce::String();
+
+    if (step >= 1.0)
+        return juce::String ((juce::int64)std::llround (value)) + suffix;
+    return juce::String (value, 1) + suffix;
+}
+
+void DragValueBox::mouseDown (const juce::MouseEvent& e)
+{
+    if (!e.mods.isLeftButtonDown())
+        return;
+    dragStartValue = value;
+    dragStartIndex = selectedIndex;
+    dragStartY = e.position.y;
+}
+
+void DragValueBox::mouseDrag (const juce::MouseEvent& e)
+{
+    if (!e.mods.isLeftButtonDown())
+        return;
+
+    const double delta = (double)(dragStartY - e.position.y);
+    if (mode == number)
+    {
+        // 150 pixels cover the whole range.
+        double candidate = dragStartValue + (maximum - minimum) * delta / 150.0;
+        if (step > 0.0)
+            candidate = (double)std::llround (candidate / step) * step;
+        value = clampValue (candidate);
+    }
+    else
+    {
+        selectedIndex = clampIndex (dragStartIndex + (int)std::lround (delta / 20.0));
+    }
+    changedByUser();
+}
+
+void DragValueBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+{
+    // Sideways scrolling is not a request to change the value.
+    if (wheel.deltaY == 0.0f)
+        return;
+
+    const bool up = wheel.deltaY > 0.0f;
+    if (mode == number)
+        value = clampValue (value + (up ? step : -step));
+    else
+        selectedIndex = clampIndex (selectedIndex + (up ? 1 : -1));
+    changedByUser();
+}
+
+void DragValueBox::mouseDoubleClick (const juce::MouseEvent&)
+{
+    beginTextEdit();
+}
+
+void DragValueBox::beginTextEdit()
+{
+    if (mode != number)
+        return;
+
+    endTextEdit (false);
+    retiredEditor.reset();
+    editor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar)0);
+    editor->setInputRestrictions (0, "0123456789.");
+    editor->setText (juce::String (value, 2), false);
+    editor->selectAll();
+    editor->setJustification (juce::Justification::centred);
+    editor->setFont (juce::Font (12.0f, juce::Font::plain));
+    addAndMakeVisible (*editor);
+    editor->setBounds (getLocalBounds());
+    editor->grabKeyboardFocus();
+
+    // The editor posts these to itself, so one may arrive after it was closed: each acts
+    // only while its own editor is the open one.
+    juce::Component::SafePointer<DragValueBox> safe (this);
+    const auto* opened = editor.get();
+    const auto ending = [safe, opened] (bool commit)
+    {
+        if (safe != nullptr && safe->editor.get() == opened)
+            safe->endTextEdit (commit);
+    };
+    editor->onReturnKey = [ending] { ending (true); };
+    editor->onEscapeKey = [ending] { ending (false); };
+    editor->onFocusLost = [ending] { ending (true); };
+}
+
+void DragValueBox::endTextEdit (bool commit)
+{
+    if (editor == nullptr)
+        return;
+
+    if (commit)
+        value = clampValue (editor->getText().getDoubleValue());
+
+    // Kept until the next edit or the box's end: this may run inside one of its own callbacks.
+    retiredEditor = std::move (editor);
+    removeChildComponent (retiredEditor.get());
+
+    if (commit && onValueChange)
+        onValueChange();
+    repaint();
+}
+
+void DragValueBox::resized()
+{
+    if (editor != nullptr)
+        editor->setBounds (getLocalBounds());
+}
+
+void DragValueBox::paint (juce::Graphics& g)
+{
+    const int width = getWidth(), height = getHeight();
+    g.setColour (juce::Colour (0xFF15161B));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+    g.setColour (juce::Colour (0xFF33363F));
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0), 4.0f,
+                            1.0f);
+
+    if (editor != nullptr)
+        return;
+
+    const float innerW = (float)juce::jmax (width - 8, 0), innerH = (float)juce::jmax (height - 4, 0);
+    juce::Rectangle<float> valueArea (4.0f, 2.0f, innerW, innerH);
+    if (label.isNotEmpty())
+    {
+        const float captionW = 0.42f * innerW;
+        g.setColour (juce::Colour (0xFF808080));
+        g.setFont (juce::Font (8.0f, juce::Font::plain));
+        g.drawText (label, juce::Rectangle<float> (4.0f, 2.0f, captionW, innerH), juce::Justification::centredLeft,
+                    true);
+        valueArea = {captionW + 4.0f, 2.0f, innerW - captionW, innerH};
+    }
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.drawText (getDisplayText(), valueArea, juce::Justification::centredRight, true);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// A compact value field changed by dragging vertically, by the wheel or, for numbers, by
+// typing after a double-click. It holds its own value; the owning view writes the
+// parameter in onValueChange and copies it back on its timer. Its colours are fixed.
+class DragValueBox final : public juce::Component
+{
+public:
+    enum Mode
+    {
+        number = 0,
+        choice = 1
+    };
+
+    explicit DragValueBox (Mode mode);
+    ~DragValueBox() override;
+
+    void setLabel (const juce::String& text);
+    void setSuffix (const juce::String& text);
+    // The current value is not clamped again until the next change.
+    void setRange (double newMinimum, double newMaximum, double newStep);
+    void setValue (double newValue, bool notify);
+    void setChoices (const juce::StringArray& names);
+    void setSelectedIndex (int index, bool notify);
+
+    juce::String getDisplayText() const;
+    void beginTextEdit();
+    void endTextEdit (bool commit);
+    bool isEditing() const noexcept { return editor != nullptr; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    std::function<void()> onValueChange;
+    Mode mode;
+    juce::String label;
+    double value = 0.0;
+    double minimum = 0.0;
+    double maximum = 1.0;
+    double step = 0.1;
+    juce::String suffix;
+    juce::StringArray choices;
+    int selectedIndex = 0;
+
+private:
+    double clampValue (double v) const;
+    int clampIndex (int i) const;
+    void changedByUser();
+
+    double dragStartValue = 0.0;
+    int dragStartIndex = 0;
+    float dragStartY = 0.0f;
+    std::unique_ptr<juce::TextEditor> editor;
+    std::unique_ptr<juce::TextEditor> retiredEditor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragValueBox)
+};

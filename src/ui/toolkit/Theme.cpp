@@ -1,0 +1,184 @@
+#include "ui/toolkit/Theme.h"
+
+#include <BinaryData.h>
+
+#include "core/UserSettings.h"
+
+const std::array<ThemeDefinition, numThemes>& getThemeTable()
+{
+    static const std::array<ThemeDefinition, numThemes> table = []
+    {
+        const auto c = [] (juce::uint32 argb) { return juce::Colour (argb); };
+        // clang-format off
+        return std::array<ThemeDefinition, numThemes> {{
+            { "Spotlight Gold", c (0xFF0D0E12), c (0xFF1A1C22), c (0xFF15161B), c (0xFF33363F), c (0xFFE3A548), c (0xFF4FC3A1), c (0xFFFFFFFF), c (0xFFB8BCC4), c (0xFF7A7D85), c (0xFFFFFFFF), false, c (0xFF0D0E12), c (0xFFFFFFFF) },
+            { "Ocean Blue",     c (0xFF0B1118), c (0xFF121A24), c (0xFF0D141C), c (0xFF223044), c (0xFF4DB3FF), c (0xFF43D39E), c (0xFFEAF6FF), c (0xFFA6B7C9), c (0xFF708699), c (0xFFEAF6FF), false, c (0xFF0B1118), c (0xFFEAF6FF) },
+            { "Neon Stage",     c (0xFF080710), c (0xFF140E1A), c (0xFF0F0A14), c (0xFF2A1D36), c (0xFFFF2ED1), c (0xFF39D08C), c (0xFFFFFFFF), c (0xFFC7B2D9), c (0xFF8D7A9D), c (0xFFFFFFFF), false, c (0xFF080710), c (0xFFFFFFFF) },
+            { "Graphite Mono",  c (0xFF0E0E0F), c (0xFF171717), c (0xFF122212), c (0xFF2A2A2D), c (0xFFD0D0D0), c (0xFF4CC38E), c (0xFFF0F0F0), c (0xFFB5B5B5), c (0xFF767676), c (0xFFF0F0F0), false, c (0xFF0E0E0F), c (0xFFF0F0F0) },
+            { "Dino Jungle",    c (0xFF0C140E), c (0xFF162318), c (0xFF0F1A10), c (0xFF2A3A28), c (0xFF9BE65B), c (0xFF5DD67E), c (0xFFE5F5E1), c (0xFFB1C7B2), c (0xFF77917A), c (0xFFE5F5E1), true,  c (0xFF0C140E), c (0xFFE5F5E1) },
+            { "Tube Warmth",    c (0xFF0E0E08), c (0xFF1B1611), c (0xFF14100C), c (0xFF3A2F24), c (0xFFFFB064), c (0xFF56D19A), c (0xFFF5F1EB), c (0xFFC7BDAE), c (0xFF8A7F6E), c (0xFFF5F1EB), false, c (0xFF0E0E08), c (0xFFF5F1EB) },
+            { "Cat",            c (0xFFBB8B5D), c (0xFF231F20), c (0xFF1A1613), c (0xFF6B4A2E), c (0xFFF39C12), c (0xFFF39C12), c (0xFFF7EAD9), c (0xFFC9B89F), c (0xFF9C8B75), c (0xFF231F20), true,  c (0xFF231F20), c (0xFFF7EAD9) },
+            { "Mocha",          c (0xFFBB8B5D), c (0xFFE4CDAE), c (0xFFD2B896), c (0xFF6B4A2E), c (0xFF5C3A21), c (0xFFC08552), c (0xFF231F20), c (0xFF231F20), c (0xFF5C4F42), c (0xFF231F20), false, c (0xFF231F20), c (0xFF231F20) },
+            { "Crimson",        c (0xFF171718), c (0xFF1A1A1C), c (0xFF151416), c (0xFF2C2C2E), c (0xFF9C2628), c (0xFF9C2628), c (0xFFFFFFFF), c (0xFFB8BCC4), c (0xFF7A7D85), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
+            { "Poppo",          c (0xFF0A0A0A), c (0xFF0A0A0A), c (0xFF050505), c (0xFF2A2A2A), c (0xFFA7E00B), c (0xFFEE1489), c (0xFFFFFFFF), c (0xFFC0C0C0), c (0xFF808080), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
+        }};
+        // clang-format on
+    }();
+    return table;
+}
+
+const ThemeDefinition& getTheme (int index)
+{
+    return getThemeTable()[(size_t)index];
+}
+
+juce::String getThemeName (int index)
+{
+    return getTheme (index).name;
+}
+
+juce::File getThemeSettingsFile()
+{
+    const auto folder = UserSettings::getUserSettingsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("theme.settings");
+}
+
+int readStoredThemeIndex()
+{
+    return UserSettings::readIntSetting (getThemeSettingsFile(), numThemes - 1);
+}
+
+int& getCurrentThemeIndex()
+{
+    static int index = readStoredThemeIndex();
+    return index;
+}
+
+static const ThemeDefinition& currentTheme()
+{
+    return getTheme (getCurrentThemeIndex());
+}
+
+juce::Colour themePanelColour()
+{
+    return currentTheme().panel;
+}
+juce::Colour themeTrackColour()
+{
+    return currentTheme().track;
+}
+juce::Colour themeAccentColour()
+{
+    return currentTheme().accent;
+}
+juce::Colour themeTextColour()
+{
+    return currentTheme().text;
+}
+juce::Colour themeSecondaryTextColour()
+{
+    return currentTheme().textSecondary;
+}
+juce::Colour themeDimTextColour()
+{
+    return currentTheme().textDim;
+}
+juce::Colour themeButtonOnTextColour()
+{
+    return currentTheme().buttonOnText;
+}
+
+juce::ChangeBroadcaster& getThemeChangeBroadcaster()
+{
+    static juce::ChangeBroadcaster broadcaster;
+    return broadcaster;
+}
+
+void setCurrentTheme (int index)
+{
+    auto& current = getCurrentThemeIndex();
+    if (index < 0 || index >= numThemes || index == current)
+        return;
+
+    current = index;
+    // A failed write leaves the choice in effect for this process only.
+    UserSettings::writeUserFile (getThemeSettingsFile(), juce::String (index));
+    getThemeChangeBroadcaster().sendChangeMessage();
+}
+
+static juce::Image decode (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+juce::Image getThemeBackgroundImage (int index)
+{
+    switch (index)
+    {
+    case 4:
+    {
+        static const auto image = decode (BinaryData::dino_jungle_bg_png, BinaryData::dino_jungle_bg_pngSize);
+        return image;
+    }
+    case 6:
+    {
+        static const auto image = decode (BinaryData::cat_background_png, BinaryData::cat_background_pngSize);
+        return image;
+    }
+    case 7:
+    {
+        static const auto image = decode (BinaryData::mocha_background_png, BinaryData::mocha_background_pngSize);
+        return image;
+    }
+    case 8:
+    {
+        static const auto image = decode (BinaryData::crimson_background_png, BinaryData::crimson_background_pngSize);
+        return image;
+    }
+    case 9:
+    {
+        static const auto image = decode (BinaryData::poppo_background_png, BinaryData::poppo_background_pngSize);
+        return image;
+    }
+    default:
+        return {};
+    }
+}
+
+juce::Image getEditorSizedThemeBackgroundImage (int index)
+{
+    static std::array<juce::Image, numThemes> scaled;
+    static std::array<bool, numThemes> made{};
+    if (index < 0 || index >= numThemes)
+        return {};
+
+    if (!made[(size_t)index])
+    {
+        made[(size_t)index] = true;
+        const auto full = getThemeBackgroundImage (index);
+        if (full.isValid())
+            scaled[(size_t)index] = full.rescaled (1200, 660, juce::Graphics::highResamplingQuality);
+    }
+    return scaled[(size_t)index];
+}
+
+juce::Image getThemeTitleIcon (int index)
+{
+    if (index != 6)
+        return {};
+    static const auto image = decode (BinaryData::paw_icon_png, BinaryData::paw_icon_pngSize);
+    return image;
+}
+
+juce::Image getLogoSilverImage()
+{
+    static const auto image = decode (BinaryData::logo_mivora_silver_png, BinaryData::logo_mivora_silver_pngSize);
+    return image;
+}
+
+juce::Image getLogoAccentMaskImage()
+{
+    static const auto image =
+        decode (BinaryData::logo_mivora_accent_mask_png, BinaryData::logo_mivora_accent_mask_pngSize);
+    return image;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+// The ten colour themes, the process-wide current choice with its stored copy
+// "theme.settings", the change broadcaster every themed component listens to,
+// and the embedded pictures. Message thread only, apart from the one-time set-ups.
+struct ThemeDefinition
+{
+    juce::String name;
+    juce::Colour background;
+    juce::Colour panel;
+    juce::Colour track;
+    juce::Colour outline;
+    juce::Colour accent;
+    juce::Colour buttonOn;
+    juce::Colour text;
+    juce::Colour textSecondary;
+    juce::Colour textDim;
+    juce::Colour titleText;
+    bool darkPanelsOverImage = false;
+    juce::Colour buttonOnText;
+    juce::Colour comboText;
+};
+
+constexpr int numThemes = 10;
+
+const std::array<ThemeDefinition, numThemes>& getThemeTable();
+// No range check: callers pass 0 to 9.
+const ThemeDefinition& getTheme (int index);
+juce::String getThemeName (int index);
+
+// Read from "theme.settings" on the first call, never again in the life of the process.
+int& getCurrentThemeIndex();
+// The index "theme.settings" holds now: its leading decimal number when 0 to 9, else 0.
+int readStoredThemeIndex();
+
+juce::Colour themePanelColour();
+juce::Colour themeTrackColour();
+juce::Colour themeAccentColour();
+juce::Colour themeTextColour();
+juce::Colour themeSecondaryTextColour();
+juce::Colour themeDimTextColour();
+juce::Colour themeButtonOnTextColour();
+
+// Makes the index current, stores it and tells every listener; the current index
+// or one outside 0..9 changes nothing.
+void setCurrentTheme (int index);
+
+juce::ChangeBroadcaster& getThemeChangeBroadcaster();
+
+// Null images for themes without one. Decoded once, then shared.
+juce::Image getThemeBackgroundImage (int index);
+// The background picture already scaled to the editor's 1200 x 660, so repaints draw it unscaled.
+juce::Image getEditorSizedThemeBackgroundImage (int index);
+juce::Image getThemeTitleIcon (int index);
+// The bottom bar's logo and the mask of its accent-coloured parts.
+juce::Image getLogoSilverImage();
+juce::Image getLogoAccentMaskImage();
+
+juce::File getThemeSettingsFile();

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+#include "ui/toolkit/MivoraLookAndFeel.h"
+#include "ui/toolkit/Theme.h"
+
+namespace juce
+{
+// The framework's own message pump (it has no public one without modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace uitest
+{
+inline void runMessageLoop (int milliseconds = 50)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// Paints a component (and its children) into an image of its size.
+inline juce::Image paint (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (c.getWidth(), 1), juce::jmax (c.getHeight(), 1), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, false);
+    return image;
+}
+
+// Runs a drawing into a blank image.
+template <typename Draw>
+juce::Image draw (int width, int height, Draw&& drawing)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    drawing (g);
+    return image;
+}
+
+inline juce::uint32 argb (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
+
+// Blended pixels (anti-aliased edges, translucent fills) may differ from exact arithmetic by one step.
+inline ::testing::AssertionResult closeTo (juce::uint32 actual, juce::uint32 expected, int tolerance = 2)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs ((int)((actual >> shift) & 0xFF) - (int)((expected >> shift) & 0xFF)) > tolerance)
+            return ::testing::AssertionFailure()
+                   << juce::String::toHexString ((juce::int64)actual) << " is not close to "
+                   << juce::String::toHexString ((juce::int64)expected);
+    return ::testing::AssertionSuccess();
+}
+
+// Makes one theme current for a scope without writing "theme.settings".
+struct ScopedTheme
+{
+    explicit ScopedTheme (int index) : saved (getCurrentThemeIndex()) { getCurrentThemeIndex() = index; }
+    ~ScopedTheme() { getCurrentThemeIndex() = saved; }
+    int saved;
+};
+
+// A real window on the virtual display holding one component at its top left, with our
+// look-and-feel, and mouse events sent through its peer as the windowing system would.
+struct TestWindow : juce::Component
+{
+    explicit TestWindow (juce::Component& content, int width, int height)
+    {
+        setLookAndFeel (&lookAndFeel);
+        setOpaque (true);
+        addAndMakeVisible (content);
+        content.setBounds (0, 0, width, height);
+        setBounds (100, 100, width + 40, height + 40);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~TestWindow() override
+    {
+        removeFromDesktop();
+        removeAllChildren();
+        setLookAndFeel (nullptr);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    void send (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        time += 300; // far enough apart that presses do not count as double-clicks
+        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                     juce::MouseInputSource::defaultPressure,
+                                     juce::MouseInputSource::defaultOrientation, time);
+    }
+    void move (juce::Point<float> at) { send (at, {}); }
+    void press (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    {
+        move (at);
+        send (at, button);
+    }
+    void drag (juce::Point<float> to, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    {
+        send (to, button);
+    }
+    void release (juce::Point<float> at) { send (at, {}); }
+    void click (juce::Point<float> at, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    {
+        press (at, button);
+        release (at);
+    }
+    void doubleClick (juce::Point<float> at)
+    {
+        move (at);
+        for (int i = 0; i < 2; ++i)
+        {
+            time += 40;
+            getPeer()->handleMouseEvent (
+                juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+            time += 40;
+            getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                                         juce::MouseInputSource::defaultPressure,
+                                         juce::MouseInputSource::defaultOrientation, time);
+        }
+    }
+    void wheel (juce::Point<float> at, float deltaX, float deltaY)
+    {
+        move (at);
+        juce::MouseWheelDetails details{deltaX, deltaY, false, false, false};
+        time += 300;
+        getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, time, details);
+    }
+
+    MivoraLookAndFeel lookAndFeel;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+#define UI_NEEDS_DISPLAY()                  \
+    if (std::getenv ("DISPLAY") == nullptr) \
+    GTEST_SKIP() << "no display; run the suite through make test"
+} // namespace uitest
