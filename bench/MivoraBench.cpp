@@ -3,12 +3,15 @@
 //
 //   MivoraBench                       every scenario at 48 kHz / 512 and 96 kHz / 64 (where it runs there)
 //   MivoraBench full-voice idle       the named scenarios only
-//   MivoraBench --seconds 20          longer runs
+//   MivoraBench --seconds 20          longer runs (by default 5 s, and at least 2000 blocks)
+//   MivoraBench --only 48000/512      one rate and block size
 //   MivoraBench --no-peer             without the plug-in chain beside it
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
 //
-// Times are the processing thread's own CPU time, so other load on the machine does not count.
+// Times are the processing thread's own CPU time, so other load on the machine does not count;
+// the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
+// shows what the processing itself costs at its peaks.
 #include "BenchScenarios.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
@@ -81,7 +84,9 @@ void timeRun (Timing& timing, const juce::AudioBuffer<float>& voice, int blockSi
 void measure (const Scenario& s, const Setting& setting, double seconds, bool withPeer)
 {
     auto processor = makeProcessor (s, setting);
-    const int numBlocks = std::max (1, (int)(seconds * setting.rate / setting.block));
+    // Enough blocks by default that the 99.9th percentile is not simply the worst block.
+    const int numBlocks = seconds > 0.0 ? std::max (1, (int)(seconds * setting.rate / setting.block))
+                                        : std::max (2000, (int)(5.0 * setting.rate / setting.block));
     const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
     const double blockPeriod = setting.block / setting.rate;
     juce::MidiBuffer midi;
@@ -218,7 +223,8 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        double seconds = 5.0;
+        double seconds = 0.0;
+        juce::String only;
         bool withPeer = true;
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
@@ -226,7 +232,9 @@ int main (int argc, char** argv)
         {
             const juce::String arg (argv[i]);
             if (arg == "--seconds" && i + 1 < argc)
-                seconds = std::max (0.1, std::atof (argv[++i]));
+                seconds = std::max (0.01, std::atof (argv[++i]));
+            else if (arg == "--only" && i + 1 < argc)
+                only = argv[++i];
             else if (arg == "--no-peer")
                 withPeer = false;
             else if (arg == "--render" && i + 1 < argc)
@@ -262,7 +270,8 @@ int main (int argc, char** argv)
                          "   ratio to the LADSPA peer chain\n");
             for (const auto* s : wanted)
                 for (const auto& setting : s->settings)
-                    measure (*s, setting, seconds, withPeer);
+                    if (only.isEmpty() || only == juce::String ((int)setting.rate) + "/" + juce::String (setting.block))
+                        measure (*s, setting, seconds, withPeer);
         }
     }
 
