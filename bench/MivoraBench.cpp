@@ -195,6 +195,9 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
             if (!result.readable)
                 std::printf ("%-15s %6.0f/%-4d  FAILED: %s\n", s->name, setting.rate, setting.block,
                              result.problem.toRawUTF8());
+            else if (result.largestDifferenceDb <= silenceDb)
+                std::printf ("%-15s %6.0f/%-4d  identical  %s%s%s\n", s->name, setting.rate, setting.block,
+                             ok ? "ok" : "DIFFERS", result.sameShape ? "" : ": ", result.problem.toRawUTF8());
             else
                 std::printf ("%-15s %6.0f/%-4d  largest difference %7.1f dBFS  %s%s%s\n", s->name, setting.rate,
                              setting.block, result.largestDifferenceDb, ok ? "ok" : "DIFFERS",
