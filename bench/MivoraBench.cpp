@@ -102,13 +102,6 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
         processor->processBlock (block, midi);
     };
 
-    // Warm-up: delay lines fill and the pads reach their eight voices before timing starts.
-    {
-        Timing warmUp (setting.rate);
-        timeRun (warmUp, makeVoice (setting.rate, 8 * blocksBetweenTriggers * setting.block), setting.block, triggers,
-                 ours);
-    }
-
     std::unique_ptr<PeerChain> peer;
     if (withPeer && s.againstPeer)
     {
@@ -118,6 +111,17 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
             std::printf ("  peer chain unavailable (run `make bench` to install it):\n%s", peer->error().toRawUTF8());
             peer.reset();
         }
+    }
+    const auto peers = [&] (juce::AudioBuffer<float>& block) { peer->process (block); };
+    const auto noTriggers = [] (int) {};
+
+    // Warm-up: delay lines fill and the pads reach their eight voices before timing starts.
+    {
+        const auto warmUpVoice = makeVoice (setting.rate, 8 * blocksBetweenTriggers * setting.block);
+        Timing warmUp (setting.rate);
+        timeRun (warmUp, warmUpVoice, setting.block, triggers, ours);
+        if (peer != nullptr)
+            timeRun (warmUp, warmUpVoice, setting.block, noTriggers, peers);
     }
 
     // Both run over the same voice in turn; each round gives one ratio.
@@ -130,9 +134,7 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
         timeRun (ourTiming, voice, setting.block, triggers, ours);
         if (peer != nullptr)
         {
-            timeRun (
-                peerTiming, voice, setting.block, [] (int) {},
-                [&] (juce::AudioBuffer<float>& block) { peer->process (block); });
+            timeRun (peerTiming, voice, setting.block, noTriggers, peers);
             ratios.push_back ((ourTiming.cpuSeconds - ourBefore) / (peerTiming.cpuSeconds - peerBefore));
         }
     }
