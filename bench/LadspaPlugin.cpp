@@ -165,7 +165,8 @@ LadspaPlugin::~LadspaPlugin()
     {
         if (active && descriptor->deactivate != nullptr)
             descriptor->deactivate (instance);
-        descriptor->cleanup (instance);
+        if (descriptor->cleanup != nullptr)
+            descriptor->cleanup (instance);
     }
     if (library != nullptr)
         dlclose (library);

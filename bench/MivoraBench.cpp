@@ -273,6 +273,9 @@ int main (int argc, char** argv)
         {
             std::printf ("scenario        rate/block  CPU time per audio time        block cost as %% of its period"
                          "   ratio to the LADSPA peer chain\n");
+            if (withPeer)
+                std::printf ("peer chain: LSP gate, compressor, 16-band equaliser (5 bands on) and limiter; TAP "
+                             "de-esser (x2), reverberator and stereo echo; SWH higher-quality pitch scaler (x2)\n");
             for (const auto* s : wanted)
                 for (const auto& setting : s->settings)
                     if (only.isEmpty() || only == juce::String ((int)setting.rate) + "/" + juce::String (setting.block))
