@@ -2,10 +2,13 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench pictures clean
+.PHONY: run test build deps bench-deps bench pictures clean
 
 deps:
 	@bash scripts/install-deps.sh
+
+bench-deps:
+	@bash scripts/install-deps.sh bench
 
 $(BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -19,8 +22,9 @@ run: build
 test: build
 	bash scripts/run-tests.sh $(BUILD_DIR)
 
-bench: build
-	"$(BUILD_DIR)/MivoraBench"
+# Extra arguments through BENCH_ARGS, e.g. `make bench BENCH_ARGS="full-voice idle"`.
+bench: bench-deps build
+	"$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS)
 
 # Draws the committed pictures under resources/ again.
 pictures: deps $(BUILD_DIR)/build.ninja

@@ -1,348 +1,288 @@
-// Renders audio through the whole processor under named settings and prints the
-// real-time factor and the worst block as a share of the block period.
+// Runs the processor over a voice under named settings and prints what it costs, beside the
+// chain of standard Linux plug-ins a user would otherwise stack for the same job.
 //
-//   MivoraBench                       every scenario at its own rates and block sizes
-//   MivoraBench chain pitcher         the named scenarios only
-//   MivoraBench --seconds 20 defaults longer renders
-#include "processor/MivoraAudioProcessor.h"
+//   MivoraBench                       every scenario at 48 kHz / 512 and 96 kHz / 64 (where it runs there)
+//   MivoraBench full-voice idle       the named scenarios only
+//   MivoraBench --seconds 20          longer runs (by default 5 s, and at least 2000 blocks)
+//   MivoraBench --only 48000/512      one rate and block size
+//   MivoraBench --no-peer             without the plug-in chain beside it
+//   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
+//   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
+//
+// Times are the processing thread's own CPU time, so other load on the machine does not count;
+// the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
+// shows what the processing itself costs at its peaks.
+#include "BenchScenarios.h"
+#include "PeerChain.h"
+#include "RenderCompare.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <random>
+#include <ctime>
 #include <vector>
 
 namespace
 {
-struct Scenario
+using namespace bench;
+
+double threadCpuSeconds() noexcept
 {
-    const char* name;
-    std::vector<double> rates;
-    std::vector<int> blocks;
-    bool standalone;
-    std::function<void (MivoraAudioProcessor&)> setup;
-    // Runs before a block, outside the timing (e.g. pad triggers from the message thread).
-    std::function<void (MivoraAudioProcessor&)> beforeBlock = {};
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1.0e-9 * (double)t.tv_nsec;
+}
+
+// Where a ratio is printed it is the median of this many rounds, ours and the peer's in turn.
+constexpr int ratioRounds = 3;
+
+struct Timing
+{
+    explicit Timing (double rate) : sampleRate (rate) {}
+
+    double sampleRate;
+    double cpuSeconds = 0.0, audioSeconds = 0.0;
+    std::vector<double> blockSeconds;
+
+    double realTimeFactor() const { return audioSeconds > 0.0 ? cpuSeconds / audioSeconds : 0.0; }
+
+    // Share of the block period taken by the block at quantile q (1 = the worst block).
+    double blockShare (double q, double blockPeriod) const
+    {
+        if (blockSeconds.empty())
+            return 0.0;
+        auto sorted = blockSeconds;
+        std::sort (sorted.begin(), sorted.end());
+        const auto index = std::min (sorted.size() - 1, (size_t)(q * (double)sorted.size()));
+        return 100.0 * sorted[index] / blockPeriod;
+    }
 };
 
-void set (MivoraAudioProcessor& p, const char* id, float value)
+// Processes the voice block by block and times each block; `process` is either our processor
+// or the peer chain. `before` runs untimed before each block (message-thread work).
+template <typename Before, typename Process>
+void timeRun (Timing& timing, const juce::AudioBuffer<float>& voice, int blockSize, Before&& before, Process&& process)
 {
-    if (auto* param = p.getValueTreeState().getParameter (id))
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-const std::vector<double> allRates{44100.0, 48000.0, 96000.0};
-const std::vector<int> allBlocks{64, 512};
-
-// Every module off, so a scenario measures the stages it switches on (plus what always runs).
-void neutral (MivoraAudioProcessor& p)
-{
-    for (const auto* id :
-         {"control_active", "character_active", "atmosphere_active", "power_active", "motion_active", "pitcher_active"})
-        set (p, id, 0);
-}
-
-void everything (MivoraAudioProcessor& p)
-{
-    const std::pair<const char*, float> settings[] = {
-        {"control_gate_amount", 40},
-        {"control_compressor_macro", 70},
-        {"control_deesser_amount", 60},
-        {"character_low_gain", 4},
-        {"character_high_gain", 3},
-        {"character_air_gain", 60},
-        {"atmosphere_reverb_amount", 40},
-        {"atmosphere_delay_amount", 30},
-        {"atmosphere_reverb_ducking", 50},
-        {"atmosphere_delay_ducking", 50},
-        {"atmosphere_delay_stereo", 1},
-        {"power_amount", 60},
-        {"power_intensity", 50},
-        {"motion_amount", 50},
-        {"motion_intensity", 50},
-        {"stage_megaphone_on", 1},
-        {"stage_telephone_on", 1},
-        {"stage_super_reverb_on", 1},
-        {"stage_pitch_stereo_on", 1},
-        {"stage_chipmunk_on", 1},
-        {"stage_spooky_on", 1},
-        {"stage_male_to_female_on", 1},
-        {"stage_female_to_male_on", 1},
-        {"instrument_on", 1},
-        {"instrument_preamp_gain", 50},
-        {"instrument_reverb_algorithm", 5},
-    };
-    for (const auto& [id, value] : settings)
-        set (p, id, value);
-}
-
-const std::vector<double> rate48{48000.0};
-
-void motion (MivoraAudioProcessor& p, int type)
-{
-    neutral (p);
-    set (p, "motion_active", 1);
-    set (p, "motion_preset_type", (float)type);
-    set (p, "motion_amount", 70);
-    set (p, "motion_intensity", 60);
-}
-const std::vector<double> rates48and96{48000.0, 96000.0};
-
-// Pad files for the "pads" scenario: a WAV, a FLAC and an Ogg Vorbis file of a few seconds.
-juce::Array<juce::File> writePadFiles()
-{
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mivora-bench-pads");
-    folder.createDirectory();
-    juce::AudioBuffer<float> data (2, 44100 * 4);
-    for (int i = 0; i < data.getNumSamples(); ++i)
+    juce::AudioBuffer<float> block (2, blockSize);
+    const int total = voice.getNumSamples();
+    for (int start = 0; start + blockSize <= total; start += blockSize)
+    {
         for (int ch = 0; ch < 2; ++ch)
-            data.setSample (
-                ch, i,
-                0.02f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * (300.0 + 50 * ch) * i / 44100.0));
-
-    juce::WavAudioFormat wav;
-    juce::FlacAudioFormat flac;
-    juce::OggVorbisAudioFormat ogg;
-    juce::Array<juce::File> files;
-    const std::pair<juce::AudioFormat*, const char*> formats[] = {
-        {&wav, "pad.wav"}, {&flac, "pad.flac"}, {&ogg, "pad.ogg"}};
-    for (const auto& [format, name] : formats)
-    {
-        const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        auto stream = file.createOutputStream();
-        const int bits = format == &ogg ? 16 : 24;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), 44100.0, 2, bits, {}, format == &ogg ? 5 : 0));
-        if (writer == nullptr)
-            continue;
-        stream.release();
-        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
-        files.add (file);
-    }
-    return files;
-}
-
-std::vector<Scenario> scenarios()
-{
-    return {
-        {"defaults", allRates, allBlocks, false, [] (MivoraAudioProcessor&) {}},
-        {"chain", allRates, allBlocks, true, everything},
-        {"control", rate48, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "control_active", 1);
-             set (p, "control_gate_amount", 50);
-             set (p, "control_compressor_macro", 70);
-             set (p, "control_color_amount", 100);
-             set (p, "control_deesser_amount", 60);
-         }},
-        {"denoise", rate48, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "control_active", 1);
-             set (p, "control_gate_mode", 1);
-             set (p, "control_gate_amount", 80);
-         }},
-        {"pitcher", allRates, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "pitcher_active", 1);
-             set (p, "pitcher_scale", 1);
-         }},
-        {"stage-shifters", allRates, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             for (const auto* id :
-                  {"stage_chipmunk_on", "stage_male_to_female_on", "stage_female_to_male_on", "stage_spooky_on"})
-                 set (p, id, 1);
-         }},
-        {"character", rates48and96, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "character_active", 1);
-             set (p, "character_eq_curve", 5);
-             set (p, "character_low_gain", 6);
-             set (p, "character_high_gain", 4);
-             set (p, "character_air_gain", 70);
-             set (p, "character_low_cut", 0.2f);
-         }},
-        {"studio", rates48and96, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "character_active", 1);
-             set (p, "character_low_gain", 6);
-             p.setQualityMode (1);
-         }},
-        {"texture", rate48, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "power_active", 1);
-             set (p, "power_preset_type", 4);
-             set (p, "power_amount", 80);
-             set (p, "power_intensity", 70);
-             set (p, "stage_megaphone_on", 1);
-             set (p, "stage_telephone_on", 1);
-             set (p, "stage_pitch_stereo_on", 1);
-         }},
-        {"motion-twin", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 0); }},
-        {"motion-wild", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 1); }},
-        {"motion-shimmer", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 2); }},
-        {"motion-sweep", rate48, allBlocks, false, [] (MivoraAudioProcessor& p) { motion (p, 3); }},
-        {"atmosphere", rate48, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "atmosphere_active", 1);
-             set (p, "atmosphere_reverb_amount", 50);
-             set (p, "atmosphere_reverb_decay", 4);
-             set (p, "atmosphere_delay_amount", 40);
-             set (p, "atmosphere_reverb_ducking", 60);
-             set (p, "atmosphere_delay_ducking", 60);
-             set (p, "atmosphere_delay_stereo", 1);
-         }},
-        {"idle", allRates, allBlocks, false, neutral},
-        {"pads", rate48, allBlocks, false,
-         [] (MivoraAudioProcessor& p)
-         {
-             // All twelve pads in Retrigger/Overlap, eight voices each, beside the default voice chain.
-             const auto files = writePadFiles();
-             for (int pad = 0; pad < 12; ++pad)
-             {
-                 p.getSoundboard().loadPadFile (pad, files[pad % files.size()]);
-                 p.getSoundboard().setPadMode (pad, 4);
-                 p.getSoundboard().setPadRetrigger (pad, 1);
-             }
-         },
-         [] (MivoraAudioProcessor& p)
-         {
-             for (int pad = 0; pad < 12; ++pad)
-                 p.getSoundboard().triggerPad (pad);
-         }},
-        {"instrument", rate48, allBlocks, true,
-         [] (MivoraAudioProcessor& p)
-         {
-             neutral (p);
-             set (p, "instrument_on", 1);
-             set (p, "instrument_preamp_gain", 60);
-             set (p, "instrument_eq_band2_gain", 5);
-             set (p, "instrument_reverb_algorithm", 5); // "Cloud": main and second reverb
-             set (p, "instrument_reverb_mix", 50);
-         }},
-    };
-}
-
-// A sung vowel stand-in: a 220 Hz harmonic tone with vibrato and a little breath noise.
-void fillVoice (juce::AudioBuffer<float>& buffer, double sampleRate, double& phase, std::minstd_rand& rng)
-{
-    std::uniform_real_distribution<float> breath (-0.01f, 0.01f);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const double f0 = 220.0 * (1.0 + 0.01 * std::sin (phase * 0.02));
-        phase += 2.0 * juce::MathConstants<double>::pi * f0 / sampleRate;
-        float v = 0.0f;
-        for (int h = 1; h <= 8; ++h)
-            v += (float)(std::sin (phase * h) / h);
-        v = 0.2f * v + breath (rng);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.setSample (ch, i, v);
+            block.copyFrom (ch, 0, voice, ch, start, blockSize);
+        before (start / blockSize);
+        const double t0 = threadCpuSeconds();
+        process (block);
+        const double dt = threadCpuSeconds() - t0;
+        timing.cpuSeconds += dt;
+        timing.audioSeconds += blockSize / timing.sampleRate;
+        timing.blockSeconds.push_back (dt);
     }
 }
 
-void run (const Scenario& s, double rate, int block, double seconds)
+void measure (const Scenario& s, const Setting& setting, double seconds, bool withPeer)
 {
-    juce::AudioProcessor::setTypeOfNextNewPlugin (s.standalone ? juce::AudioProcessor::wrapperType_Standalone
-                                                               : juce::AudioProcessor::wrapperType_Undefined);
-    MivoraAudioProcessor p;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    s.setup (p);
-    p.prepareToPlay (rate, block);
-
-    juce::AudioBuffer<float> buffer (2, block);
+    auto processor = makeProcessor (s, setting);
+    // Enough blocks by default that the 99.9th percentile is not simply the worst block.
+    const int numBlocks = seconds > 0.0 ? std::max (1, (int)(seconds * setting.rate / setting.block))
+                                        : std::max (2000, (int)(5.0 * setting.rate / setting.block));
+    const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
+    const double blockPeriod = setting.block / setting.rate;
     juce::MidiBuffer midi;
-    double phase = 0.0;
-    std::minstd_rand rng (7);
 
-    const int numBlocks = std::max (1, (int)(seconds * rate / block));
-    const double blockPeriod = block / rate;
-    double total = 0.0, worst = 0.0;
-    std::vector<double> times;
-    times.reserve ((size_t)numBlocks);
-
-    // Warm-up: the first blocks fill delay lines and let any background rebuild finish.
-    for (int i = 0; i < 50; ++i)
+    const auto triggers = [&] (int index)
     {
-        if (s.beforeBlock && i % 6 == 0)
-            s.beforeBlock (p);
-        fillVoice (buffer, rate, phase, rng);
-        p.processBlock (buffer, midi);
-    }
-    juce::Thread::sleep (200);
-
-    for (int i = 0; i < numBlocks; ++i)
+        if (s.beforeBlock && index % blocksBetweenTriggers == 0)
+            s.beforeBlock (*processor);
+    };
+    const auto ours = [&] (juce::AudioBuffer<float>& block)
     {
-        fillVoice (buffer, rate, phase, rng);
         midi.clear();
-        if (s.beforeBlock && i % 16 == 0)
-            s.beforeBlock (p);
-        const auto t0 = std::chrono::steady_clock::now();
-        p.processBlock (buffer, midi);
-        const double dt = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        total += dt;
-        worst = std::max (worst, dt);
-        times.push_back (dt);
+        processor->processBlock (block, midi);
+    };
+
+    std::unique_ptr<PeerChain> peer;
+    if (withPeer && s.againstPeer)
+    {
+        peer = std::make_unique<PeerChain> (setting.rate, setting.block);
+        if (!peer->isReady())
+        {
+            std::printf ("  peer chain unavailable (run `make bench` to install it):\n%s", peer->error().toRawUTF8());
+            peer.reset();
+        }
+    }
+    const auto peers = [&] (juce::AudioBuffer<float>& block) { peer->process (block); };
+    const auto noTriggers = [] (int) {};
+
+    // Warm-up: delay lines fill and the pads reach their eight voices before timing starts.
+    {
+        const auto warmUpVoice = makeVoice (setting.rate, 8 * blocksBetweenTriggers * setting.block);
+        Timing warmUp (setting.rate);
+        timeRun (warmUp, warmUpVoice, setting.block, triggers, ours);
+        if (peer != nullptr)
+            timeRun (warmUp, warmUpVoice, setting.block, noTriggers, peers);
     }
 
-    // The worst block includes the odd scheduling hiccup of the machine; the 99.9th
-    // percentile shows what the processing itself costs at its peaks.
-    std::sort (times.begin(), times.end());
-    const double p999 = times[std::min (times.size() - 1, (size_t)((double)times.size() * 0.999))];
-    const double audioSeconds = numBlocks * blockPeriod;
-    std::printf (
-        "%-16s %8.0f Hz %5d  real-time factor %7.4f (%6.1fx faster)  worst block %6.2f %%  99.9%% %6.2f %% of period\n",
-        s.name, rate, block, total / audioSeconds, audioSeconds / total, 100.0 * worst / blockPeriod,
-        100.0 * p999 / blockPeriod);
+    // Both run over the same voice in turn; each round gives one ratio.
+    Timing ourTiming (setting.rate), peerTiming (setting.rate);
+    std::vector<double> ratios;
+    const int rounds = peer != nullptr ? ratioRounds : 1;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const double ourBefore = ourTiming.cpuSeconds, peerBefore = peerTiming.cpuSeconds;
+        timeRun (ourTiming, voice, setting.block, triggers, ours);
+        if (peer != nullptr)
+        {
+            timeRun (peerTiming, voice, setting.block, noTriggers, peers);
+            ratios.push_back ((ourTiming.cpuSeconds - ourBefore) / (peerTiming.cpuSeconds - peerBefore));
+        }
+    }
+
+    std::printf ("%-15s %6.0f/%-4d  RTF %.4f = %5.2f %% of a core   99.9%% block %6.2f %%   worst %6.2f %%", s.name,
+                 setting.rate, setting.block, ourTiming.realTimeFactor(), 100.0 * ourTiming.realTimeFactor(),
+                 ourTiming.blockShare (0.999, blockPeriod), ourTiming.blockShare (1.0, blockPeriod));
+    if (!ratios.empty())
+    {
+        std::sort (ratios.begin(), ratios.end());
+        std::printf ("   x%.2f of peer (peer RTF %.4f, 99.9%% %5.2f %%, rounds", ratios[ratios.size() / 2],
+                     peerTiming.realTimeFactor(), peerTiming.blockShare (0.999, blockPeriod));
+        for (double r : ratios)
+            std::printf (" %.2f", r);
+        std::printf (")");
+    }
+    std::printf ("\n");
     std::fflush (stdout);
+}
+
+int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wanted)
+{
+    if (!folder.createDirectory())
+    {
+        std::fprintf (stderr, "cannot create %s\n", folder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    int failures = 0;
+    for (const auto* s : wanted)
+        for (const auto& setting : s->settings)
+        {
+            const auto file = folder.getChildFile (renderFileName (*s, setting));
+            if (writeRender (file, render (*s, setting), setting.rate))
+            {
+                std::printf ("wrote %s\n", file.getFullPathName().toRawUTF8());
+            }
+            else
+            {
+                std::printf ("FAILED to write %s\n", file.getFullPathName().toRawUTF8());
+                ++failures;
+            }
+            std::fflush (stdout);
+        }
+    return failures == 0 ? 0 : 1;
+}
+
+// Prints one line per render; the exit code is 0 only when every render was compared and
+// stayed within -100 dB of its reference.
+int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wanted)
+{
+    constexpr float limitDb = -100.0f;
+    int failures = 0;
+    for (const auto* s : wanted)
+        for (const auto& setting : s->settings)
+        {
+            const auto name = renderFileName (*s, setting);
+            const auto result = compareWithFile (render (*s, setting), setting.rate, folder.getChildFile (name));
+            const bool ok = result.within (limitDb);
+            failures += ok ? 0 : 1;
+            if (!result.readable)
+                std::printf ("%-15s %6.0f/%-4d  FAILED: %s\n", s->name, setting.rate, setting.block,
+                             result.problem.toRawUTF8());
+            else if (result.largestDifferenceDb <= silenceDb)
+                std::printf ("%-15s %6.0f/%-4d  identical  %s%s%s\n", s->name, setting.rate, setting.block,
+                             ok ? "ok" : "DIFFERS", result.sameShape ? "" : ": ", result.problem.toRawUTF8());
+            else
+                std::printf ("%-15s %6.0f/%-4d  largest difference %7.1f dBFS  %s%s%s\n", s->name, setting.rate,
+                             setting.block, result.largestDifferenceDb, ok ? "ok" : "DIFFERS",
+                             result.sameShape ? "" : ": ", result.problem.toRawUTF8());
+            std::fflush (stdout);
+        }
+    std::printf ("%s\n", failures == 0 ? "all renders within -100 dBFS of the reference"
+                                       : "some renders moved or could not be compared");
+    return failures == 0 ? 0 : 1;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    // Per-user files (quality mode, soundboard, bindings) go to a throw-away HOME: the bench
+    // neither reads a user's settings, which would change what it measures, nor overwrites them.
+    char pattern[] = "/tmp/mivora-bench-home-XXXXXX";
+    const char* home = ::mkdtemp (pattern);
+    if (home == nullptr)
+        return 2;
+    ::setenv ("HOME", home, 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
     // The benchmark measures audio, not the network.
-    setenv ("MIVORA_UPDATE_SERVICE_URL", "http://127.0.0.1:9/functions/v1", 0);
-    juce::ScopedJuceInitialiser_GUI juce;
-    double seconds = 5.0;
-    juce::StringArray wanted;
-    for (int i = 1; i < argc; ++i)
+    ::setenv ("MIVORA_UPDATE_SERVICE_URL", "http://127.0.0.1:9/functions/v1", 1);
+
+    int result = 0;
     {
-        const juce::String arg (argv[i]);
-        if (arg == "--seconds" && i + 1 < argc)
-            seconds = std::atof (argv[++i]);
-        else
-            wanted.add (arg);
+        juce::ScopedJuceInitialiser_GUI juce;
+        double seconds = 0.0;
+        juce::String only;
+        bool withPeer = true;
+        juce::String renderDir, compareDir;
+        std::vector<const Scenario*> wanted;
+        for (int i = 1; i < argc; ++i)
+        {
+            const juce::String arg (argv[i]);
+            if (arg == "--seconds" && i + 1 < argc)
+                seconds = std::max (0.01, std::atof (argv[++i]));
+            else if (arg == "--only" && i + 1 < argc)
+                only = argv[++i];
+            else if (arg == "--no-peer")
+                withPeer = false;
+            else if (arg == "--render" && i + 1 < argc)
+                renderDir = argv[++i];
+            else if (arg == "--compare" && i + 1 < argc)
+                compareDir = argv[++i];
+            else if (const auto* s = findScenario (arg))
+                wanted.push_back (s);
+            else
+            {
+                std::fprintf (stderr, "unknown scenario or option: %s\n", argv[i]);
+                result = 2;
+            }
+        }
+        if (wanted.empty())
+            for (const auto& s : scenarios())
+                wanted.push_back (&s);
+
+        const auto folder = [] (const juce::String& path)
+        { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
+
+        if (result == 0 && renderDir.isNotEmpty())
+        {
+            result = renderAll (folder (renderDir), wanted);
+        }
+        else if (result == 0 && compareDir.isNotEmpty())
+        {
+            result = compareAll (folder (compareDir), wanted);
+        }
+        else if (result == 0)
+        {
+            std::printf ("scenario        rate/block  CPU time per audio time        block cost as %% of its period"
+                         "   ratio to the LADSPA peer chain\n");
+            if (withPeer)
+                std::printf ("peer chain: LSP gate, compressor, 16-band equaliser (5 bands on) and limiter; TAP "
+                             "de-esser (x2), reverberator and stereo echo; SWH higher-quality pitch scaler (x2)\n");
+            for (const auto* s : wanted)
+                for (const auto& setting : s->settings)
+                    if (only.isEmpty() || only == juce::String ((int)setting.rate) + "/" + juce::String (setting.block))
+                        measure (*s, setting, seconds, withPeer);
+        }
     }
 
-    std::printf ("scenario             rate   block\n");
-    for (const auto& s : scenarios())
-    {
-        if (!wanted.isEmpty() && !wanted.contains (s.name))
-            continue;
-        for (double rate : s.rates)
-            for (int block : s.blocks)
-                run (s, rate, block, seconds);
-    }
-    return 0;
+    juce::File (home).deleteRecursively();
+    return result;
 }

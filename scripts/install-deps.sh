@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Safe to run again:
 # it only calls apt when something is missing.
+#   install-deps.sh          what the build and `make test` need
+#   install-deps.sh bench    that, plus the LADSPA plug-ins the benchmark measures beside us
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,12 @@ packages=(
     python3 ccache
     lame
 )
+
+# The peer chain of `make bench`: LSP gate, compressor, equaliser and limiter; TAP de-esser,
+# reverberator and echo; SWH pitch scaler. Only the benchmark opens them.
+if [ "${1:-}" = "bench" ]; then
+    packages+=(lsp-plugins-ladspa tap-plugins swh-plugins)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
