@@ -14,6 +14,13 @@ class NoiseSuppressorBackend final
 public:
     static constexpr int frameSize = 480;
     static constexpr double sampleRate = 48000.0;
+#if MIVORA_DENOISER_RNNOISE
+    // Frames by which the output lags the input. RNNoise's analysis windows span two frames, so
+    // each output frame is the denoised previous input frame.
+    static constexpr int latencyFrames = 1;
+#else
+    static constexpr int latencyFrames = 0;
+#endif
 
     NoiseSuppressorBackend();
     ~NoiseSuppressorBackend();
