@@ -48,7 +48,9 @@ function(mivora_obtain_rnnoise)
     if(NOT EXISTS "${tarball}")
         execute_process(
             COMMAND "${MIVORA_NPM}" pack "${MIVORA_RNNOISE_PACKAGE}" --silent --pack-destination "${dir}"
+                --fetch-retries=1 --fetch-timeout=60000
             WORKING_DIRECTORY "${dir}"
+            TIMEOUT 300
             RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
         if(NOT rc EQUAL 0 OR NOT EXISTS "${tarball}")
             message(STATUS "RNNoise: npm could not fetch ${MIVORA_RNNOISE_PACKAGE}: ${err}")

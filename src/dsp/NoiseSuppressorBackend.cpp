@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #elif MIVORA_DENOISER_SPEEXDSP
 #include <speex/speex_preprocess.h>
 #else
@@ -70,7 +71,8 @@ struct NoiseSuppressorBackend::Module
         if (trapped)
             return false;
 
-        auto thunk = [] (void* context) { (*static_cast<Fn*> (context))(); };
+        using Call = std::remove_reference_t<Fn>;
+        auto thunk = [] (void* context) { (*static_cast<Call*> (context))(); };
         trapped = mivora_wasm_call_guarded (thunk, &fn) == 0;
         return !trapped;
     }
