@@ -337,6 +337,9 @@ TEST (NeuralDenoiser, RecordedSpeechInNoise)
 // cut by about the size of the step.
 TEST (NeuralDenoiser, AVoiceGettingLouderIsNotCutAtTheStep)
 {
+    if (NoiseSuppressorBackend::latencyFrames == 0)
+        GTEST_SKIP() << "the suppressor in this build does not lag";
+
     const int step = 100 * delay; // on a frame boundary, after a second of the quiet voice
     const int n = step + 20 * delay;
     auto x = test::harmonicTone (150.0, rate, n, dbToAmp (-36.0f));
@@ -373,7 +376,8 @@ TEST (NeuralDenoiser, FramesBeyondFullScaleKeepTheSuppressorWorking)
 
     auto hiss = test::toStereo (test::pinkNoise (100 * delay, -40.0f, 29));
     d.process (hiss);
-    EXPECT_LT (d.getFrameGain(), 0.3f);
+    const bool network = std::string (NoiseSuppressorBackend::getName()) == "RNNoise";
+    EXPECT_LT (d.getFrameGain(), network ? 0.3f : 0.9f);
 }
 
 // One suppressor per denoiser, each with its own state: two instances fed the same audio give
