@@ -3,11 +3,12 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(MIVORA_CODECS REQUIRED IMPORTED_TARGET
     libpng libjpeg zlib flac vorbis vorbisfile vorbisenc ogg libcurl)
 
-# Noise suppression: RNNoise when it is installed, otherwise SpeexDSP's suppressor.
-pkg_check_modules(MIVORA_RNNOISE IMPORTED_TARGET rnnoise)
+# Noise suppression: the RNNoise network when its package could be obtained, otherwise
+# SpeexDSP's suppressor.
+include(cmake/RNNoise.cmake)
 if(MIVORA_RNNOISE_FOUND)
-    set(MIVORA_DENOISER_BACKEND "rnnoise")
-    set(MIVORA_DENOISER_TARGET PkgConfig::MIVORA_RNNOISE)
+    set(MIVORA_DENOISER_BACKEND "rnnoise (WebAssembly module translated by wasm2c)")
+    set(MIVORA_DENOISER_TARGET mivora_rnnoise)
     set(MIVORA_DENOISER_DEFINE MIVORA_DENOISER_RNNOISE=1)
 else()
     pkg_check_modules(MIVORA_SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)

@@ -17,6 +17,7 @@ packages=(
     xvfb xauth
     python3 ccache
     lame
+    wabt alsa-utils
 )
 
 # The peer chain of `make bench`: LSP gate, compressor, equaliser and limiter; TAP de-esser,
@@ -32,6 +33,12 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# The build fetches the noise-reduction model with npm. A Node.js from elsewhere brings its own
+# npm, and Debian's npm package would conflict with it.
+if ! command -v npm >/dev/null 2>&1; then
+    missing+=(nodejs npm)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
 fi
@@ -45,8 +52,3 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-
-# librnnoise is used when present; it is not packaged on every system.
-if apt-cache show librnnoise-dev >/dev/null 2>&1; then
-    $SUDO apt-get install -y -qq --no-install-recommends librnnoise-dev || true
-fi

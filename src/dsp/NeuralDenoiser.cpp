@@ -124,6 +124,12 @@ void NeuralDenoiser::processFrame() noexcept
         outputEnergy += static_cast<double> (outputFrame[i]) * outputFrame[i];
     }
 
+    // The output is set against the input it was made from. Against the current frame, a
+    // suppressor that lags by a frame would cut the first loud frame after a quiet one to
+    // almost nothing. Not cleared by reset(): the suppressor keeps its own memory too.
+    if constexpr (NoiseSuppressorBackend::latencyFrames == 1)
+        std::swap (inputEnergy, previousInputEnergy);
+
     // A silent frame is not attenuated, and the suppressor may never boost.
     if (inputEnergy > 0.000001 && std::isfinite (outputEnergy))
         frameGain = static_cast<float> (std::clamp (std::sqrt (outputEnergy / inputEnergy), 0.0, 1.0));

@@ -65,6 +65,7 @@ private:
     float smoothingCoefficient = 0.0f;
     float frameGain = 1.0f;
     float smoothedGain = 1.0f;
+    double previousInputEnergy = 0.0; // of the frame the suppressor's next output is made from
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NeuralDenoiser)
 };

@@ -6,6 +6,7 @@
 #include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
+#include <cstdlib>
 #include <map>
 
 namespace
@@ -189,6 +190,15 @@ TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
     }
     EXPECT_GE (guard.allocations(), 2);
     EXPECT_GE (guard.locks(), 1);
+
+    // C code's allocations count too; called through pointers the compiler cannot see through.
+    RealtimeGuard cGuard;
+    void* (*volatile allocate) (std::size_t) = &std::malloc;
+    void* (*volatile reallocate) (void*, std::size_t) = &std::realloc;
+    void* (*volatile allocateZeroed) (std::size_t, std::size_t) = &std::calloc;
+    std::free (reallocate (allocate (16), 64));
+    std::free (allocateZeroed (4, 4));
+    EXPECT_EQ (cGuard.allocations(), 3);
 }
 
 // A learned controller writes its parameter with host notification from the audio thread.

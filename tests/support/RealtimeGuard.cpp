@@ -113,6 +113,34 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
     std::free (p);
 }
 
+// C code allocates through malloc and friends (the noise suppressor's runtime grows its memory
+// with realloc): glibc's own entry points do the work, the count sees every call.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+
+    void* malloc (std::size_t size)
+    {
+        if (guardDepth > 0)
+            ++allocationCount;
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        if (guardDepth > 0)
+            ++allocationCount;
+        return __libc_calloc (count, size);
+    }
+    void* realloc (void* p, std::size_t size)
+    {
+        if (guardDepth > 0)
+            ++allocationCount;
+        return __libc_realloc (p, size);
+    }
+}
+
 // Blocking locks are counted; try-locks are not, since they never wait.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Counts heap allocations and blocking mutex locks made by the current thread
-// while a RealtimeGuard is alive. Used to prove the audio path is real-time safe.
+// Counts heap allocations (operator new, and C's malloc, calloc and realloc) and blocking
+// mutex locks made by the current thread while a RealtimeGuard is alive. Used to prove the
+// audio path is real-time safe.
 struct RealtimeGuard
 {
     RealtimeGuard();

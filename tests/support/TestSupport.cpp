@@ -40,6 +40,27 @@ std::vector<float> noise (int numSamples, float amplitude, int seed)
     return x;
 }
 
+std::vector<float> pinkNoise (int numSamples, float rmsLevelDb, int seed)
+{
+    // Paul Kellet's economy filter over white noise: within 0.5 dB of -3 dB per octave across
+    // the audio band.
+    const auto white = noise (numSamples, 1.0f, seed);
+    std::vector<float> x ((size_t)numSamples);
+    double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double w = white[i];
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        x[i] = (float)(b0 + b1 + b2 + w * 0.1848);
+    }
+    const float gain = std::pow (10.0f, (rmsLevelDb - rmsDb (x)) / 20.0f);
+    for (auto& v : x)
+        v *= gain;
+    return x;
+}
+
 std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, float amplitude, int harmonics)
 {
     std::vector<float> x ((size_t)numSamples, 0.0f);

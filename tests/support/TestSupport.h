@@ -17,6 +17,8 @@ std::vector<float> sine (double frequency, double sampleRate, int numSamples, fl
 std::vector<float> impulse (int numSamples, int position = 0, float amplitude = 1.0f);
 std::vector<float> dc (int numSamples, float value);
 std::vector<float> noise (int numSamples, float amplitude = 0.5f, int seed = 1);
+// Pink (1/f) noise scaled to the given RMS level in dBFS.
+std::vector<float> pinkNoise (int numSamples, float rmsLevelDb, int seed = 1);
 // A voice-like tone: fundamental plus decaying harmonics up to Nyquist.
 std::vector<float> harmonicTone (double f0, double sampleRate, int numSamples, float amplitude = 0.5f,
                                  int harmonics = 12);
