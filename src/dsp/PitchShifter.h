@@ -71,7 +71,10 @@ private:
     bool writeGrain (bool fromNewestIfLate) noexcept;
     void pushOutput (float left, float right, double source) noexcept;
     int grainForUse() const noexcept;
-    int findSplicePoint (int64_t v, int s) noexcept;
+    // Splice search radius for a grain: a quarter grain, or half the period of the lowest
+    // shifted voice if that is more.
+    int searchRadius (int grain) const noexcept;
+    int findSplicePoint (int64_t v, int s, int freeRadius) noexcept;
     int expectedWetDelay() const noexcept;
     void followWetDelay (double lag) noexcept;
     float readDry (int ch) const noexcept;
@@ -91,6 +94,10 @@ private:
     int maxGrainSamples = 0;
     int maxOverlap = 0;
     int maxSearch = 0;
+    int periodSearch = 1;
+    // The lowest fundamental the shifters serve after shifting (a deep voice taken down a
+    // tritone), with room to spare.
+    static constexpr double lowestShiftedVoiceHz = 50.0;
 
     Ring inputRing;
     int64_t inputCount = 0;
@@ -126,6 +133,7 @@ private:
     int dryFadeLength = 1;
     int dryFadeRemaining = 0;
     int lagWindow = 1;
+    double lagToleranceLimit = 1.0;
     int lagCount = 0;
     double lagSum = 0.0;
     double lagLow = 0.0;
@@ -133,6 +141,9 @@ private:
 
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;
+    // Score handicap per half period of the lowest voice beyond a quarter grain from the
+    // nominal splice point.
+    static constexpr double farSplicePenalty = 0.005;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchShifter)
 };
