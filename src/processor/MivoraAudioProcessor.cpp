@@ -110,6 +110,14 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     compressor.prepare (2.0 * sampleRate, 2 * maxBlock);
     deEsser.prepare (2.0 * sampleRate, 2 * maxBlock);
     characterEq.prepare (sampleRate);
+    // The linear-phase filter is designed from the equaliser in prepare, so it gets the current
+    // Character settings first (the chain only sets them from the first block on).
+    characterEq.setCurve (dsp::choiceIndex (param (ParamIndex::characterEqCurve), 8));
+    characterEq.setLowGain (param (ParamIndex::characterLowGain));
+    characterEq.setMidGain (param (ParamIndex::characterMidGain));
+    characterEq.setHighGain (param (ParamIndex::characterHighGain));
+    characterEq.setLowCut (param (ParamIndex::characterLowCut));
+    characterEq.setHighCut (param (ParamIndex::characterHighCut));
     outputLimiter.prepare (sampleRate);
 
     denoiser.prepare (sampleRate, maxBlock);
@@ -634,6 +642,10 @@ void MivoraAudioProcessor::processCharacter (juce::AudioBuffer<float>& buffer) n
         // A filter resumed after a spell unused would replay the audio it last held.
         if (!linearPhaseRan)
             linearPhaseEq.reset();
+        // An offline render cannot wait for the message thread's timer: the new response is
+        // built here, before this block.
+        if (isNonRealtime())
+            linearPhaseEq.rebuildNowIfChanged();
         linearPhaseEq.process (buffer);
     }
     else
