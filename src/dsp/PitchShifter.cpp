@@ -17,9 +17,14 @@ void PitchShifter::Ring::clear()
         std::fill (d.begin(), d.end(), 0.0f);
 }
 
-void PitchShifter::prepare (double newSampleRate, int)
+void PitchShifter::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, static_cast<juce::uint32> (std::max (maxBlockSize, 1)), 2});
+}
+
+void PitchShifter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
     const auto r = static_cast<float> (sampleRate);
 
     glideSamples = std::max (static_cast<int> (r * 0.01f), 1);
@@ -53,7 +58,7 @@ void PitchShifter::prepare (double newSampleRate, int)
     reset();
 }
 
-void PitchShifter::reset()
+void PitchShifter::reset() noexcept
 {
     inputRing.clear();
     resampledRing.clear();
@@ -191,12 +196,30 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer, int startSample, i
         return;
     startSample = std::clamp (startSample, 0, buffer.getNumSamples());
     numSamples = std::clamp (numSamples, 0, buffer.getNumSamples() - startSample);
-    float* left = buffer.getWritePointer (0, startSample);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
-    process (left, right, numSamples);
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (startSample),
+                                                                    static_cast<size_t> (numSamples));
+    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void PitchShifter::process (float* left, float* right, int numSamples)
+{
+    processPair (left, right, numSamples);
+}
+
+void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    auto& block = context.getOutputBlock();
+    if (block.getNumChannels() == 0)
+        return;
+
+    processPair (block.getChannelPointer (0), block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr,
+                 static_cast<int> (block.getNumSamples()));
+}
+
+void PitchShifter::processPair (float* left, float* right, int numSamples) noexcept
 {
     if (mix <= 0.0f || !prepared || numSamples <= 0 || left == nullptr)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
 #include <vector>
@@ -19,10 +20,9 @@ class PitchShifter final
 public:
     PitchShifter() = default;
 
-    // Sizes every buffer; the block size is not needed (processing runs sample by sample),
-    // it is accepted so the shifter prepares like every other module.
-    void prepare (double sampleRate, int maxBlockSize = 0);
-    void reset();
+    // Sizes every buffer (the block size is not needed: processing runs sample by sample).
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
     // Pitch in semitones (clamped to +-24); a change glides over 10 ms.
     void setSemitones (float semitones);
@@ -37,11 +37,17 @@ public:
     // Grain length in ms, clamped to 5 .. 80 (and to 80 ms of samples at the prepared rate).
     void setGrainMs (float ms);
 
-    // In place. A one-channel buffer is treated as a pair of identical channels and only
-    // channel 0 is written. Any block length works, including 0.
+    // In place. A one-channel block is treated as a pair of identical channels and only channel 0
+    // is written; channels past the second pass unchanged. Any block length works, including 0.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    // right may be nullptr for a mono stream.
+    // Kept while callers move to the prepare/process contract.
     void process (float* left, float* right, int numSamples);
 
     float getMix() const noexcept { return mix; }
@@ -66,6 +72,8 @@ private:
         float& at (int ch, int64_t position) noexcept { return data[ch][static_cast<size_t> (position % size)]; }
     };
 
+    // right may be nullptr for a mono stream.
+    void processPair (float* left, float* right, int numSamples) noexcept;
     void pushInput (float left, float right) noexcept;
     void resampleAhead() noexcept;
     bool writeGrain (bool fromNewestIfLate) noexcept;

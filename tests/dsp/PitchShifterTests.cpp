@@ -17,8 +17,12 @@ double semitonesBetween (double from, double to)
 juce::AudioBuffer<float> runShifter (PitchShifter& shifter, const juce::AudioBuffer<float>& input, int blockSize)
 {
     juce::AudioBuffer<float> out (input);
+    juce::dsp::AudioBlock<float> whole (out);
     for (int start = 0; start < out.getNumSamples(); start += blockSize)
-        shifter.process (out, start, std::min (blockSize, out.getNumSamples() - start));
+    {
+        auto block = whole.getSubBlock ((size_t)start, (size_t)std::min (blockSize, out.getNumSamples() - start));
+        shifter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
     return out;
 }
 
@@ -628,7 +632,7 @@ TEST_P (PitchShifterLowVoices, ShiftsCleanlyToTheTargetPitch)
 
     // Configured as the Stage configures it: fully wet, default grain.
     PitchShifter shifter;
-    shifter.prepare (fs, 512);
+    shifter.prepare ({fs, 512, 2});
     shifter.setSemitones (semitones);
     shifter.setMix (100.0f);
     const auto out = test::channel (runShifter (shifter, test::toStereo (test::sine (f0, fs, n, 0.5f)), 512), 0);
