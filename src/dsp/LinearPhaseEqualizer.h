@@ -31,8 +31,8 @@ public:
     ~LinearPhaseEqualizer() override;
 
     // Message thread, never while process runs. The design mirrors that equaliser, so prepare
-    // takes it beside the spec; it must already hold the current settings, whose response is
-    // active from the first block. The convolution is sized for 2 channels whatever the spec.
+    // takes it beside the ProcessSpec; it must already hold the current settings, whose response is
+    // active from the first block. The convolution is sized for 2 channels whatever the ProcessSpec says.
     void prepare (const juce::dsp::ProcessSpec& spec, CharacterEqualizer& equalizer);
     void reset() noexcept;
 

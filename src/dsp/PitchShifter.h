@@ -11,8 +11,9 @@
 // splicing each grain where it best matches the previous grain's tail (normalised
 // cross-correlation) and joining them with a raised-cosine crossfade.
 //
-// The wet path is delayed by about a grain and a quarter (more or less with the ratio, and
-// wandering with the splice points). The dry share of the mix is read from a delay line at the
+// The wet path is delayed by about a grain plus the splice search's reach (a quarter grain, or
+// half a period of the lowest voice served, whichever is more), more or less with the ratio and
+// wandering with the splice points. The dry share of the mix is read from a delay line at the
 // wet path's own measured delay, so a partial mix blends two copies of the voice that start
 // together instead of one that echoes the other.
 class PitchShifter final
