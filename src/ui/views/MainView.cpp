@@ -142,6 +142,20 @@ void MainView::applyFirstRunModulePresets()
         return;
     applyInitialModulePresets (apvts);
     context.markStateInitialised();
+    // A Linux VST3 host builds the editor before attaching it, while the plug-in's messages still
+    // run on a thread of their own: changes made then reach the host only with audio blocks.
+    firstRunAnnouncePending = !juce::MessageManager::getInstance()->isThisTheMessageThread();
+}
+
+void MainView::announceFirstRunToHost()
+{
+    if (!firstRunAnnouncePending || !juce::MessageManager::getInstance()->isThisTheMessageThread())
+        return;
+    firstRunAnnouncePending = false;
+    for (int m = 0; m < numPresetModules; ++m)
+        for (const auto& value : getModulePresets (static_cast<PresetModule> (m)).front().values)
+            if (auto* parameter = apvts.getParameter (value.id))
+                parameter->setValueNotifyingHost (parameter->getValue());
 }
 
 void MainView::startMasterPresets()

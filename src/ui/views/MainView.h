@@ -39,6 +39,8 @@ public:
     void setFocusReturnTarget (juce::Component* component);
     // Closes every right-click menu the view's controls opened.
     void closePopups();
+    // Once on screen: tells the host again of first-run values it could not hear of when set.
+    void announceFirstRunToHost();
 
     // Control, Character, Atmosphere, Texture, Motion, Pitcher.
     std::array<ModuleFrame*, 6> getFrames() noexcept;
@@ -85,6 +87,7 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 6> bypassAttachments;
     std::vector<std::unique_ptr<RightClickReset>> bypassResets;
     ModulePresetSelection presetSelection;
+    bool firstRunAnnouncePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainView)
 };

@@ -26,7 +26,7 @@ MivoraAudioProcessorEditor::~MivoraAudioProcessorEditor()
     // What the editor opened refers to it, its look-and-feel and the processor: closed first.
     mainView.closePopups();
     desktopWindows.closeAll();
-    focusTaker.stopTimer();
+    showingWatcher.stopTimer();
 
     getThemeChangeBroadcaster().removeChangeListener (this);
     setLookAndFeel (nullptr);
@@ -77,27 +77,30 @@ void MivoraAudioProcessorEditor::resized()
 
 void MivoraAudioProcessorEditor::visibilityChanged()
 {
-    takeKeyboardFocusWhenShowing();
+    watchForShowing();
 }
 
 void MivoraAudioProcessorEditor::parentHierarchyChanged()
 {
-    takeKeyboardFocusWhenShowing();
+    watchForShowing();
 }
 
-void MivoraAudioProcessorEditor::takeKeyboardFocusWhenShowing()
+void MivoraAudioProcessorEditor::watchForShowing()
 {
     if (focusTaken || !isVisible())
         return;
-    focusTaker.triesLeft = 100;
-    focusTaker.startTimer (50);
-    focusTaker.timerCallback();
+    showingWatcher.triesLeft = 100;
+    showingWatcher.startTimer (50);
+    showingWatcher.timerCallback();
 }
 
-void MivoraAudioProcessorEditor::FocusTaker::timerCallback()
+void MivoraAudioProcessorEditor::ShowingWatcher::timerCallback()
 {
     if (editor.isShowing())
+    {
+        editor.mainView.announceFirstRunToHost();
         editor.grabKeyboardFocus();
+    }
     if (editor.hasKeyboardFocus (true))
         editor.focusTaken = true;
     if (editor.focusTaken || --triesLeft <= 0)

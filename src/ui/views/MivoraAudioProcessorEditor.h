@@ -34,13 +34,13 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
-    void takeKeyboardFocusWhenShowing();
+    void watchForShowing();
 
     // The framework ignores a focus request before the window is on screen, and a host may map its
-    // window later still: retry briefly until the editor holds the focus once.
-    struct FocusTaker final : juce::Timer
+    // window later still: once the editor shows, retry briefly until it holds the focus once.
+    struct ShowingWatcher final : juce::Timer
     {
-        explicit FocusTaker (MivoraAudioProcessorEditor& e) : editor (e) {}
+        explicit ShowingWatcher (MivoraAudioProcessorEditor& e) : editor (e) {}
         void timerCallback() override;
         MivoraAudioProcessorEditor& editor;
         int triesLeft = 0;
@@ -50,7 +50,7 @@ private:
     MivoraLookAndFeel lookAndFeel;
     MainView mainView;
     DesktopWindowCloser desktopWindows;
-    FocusTaker focusTaker{*this};
+    ShowingWatcher showingWatcher{*this};
     bool focusTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessorEditor)
