@@ -141,6 +141,32 @@ TEST (Editor, KeyboardWithoutAClickAndHotkeyLearnedFromMute)
     EXPECT_TRUE (open.view().bottomBar.muteButton.getToggleState());
 }
 
+// Nothing inside the editor takes the keyboard from it: a click on a button or selector would
+// otherwise swallow Return and the learned keys.
+TEST (Editor, NoControlTakesTheKeyboard)
+{
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    EXPECT_TRUE (open.editor->getWantsKeyboardFocus());
+
+    int controls = 0;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+                ++controls;
+            EXPECT_FALSE (child->getWantsKeyboardFocus() && child->getMouseClickGrabsKeyboardFocus())
+                << child->getName() << " in " << parent.getName();
+            walk (*child);
+        }
+    };
+    open.view().setStageShown (true);
+    walk (*open.editor);
+    EXPECT_GT (controls, 20);
+}
+
 // What the editor opened closes with it, before the things it refers to go.
 TEST (Editor, OpenMenusCloseWithTheEditor)
 {
