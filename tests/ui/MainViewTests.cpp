@@ -57,6 +57,7 @@ TEST_F (MainViewTest, LayoutAtTheEditorSize)
     const Row modulePage[] = {
         {"topBar", &v.topBar, {12, 12, 1176, 32}},
         {"stageButton", &v.topBar.stageButton, {1086, 0, 90, 32}},
+        {"help line", &v.topBar.hoverLabel, {566, 0, 402, 32}},
         {"bottomBar", &bottom, {12, 592, 1176, 56}},
         {"stageView", &v.stageView, {12, 54, 1176, 528}},
         {"instrumentEqView", &v.instrumentEqView, {12, 54, 1176, 528}},
