@@ -1,0 +1,27 @@
+# Run by CTest: cmake -DROOT=<source folder> -P CheckUiIncludes.cmake
+# Fails, naming file and line, when a file under src/ui includes processor/MivoraAudioProcessor.h.
+cmake_minimum_required(VERSION 3.22)
+set(known_exceptions
+    "src/ui/views/MivoraAudioProcessorEditor.cpp" # KNOWN EXCEPTION until the editor reaches the processor only through its context: delete this line then
+)
+
+file(GLOB_RECURSE ui_files LIST_DIRECTORIES false "${ROOT}/src/ui/*")
+set(found "")
+foreach(file IN LISTS ui_files)
+    file(RELATIVE_PATH relative "${ROOT}" "${file}")
+    if(relative IN_LIST known_exceptions)
+        continue()
+    endif()
+    file(STRINGS "${file}" lines)
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*/)?MivoraAudioProcessor\\.h[\">]")
+            string(APPEND found "  ${relative}:${number}: ${line}\n")
+        endif()
+    endforeach()
+endforeach()
+
+if(found)
+    message(FATAL_ERROR "The interface must not include the processor's header:\n${found}")
+endif()
