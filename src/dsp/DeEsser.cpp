@@ -106,7 +106,7 @@ void DeEsser::process (juce::dsp::AudioBlock<float> block) noexcept
     if (listen)
     {
         // Listening shows the watched band; the detector and the cut stand still meanwhile.
-        for (int ch = 0; ch < filtered; ++ch)
+        for (int ch = 0; numSamples > 0 && ch < filtered; ++ch)
         {
             auto* x = block.getChannelPointer (static_cast<size_t> (ch));
             for (int i = 0; i < numSamples; ++i)
@@ -142,7 +142,8 @@ void DeEsser::process (juce::dsp::AudioBlock<float> block) noexcept
     reductionDb += (target - reductionDb) * 0.3f;
 
     updateCutFilter (reductionDb);
-    for (int ch = 0; ch < filtered; ++ch)
+    // An empty block has no channel pointers to ask for.
+    for (int ch = 0; numSamples > 0 && ch < filtered; ++ch)
     {
         auto* x = block.getChannelPointer (static_cast<size_t> (ch));
         for (int i = 0; i < numSamples; ++i)
