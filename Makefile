@@ -1,5 +1,6 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
+ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build deps bench clean
@@ -16,11 +17,15 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
+# Both runs always happen; the target fails if either fails.
 test: build
-	bash scripts/run-tests.sh $(BUILD_DIR)
+	@status=0; \
+	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
+	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
+	exit $$status
 
 bench: build
 	"$(BUILD_DIR)/MivoraBench"
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
