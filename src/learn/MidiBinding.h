@@ -24,8 +24,8 @@ struct MidiBinding
     juce::String paramID;
     int padIndex = -1;
 
-    // The parameter paramID names, looked up once when the binding is loaded or learned so
-    // that events need no search by name. Null for pads and for names the tree does not know;
-    // never saved.
+    // The parameter paramID names, looked up when the binding is learned, or for a loaded list
+    // once at its first event, so that events need no search by name. Null for pads and for
+    // names the tree does not know; never saved.
     juce::RangedAudioParameter* resolvedParameter = nullptr;
 };
