@@ -64,6 +64,7 @@ InstrumentContent::InstrumentContent (HoverInfoTarget& hoverTarget, juce::AudioP
     const auto& names = getAlgorithmNames();
     for (int k = 0; k < names.size(); ++k)
         algorithmBox.addItem (names[k], k + 1);
+    keepKeyboardFocusAway (algorithmBox);
     addAndMakeVisible (algorithmBox);
 
     // The selector shows what it finds now and the user's later choices; it is not attached.
