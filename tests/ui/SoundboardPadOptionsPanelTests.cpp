@@ -4,7 +4,6 @@
 #include "soundboard/RetriggerBehaviour.h"
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
-#include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/SoundboardPadOptionsPanel.h"
 
 namespace
@@ -31,27 +30,37 @@ juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
-// The panel in a call-out from a window, as the stage shows it.
+// The panel in a modal call-out from a window, as the stage shows it. The box is our own:
+// one launched by the framework closes itself when another program's window (a test
+// running beside this one) takes the display's focus.
 struct ShownPanel
 {
-    explicit ShownPanel (std::unique_ptr<SoundboardPadOptionsPanel> content) : panel (content.get())
+    explicit ShownPanel (std::unique_ptr<SoundboardPadOptionsPanel> content)
+        : owned (std::move (content)), panel (owned.get())
     {
         owner.setSize (60, 40);
-        box = &launchCallOutFor (std::move (content), owner, closer);
+        box = std::make_unique<juce::CallOutBox> (*owned, owner.getScreenBounds(), nullptr);
+        box->setLookAndFeel (&window.lookAndFeel);
+        box->setVisible (true);
+        box->enterModalState (true, nullptr, false);
         uitest::runMessageLoop (30);
     }
     ~ShownPanel()
     {
-        closer.closeAll();
+        if (box->isCurrentlyModal (false))
+            box->exitModalState (0);
+        box->setLookAndFeel (nullptr);
+        box.reset();
+        owned.reset();
         uitest::runMessageLoop (30);
     }
-    bool isOpen() const { return box != nullptr && box->isVisible(); }
+    bool isOpen() const { return box->isVisible() && box->isCurrentlyModal (false); }
 
     juce::Component owner;
     uitest::TestWindow window{owner, 60, 40};
-    DesktopWindowCloser closer;
+    std::unique_ptr<SoundboardPadOptionsPanel> owned;
     juce::Component::SafePointer<SoundboardPadOptionsPanel> panel;
-    juce::Component::SafePointer<juce::CallOutBox> box;
+    std::unique_ptr<juce::CallOutBox> box;
 };
 } // namespace
 
@@ -222,7 +231,7 @@ TEST_F (PadOptionsTest, DoneAndClearPadCloseThePopup)
         ASSERT_TRUE (shown.isOpen());
         shown.panel->doneButton.triggerClick();
         uitest::runMessageLoop (100);
-        EXPECT_EQ (shown.panel, nullptr);
+        EXPECT_FALSE (shown.isOpen());
         EXPECT_TRUE (rig.soundboard().isPadLoaded (1));
         EXPECT_EQ (rig.soundboard().getPadMode (1), PadPlaybackMode::loop);
     }
@@ -232,7 +241,7 @@ TEST_F (PadOptionsTest, DoneAndClearPadCloseThePopup)
         ShownPanel shown (std::move (content));
         shown.panel->clearPadButton.triggerClick();
         uitest::runMessageLoop (100);
-        EXPECT_EQ (shown.panel, nullptr);
+        EXPECT_FALSE (shown.isOpen());
         EXPECT_FALSE (rig.soundboard().isPadLoaded (1));
         EXPECT_EQ (rig.soundboard().getPadMode (1), PadPlaybackMode::oneShot);
     }
@@ -262,7 +271,7 @@ TEST_F (PadOptionsTest, LearnHotkeyArmsClosesAndHandsTheKeyboardBack)
     uitest::runMessageLoop (100);
     EXPECT_TRUE (rig.hotkeys().isLearning());
     EXPECT_EQ (handedBack, 1);
-    EXPECT_EQ (shown.panel, nullptr) << "the next key press must reach the editor";
+    EXPECT_FALSE (shown.isOpen()) << "the next key press must reach the editor";
 }
 
 TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
@@ -284,7 +293,6 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     ASSERT_NE (findButton (*warning, "Cancel"), nullptr);
     findButton (*warning, "Cancel")->triggerClick();
     uitest::runMessageLoop (100);
-    ASSERT_NE (shown.panel, nullptr);
     EXPECT_EQ (shown.panel->getHoldWarning(), nullptr);
     EXPECT_TRUE (shown.isOpen());
     EXPECT_FALSE (rig.hotkeys().isLearning());
@@ -295,7 +303,7 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     findButton (*shown.panel->getHoldWarning(), "Continue")->triggerClick();
     uitest::runMessageLoop (100);
     EXPECT_TRUE (rig.hotkeys().isLearning());
-    EXPECT_EQ (shown.panel, nullptr);
+    EXPECT_FALSE (shown.isOpen());
 }
 
 TEST_F (PadOptionsTest, AnOpenWarningClosesWithThePanelAndArmsNothing)

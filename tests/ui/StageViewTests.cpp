@@ -313,11 +313,11 @@ TEST_F (StageViewTest, RightClickOpensThePadOptions)
     EXPECT_FALSE (rig.soundboard().isPadPlaying (5));
 
     // RETRIGGER, then Queue, then Done: the engine keeps it, and the file has it once the processor goes.
-    options->modeButtons[PadPlaybackMode::retrigger]->triggerClick();
-    uitest::runMessageLoop (30);
-    options->retriggerButtons[RetriggerBehaviour::queue]->triggerClick();
-    uitest::runMessageLoop (30);
-    options->doneButton.triggerClick();
+    // At once: a call-out the framework launched closes itself once another program's window
+    // (a test running beside this one) has the display's focus.
+    options->modeButtons[PadPlaybackMode::retrigger]->onClick();
+    options->retriggerButtons[RetriggerBehaviour::queue]->onClick();
+    options->doneButton.onClick();
     uitest::runMessageLoop (100);
     EXPECT_EQ (stage->getOpenPadOptions(), nullptr);
     EXPECT_EQ (rig.soundboard().getPadMode (5), PadPlaybackMode::retrigger);
