@@ -293,6 +293,17 @@ TEST_F (StageViewTest, AnEmptyPadOpensAChooserThatLoadsTheFile)
     uitest::runMessageLoop (100);
     EXPECT_FALSE (rig.soundboard().isPadLoaded (9));
     EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+
+    // A chooser still open when the page goes closes with it and loads nothing.
+    window.click (centreOf (stage->getPad (10)));
+    uitest::runMessageLoop (100);
+    ASSERT_NE (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+    window.removeAllChildren();
+    stage.reset();
+    uitest::runMessageLoop (50);
+    EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE (rig.soundboard().isPadLoaded (10));
 }
 
 TEST_F (StageViewTest, RightClickOpensThePadOptions)
