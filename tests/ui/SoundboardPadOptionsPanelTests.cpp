@@ -96,7 +96,7 @@ TEST_F (PadOptionsTest, RowsFillTheFixedSize)
 
 TEST_F (PadOptionsTest, TextsAndTheThemeFromTheStart)
 {
-    for (int themeIndex : {3, 8})
+    for (int themeIndex : {7, 3}) // the light Mocha panel and a dark one
     {
         uitest::ScopedTheme scoped (themeIndex);
         const auto& theme = getTheme (themeIndex);
