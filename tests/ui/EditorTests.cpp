@@ -239,7 +239,71 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
-    EXPECT_EQ (pixelAt ({300, 300}), 0x0D0E12u) << "the stage fills its area";
+    // Between the instrument and vocal effects frames.
+    const juce::Point<int> stageGap (482, 300);
+    EXPECT_EQ (pixelAt (stageGap), 0x0D0E12u) << "the stage fills its area";
+
+    // The stage's own controls: an effect toggle, a pad, its options and the instrument's power menu.
+    auto& stage = open.view().stageView;
+    const auto centreIn = [&] (juce::Component& c)
+    { return editor.getLocalPoint (&c, c.getLocalBounds().getCentre()); };
+    auto& chipmunk = *stage.vocalEffectsContent.effectButtons[4];
+    EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 1.0f; })) << "Chipmunk";
+    // A click on the bare stage takes the pointer off the button, so its face is not highlighted.
+    EXPECT_TRUE (clickAt (stageGap, [] { return true; }));
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&chipmunk, juce::Point<int> (6, chipmunk.getHeight() - 4))), 0x1D9E75u);
+    EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 0.0f; }));
+
+    const auto wav = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Horn.wav");
+    {
+        juce::AudioBuffer<float> data (1, 44100);
+        data.clear();
+        juce::WavAudioFormat format;
+        auto stream = wav.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    }
+    p.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (p.getSoundboard().loadPadFile (0, wav));
+    auto& pad = stage.getPad (0);
+    EXPECT_TRUE (waitFor ([&] { return pad.getDisplayName() == "Horn"; }));
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
+               getTheme (0).panel.getARGB() & 0xFFFFFFu);
+    const auto playing = [&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        block.clear();
+        p.processBlock (block, midi);
+        return pad.isPlaying();
+    };
+    EXPECT_TRUE (clickAt (centreIn (pad), playing)) << "a loaded ONE SHOT pad";
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
+               getTheme (0).accent.getARGB() & 0xFFFFFFu);
+    wav.deleteFile();
+
+    const auto pad6 = editor.localPointToGlobal (centreIn (stage.getPad (5)));
+    x.click (pad6.x, pad6.y, 3);
+    EXPECT_TRUE (waitFor ([&] { return stage.getOpenPadOptions() != nullptr; })) << "pad 6's options";
+    if (auto* options = stage.getOpenPadOptions())
+    {
+        EXPECT_EQ (options->titleLabel.getText(), "Pad 6 (empty)");
+        stage.closePopups();
+    }
+
+    auto& power = stage.instrumentFrame.bypassButton;
+    EXPECT_FALSE (power.getToggleState());
+    const auto powerAt = editor.localPointToGlobal (centreIn (power));
+    x.click (powerAt.x, powerAt.y, 3);
+    EXPECT_TRUE (waitFor ([&] { return uitest::findOpenRightClickPopup() != nullptr; })) << "instrument power menu";
+    if (auto* popup = uitest::findOpenRightClickPopup())
+    {
+        const auto reset = popup->resetButton.getScreenBounds().getCentre();
+        x.click (reset.x, reset.y);
+        EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_on") == 1.0f; })) << "RESET turns it on";
+    }
+
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
     EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);
 }

@@ -103,6 +103,11 @@ TEST_F (MainViewTest, LayoutAtTheEditorSize)
         // The gain knob is hidden on the stage: the title takes its room.
         {"motion title", &v.motionFrame.titleLabel, {10, 10, 175, 18}},
         {"atmosphere selector", &v.atmosphereFrame.presetSelector, {36, 72, 151, 22}},
+        {"pad 1", &v.stageView.getPad (0), {22, 22, 141, 56}},
+        {"pad 6", &v.stageView.getPad (5), {320, 86, 141, 56}},
+        {"pad 12", &v.stageView.getPad (11), {320, 214, 141, 56}},
+        {"instrumentFrame", &v.stageView.instrumentFrame, {18, 284, 448, 226}},
+        {"vocalEffectsFrame", &v.stageView.vocalEffectsFrame, {476, 16, 222, 496}},
     };
     for (const auto& row : stagePage)
         EXPECT_EQ (row.component->getBounds(), row.expected) << "stage: " << row.name;

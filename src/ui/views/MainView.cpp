@@ -43,6 +43,7 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
       textureFrame ("Texture", "FX", presetNames (PresetModule::texture), texturePanel, topBar, true, true, true),
       motionFrame ("Motion", "FX", presetNames (PresetModule::motion), motionPanel, topBar, true, true, true),
       pitcherFrame ("Pitcher", "Pitch Correction", {}, pitcherPanel, topBar, true, false, false),
+      stageView (c.getValueTreeState(), topBar, c.getSoundboard(), c.getMidiLearn(), c.getHotkeys()),
       presetSelection (c.getValueTreeState())
 {
     addAndMakeVisible (topBar);
@@ -61,6 +62,10 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
     }
 
     bindFrames();
+
+    // The stage's EQ and PREAMP buttons open their pages on the right button.
+    stageView.instrumentContent.eqButton.onRightClick = [this] { showInstrumentEqView(); };
+    stageView.instrumentContent.preampButton.onRightClick = [this] { showInstrumentPreampView(); };
 
     topBar.stageButton.setClickingTogglesState (true);
     topBar.stageButton.onClick = [this] { stageButtonClicked(); };
@@ -177,6 +182,7 @@ void MainView::setFocusReturnTarget (juce::Component* component)
     for (auto& reset : bypassResets)
         reset->setFocusReturnTarget (component);
     bottomBar.setFocusReturnTarget (component);
+    stageView.setFocusReturnTarget (component);
 }
 
 void MainView::closePopups()
@@ -184,6 +190,7 @@ void MainView::closePopups()
     for (auto& reset : bypassResets)
         reset->closePopup();
     bottomBar.closePopups();
+    stageView.closePopups();
     for (auto* frame : getFrames())
         frame->closePopups();
 }

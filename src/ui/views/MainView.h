@@ -13,6 +13,7 @@
 #include "ui/views/BottomBar.h"
 #include "ui/views/ModuleFrame.h"
 #include "ui/views/PagePlaceholders.h"
+#include "ui/views/StageView.h"
 #include "ui/views/TopBar.h"
 
 // The root view inside the editor: the bars, the six module frames, the stage page and the
@@ -77,7 +78,7 @@ public:
     ModuleFrame motionFrame;
     ModulePanelPlaceholder pitcherPanel;
     ModuleFrame pitcherFrame;
-    StagePlaceholder stageView;
+    StageView stageView;
     PagePlaceholder instrumentEqView;
     PagePlaceholder instrumentPreampView;
 
