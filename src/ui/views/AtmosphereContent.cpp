@@ -5,7 +5,6 @@
 #include "core/ParamIDs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/views/CutRangeFollower.h"
 #include "ui/views/ParameterValues.h"
 
 namespace
@@ -112,9 +111,9 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     enablePercentagePopup (cutRangeSlider);
     lowCutParameter = parameters.getParameter (ParamIDs::atmosphereLowCut);
     highCutParameter = parameters.getParameter (ParamIDs::atmosphereHighCut);
-    CutRangeFollower::showParameters (cutRangeSlider, lowCutParameter, highCutParameter);
-    cutRangeSlider.onValueChange = [this]
-    { CutRangeFollower::writeParameters (cutRangeSlider, lowCutParameter, highCutParameter); };
+    cutFollower = std::make_unique<CutRangeFollower> (cutRangeSlider, lowCutParameter, highCutParameter);
+    cutFollower->showParameters();
+    cutRangeSlider.onValueChange = [this] { cutFollower->writeParameters(); };
 
     for (auto* label : {&lowCutLabel, &highCutLabel})
     {
@@ -203,7 +202,7 @@ void AtmosphereContent::timerCallback()
             rateBox.setSelectedIndex (rate, false);
     }
     if (!cutRangeSlider.isMouseButtonDown())
-        CutRangeFollower::followParameters (cutRangeSlider, lowCutParameter, highCutParameter);
+        cutFollower->followParameters();
 
     if (!compact)
     {

@@ -13,6 +13,7 @@
 #include "ui/toolkit/RightClickSlider.h"
 #include "ui/toolkit/RotaryKnob.h"
 #include "ui/toolkit/SendMeterTrio.h"
+#include "ui/views/CutRangeFollower.h"
 #include "ui/views/RangeSliderRightClickReset.h"
 
 // The panel of the Atmosphere module: reverb at the left and delay at the right, each with its
@@ -66,6 +67,7 @@ private:
     juce::RangedAudioParameter* decayParameter = nullptr;
     juce::RangedAudioParameter* lowCutParameter = nullptr;
     juce::RangedAudioParameter* highCutParameter = nullptr;
+    std::unique_ptr<CutRangeFollower> cutFollower;
     juce::RangedAudioParameter* rateParameter = nullptr;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

@@ -3,7 +3,6 @@
 #include "core/ParamIDs.h"
 #include "ui/toolkit/RotaryKnob.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/views/CutRangeFollower.h"
 #include "ui/views/ParameterValues.h"
 
 namespace
@@ -56,9 +55,9 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     enablePercentagePopup (cutRangeSlider);
     lowCutParameter = parameters.getParameter (ParamIDs::characterLowCut);
     highCutParameter = parameters.getParameter (ParamIDs::characterHighCut);
-    CutRangeFollower::showParameters (cutRangeSlider, lowCutParameter, highCutParameter);
-    cutRangeSlider.onValueChange = [this]
-    { CutRangeFollower::writeParameters (cutRangeSlider, lowCutParameter, highCutParameter); };
+    cutFollower = std::make_unique<CutRangeFollower> (cutRangeSlider, lowCutParameter, highCutParameter);
+    cutFollower->showParameters();
+    cutRangeSlider.onValueChange = [this] { cutFollower->writeParameters(); };
 
     hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (
         cutRangeSlider, hoverTarget, "Low/High cut -- filters everything outside this range"));
@@ -112,7 +111,7 @@ void CharacterContent::timerCallback()
 {
     // The user's drag wins while the slider is held.
     if (!cutRangeSlider.isMouseButtonDown())
-        CutRangeFollower::followParameters (cutRangeSlider, lowCutParameter, highCutParameter);
+        cutFollower->followParameters();
 }
 
 void CharacterContent::changeListenerCallback (juce::ChangeBroadcaster*)

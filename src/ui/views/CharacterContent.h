@@ -11,6 +11,7 @@
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RightClickSlider.h"
+#include "ui/views/CutRangeFollower.h"
 #include "ui/views/RangeSliderRightClickReset.h"
 
 // The panel of the Character module: low, mid and high bands and Air+ as vertical sliders, the
@@ -47,6 +48,7 @@ private:
 
     juce::RangedAudioParameter* lowCutParameter = nullptr;
     juce::RangedAudioParameter* highCutParameter = nullptr;
+    std::unique_ptr<CutRangeFollower> cutFollower;
 
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> bandAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> vintageAttachment;

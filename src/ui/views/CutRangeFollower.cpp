@@ -2,34 +2,50 @@
 
 #include "ui/views/ParameterValues.h"
 
-namespace CutRangeFollower
+CutRangeFollower::CutRangeFollower (juce::Slider& s, juce::RangedAudioParameter* low, juce::RangedAudioParameter* high)
+    : slider (s), lowParameter (low), highParameter (high)
 {
-void showParameters (juce::Slider& slider, juce::RangedAudioParameter* low, juce::RangedAudioParameter* high)
+}
+
+void CutRangeFollower::rememberThumbs()
+{
+    syncedMin = slider.getMinValue();
+    syncedMax = slider.getMaxValue();
+}
+
+bool CutRangeFollower::thumbsMovedSinceLastSync() const
+{
+    return slider.getMinValue() != syncedMin || slider.getMaxValue() != syncedMax;
+}
+
+void CutRangeFollower::showParameters()
 {
     // Both at once: set one by one, the first could be held back by the other's old place.
-    const double lo = low != nullptr ? readParameterValue (*low) : slider.getMinimum();
-    const double hi = high != nullptr ? readParameterValue (*high) : slider.getMaximum();
+    const double lo = lowParameter != nullptr ? readParameterValue (*lowParameter) : slider.getMinimum();
+    const double hi = highParameter != nullptr ? readParameterValue (*highParameter) : slider.getMaximum();
     slider.setMinAndMaxValues (lo, hi, juce::dontSendNotification);
+    rememberThumbs();
 }
 
-void writeParameters (juce::Slider& slider, juce::RangedAudioParameter* low, juce::RangedAudioParameter* high)
+void CutRangeFollower::writeParameters()
 {
-    writeParameterValue (low, slider.getMinValue());
-    writeParameterValue (high, slider.getMaxValue());
+    writeParameterValue (lowParameter, slider.getMinValue());
+    writeParameterValue (highParameter, slider.getMaxValue());
+    rememberThumbs();
 }
 
-void followParameters (juce::Slider& slider, juce::RangedAudioParameter* low, juce::RangedAudioParameter* high)
+void CutRangeFollower::followParameters()
 {
-    if (low == nullptr || high == nullptr)
+    if (lowParameter == nullptr || highParameter == nullptr || thumbsMovedSinceLastSync())
         return;
 
-    const float lo = readParameterValue (*low), hi = readParameterValue (*high);
+    const float lo = readParameterValue (*lowParameter), hi = readParameterValue (*highParameter);
     if (juce::approximatelyEqual ((float)slider.getMinValue(), lo) &&
         juce::approximatelyEqual ((float)slider.getMaxValue(), hi))
         return;
 
-    const auto limit = [&slider] (double v) { return juce::jlimit (slider.getMinimum(), slider.getMaximum(), v); };
+    const auto limit = [this] (double v) { return juce::jlimit (slider.getMinimum(), slider.getMaximum(), v); };
     slider.setMinAndMaxValues (limit (juce::jmin (lo, hi)), limit (juce::jmax (lo, hi)), juce::dontSendNotification);
+    rememberThumbs();
     slider.repaint();
 }
-} // namespace CutRangeFollower
