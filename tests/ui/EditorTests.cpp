@@ -237,6 +237,34 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
 
+    // The module panels: a mode pair, and the right click on the gate slider that moves nothing but
+    // opens the menu, whose RESET on the colour box gives the clean setting, not the default.
+    EXPECT_TRUE (clickAt ({886, 370}, [&] { return open.value ("power_post_atmosphere") == 1.0f; }))
+        << "Post atmosphere";
+    EXPECT_TRUE (clickAt ({782, 370}, [&] { return open.value ("power_post_atmosphere") == 0.0f; }))
+        << "Pre atmosphere";
+    const float gateBefore = open.value ("control_gate_amount");
+    const auto rightClickAt = [&] (juce::Point<int> local)
+    {
+        const auto screen = editor.localPointToGlobal (local);
+        if (!x.isTopmostAt (window, screen.x, screen.y))
+            x.raise (window);
+        uitest::runMessageLoop (40);
+        x.click (screen.x, screen.y, 3);
+        return waitFor ([] { return uitest::findOpenRightClickPopup() != nullptr; });
+    };
+    EXPECT_TRUE (rightClickAt ({43, 300})) << "gate slider menu";
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (open.value ("control_gate_amount"), gateBefore) << "a right press does not move the gate";
+    open.view().closePopups();
+    EXPECT_EQ (open.value ("control_color_amount"), 100.0f);
+    ASSERT_TRUE (rightClickAt ({149, 346})) << "colour box menu";
+    auto& reset = uitest::findOpenRightClickPopup()->resetButton;
+    const auto resetAt = reset.getScreenBounds().getCentre();
+    x.click (resetAt.x, resetAt.y);
+    EXPECT_TRUE (waitFor ([&] { return open.value ("control_color_amount") == 0.0f; })) << "RESET on Color";
+    EXPECT_EQ (open.view().controlPanel.colorBox.getDisplayText(), "0%");
+
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
     EXPECT_EQ (pixelAt ({300, 300}), 0x0D0E12u) << "the stage fills its area";
