@@ -50,8 +50,7 @@ TEST_F (PanelTest, AtmosphereRateBoxStepsByDragging)
     UI_NEEDS_DISPLAY();
     paneltest::setFromOutside (tree, "atmosphere_delay_rate", 0.0f);
     PanelBoard board (tree, midi, hover);
-    uitest::TestWindow window (board, board.getWidth(), board.getHeight());
-    uitest::runMessageLoop (100); // the display's own events for the new window come first
+    paneltest::OffscreenWindow window (board);
     auto& box = board.atmosphere.rateBox;
     EXPECT_EQ (box.getDisplayText(), "1/2");
 

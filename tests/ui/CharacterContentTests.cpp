@@ -9,9 +9,7 @@ TEST_F (PanelTest, CutSlidersFollowTheParametersExceptWhileHeld)
 {
     UI_NEEDS_DISPLAY();
     PanelBoard board (tree, midi, hover);
-    uitest::TestWindow window (board, board.getWidth(), board.getHeight());
-    // The display's own events for the new window (its pointer crossing) come first.
-    uitest::runMessageLoop (100);
+    paneltest::OffscreenWindow window (board);
 
     struct Row
     {

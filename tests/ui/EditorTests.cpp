@@ -202,7 +202,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     uitest::runMessageLoop (300);
 
     // Parallel tests open windows on the same display: click only when ours is the one hit.
-    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done)
+    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done, int button = 1)
     {
         for (int attempt = 0; attempt < 50; ++attempt)
         {
@@ -213,7 +213,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
                 uitest::runMessageLoop (40);
                 continue;
             }
-            x.click (screen.x, screen.y);
+            x.click (screen.x, screen.y, button);
             return waitFor (done);
         }
         return false;
@@ -246,12 +246,8 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     const float gateBefore = open.value ("control_gate_amount");
     const auto rightClickAt = [&] (juce::Point<int> local)
     {
-        const auto screen = editor.localPointToGlobal (local);
-        if (!x.isTopmostAt (window, screen.x, screen.y))
-            x.raise (window);
-        uitest::runMessageLoop (40);
-        x.click (screen.x, screen.y, 3);
-        return waitFor ([] { return uitest::findOpenRightClickPopup() != nullptr; });
+        return clickAt (
+            local, [] { return uitest::findOpenRightClickPopup() != nullptr; }, 3);
     };
     EXPECT_TRUE (rightClickAt ({43, 300})) << "gate slider menu";
     uitest::runMessageLoop (100);
@@ -261,6 +257,12 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     ASSERT_TRUE (rightClickAt ({149, 346})) << "colour box menu";
     auto& reset = uitest::findOpenRightClickPopup()->resetButton;
     const auto resetAt = reset.getScreenBounds().getCentre();
+    const auto popupWindow = (unsigned long)(juce::pointer_sized_uint)reset.getTopLevelComponent()->getWindowHandle();
+    for (int attempt = 0; attempt < 50 && !x.isTopmostAt (popupWindow, resetAt.x, resetAt.y); ++attempt)
+    {
+        x.raise (popupWindow);
+        uitest::runMessageLoop (40);
+    }
     x.click (resetAt.x, resetAt.y);
     EXPECT_TRUE (waitFor ([&] { return open.value ("control_color_amount") == 0.0f; })) << "RESET on Color";
     EXPECT_EQ (open.view().controlPanel.colorBox.getDisplayText(), "0%");

@@ -7,8 +7,7 @@ TEST_F (PanelTest, EveryControlShowsItsHelpTextWhileTheMouseIsOverIt)
 {
     UI_NEEDS_DISPLAY();
     PanelBoard board (tree, midi, hover);
-    uitest::TestWindow window (board, board.getWidth(), board.getHeight());
-    uitest::runMessageLoop (100); // the display's own events for the new window come first
+    paneltest::OffscreenWindow window (board);
     auto& c = board.control;
     auto& ch = board.character;
     auto& a = board.atmosphere;

@@ -12,8 +12,7 @@ TEST_F (PanelTest, ModePairsShowTheModeInEffect)
 {
     UI_NEEDS_DISPLAY();
     PanelBoard board (tree, midi, hover);
-    uitest::TestWindow window (board, board.getWidth(), board.getHeight());
-    uitest::runMessageLoop (100); // the display's own events for the new window come first
+    paneltest::OffscreenWindow window (board);
 
     struct Row
     {

@@ -9,8 +9,7 @@ TEST_F (PanelTest, RightClickResetGivesEachControlItsValue)
 {
     UI_NEEDS_DISPLAY();
     PanelBoard board (tree, midi, hover);
-    uitest::TestWindow window (board, board.getWidth(), board.getHeight());
-    uitest::runMessageLoop (100); // the display's own events for the new window come first
+    paneltest::OffscreenWindow window (board);
 
     struct Row
     {
@@ -90,8 +89,7 @@ TEST_F (PanelTest, RightClickOnACutSliderResetsTheNearerThumb)
 {
     UI_NEEDS_DISPLAY();
     PanelBoard board (tree, midi, hover);
-    uitest::TestWindow window (board, board.getWidth(), board.getHeight());
-    uitest::runMessageLoop (100); // the display's own events for the new window come first
+    paneltest::OffscreenWindow window (board);
 
     struct Row
     {

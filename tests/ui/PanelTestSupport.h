@@ -149,6 +149,18 @@ struct PanelBoard final : juce::Component
     PitcherContent pitcher;
 };
 
+// A test window out of the display's reach: tests running beside this one move the real pointer,
+// and its crossings would reach a window under it between the events sent here.
+struct OffscreenWindow final : uitest::TestWindow
+{
+    explicit OffscreenWindow (juce::Component& content)
+        : uitest::TestWindow (content, content.getWidth(), content.getHeight())
+    {
+        setTopLeftPosition (-3000, -3000);
+        uitest::runMessageLoop (100); // the display's own events for the new window come first
+    }
+};
+
 struct PanelTest : ::testing::Test
 {
     test::CleanUserFolder clean;
