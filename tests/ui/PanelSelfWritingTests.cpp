@@ -100,6 +100,11 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
     };
 
     paneltest::WriteCounter counter (tree);
+    typeInto (control.freqBox, "20");
+    uitest::runMessageLoop (30);
+    EXPECT_EQ (control.freqBox.getDisplayText(), "12.0kHz") << "typed 20, clamped to the box's range";
+    control.freqBox.setValue (5.2, true);
+
     for (const auto& row : rows)
         for (const auto& w : row.written)
             counter.watch (w.first);
@@ -110,8 +115,10 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
     {
         SCOPED_TRACE (row.name);
         counter.reset();
+        const auto shownBefore = row.shown();
         row.userChange();
-        uitest::runMessageLoop (30); // the combo box notifies asynchronously
+        uitest::runMessageLoop (30); // the combo box and the typed entry finish asynchronously
+        EXPECT_NE (row.shown(), shownBefore) << "the control shows the user's change";
         for (const auto& w : row.written)
         {
             EXPECT_EQ (counter.count (w.first), 1) << w.first;
