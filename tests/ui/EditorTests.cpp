@@ -202,7 +202,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     uitest::runMessageLoop (300);
 
     // Parallel tests open windows on the same display: click only when ours is the one hit.
-    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done)
+    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done, int button = 1)
     {
         for (int attempt = 0; attempt < 50; ++attempt)
         {
@@ -213,7 +213,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
                 uitest::runMessageLoop (40);
                 continue;
             }
-            x.click (screen.x, screen.y);
+            x.click (screen.x, screen.y, button);
             return waitFor (done);
         }
         return false;
@@ -236,6 +236,36 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_EQ (selector.getText(), "Snap");
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
+
+    // The module panels: a mode pair, and the right click on the gate slider that moves nothing but
+    // opens the menu, whose RESET on the colour box gives the clean setting, not the default.
+    EXPECT_TRUE (clickAt ({886, 370}, [&] { return open.value ("power_post_atmosphere") == 1.0f; }))
+        << "Post atmosphere";
+    EXPECT_TRUE (clickAt ({782, 370}, [&] { return open.value ("power_post_atmosphere") == 0.0f; }))
+        << "Pre atmosphere";
+    const float gateBefore = open.value ("control_gate_amount");
+    const auto rightClickAt = [&] (juce::Point<int> local)
+    {
+        return clickAt (
+            local, [] { return uitest::findOpenRightClickPopup() != nullptr; }, 3);
+    };
+    EXPECT_TRUE (rightClickAt ({43, 300})) << "gate slider menu";
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (open.value ("control_gate_amount"), gateBefore) << "a right press does not move the gate";
+    open.view().closePopups();
+    EXPECT_EQ (open.value ("control_color_amount"), 100.0f);
+    ASSERT_TRUE (rightClickAt ({149, 346})) << "colour box menu";
+    auto& reset = uitest::findOpenRightClickPopup()->resetButton;
+    const auto resetAt = reset.getScreenBounds().getCentre();
+    const auto popupWindow = (unsigned long)(juce::pointer_sized_uint)reset.getTopLevelComponent()->getWindowHandle();
+    for (int attempt = 0; attempt < 50 && !x.isTopmostAt (popupWindow, resetAt.x, resetAt.y); ++attempt)
+    {
+        x.raise (popupWindow);
+        uitest::runMessageLoop (40);
+    }
+    x.click (resetAt.x, resetAt.y);
+    EXPECT_TRUE (waitFor ([&] { return open.value ("control_color_amount") == 0.0f; })) << "RESET on Color";
+    EXPECT_EQ (open.view().controlPanel.colorBox.getDisplayText(), "0%");
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
@@ -299,8 +329,8 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_TRUE (waitFor ([&] { return uitest::findOpenRightClickPopup() != nullptr; })) << "instrument power menu";
     if (auto* popup = uitest::findOpenRightClickPopup())
     {
-        const auto reset = popup->resetButton.getScreenBounds().getCentre();
-        x.click (reset.x, reset.y);
+        const auto powerReset = popup->resetButton.getScreenBounds().getCentre();
+        x.click (powerReset.x, powerReset.y);
         EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_on") == 1.0f; })) << "RESET turns it on";
     }
 

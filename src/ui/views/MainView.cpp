@@ -34,14 +34,24 @@ const std::array<juce::uint32, 5> poppoColours{0xFFA7E00B, 0xFF25B0E9, 0xFFEE148
 MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter outputLevel)
     : context (c), apvts (c.getValueTreeState()),
       bottomBar (topBar, apvts, std::move (inputLevel), std::move (outputLevel), c.getMidiLearn(), c.getHotkeys()),
+      controlPanel (topBar, apvts),
       controlFrame ("Control", "Compressor", presetNames (PresetModule::control), controlPanel, topBar, true, true,
                     true),
+      characterPanel (topBar, apvts),
       characterFrame ("Character", "EQ", presetNames (PresetModule::character), characterPanel, topBar, true, true,
                       true),
+      // The send meters' feeds, in the panel's order.
+      atmospherePanel (
+          topBar, apvts, [&c] { return c.getReverbSendInDb(); }, [&c] { return c.getReverbDuckingDb(); },
+          [&c] { return c.getReverbSendOutDb(); }, [&c] { return c.getDelaySendInDb(); },
+          [&c] { return c.getDelayDuckingDb(); }, [&c] { return c.getDelaySendOutDb(); }),
       atmosphereFrame ("Atmosphere", "Space", presetNames (PresetModule::atmosphere), atmospherePanel, topBar, true,
                        true, true),
+      texturePanel (topBar, apvts),
       textureFrame ("Texture", "FX", presetNames (PresetModule::texture), texturePanel, topBar, true, true, true),
+      motionPanel (topBar, apvts),
       motionFrame ("Motion", "FX", presetNames (PresetModule::motion), motionPanel, topBar, true, true, true),
+      pitcherPanel (topBar, apvts, c.getMidiLearn()),
       pitcherFrame ("Pitcher", "Pitch Correction", {}, pitcherPanel, topBar, true, false, false),
       stageView (c.getValueTreeState(), topBar, c.getSoundboard(), c.getMidiLearn(), c.getHotkeys()),
       presetSelection (c.getValueTreeState())
@@ -193,6 +203,12 @@ void MainView::closePopups()
     stageView.closePopups();
     for (auto* frame : getFrames())
         frame->closePopups();
+    controlPanel.closePopups();
+    characterPanel.closePopups();
+    atmospherePanel.closePopups();
+    texturePanel.closePopups();
+    motionPanel.closePopups();
+    pitcherPanel.closePopups();
 }
 
 void MainView::resized()
