@@ -18,7 +18,7 @@ file(GLOB_RECURSE MIVORA_TEST_SOURCES CONFIGURE_DEPENDS
 
 add_executable(MivoraTests ${MIVORA_TEST_SOURCES})
 mivora_link_shared_code(MivoraTests)
-pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(MivoraTests PRIVATE GTest::gtest PkgConfig::MIVORA_X11)
 target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 # The host test loads the built plug-in bundle.

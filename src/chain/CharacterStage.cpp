@@ -10,6 +10,14 @@ CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>
 void CharacterStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     characterEq.prepare (spec.sampleRate);
+    // The linear-phase filter is designed from the equaliser in prepare, so the equaliser gets
+    // the current settings first.
+    characterEq.setCurve (dsp::choiceIndex (params.get (ParamIndex::characterEqCurve), 8));
+    characterEq.setLowGain (params.get (ParamIndex::characterLowGain));
+    characterEq.setMidGain (params.get (ParamIndex::characterMidGain));
+    characterEq.setHighGain (params.get (ParamIndex::characterHighGain));
+    characterEq.setLowCut (params.get (ParamIndex::characterLowCut));
+    characterEq.setHighCut (params.get (ParamIndex::characterHighCut));
     linearPhaseEq.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize), characterEq);
     studioBypassDelay.setSize (2, linearPhaseEq.getLatencySamples(), false, true, false);
     studioBypassRan = false;
@@ -31,7 +39,7 @@ int CharacterStage::getLatencySamples() const noexcept
     return qualityMode.load() == 1 ? linearPhaseEq.getLatencySamples() : 0;
 }
 
-void CharacterStage::process (juce::AudioBuffer<float>& buffer) noexcept
+void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime) noexcept
 {
     const int curve = dsp::choiceIndex (params.get (ParamIndex::characterEqCurve), 8);
     const float lowGain = params.get (ParamIndex::characterLowGain);
@@ -74,6 +82,8 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer) noexcept
         // A filter resumed after a spell unused would replay the audio it last held.
         if (!linearPhaseRan)
             linearPhaseEq.reset();
+        if (nonRealtime)
+            linearPhaseEq.rebuildNowIfChanged();
         linearPhaseEq.process (buffer);
     }
     else

@@ -20,7 +20,9 @@ public:
     // Message thread: also builds the linear-phase filter for the current settings.
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // An offline render (faster than real time) cannot wait for the rebuild timer: the filter
+    // is brought up to date before the block instead.
+    void process (juce::AudioBuffer<float>& buffer, bool nonRealtime = false) noexcept;
 
     // The delay this stage adds in Studio Mode, whether Character is on or off.
     int getLatencySamples() const noexcept;

@@ -30,9 +30,17 @@ DeEsser::DeEsser()
     reset();
 }
 
-void DeEsser::prepare (double newSampleRate, int)
+void DeEsser::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate;
+    prepare ({newSampleRate, static_cast<juce::uint32> (std::max (maxBlockSize, 1)), 2});
+}
+
+void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    cutCoefficient = dsp::smoothingCoefficient (cutTimeConstantSeconds, sampleRate);
+    releaseCoefficient = dsp::smoothingCoefficient (detectorReleaseSeconds, sampleRate);
+    updateInterval = std::max (static_cast<int> (std::lround (cutUpdateSeconds * sampleRate)), 1);
     updateDetectorFilter();
     updateCutFilter (0.0f);
     updateListenFilters();
@@ -42,6 +50,9 @@ void DeEsser::prepare (double newSampleRate, int)
 void DeEsser::reset() noexcept
 {
     reductionDb = 0.0f;
+    targetDb = 0.0f;
+    envelope = 0.0f;
+    samplesToUpdate = updateInterval;
     detectorFilter.reset();
     for (auto& f : cutFilters)
         f.reset();
@@ -94,11 +105,21 @@ void DeEsser::updateCutFilter (float reduction) noexcept
 
 void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    process (juce::dsp::AudioBlock<float> (buffer));
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void DeEsser::process (juce::dsp::AudioBlock<float> block) noexcept
 {
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    auto block = context.getOutputBlock();
     const int numChannels = static_cast<int> (block.getNumChannels());
     const int numSamples = static_cast<int> (block.getNumSamples());
     const int filtered = std::min (numChannels, 2);
@@ -117,37 +138,54 @@ void DeEsser::process (juce::dsp::AudioBlock<float> block) noexcept
         return;
     }
 
-    float peak = 0.0f;
-    if (numChannels > 0)
+    // Each stretch runs up to the next redraw of the cut filter, wherever the block ends.
+    for (int start = 0; start < numSamples;)
     {
-        const float scale = 1.0f / static_cast<float> (numChannels);
-        for (int i = 0; i < numSamples; ++i)
+        const int length = std::min (samplesToUpdate, numSamples - start);
+        detect (block, start, length);
+
+        for (int ch = 0; ch < filtered; ++ch)
         {
-            float mono = 0.0f;
-            for (int ch = 0; ch < numChannels; ++ch)
-                mono += block.getSample (ch, i);
-
-            peak = std::max (peak, std::abs (detectorFilter.processSample (mono * scale)));
+            auto* x = block.getChannelPointer (static_cast<size_t> (ch)) + start;
+            for (int i = 0; i < length; ++i)
+                x[i] = cutFilters[ch].processSample (x[i]);
         }
-        detectorFilter.snapToZero();
+
+        start += length;
+        samplesToUpdate -= length;
+        if (samplesToUpdate == 0)
+        {
+            samplesToUpdate = updateInterval;
+            const float levelDb = dsp::gainToDb (envelope);
+            const float thresholdDb = -12.0f - 0.18f * amount;
+            const float over = (levelDb - thresholdDb) * 0.6f;
+            const float most = 0.14f * amount;
+            targetDb = levelDb > thresholdDb ? std::min (over, most) : 0.0f;
+            updateCutFilter (reductionDb);
+        }
     }
 
-    const float levelDb = peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
-    const float thresholdDb = -12.0f - 0.18f * amount;
-    const float over = (levelDb - thresholdDb) * 0.6f;
-    const float most = 0.14f * amount;
-    const float target = levelDb > thresholdDb ? std::min (over, most) : 0.0f;
-
-    // Moves a fixed share per block, whatever the block's length.
-    reductionDb += (target - reductionDb) * 0.3f;
-
-    updateCutFilter (reductionDb);
-    for (int ch = 0; ch < filtered; ++ch)
-    {
-        auto* x = block.getChannelPointer (static_cast<size_t> (ch));
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = cutFilters[ch].processSample (x[i]);
-    }
+    detectorFilter.snapToZero();
     for (auto& f : cutFilters)
         f.snapToZero();
+}
+
+void DeEsser::detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept
+{
+    const int numChannels = static_cast<int> (block.getNumChannels());
+    if (numChannels == 0)
+        return;
+
+    const float scale = 1.0f / static_cast<float> (numChannels);
+    const float follow = 1.0f - cutCoefficient;
+    for (int i = start; i < start + length; ++i)
+    {
+        float mono = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            mono += block.getSample (ch, i);
+
+        const float band = std::abs (detectorFilter.processSample (mono * scale));
+        envelope = std::max (band, envelope * releaseCoefficient);
+        reductionDb += (targetDb - reductionDb) * follow;
+    }
 }

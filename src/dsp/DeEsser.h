@@ -4,15 +4,26 @@
 #include <juce_dsp/juce_dsp.h>
 
 // Watches a band around an adjustable frequency on the mono mix and cuts that band with a peak
-// filter when it rises above a threshold set by the amount. The cut moves 30 % of the way to
-// its target once per block. Listen mode outputs only the watched band.
+// filter when it rises above a threshold set by the amount. The cut follows its target sample by
+// sample with a fixed time constant and the filter is redrawn on a fixed grid of samples, so the
+// result does not depend on how the stream is cut into blocks. Listen mode outputs only the
+// watched band.
 class DeEsser final
 {
 public:
+    // Time constant of the cut: 30 % of the way to the target per 512 samples at 48 kHz.
+    static constexpr double cutTimeConstantSeconds = 512.0 / 48000.0 / 0.35667494393873238; // -ln 0.7
+    // Release of the band's peak follower; the attack is instant.
+    static constexpr double detectorReleaseSeconds = 0.01;
+    // The cut filter is redrawn every this many seconds of signal.
+    static constexpr double cutUpdateSeconds = 0.0005;
+
     DeEsser();
 
-    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
+    // Channels 0 and 1 are processed in place, further ones pass unchanged.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     // 0..100 (clamped): the threshold runs from -12 to -30 dB and the largest cut from 0 to 14 dB.
     void setAmount (float value) noexcept;
@@ -20,8 +31,11 @@ public:
     void setFrequency (float hz) noexcept;
     void setListen (bool on) noexcept { listen = on; }
 
-    // In place over the block's own length; channels 0 and 1 are processed, further ones pass.
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::dsp::AudioBlock<float> block) noexcept;
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getFrequency() const noexcept { return frequency; }
@@ -34,6 +48,7 @@ private:
     void updateListenFilters() noexcept;
     void updateCutFilter (float reduction) noexcept;
     float filterFrequency() const noexcept;
+    void detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept;
 
     double sampleRate = 44100.0;
     float amount = 50.0f;
@@ -43,6 +58,12 @@ private:
     Filter cutFilters[2];
     Filter listenFilters[2];
     float reductionDb = 0.0f;
+    float targetDb = 0.0f;
+    float envelope = 0.0f;
+    float cutCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    int updateInterval = 1;
+    int samplesToUpdate = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeEsser)
 };

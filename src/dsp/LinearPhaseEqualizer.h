@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "dsp/CharacterEqualizer.h"
 
@@ -29,13 +30,25 @@ public:
     LinearPhaseEqualizer();
     ~LinearPhaseEqualizer() override;
 
-    // Message thread, never while process runs: mirrors that equaliser, prepares the
-    // convolution for 2 channels and loads the current response before returning.
-    void prepare (double newSampleRate, int maxBlockSize, CharacterEqualizer& equalizer);
+    // Message thread, never while process runs. The design mirrors that equaliser, so prepare
+    // takes it beside the ProcessSpec; it must already hold the current settings, whose response is
+    // active from the first block. The convolution is sized for 2 channels whatever the ProcessSpec says.
+    void prepare (const juce::dsp::ProcessSpec& spec, CharacterEqualizer& equalizer);
     void reset() noexcept;
 
     // Audio thread: first min(channels, 2) channels in place; nothing before prepare.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize, CharacterEqualizer& equalizer);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Audio thread of an offline render only (it allocates, and may wait for the convolution's
+    // loader): when the equaliser's settings differ from the running response, designs the
+    // new one and makes it active before the next block, instead of leaving it to the timer.
+    // The new filter starts with the input history the old one had, so it joins without a gap.
+    void rebuildNowIfChanged();
 
     // Any thread: the timer rebuilds the filter at its next tick.
     void requestRebuild() noexcept;
@@ -52,8 +65,11 @@ public:
 
 private:
     void timerCallback() override;
-    bool postImpulseResponse (juce::AudioBuffer<float>&& taps);
+    bool postImpulseResponse (juce::AudioBuffer<float>&& taps, const CharacterEqualizer::Settings& settings,
+                              std::uint32_t version);
     void loadPostedImpulseResponse() noexcept;
+    void rememberInput (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void primeFromHistory() noexcept;
 
     enum SlotState
     {
@@ -72,7 +88,20 @@ private:
     std::atomic<bool> rebuildRequested{true};
 
     juce::AudioBuffer<float> postedTaps;
+    CharacterEqualizer::Settings postedSettings;
+    std::uint32_t postedVersion = 0;
     std::atomic<int> slotState{slotEmpty};
+
+    // Every request counts up; a design carries the count it was started at, so the audio
+    // thread can tell a response older than the one running (which it drops).
+    std::atomic<std::uint32_t> settingsVersion{0};
+    // Audio thread (and prepare): what the convolution runs or is loading.
+    CharacterEqualizer::Settings activeSettings;
+    std::uint32_t activeVersion = 0;
+
+    // The last numTaps - 1 input samples of both channels, to prime a filter swapped in offline.
+    juce::AudioBuffer<float> history, primeScratch;
+    int historyPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinearPhaseEqualizer)
 };

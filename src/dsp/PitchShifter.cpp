@@ -17,15 +17,22 @@ void PitchShifter::Ring::clear()
         std::fill (d.begin(), d.end(), 0.0f);
 }
 
-void PitchShifter::prepare (double newSampleRate, int)
+void PitchShifter::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, static_cast<juce::uint32> (std::max (maxBlockSize, 1)), 2});
+}
+
+void PitchShifter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
     const auto r = static_cast<float> (sampleRate);
 
     glideSamples = std::max (static_cast<int> (r * 0.01f), 1);
     maxGrainSamples = std::max (static_cast<int> (r * 0.08f), 64);
     maxOverlap = std::max (maxGrainSamples / 4, 1);
-    maxSearch = std::max (maxGrainSamples / 4, 0);
+    // A splice can only land in phase if the candidates span a whole period of the shifted voice.
+    periodSearch = std::max (static_cast<int> (std::ceil (sampleRate / lowestShiftedVoiceHz * 0.5)), 1);
+    maxSearch = std::max (maxGrainSamples / 4, periodSearch);
     grainSamples = std::clamp (static_cast<int> (grainMs * 0.001f * r), std::max (static_cast<int> (r * 0.005f), 4),
                                maxGrainSamples);
 
@@ -44,13 +51,14 @@ void PitchShifter::prepare (double newSampleRate, int)
         d.assign (static_cast<size_t> (dryLength), 0.0f);
     dryFadeLength = std::max (static_cast<int> (r * 0.01f), 1);
     lagWindow = std::max (static_cast<int> (r * 0.1f), 1);
+    lagToleranceLimit = std::max (sampleRate * 0.002, 1.0);
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1), 0.0f);
 
     prepared = true;
     reset();
 }
 
-void PitchShifter::reset()
+void PitchShifter::reset() noexcept
 {
     inputRing.clear();
     resampledRing.clear();
@@ -90,7 +98,7 @@ int PitchShifter::expectedWetDelay() const noexcept
     // The first grain goes out once a grain plus its search radius of resampled signal exists,
     // which takes that many input samples times the ratio.
     const int b = grainForUse();
-    const auto delay = static_cast<int> (std::lround ((b + b / 4) * static_cast<double> (targetRatio)));
+    const auto delay = static_cast<int> (std::lround ((b + searchRadius (b)) * static_cast<double> (targetRatio)));
     return std::clamp (delay, 0, std::max (static_cast<int> (dryLine[0].size()) - 1, 0));
 }
 
@@ -105,7 +113,9 @@ void PitchShifter::followWetDelay (double lag) noexcept
     // The wet delay wanders by itself (it ramps by |1 - ratio| per sample between splices and
     // jumps at them); chasing it closer than half that wander would only add crossfades, while
     // a steady wet delay (a ratio near 1, where comb filtering would show) is matched closely.
-    const double tolerance = std::max (0.5 * (lagHigh - lagLow), 1.0);
+    // The splice search spans a whole period of a low voice, so the wander can be large; past
+    // a couple of milliseconds the two copies would be heard apart, which bounds the slack.
+    const double tolerance = std::clamp (0.5 * (lagHigh - lagLow), 1.0, lagToleranceLimit);
     lagCount = 0;
     lagSum = 0.0;
     lagLow = std::numeric_limits<double>::max();
@@ -186,12 +196,30 @@ void PitchShifter::process (juce::AudioBuffer<float>& buffer, int startSample, i
         return;
     startSample = std::clamp (startSample, 0, buffer.getNumSamples());
     numSamples = std::clamp (numSamples, 0, buffer.getNumSamples() - startSample);
-    float* left = buffer.getWritePointer (0, startSample);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
-    process (left, right, numSamples);
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (startSample),
+                                                                    static_cast<size_t> (numSamples));
+    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void PitchShifter::process (float* left, float* right, int numSamples)
+{
+    processPair (left, right, numSamples);
+}
+
+void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    auto& block = context.getOutputBlock();
+    if (block.getNumChannels() == 0)
+        return;
+
+    processPair (block.getChannelPointer (0), block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr,
+                 static_cast<int> (block.getNumSamples()));
+}
+
+void PitchShifter::processPair (float* left, float* right, int numSamples) noexcept
 {
     if (mix <= 0.0f || !prepared || numSamples <= 0 || left == nullptr)
         return;
@@ -260,10 +288,15 @@ int PitchShifter::grainForUse() const noexcept
     return std::clamp (grainSamples, 4, std::max (maxGrainSamples, 4));
 }
 
+int PitchShifter::searchRadius (int grain) const noexcept
+{
+    return std::max (grain / 4, periodSearch);
+}
+
 void PitchShifter::resampleAhead() noexcept
 {
     const int b = grainForUse();
-    const auto wanted = static_cast<double> (std::max (b, tailLength) + b / 4 + 8);
+    const auto wanted = static_cast<double> (std::max (b, tailLength) + searchRadius (b) + 8);
 
     while (static_cast<double> (resampledCount) - analysisPosition < wanted)
     {
@@ -286,7 +319,7 @@ void PitchShifter::resampleAhead() noexcept
     }
 }
 
-int PitchShifter::findSplicePoint (int64_t v, int s) noexcept
+int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
 {
     const int n = tailLength;
     const int64_t first = std::max<int64_t> (v - s, 0);
@@ -321,7 +354,13 @@ int PitchShifter::findSplicePoint (int64_t v, int s) noexcept
             c += lanes[q];
         for (; l < n; ++l)
             c += static_cast<double> (t[l]) * x[l];
-        const double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
+        double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
+        // Beyond a quarter grain the search only has to find the phase of a low voice: a
+        // candidate out there must match clearly better, or the grains would drift towards
+        // the edge of the search (and the wet delay with them).
+        const auto excess = std::abs (first + k - v) - freeRadius;
+        if (excess > 0)
+            score -= farSplicePenalty * static_cast<double> (excess) / static_cast<double> (periodSearch);
         if (score > bestScore)
         {
             bestScore = score;
@@ -331,6 +370,7 @@ int PitchShifter::findSplicePoint (int64_t v, int s) noexcept
         if (k + 1 < candidates)
             energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
     }
+
     return static_cast<int> (best - v);
 }
 
@@ -340,7 +380,7 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
     const int overlap = std::max (b / 4, 1);
     const int middle = std::max (b - 2 * overlap, 0);
     const int hop = b - overlap;
-    const int s = b / 4;
+    const int s = searchRadius (b);
     const int needed = s + std::max (b, tailLength);
     auto v = static_cast<int64_t> (std::llround (analysisPosition));
 
@@ -354,7 +394,7 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
 
     int64_t p = v;
     if (hasTail && s > 0 && tailLength > 0)
-        p = v + findSplicePoint (v, s);
+        p = v + findSplicePoint (v, s, b / 4);
 
     const auto sourceOf = [this] (int64_t position)
     { return resampledSource[static_cast<size_t> (position % resampledRing.size)]; };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
 #include <vector>
@@ -10,8 +11,9 @@
 // splicing each grain where it best matches the previous grain's tail (normalised
 // cross-correlation) and joining them with a raised-cosine crossfade.
 //
-// The wet path is delayed by about a grain and a quarter (more or less with the ratio, and
-// wandering with the splice points). The dry share of the mix is read from a delay line at the
+// The wet path is delayed by about a grain plus the splice search's reach (a quarter grain, or
+// half a period of the lowest voice served, whichever is more), more or less with the ratio and
+// wandering with the splice points. The dry share of the mix is read from a delay line at the
 // wet path's own measured delay, so a partial mix blends two copies of the voice that start
 // together instead of one that echoes the other.
 class PitchShifter final
@@ -19,10 +21,9 @@ class PitchShifter final
 public:
     PitchShifter() = default;
 
-    // Sizes every buffer; the block size is not needed (processing runs sample by sample),
-    // it is accepted so the shifter prepares like every other module.
-    void prepare (double sampleRate, int maxBlockSize = 0);
-    void reset();
+    // Sizes every buffer (the block size is not needed: processing runs sample by sample).
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
     // Pitch in semitones (clamped to +-24); a change glides over 10 ms.
     void setSemitones (float semitones);
@@ -37,11 +38,17 @@ public:
     // Grain length in ms, clamped to 5 .. 80 (and to 80 ms of samples at the prepared rate).
     void setGrainMs (float ms);
 
-    // In place. A one-channel buffer is treated as a pair of identical channels and only
-    // channel 0 is written. Any block length works, including 0.
+    // In place. A one-channel block is treated as a pair of identical channels and only channel 0
+    // is written; channels past the second pass unchanged. Any block length works, including 0.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    // right may be nullptr for a mono stream.
+    // Kept while callers move to the prepare/process contract.
     void process (float* left, float* right, int numSamples);
 
     float getMix() const noexcept { return mix; }
@@ -66,12 +73,17 @@ private:
         float& at (int ch, int64_t position) noexcept { return data[ch][static_cast<size_t> (position % size)]; }
     };
 
+    // right may be nullptr for a mono stream.
+    void processPair (float* left, float* right, int numSamples) noexcept;
     void pushInput (float left, float right) noexcept;
     void resampleAhead() noexcept;
     bool writeGrain (bool fromNewestIfLate) noexcept;
     void pushOutput (float left, float right, double source) noexcept;
     int grainForUse() const noexcept;
-    int findSplicePoint (int64_t v, int s) noexcept;
+    // Splice search radius for a grain: a quarter grain, or half the period of the lowest
+    // shifted voice if that is more.
+    int searchRadius (int grain) const noexcept;
+    int findSplicePoint (int64_t v, int s, int freeRadius) noexcept;
     int expectedWetDelay() const noexcept;
     void followWetDelay (double lag) noexcept;
     float readDry (int ch) const noexcept;
@@ -91,6 +103,10 @@ private:
     int maxGrainSamples = 0;
     int maxOverlap = 0;
     int maxSearch = 0;
+    int periodSearch = 1;
+    // The lowest fundamental the shifters serve after shifting (a deep voice taken down a
+    // tritone), with room to spare.
+    static constexpr double lowestShiftedVoiceHz = 50.0;
 
     Ring inputRing;
     int64_t inputCount = 0;
@@ -126,6 +142,7 @@ private:
     int dryFadeLength = 1;
     int dryFadeRemaining = 0;
     int lagWindow = 1;
+    double lagToleranceLimit = 1.0;
     int lagCount = 0;
     double lagSum = 0.0;
     double lagLow = 0.0;
@@ -133,6 +150,9 @@ private:
 
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;
+    // Score handicap per half period of the lowest voice beyond a quarter grain from the
+    // nominal splice point.
+    static constexpr double farSplicePenalty = 0.005;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchShifter)
 };

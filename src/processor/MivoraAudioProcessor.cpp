@@ -150,7 +150,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     if (control.takeLatencyChange())
         reportLatency();
     pitcher.process (buffer);
-    character.process (buffer);
+    character.process (buffer, isNonRealtime());
     texture.process (buffer, TextureStage::Position::beforeMotion);
     motion.process (buffer);
     atmosphere.process (buffer);

@@ -42,18 +42,39 @@ std::vector<float> mix (const std::vector<float>& a, const std::vector<float>& b
 }
 } // namespace
 
-// Amount 100, band level -10 dB: threshold -30 dB, target (−10 + 30) × 0.6 = 12 dB, reached
-// 30 % of the way per block.
-TEST (DeEsser, CutMovesThirtyPercentPerBlock)
+// Amount 100, band level -10 dB: threshold -30 dB, target (-10 + 30) x 0.6 = 12 dB. The cut
+// reaches it with a time constant of about 30 ms (30 % per 512 samples at 48 kHz), the same
+// whatever the block size: measured on the sound, 5 ms at a time.
+TEST (DeEsser, CutFollowsTheSameTimeCourseAtAnyBlockSize)
 {
-    DeEsser d;
-    d.prepare (rate);
-    d.setAmount (100.0f);
-    d.setFrequency (6000.0f);
-    auto b = test::toStereo (test::sine (6000.0, rate, blockSize * 4, dbToAmp (-10.0f)));
+    const int window = (int)(rate * 0.005); // 30 whole periods of 6 kHz
+    const int n = (int)(rate * 0.2);
+    const auto in = test::sine (6000.0, rate, n, dbToAmp (-10.0f));
+    const double tau = 512.0 / 48000.0 / -std::log (0.7);
 
-    const float expected[] = {3.6f, 6.12f, 7.884f, 9.1188f};
-    processInBlocks (d, b, [&] (int block) { EXPECT_NEAR (d.getReductionDb(), expected[block], 0.05f) << block; });
+    for (int block : {32, 512, 4096})
+    {
+        DeEsser d;
+        d.prepare ({rate, (juce::uint32)block, 2});
+        d.setAmount (100.0f);
+        d.setFrequency (6000.0f);
+        auto b = test::toStereo (in);
+        for (int pos = 0; pos < n; pos += block)
+        {
+            juce::dsp::AudioBlock<float> part (b);
+            auto sub = part.getSubBlock ((size_t)pos, (size_t)std::min (block, n - pos));
+            d.process (juce::dsp::ProcessContextReplacing<float> (sub));
+        }
+
+        const auto out = test::channel (b, 0);
+        for (int start = 0; start + window <= n; start += window)
+        {
+            const double t = (start + 0.5 * window) / rate;
+            const double expected = 12.0 * (1.0 - std::exp (-t / tau));
+            const float cut = -10.0f - test::levelAtDb (out, 6000.0, rate, start, window);
+            EXPECT_NEAR (cut, expected, 1.0) << "block " << block << " at " << t * 1000.0 << " ms";
+        }
+    }
 }
 
 // In steady state the band at the chosen frequency is cut by min(0.6 × (level − threshold),
@@ -142,13 +163,13 @@ TEST (DeEsser, ListenFreezesTheCut)
     d.prepare (rate);
     d.setAmount (100.0f);
     d.setFrequency (6000.0f);
-    auto b = test::toStereo (test::sine (6000.0, rate, blockSize * 3, dbToAmp (-10.0f)));
+    auto b = test::toStereo (test::sine (6000.0, rate, blockSize * 20, dbToAmp (-10.0f)));
     processInBlocks (d, b);
     const float held = d.getReductionDb();
     ASSERT_GT (held, 7.0f);
 
     d.setListen (true);
-    auto quiet = test::toStereo (test::dc (blockSize * 10, 0.0f));
+    auto quiet = test::toStereo (test::dc (blockSize * 40, 0.0f));
     processInBlocks (d, quiet);
     EXPECT_EQ (d.getReductionDb(), held);
 

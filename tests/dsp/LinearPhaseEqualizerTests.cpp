@@ -101,6 +101,14 @@ void apply (CharacterEqualizer& eq, const Settings& s)
     eq.setHighCut (s.highCut);
 }
 
+// Level at hz of the response designed from the equaliser's current settings.
+double designedDb (const CharacterEqualizer& eq, double hz)
+{
+    const auto settings = eq.getSettings();
+    const auto taps = LinearPhaseEqualizer::designImpulseResponse (settings, settings.sampleRate);
+    return responseDb (test::channel (taps, 0), hz, settings.sampleRate);
+}
+
 struct LinearPhaseFixture : testing::Test
 {
     void prepare (double rate, int blockSize = 512)
@@ -302,4 +310,71 @@ TEST_F (LinearPhaseFixture, RebuildsOnTheMessageThreadWhileTheAudioThreadRuns)
     // The last setting made on the audio thread is what the filter ends up with.
     EXPECT_TRUE (lp.rebuildIfRequested());
     EXPECT_NEAR (waitForResponseDb (lp, 1000.0, 9.0), 9.0, 0.1);
+}
+
+// A boost set before prepare is in the very first block: nothing waits for the timer.
+TEST_F (LinearPhaseFixture, FirstBlockAlreadyCarriesTheCurrentSettings)
+{
+    eq.prepare (48000.0);
+    eq.setLowGain (12.0f);
+    lp.prepare ({48000.0, 512, 2}, eq);
+    // The 1023 taps round off the low band's peak a little; the boost is the design's own.
+    const double wanted = designedDb (eq, 180.0);
+    ASSERT_GT (wanted, 10.0);
+
+    // The impulse enters with the first block.
+    juce::AudioBuffer<float> buffer (2, 2048);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    processInBlocks (lp, buffer, 512);
+    EXPECT_NEAR (responseDb (test::channel (buffer, 0, 0, 1024), 180.0, 48000.0), wanted, 0.05);
+}
+
+// Offline, a change takes effect before the next block, and the new filter continues from the
+// input the old one had seen: from the switch on, the output is what a filter that always had
+// the new settings gives. A design the timer made from older settings never replaces it.
+TEST_F (LinearPhaseFixture, OfflineUpdateAppliesBeforeTheNextBlock)
+{
+    const int n = 8192, half = 4096;
+    const auto input = test::toStereo (test::noise (n, 0.3f, 3));
+
+    CharacterEqualizer boostedEq;
+    LinearPhaseEqualizer reference;
+    boostedEq.prepare (48000.0);
+    boostedEq.setLowGain (12.0f);
+    reference.prepare ({48000.0, 512, 2}, boostedEq);
+    auto expected = input;
+    processInBlocks (reference, expected, 512);
+
+    prepare (48000.0);
+    auto output = input;
+    juce::AudioBuffer<float> first (output.getArrayOfWritePointers(), 2, 0, half);
+    processInBlocks (lp, first, 512);
+
+    eq.setLowGain (6.0f);
+    lp.requestRebuild();
+    lp.rebuildFilter(); // the timer's design, collected by a later block
+    eq.setLowGain (12.0f);
+    lp.requestRebuild();
+    lp.rebuildNowIfChanged();
+
+    juce::AudioBuffer<float> second (output.getArrayOfWritePointers(), 2, half, n - half);
+    processInBlocks (lp, second, 512);
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = half; i < n; ++i)
+            worst = std::max (worst, std::abs (output.getSample (ch, i) - expected.getSample (ch, i)));
+    EXPECT_LT (worst, 1.0e-4f);
+
+    // Give the convolution's loader every chance to bring in the stale design.
+    juce::AudioBuffer<float> silence (2, 512);
+    for (int i = 0; i < 50; ++i)
+    {
+        silence.clear();
+        lp.process (silence);
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
+    }
+    EXPECT_NEAR (responseDb (impulseResponse (lp), 180.0, 48000.0), designedDb (eq, 180.0), 0.05);
 }

@@ -17,8 +17,12 @@ double semitonesBetween (double from, double to)
 juce::AudioBuffer<float> runShifter (PitchShifter& shifter, const juce::AudioBuffer<float>& input, int blockSize)
 {
     juce::AudioBuffer<float> out (input);
+    juce::dsp::AudioBlock<float> whole (out);
     for (int start = 0; start < out.getNumSamples(); start += blockSize)
-        shifter.process (out, start, std::min (blockSize, out.getNumSamples() - start));
+    {
+        auto block = whole.getSubBlock ((size_t)start, (size_t)std::min (blockSize, out.getNumSamples() - start));
+        shifter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
     return out;
 }
 
@@ -503,3 +507,150 @@ TEST (PitchShifter, RatioGlidesToItsTarget)
     s.process (more);
     EXPECT_EQ (s.getCurrentRatio(), 2.0f);
 }
+
+namespace
+{
+// Least-squares fit of DC plus `harmonics` harmonics of f over x[start, start + length); returns
+// the residual's RMS over the signal's RMS, in dB.
+double residualAfterHarmonicFitDb (const std::vector<float>& x, double f, double fs, int harmonics, int start,
+                                   int length)
+{
+    const int m = 2 * harmonics + 1;
+    std::vector<double> ata ((size_t)(m * m), 0.0), atb ((size_t)m, 0.0), row ((size_t)m);
+    const double w = 2.0 * juce::MathConstants<double>::pi * f / fs;
+    auto fillRow = [&] (int i)
+    {
+        row[0] = 1.0;
+        for (int h = 1; h <= harmonics; ++h)
+        {
+            row[(size_t)(2 * h - 1)] = std::cos (w * h * i);
+            row[(size_t)(2 * h)] = std::sin (w * h * i);
+        }
+    };
+    double energy = 0.0;
+    for (int i = start; i < start + length; ++i)
+    {
+        fillRow (i);
+        const double y = x[(size_t)i];
+        energy += y * y;
+        for (int a = 0; a < m; ++a)
+        {
+            atb[(size_t)a] += row[(size_t)a] * y;
+            for (int b = 0; b < m; ++b)
+                ata[(size_t)(a * m + b)] += row[(size_t)a] * row[(size_t)b];
+        }
+    }
+    // Gaussian elimination with partial pivoting on the normal equations.
+    std::vector<double> coef = atb;
+    for (int c = 0; c < m; ++c)
+    {
+        int pivot = c;
+        for (int r = c + 1; r < m; ++r)
+            if (std::abs (ata[(size_t)(r * m + c)]) > std::abs (ata[(size_t)(pivot * m + c)]))
+                pivot = r;
+        for (int k = 0; k < m; ++k)
+            std::swap (ata[(size_t)(c * m + k)], ata[(size_t)(pivot * m + k)]);
+        std::swap (coef[(size_t)c], coef[(size_t)pivot]);
+        for (int r = c + 1; r < m; ++r)
+        {
+            const double factor = ata[(size_t)(r * m + c)] / ata[(size_t)(c * m + c)];
+            for (int k = c; k < m; ++k)
+                ata[(size_t)(r * m + k)] -= factor * ata[(size_t)(c * m + k)];
+            coef[(size_t)r] -= factor * coef[(size_t)c];
+        }
+    }
+    for (int c = m - 1; c >= 0; --c)
+    {
+        for (int k = c + 1; k < m; ++k)
+            coef[(size_t)c] -= ata[(size_t)(c * m + k)] * coef[(size_t)k];
+        coef[(size_t)c] /= ata[(size_t)(c * m + c)];
+    }
+    double residual = 0.0;
+    for (int i = start; i < start + length; ++i)
+    {
+        fillRow (i);
+        double fit = 0.0;
+        for (int a = 0; a < m; ++a)
+            fit += coef[(size_t)a] * row[(size_t)a];
+        residual += (x[(size_t)i] - fit) * (x[(size_t)i] - fit);
+    }
+    return 10.0 * std::log10 (std::max (residual, 1.0e-30) / std::max (energy, 1.0e-30));
+}
+
+// THD+N of a shifted sine: what a least-squares fit of one sinusoid leaves unexplained, with the
+// sinusoid's frequency refined (golden-section search near the measured pitch) so that a small
+// pitch error does not count as noise. Splice clicks, phase jumps, images and harmonics all stay
+// in the residual.
+double thdPlusNoiseDb (const std::vector<float>& x, double measuredHz, double fs, int start, int length)
+{
+    double lo = measuredHz * 0.997, hi = measuredHz * 1.003;
+    const double g = 0.5 * (std::sqrt (5.0) - 1.0);
+    auto at = [&] (double f) { return residualAfterHarmonicFitDb (x, f, fs, 1, start, length); };
+    double a = hi - g * (hi - lo), b = lo + g * (hi - lo), fa = at (a), fb = at (b);
+    for (int i = 0; i < 40; ++i)
+    {
+        if (fa < fb)
+        {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - g * (hi - lo);
+            fa = at (a);
+        }
+        else
+        {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + g * (hi - lo);
+            fb = at (b);
+        }
+    }
+    return std::min (fa, fb);
+}
+} // namespace
+
+struct LowVoiceCase
+{
+    double f0;
+    float semitones;
+};
+
+class PitchShifterLowVoices : public ::testing::TestWithParam<LowVoiceCase>
+{
+};
+
+// Every Stage voice over the range of fundamentals it serves, low voices included: the splice
+// search must reach a whole period of the shifted tone or the grains join out of phase, which
+// pulls the pitch and roughens the sound.
+TEST_P (PitchShifterLowVoices, ShiftsCleanlyToTheTargetPitch)
+{
+    const auto [f0, semitones] = GetParam();
+    const double fs = 48000.0;
+    const int n = (int)(fs * 1.2);
+    const double target = f0 * std::pow (2.0, semitones / 12.0);
+
+    // Configured as the Stage configures it: fully wet, default grain.
+    PitchShifter shifter;
+    shifter.prepare ({fs, 512, 2});
+    shifter.setSemitones (semitones);
+    shifter.setMix (100.0f);
+    const auto out = test::channel (runShifter (shifter, test::toStereo (test::sine (f0, fs, n, 0.5f)), 512), 0);
+
+    const int start = (int)(fs * 0.3), length = (int)(fs * 0.8);
+    const double measured = test::fundamentalHz (out, fs, 40.0, 1000.0, start, length);
+    EXPECT_NEAR (measured / target, 1.0, 0.005) << f0 << " Hz " << semitones << " st: " << measured << " Hz";
+    const double thdN = thdPlusNoiseDb (out, measured > 0.0 ? measured : target, fs, start, length);
+    EXPECT_LE (thdN, -40.0) << f0 << " Hz " << semitones << " st";
+}
+
+INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterLowVoices,
+                          ::testing::ValuesIn (
+                              []
+                              {
+                                  std::vector<LowVoiceCase> cases;
+                                  for (double f0 : {80.0, 100.0, 130.0, 180.0, 240.0, 300.0})
+                                      for (float st : {8.0f, 5.0f, -5.0f, -6.0f})
+                                          cases.push_back ({f0, st});
+                                  return cases;
+                              }()));

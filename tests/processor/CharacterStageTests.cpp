@@ -85,8 +85,34 @@ struct CharacterStageTest : ::testing::Test
         }
         return level;
     }
+
+    // The chain's gain at 1 kHz from the impulse response of one render, with no message loop.
+    double studioGainDbNow()
+    {
+        const auto out = test::render (p, test::toStereo (test::impulse (2048, 0, 0.05f)), blockSize);
+        std::complex<double> sum = 0.0;
+        const auto w = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+        for (int n = 0; n < out.getNumSamples(); ++n)
+            sum += (double)out.getSample (0, n) * std::polar (1.0, -w * n);
+        return 20.0 * std::log10 (std::abs (sum) / 0.05);
+    }
 };
 } // namespace
+
+// An offline render has no timer to wait for: the settings that stand at prepare are in the
+// first block, and a later change is in the block that follows it.
+TEST_F (CharacterStageTest, StudioModeIsRightFromTheFirstBlockOffline)
+{
+    test::setParam (p, "character_mid_gain", 12.0f);
+    p.setQualityMode (1);
+    p.setNonRealtime (true);
+    p.prepareToPlay (rate, blockSize);
+    EXPECT_NEAR (studioGainDbNow(), 12.0, 0.1);
+
+    test::setParam (p, "character_mid_gain", -6.0f);
+    EXPECT_NEAR (studioGainDbNow(), -6.0, 0.1);
+    p.setNonRealtime (false);
+}
 
 TEST_F (CharacterStageTest, ModuleSwitchGatesEqAirAndGain)
 {

@@ -1,28 +1,245 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 
-#include "processor/MivoraAudioProcessor.h"
-#include "support/TestSupport.h"
+#include "learn/HotkeyLearnEngine.h"
+#include "ui/EditorTestSupport.h"
+#include "ui/XInputDriver.h"
 
-// Needs a display: `make test` runs the suite under a virtual X server.
-TEST (Editor, OpensAtItsFixedSizeInARealWindow)
+using juce::Rectangle;
+using uitest::argb;
+
+namespace
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display; run the suite through make test";
+bool waitFor (const std::function<bool()>& condition, int milliseconds = 1500)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
+        uitest::runMessageLoop (10);
+    return condition();
+}
 
+// Records when the keyboard focus arrives at a component: parallel tests share the display's
+// input focus, so it may not stay there long.
+struct FocusArrivals final : juce::FocusChangeListener
+{
+    explicit FocusArrivals (juce::Component& c) : watched (c)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+    ~FocusArrivals() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused == &watched)
+            ++count;
+    }
+    juce::Component& watched;
+    int count = 0;
+};
+} // namespace
+
+TEST (Editor, FixedSizeThatAHostCannotChange)
+{
     test::CleanUserFolder clean;
     MivoraAudioProcessor p;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 660);
-    EXPECT_FALSE (editor->isResizable());
+    uitest::OpenEditor open (p);
+    auto& editor = *open.editor;
+    EXPECT_EQ (editor.getBounds(), Rectangle<int> (0, 0, 1200, 660));
+    EXPECT_FALSE (editor.isResizable());
+    EXPECT_EQ (open.view().getBounds(), Rectangle<int> (0, 0, 1200, 660));
 
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_NE (editor->getPeer(), nullptr);
-    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
-    EXPECT_EQ (snapshot.getWidth(), 1200);
-    editor->removeFromDesktop();
+    editor.setSize (800, 500);
+    EXPECT_EQ (editor.getWidth(), 1200);
+    EXPECT_EQ (editor.getHeight(), 660);
+    editor.setBounds (0, 0, 1400, 900);
+    EXPECT_EQ (editor.getLocalBounds(), Rectangle<int> (0, 0, 1200, 660));
+    EXPECT_EQ (open.view().getBounds(), Rectangle<int> (0, 0, 1200, 660));
+
+    // Nothing bound, nothing learning: a key is not ours.
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('q')));
+    EXPECT_FALSE (editor.keyStateChanged (true));
+}
+
+// The margin shows the theme's background colour, or its picture stretched to the whole editor.
+TEST (Editor, BackgroundPerTheme)
+{
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        SCOPED_TRACE (getThemeName (theme));
+        uitest::ScopedTheme scoped (theme);
+        const auto image = uitest::paint (*open.editor);
+        const auto picture = getEditorSizedThemeBackgroundImage (theme);
+        const bool hasPicture = theme == 4 || theme >= 6;
+        ASSERT_EQ (picture.isValid(), hasPicture);
+        for (const auto& at : {juce::Point<int> (5, 5), juce::Point<int> (1194, 654), juce::Point<int> (600, 50)})
+        {
+            const auto expected =
+                hasPicture ? picture.getPixelAt (at.x, at.y).getARGB() : getTheme (theme).background.getARGB();
+            EXPECT_TRUE (uitest::closeTo (argb (image, at.x, at.y), expected)) << at.toString();
+        }
+    }
+}
+
+// A theme chosen anywhere reaches every open editor of the process and the views inside them.
+TEST (Editor, ThemeChangeReachesEveryOpenEditor)
+{
+    test::CleanUserFolder clean;
+    uitest::ScopedTheme restore (getCurrentThemeIndex());
+    setCurrentTheme (0);
+    MivoraAudioProcessor first, second;
+    uitest::OpenEditor a (first), b (second);
+
+    for (int theme : {5, 3})
+    {
+        setCurrentTheme (theme);
+        uitest::runMessageLoop (30);
+        const auto& t = getTheme (theme);
+        for (auto* open : {&a, &b})
+        {
+            auto& frame = open->view().characterFrame;
+            EXPECT_EQ (open->editor->findColour (juce::TextButton::buttonOnColourId), t.buttonOn) << theme;
+            EXPECT_EQ (frame.titleLabel.findColour (juce::Label::textColourId), t.text);
+            EXPECT_EQ (frame.kindLabel.findColour (juce::Label::textColourId), t.textSecondary);
+            EXPECT_EQ (frame.presetSelector.findColour (juce::ComboBox::textColourId), t.comboText);
+            EXPECT_EQ (argb (uitest::paint (*open->editor), 5, 5), t.background.getARGB());
+        }
+    }
+}
+
+// Without any click the editor takes the keyboard once it is on screen; a hotkey learned from
+// MUTE's menu then works at once.
+TEST (Editor, KeyboardWithoutAClickAndHotkeyLearnedFromMute)
+{
+    UI_NEEDS_DISPLAY();
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    FocusArrivals arrivals (*open.editor);
+    EXPECT_EQ (arrivals.count, 0) << "nothing to focus before the editor is on screen";
+
+    open.putOnDesktop ({-3000, -3000});
+    EXPECT_TRUE (waitFor ([&] { return arrivals.count > 0; }));
+
+    open.click ({1163, 620}, juce::ModifierKeys::rightButtonModifier);
+    auto* popup = uitest::findOpenRightClickPopup();
+    ASSERT_NE (popup, nullptr);
+    const int before = arrivals.count;
+    popup->hotkeyButton.triggerClick();
+    EXPECT_TRUE (waitFor ([&] { return arrivals.count > before; })) << "the keyboard comes back to the editor";
+    EXPECT_TRUE (p.getHotkeys().isLearning());
+    EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+
+    auto* peer = open.editor->getPeer();
+    const juce::KeyPress key ('m', juce::ModifierKeys::ctrlModifier, 'm');
+    EXPECT_TRUE (peer->handleKeyPress (key)) << "learned";
+    EXPECT_FLOAT_EQ (open.value ("global_voice_mute"), 0.0f);
+    EXPECT_TRUE (peer->handleKeyPress (key));
+    EXPECT_FLOAT_EQ (open.value ("global_voice_mute"), 1.0f);
+    EXPECT_TRUE (open.view().bottomBar.muteButton.getToggleState());
+}
+
+// Nothing inside the editor takes the keyboard from it: a click on a button or selector would
+// otherwise swallow Return and the learned keys.
+TEST (Editor, NoControlTakesTheKeyboard)
+{
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    EXPECT_TRUE (open.editor->getWantsKeyboardFocus());
+
+    int controls = 0;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+                ++controls;
+            EXPECT_FALSE (child->getWantsKeyboardFocus() && child->getMouseClickGrabsKeyboardFocus())
+                << child->getName() << " in " << parent.getName();
+            walk (*child);
+        }
+    };
+    open.view().setStageShown (true);
+    walk (*open.editor);
+    EXPECT_GT (controls, 20);
+}
+
+// What the editor opened closes with it, before the things it refers to go.
+TEST (Editor, OpenMenusCloseWithTheEditor)
+{
+    UI_NEEDS_DISPLAY();
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    {
+        uitest::OpenEditor open (p);
+        open.putOnDesktop ({-3000, -3000});
+        open.click ({221, 96}, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_NE (uitest::findOpenRightClickPopup(), nullptr);
+    }
+    EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+    uitest::runMessageLoop (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+// The real editor in a real window, clicked with real X events and read back from the server.
+TEST (EditorEndToEnd, ClicksThroughTheDisplay)
+{
+    UI_NEEDS_DISPLAY();
+    uitest::XInputDriver x;
+    if (!x.isAvailable())
+        GTEST_SKIP() << "no XTest on this display";
+
+    test::CleanUserFolder clean;
+    uitest::ScopedTheme theme (0);
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    auto& editor = *open.editor;
+    open.putOnDesktop ({380, 320});
+    const auto window = (unsigned long)(juce::pointer_sized_uint)editor.getWindowHandle();
+    uitest::runMessageLoop (300);
+
+    // Parallel tests open windows on the same display: click only when ours is the one hit.
+    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            const auto screen = editor.localPointToGlobal (local);
+            if (!x.isTopmostAt (window, screen.x, screen.y))
+            {
+                x.raise (window);
+                uitest::runMessageLoop (40);
+                continue;
+            }
+            x.click (screen.x, screen.y);
+            return waitFor (done);
+        }
+        return false;
+    };
+    const auto pixelAt = [&] (juce::Point<int> local)
+    {
+        uitest::runMessageLoop (200);
+        return x.pixel (window, local.x, local.y);
+    };
+
+    EXPECT_EQ (pixelAt ({5, 5}), 0x0D0E12u) << "the margin in the theme's background";
+    EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u) << "the Character frame's panel";
+
+    EXPECT_TRUE (clickAt ({1163, 620}, [&] { return open.value ("global_voice_mute") == 1.0f; })) << "MUTE";
+    EXPECT_TRUE (clickAt ({221, 96}, [&] { return open.value ("control_active") == 0.0f; })) << "Control power";
+    EXPECT_EQ (pixelAt ({1141, 620}), 0xFF0000u) << "MUTE's red face, the pointer gone";
+
+    auto& selector = open.view().controlFrame.presetSelector;
+    EXPECT_TRUE (clickAt ({222, 141}, [&] { return open.value ("control_compressor_curve") == 1.0f; })) << ">";
+    EXPECT_EQ (selector.getText(), "Snap");
+    EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
+    EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
+
+    EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
+    EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
+    EXPECT_EQ (pixelAt ({300, 300}), 0x0D0E12u) << "the stage fills its area";
+    EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
+    EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);
 }
