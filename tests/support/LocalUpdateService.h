@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/UpdateChecker.h"
@@ -86,6 +89,26 @@ private:
     int delayMs;
     bool answer;
     std::vector<std::unique_ptr<juce::StreamingSocket>> held;
+};
+
+// Points the processors built in this scope at another update service.
+struct ScopedUpdateServiceAddress
+{
+    explicit ScopedUpdateServiceAddress (const juce::String& address)
+    {
+        if (const char* old = std::getenv (variable))
+            saved = old;
+        setenv (variable, address.toRawUTF8(), 1);
+    }
+    ~ScopedUpdateServiceAddress()
+    {
+        if (saved.has_value())
+            setenv (variable, saved->c_str(), 1);
+        else
+            unsetenv (variable);
+    }
+    static constexpr const char* variable = "MIVORA_UPDATE_SERVICE_URL";
+    std::optional<std::string> saved;
 };
 
 inline bool waitUntilFinished (const UpdateChecker& checker, int timeoutMs = 10000)

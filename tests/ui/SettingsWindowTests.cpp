@@ -1,7 +1,10 @@
 #include "ui/UiTestSupport.h"
 
+#include <functional>
+
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
+#include "ui/XInputDriver.h"
 #include "ui/views/SettingsWindow.h"
 
 namespace
@@ -31,6 +34,15 @@ struct SettingsWindowTest : ::testing::Test
         processor.reset();
     }
 
+    // Opens the window and moves it off the screen, out of the way of windows that parallel
+    // tests click and read back.
+    SettingsWindow& openParked()
+    {
+        auto& opened = SettingsWindow::openOrBringToFront (*processor, window);
+        opened.setTopLeftPosition (-3000, -3000);
+        return opened;
+    }
+
     test::CleanUserFolder clean;
     std::unique_ptr<MivoraAudioProcessor> processor;
     juce::Component::SafePointer<SettingsWindow> window;
@@ -51,6 +63,7 @@ TEST_F (SettingsWindowTest, OneWindowPerOwnerCentredAtItsFixedSize)
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_LE ((opened.getScreenBounds().getCentre() - screen.getCentre()).getDistanceFromOrigin(), 2);
     EXPECT_NE (dynamic_cast<MivoraLookAndFeel*> (&opened.getLookAndFeel()), nullptr);
+    opened.setTopLeftPosition (-3000, -3000);
 
     // The gear pressed again brings the same window forward.
     EXPECT_EQ (&SettingsWindow::openOrBringToFront (*processor, window), &opened);
@@ -61,14 +74,14 @@ TEST_F (SettingsWindowTest, OneWindowPerOwnerCentredAtItsFixedSize)
     EXPECT_EQ (countOnDesktop<SettingsWindow>(), 0);
 
     // After closing, the next press opens a fresh one.
-    SettingsWindow::openOrBringToFront (*processor, window);
+    openParked();
     EXPECT_NE (window, nullptr);
     EXPECT_EQ (countOnDesktop<SettingsWindow>(), 1);
 }
 
 TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
 {
-    auto& content = SettingsWindow::openOrBringToFront (*processor, window).getContent();
+    auto& content = openParked().getContent();
     ASSERT_EQ (content.tabButtons.size(), 2);
     auto& general = *content.tabButtons[0];
     auto& about = *content.tabButtons[1];
@@ -103,7 +116,7 @@ TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
 TEST_F (SettingsWindowTest, PaintsTheTabColumnAndPageInTheTheme)
 {
     uitest::ScopedTheme theme (2);
-    auto& content = SettingsWindow::openOrBringToFront (*processor, window).getContent();
+    auto& content = openParked().getContent();
     const auto image = uitest::paint (content);
     EXPECT_EQ (uitest::argb (image, 60, 400), getTheme (2).background.getARGB());
     EXPECT_EQ (uitest::argb (image, 300, 450), getTheme (2).panel.getARGB());
@@ -112,7 +125,7 @@ TEST_F (SettingsWindowTest, PaintsTheTabColumnAndPageInTheTheme)
 TEST_F (SettingsWindowTest, FollowsThemeChanges)
 {
     const int saved = getCurrentThemeIndex();
-    auto& opened = SettingsWindow::openOrBringToFront (*processor, window);
+    auto& opened = openParked();
     const int other = (saved + 1) % numThemes;
     setCurrentTheme (other);
     uitest::runMessageLoop (50);
@@ -125,7 +138,7 @@ TEST_F (SettingsWindowTest, FollowsThemeChanges)
 // Closing the window takes a pending pad chooser with it; its answer never arrives.
 TEST_F (SettingsWindowTest, ClosingEndsAPendingChooser)
 {
-    auto& content = SettingsWindow::openOrBringToFront (*processor, window).getContent();
+    auto& content = openParked().getContent();
     content.generalPage.importPadsBatch();
     ASSERT_NE (content.generalPage.getPadChooser(), nullptr);
     uitest::runMessageLoop (50);
@@ -137,4 +150,74 @@ TEST_F (SettingsWindowTest, ClosingEndsAPendingChooser)
     EXPECT_EQ (countOnDesktop<juce::FileChooserDialogBox>(), 0);
     for (int pad = 0; pad < 12; ++pad)
         EXPECT_FALSE (processor->getSoundboard().isPadLoaded (pad));
+}
+
+// The window on the display, clicked with real X events and read back from the server.
+TEST_F (SettingsWindowTest, EndToEndThroughTheDisplay)
+{
+    uitest::XInputDriver x;
+    if (!x.isAvailable())
+        GTEST_SKIP() << "no XTest on this display";
+
+    uitest::ScopedTheme theme (0);
+    processor->prepareToPlay (48000.0, 256);
+    const int latency = processor->getLatencySamples();
+    // The bottom-left corner: beside the places where the editor's own end-to-end test reads and clicks.
+    auto& opened = SettingsWindow::openOrBringToFront (*processor, window);
+    opened.setTopLeftPosition (0, 536);
+    auto& content = opened.getContent();
+    const auto handle = (unsigned long)(juce::pointer_sized_uint)opened.getWindowHandle();
+    uitest::runMessageLoop (300);
+
+    // Parallel tests open windows on the same display: act and read only where ours is on top.
+    const auto bringToTopAt = [&] (juce::Point<int> screen)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            if (x.isTopmostAt (handle, screen.x, screen.y))
+                return true;
+            x.raise (handle);
+            uitest::runMessageLoop (40);
+        }
+        return false;
+    };
+    const auto clickAt = [&] (juce::Component& target, const std::function<bool()>& done)
+    {
+        const auto screen = target.getScreenBounds().getCentre();
+        if (!bringToTopAt (screen))
+            return false;
+        x.click (screen.x, screen.y);
+        const auto end = juce::Time::getMillisecondCounter() + 1500;
+        while (!done() && juce::Time::getMillisecondCounter() < end)
+            uitest::runMessageLoop (10);
+        return done();
+    };
+    // A pixel read while ours stayed on top there long enough to be painted.
+    const auto pixelAt = [&] (juce::Point<int> local)
+    {
+        const auto screen = opened.localPointToGlobal (local);
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            if (!bringToTopAt (screen))
+                break;
+            uitest::runMessageLoop (200);
+            if (x.isTopmostAt (handle, screen.x, screen.y))
+                return x.pixel (handle, local.x, local.y);
+        }
+        ADD_FAILURE() << "never on top at " << local.toString();
+        return 0u;
+    };
+
+    EXPECT_EQ (pixelAt ({60, 300}), getTheme (0).background.getARGB() & 0xFFFFFFu) << "the tab column";
+    EXPECT_EQ (pixelAt ({300, 440}), getTheme (0).panel.getARGB() & 0xFFFFFFu) << "the page";
+
+    EXPECT_TRUE (clickAt (content.generalPage.studioModeToggle, [&] { return processor->getQualityMode() == 1; }));
+    EXPECT_EQ (processor->getLatencySamples(), latency + 511);
+
+    EXPECT_TRUE (clickAt (*content.tabButtons[1], [&] { return content.aboutPage.isShowing(); })) << "About";
+    EXPECT_FALSE (content.tabButtons[0]->getToggleState());
+    // The pointer still rests on the About tab, which brightens its face a little.
+    EXPECT_TRUE (uitest::closeTo (0xFF000000u | pixelAt ({60, 52}), getTheme (0).buttonOn.getARGB(), 20)) << "About on";
+    EXPECT_FALSE (uitest::closeTo (0xFF000000u | pixelAt ({60, 20}), getTheme (0).buttonOn.getARGB(), 20))
+        << "General off";
 }

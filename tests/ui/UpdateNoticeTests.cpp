@@ -23,6 +23,14 @@ struct NoticeRig
         owner.setLookAndFeel (nullptr);
     }
 
+    // Shows the dialog, then moves it out of the way of windows that parallel tests read back.
+    void pollAndPark()
+    {
+        notice->poll();
+        if (auto* dialog = notice->getDialog())
+            dialog->setTopLeftPosition (-3000, -3000);
+    }
+
     juce::StringArray buttonTexts() const
     {
         juce::StringArray texts;
@@ -54,7 +62,7 @@ TEST (UpdateNotice, ShownOnceWhenANewerVersionExists)
     NoticeRig rig (LocalUpdateService::reply ("1.2.0", "Notes"));
     ASSERT_TRUE (test::waitUntilFinished (rig.checker));
 
-    ASSERT_TRUE (rig.notice->poll());
+    rig.pollAndPark();
     auto* dialog = rig.notice->getDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Update Available");
@@ -99,7 +107,7 @@ TEST (UpdateNotice, ReturnDownloadsEscapeDoesNot)
     {
         NoticeRig rig (LocalUpdateService::reply ("1.2.0", {}, "https://example.invalid/new"));
         ASSERT_TRUE (test::waitUntilFinished (rig.checker));
-        rig.notice->poll();
+        rig.pollAndPark();
         ASSERT_NE (rig.notice->getDialog(), nullptr);
 
         static_cast<juce::Component*> (rig.notice->getDialog())
@@ -118,7 +126,7 @@ TEST (UpdateNotice, ClosedWithItsOwnerAndSafeAfterwards)
     UI_NEEDS_DISPLAY();
     NoticeRig rig (LocalUpdateService::reply ("1.2.0"));
     ASSERT_TRUE (test::waitUntilFinished (rig.checker));
-    rig.notice->poll();
+    rig.pollAndPark();
     juce::Component::SafePointer<juce::Component> dialog (rig.notice->getDialog());
     ASSERT_NE (dialog, nullptr);
 

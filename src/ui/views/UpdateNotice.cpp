@@ -11,8 +11,14 @@ UpdateNotice::UpdateNotice (UpdateChecker& c, juce::Component& o, UrlOpener open
 
 UpdateNotice::~UpdateNotice()
 {
+    close();
+}
+
+void UpdateNotice::close()
+{
     if (dialog != nullptr)
         dialog->setLookAndFeel (nullptr);
+    dialog.reset();
 }
 
 bool UpdateNotice::poll()
@@ -61,6 +67,9 @@ void UpdateNotice::show()
 
 void UpdateNotice::dialogDismissed (int result)
 {
+    if (dialog == nullptr) // closed by its owner: the answer no longer counts
+        return;
+
     if (result == 1)
     {
         const auto address = checker.getDownloadUrl();

@@ -24,6 +24,8 @@ public:
     bool poll();
 
     juce::AlertWindow* getDialog() const noexcept { return dialog.get(); }
+    // Deletes the dialog if it is up; its answer is then never acted on.
+    void close();
 
     // "MIVORA v1.2.0 is available. You're currently on v1.0.0." and the notes after a blank line.
     static juce::String makeMessage (const juce::String& latestVersion, const juce::String& releaseNotes);
