@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "learn/HotkeyLearnEngine.h"
+#include "support/LocalUpdateService.h"
 #include "ui/EditorTestSupport.h"
 #include "ui/XInputDriver.h"
 
@@ -336,4 +337,95 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
     EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);
+}
+
+// Each editor shows the notice once, closes it when it goes, and a new editor shows it again.
+TEST (Editor, UpdateNoticeOncePerEditorAndClosedWithIt)
+{
+    UI_NEEDS_DISPLAY();
+    test::CleanUserFolder clean;
+    test::LocalUpdateService service (200, test::LocalUpdateService::reply ("1.2.0", "Notes"));
+    test::ScopedUpdateServiceAddress address (service.baseAddress());
+    MivoraAudioProcessor p;
+    ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
+
+    for (int editorNumber = 0; editorNumber < 2; ++editorNumber)
+    {
+        juce::Component::SafePointer<juce::Component> dialog;
+        {
+            uitest::OpenEditor open (p);
+            auto& notice = open.editor->getUpdateNotice();
+            ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; })) << editorNumber;
+            dialog = notice.getDialog();
+            dialog->setTopLeftPosition (-3000, -3000); // out of the way of parallel tests' windows
+            EXPECT_EQ (dialog->getName(), "Update Available");
+            EXPECT_TRUE (dialog->isCurrentlyModal());
+            uitest::runMessageLoop (600);
+            EXPECT_EQ (notice.getDialog(), dialog.getComponent()) << "shown once, not again on later polls";
+        }
+        EXPECT_EQ (dialog, nullptr) << "closed with its editor";
+        uitest::runMessageLoop (50);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+}
+
+TEST (Editor, NoUpdateNoticeForAnEqualVersionOrAFailedCheck)
+{
+    test::CleanUserFolder clean;
+    for (const int status : {200, 404})
+    {
+        test::LocalUpdateService service (status, test::LocalUpdateService::reply ("1.0.0"));
+        test::ScopedUpdateServiceAddress address (service.baseAddress());
+        MivoraAudioProcessor p;
+        ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
+        uitest::OpenEditor open (p);
+        uitest::runMessageLoop (600);
+        EXPECT_EQ (open.editor->getUpdateNotice().getDialog(), nullptr) << status;
+    }
+}
+
+// The notice on the display, answered "Not Now" with a real click: it goes and nothing is opened.
+TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
+{
+    UI_NEEDS_DISPLAY();
+    uitest::XInputDriver x;
+    if (!x.isAvailable())
+        GTEST_SKIP() << "no XTest on this display";
+
+    test::CleanUserFolder clean;
+    test::LocalUpdateService service (200, test::LocalUpdateService::reply ("1.2.0"));
+    test::ScopedUpdateServiceAddress address (service.baseAddress());
+    MivoraAudioProcessor p;
+    ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
+    uitest::OpenEditor open (p);
+    // Mostly off the screen, so the dialog centred on it lands in the top-left corner, away from
+    // where the other end-to-end test reads and clicks.
+    open.putOnDesktop ({-800, -300});
+    auto& notice = open.editor->getUpdateNotice();
+    ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; }));
+    auto& dialog = *notice.getDialog();
+    uitest::runMessageLoop (300);
+
+    juce::TextButton* notNow = nullptr;
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Not Now")
+            notNow = button;
+    ASSERT_NE (notNow, nullptr);
+
+    const auto window = (unsigned long)(juce::pointer_sized_uint)dialog.getWindowHandle();
+    const auto screen = notNow->getScreenBounds().getCentre();
+    bool clicked = false;
+    for (int attempt = 0; attempt < 50 && !clicked; ++attempt)
+    {
+        if (!x.isTopmostAt (window, screen.x, screen.y))
+        {
+            x.raise (window);
+            uitest::runMessageLoop (40);
+            continue;
+        }
+        x.click (screen.x, screen.y);
+        clicked = waitFor ([&] { return notice.getDialog() == nullptr; });
+    }
+    EXPECT_TRUE (clicked);
 }

@@ -7,7 +7,8 @@
 MivoraAudioProcessorEditor::MivoraAudioProcessorEditor (juce::AudioProcessor& p, EditorContext& c)
     : juce::AudioProcessorEditor (p), context (c),
       mainView (
-          c, [&c] { return c.getInputLevelDb(); }, [&c] { return c.getOutputLevelDb(); })
+          c, [&c] { return c.getInputLevelDb(); }, [&c] { return c.getOutputLevelDb(); }),
+      updateNotice (c.getUpdateChecker(), *this)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (mainView);
@@ -26,6 +27,7 @@ MivoraAudioProcessorEditor::~MivoraAudioProcessorEditor()
     // What the editor opened refers to it, its look-and-feel and the processor: closed first.
     mainView.closePopups();
     desktopWindows.closeAll();
+    updateNotice.close();
     showingWatcher.stopTimer();
 
     getThemeChangeBroadcaster().removeChangeListener (this);
@@ -115,7 +117,7 @@ void MivoraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
 
 void MivoraAudioProcessorEditor::timerCallback()
 {
-    // The update notice will be shown from here; until then the poll only ends with the check.
-    if (context.getUpdateChecker().isFinished())
+    // Once the check has finished the notice has had its one chance to show.
+    if (updateNotice.poll())
         stopTimer();
 }

@@ -6,6 +6,7 @@
 #include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/views/MainView.h"
+#include "ui/views/UpdateNotice.h"
 
 // The one top-level component: the theme's background and picture behind the main view,
 // the keys for the hotkey engine, and the poll for the update notice.
@@ -28,6 +29,7 @@ public:
     void parentHierarchyChanged() override;
 
     MainView& getMainView() noexcept { return mainView; }
+    UpdateNotice& getUpdateNotice() noexcept { return updateNotice; }
     // Call-outs and dialogs the editor opens go here; all close when the editor goes.
     DesktopWindowCloser& getDesktopWindows() noexcept { return desktopWindows; }
 
@@ -50,6 +52,7 @@ private:
     MivoraLookAndFeel lookAndFeel;
     MainView mainView;
     DesktopWindowCloser desktopWindows;
+    UpdateNotice updateNotice;
     ShowingWatcher showingWatcher{*this};
     bool focusTaken = false;
 
