@@ -42,7 +42,7 @@ void PowerDrive::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void PowerDrive::updateDrives() noexcept
@@ -60,14 +60,28 @@ float PowerDrive::shape (float x) const noexcept
 
 void PowerDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed || (mix.getTarget() <= 0.0f && !mix.isGliding()))
         return;
 
-    const int numSamples = buffer.getNumSamples();
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    auto ramp = mix.ramp();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = (1.0f - mix) * data[i] + mix * shape (data[i]);
+        auto* data = block.getChannelPointer (ch);
+        ramp = mix.ramp();
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const float m = ramp.getNextValue();
+            data[i] = (1.0f - m) * data[i] + m * shape (data[i]);
+        }
     }
+    mix.advanceTo (ramp);
+    mix.markRunning();
 }

@@ -26,10 +26,11 @@ int driveVoicingFor (int presetType) noexcept
 }
 } // namespace
 
-void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, VoiceFilter& telephone, PitchStereo& width,
-                      bool active, int presetType, float amount, float intensity, float gainDb) noexcept
+void applyPowerStage (const juce::dsp::ProcessContextReplacing<float>& context, PowerDrive& drive,
+                      VoiceFilter& telephone, PitchStereo& width, juce::dsp::Gain<float>& moduleGain, bool active,
+                      int presetType, float amount, float intensity, float gainDb) noexcept
 {
-    if (!active)
+    if (!active || context.isBypassed)
         return;
 
     switch (presetType)
@@ -38,26 +39,39 @@ void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, Voice
         telephone.setEnabled (amount > 0.0f);
         telephone.setMix (amount);
         telephone.setIntensity (intensity);
-        telephone.process (buffer);
+        telephone.process (context);
         break;
 
     case 2:
         width.setEnabled (amount > 0.0f);
         width.setMix (amount);
         width.setDepth (intensity);
-        width.process (buffer);
+        width.process (context);
         break;
 
     default:
         drive.setType (driveVoicingFor (presetType));
         drive.setMix (amount);
         drive.setIntensity (intensity);
-        drive.process (buffer);
+        drive.process (context);
         break;
     }
 
     // A NaN gain would poison every stage after this one; keep the level as it is.
-    const float gain = std::isnan (gainDb) ? 1.0f : dsp::dbToGain (gainDb);
-    if (gain != 1.0f)
-        buffer.applyGain (gain);
+    if (!std::isnan (gainDb))
+        moduleGain.setGainDecibels (juce::jmin (gainDb, 100.0f));
+
+    if (moduleGain.isSmoothing() || moduleGain.getGainLinear() != 1.0f)
+        moduleGain.process (context);
+}
+
+void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, VoiceFilter& telephone, PitchStereo& width,
+                      bool active, int presetType, float amount, float intensity, float gainDb) noexcept
+{
+    // Unprepared, the gain has no ramp: it takes the new value at once, as this form always did.
+    juce::dsp::Gain<float> jumpingGain;
+    jumpingGain.setGainDecibels (std::isnan (gainDb) ? 0.0f : gainDb);
+    juce::dsp::AudioBlock<float> block (buffer);
+    applyPowerStage (juce::dsp::ProcessContextReplacing<float> (block), drive, telephone, width, jumpingGain, active,
+                     presetType, amount, intensity, gainDb);
 }
