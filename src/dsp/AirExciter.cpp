@@ -102,7 +102,11 @@ void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed || (amount.getTarget() <= 0.0f && !amount.isGliding()))
+    if (context.isBypassed)
+        return;
+
+    // At amount 0 the module is idle: it wakes at its new amount as if fresh, then glides.
+    if (amount.getTarget() <= 0.0f && !amount.isGliding())
         return;
 
     auto& block = context.getOutputBlock();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // A gain or mix that glides to a new setting over a short linear ramp instead of jumping at a
 // block boundary. The first setting after prepare or reset is taken at once, so a freshly
@@ -42,8 +43,31 @@ public:
     const Ramp& ramp() const noexcept { return value; }
     void advanceTo (const Ramp& channelRamp) noexcept { value = channelRamp; }
 
-    // Skips the ramp forward by a block of samples.
-    void skip (int numSamples) noexcept { value.skip (numSamples); }
+    // Multiplies every channel of the block by the value, gliding where a ramp runs; a steady
+    // unity gain costs nothing.
+    void applyGain (const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        markRunning();
+        if (!value.isSmoothing())
+        {
+            if (value.getTargetValue() != 1.0f)
+                block.multiplyBy (value.getTargetValue());
+            return;
+        }
+
+        auto channelRamp = value;
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            channelRamp = value;
+            auto* data = block.getChannelPointer (ch);
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                data[i] *= channelRamp.getNextValue();
+        }
+        if (block.getNumChannels() > 0)
+            value = channelRamp;
+        else
+            value.skip ((int)block.getNumSamples());
+    }
 
 private:
     Ramp value;

@@ -60,7 +60,12 @@ void MotionShimmer::process (juce::AudioBuffer<float>& buffer) noexcept
 void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
-    if (context.isBypassed || (mix.getTarget() <= 0.0f && !mix.isGliding()) || block.getNumChannels() < 1 || !prepared)
+    if (context.isBypassed || block.getNumChannels() < 1 || !prepared)
+        return;
+
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
         return;
 
     const bool stereo = block.getNumChannels() >= 2;
@@ -95,5 +100,4 @@ void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& co
     }
 
     mix.advanceTo (ramp);
-    mix.markRunning();
 }

@@ -69,8 +69,12 @@ void MotionSweep::process (const juce::dsp::ProcessContextReplacing<float>& cont
 {
     auto& block = context.getOutputBlock();
     const int numSamples = (int)block.getNumSamples();
-    if (context.isBypassed || (mix.getTarget() <= 0.0f && !mix.isGliding()) || block.getNumChannels() < 1 ||
-        numSamples < 1)
+    if (context.isBypassed || block.getNumChannels() < 1 || numSamples < 1)
+        return;
+
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
         return;
 
     const bool stereo = block.getNumChannels() >= 2;
@@ -105,5 +109,4 @@ void MotionSweep::process (const juce::dsp::ProcessContextReplacing<float>& cont
     }
 
     mix.advanceTo (ramp);
-    mix.markRunning();
 }

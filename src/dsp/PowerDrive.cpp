@@ -66,7 +66,12 @@ void PowerDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed || (mix.getTarget() <= 0.0f && !mix.isGliding()))
+    if (context.isBypassed)
+        return;
+
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
         return;
 
     auto& block = context.getOutputBlock();
@@ -83,5 +88,4 @@ void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& conte
         }
     }
     mix.advanceTo (ramp);
-    mix.markRunning();
 }

@@ -27,8 +27,8 @@ int driveVoicingFor (int presetType) noexcept
 } // namespace
 
 void applyPowerStage (const juce::dsp::ProcessContextReplacing<float>& context, PowerDrive& drive,
-                      VoiceFilter& telephone, PitchStereo& width, juce::dsp::Gain<float>& moduleGain, bool active,
-                      int presetType, float amount, float intensity, float gainDb) noexcept
+                      VoiceFilter& telephone, PitchStereo& width, GlidingValue& moduleGain, bool active, int presetType,
+                      float amount, float intensity, float gainDb) noexcept
 {
     if (!active || context.isBypassed)
         return;
@@ -59,18 +59,16 @@ void applyPowerStage (const juce::dsp::ProcessContextReplacing<float>& context, 
 
     // A NaN gain would poison every stage after this one; keep the level as it is.
     if (!std::isnan (gainDb))
-        moduleGain.setGainDecibels (juce::jmin (gainDb, 100.0f));
+        moduleGain.setTarget (dsp::dbToGain (gainDb));
 
-    if (moduleGain.isSmoothing() || moduleGain.getGainLinear() != 1.0f)
-        moduleGain.process (context);
+    moduleGain.applyGain (context.getOutputBlock());
 }
 
 void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, VoiceFilter& telephone, PitchStereo& width,
                       bool active, int presetType, float amount, float intensity, float gainDb) noexcept
 {
-    // Unprepared, the gain has no ramp: it takes the new value at once, as this form always did.
-    juce::dsp::Gain<float> jumpingGain;
-    jumpingGain.setGainDecibels (std::isnan (gainDb) ? 0.0f : gainDb);
+    // A fresh gain takes its first value at once: the gain jumps, as this form always did.
+    GlidingValue jumpingGain{1.0f};
     juce::dsp::AudioBlock<float> block (buffer);
     applyPowerStage (juce::dsp::ProcessContextReplacing<float> (block), drive, telephone, width, jumpingGain, active,
                      presetType, amount, intensity, gainDb);

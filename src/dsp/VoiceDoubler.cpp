@@ -83,14 +83,17 @@ void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
 void VoiceDoubler::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
-    if (context.isBypassed || (mix.getTarget() <= 0.0f && !mix.isGliding()) || block.getNumChannels() < 1 ||
-        workBuffer.getNumSamples() < maxChunk)
+    if (context.isBypassed || block.getNumChannels() < 1 || workBuffer.getNumSamples() < maxChunk)
+        return;
+
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
         return;
 
     const int numSamples = (int)block.getNumSamples();
     for (int start = 0; start < numSamples; start += maxChunk)
         processChunk (block, start, std::min (maxChunk, numSamples - start));
-    mix.markRunning();
 }
 
 void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept

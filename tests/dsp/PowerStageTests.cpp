@@ -5,6 +5,7 @@
 #include "dsp/PowerStage.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -18,21 +19,25 @@ struct PowerFixture
 {
     explicit PowerFixture (double rate = 44100.0)
     {
-        drive.prepare (rate);
-        telephone.prepare (rate);
+        drive.prepare (test::spec (rate));
+        telephone.prepare (test::spec (rate));
         telephone.loadTelephonePreset();
-        width.prepare (rate);
+        width.prepare (test::spec (rate));
+        gain.prepare (rate);
     }
 
     void run (juce::AudioBuffer<float>& buffer, int type, float amount, float intensity, float gainDb = 0.0f,
               bool active = true)
     {
-        applyPowerStage (buffer, drive, telephone, width, active, type, amount, intensity, gainDb);
+        juce::dsp::AudioBlock<float> block (buffer);
+        applyPowerStage (juce::dsp::ProcessContextReplacing<float> (block), drive, telephone, width, gain, active, type,
+                         amount, intensity, gainDb);
     }
 
     PowerDrive drive;
     VoiceFilter telephone;
     PitchStereo width;
+    GlidingValue gain{1.0f};
 };
 
 float expectedShape (float x, float drive)
