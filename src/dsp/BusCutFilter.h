@@ -22,8 +22,8 @@ public:
 
     // Kept while callers move to the prepare/process contract.
     void prepare (double newSampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract (cut knobs 0..1 onto 20 Hz .. 20 kHz).
-    void setLowCut (float knob) noexcept;
+    // Kept while callers move to the prepare/process contract.
+    void setLowCut (float knob) noexcept; // knob 0..1 onto 20 Hz .. 20 kHz
     void setHighCut (float knob) noexcept;
     // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;

@@ -57,8 +57,8 @@ public:
     void prepare (double newSampleRate);
     // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
-    // Kept while callers move to the prepare/process contract (cut knobs 0..1 onto 20 Hz .. 20 kHz).
-    bool setLowCut (float knob) noexcept;
+    // Kept while callers move to the prepare/process contract.
+    bool setLowCut (float knob) noexcept; // knob 0..1 onto 20 Hz .. 20 kHz
     bool setHighCut (float knob) noexcept;
 
     static float applyDrive (float x, float drive) noexcept;

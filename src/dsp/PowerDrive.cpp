@@ -25,6 +25,9 @@ constexpr float minimumDrive = 0.2f;
 void PowerDrive::setType (int voicing) noexcept
 {
     const auto& pair = voicings[(voicing >= 0 && voicing < 4) ? voicing : 0];
+    if (juce::approximatelyEqual (pair.positive, positiveBase) &&
+        juce::approximatelyEqual (pair.negative, negativeBase))
+        return;
     positiveBase = pair.positive;
     negativeBase = pair.negative;
     updateDrives();
@@ -34,7 +37,10 @@ void PowerDrive::setIntensity (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    intensityScale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
+    const float scale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
+    if (juce::approximatelyEqual (scale, intensityScale))
+        return;
+    intensityScale = scale;
     updateDrives();
 }
 

@@ -21,6 +21,6 @@ void applyPowerStage (const juce::dsp::ProcessContextReplacing<float>& context, 
                       VoiceFilter& telephone, PitchStereo& width, GlidingValue& moduleGain, bool active, int presetType,
                       float amount, float intensity, float gainDb) noexcept;
 
-// Kept while callers move to the prepare/process contract (the gain jumps at the block edge).
+// Kept while callers move to the prepare/process contract.
 void applyPowerStage (juce::AudioBuffer<float>& buffer, PowerDrive& drive, VoiceFilter& telephone, PitchStereo& width,
                       bool active, int presetType, float amount, float intensity, float gainDb) noexcept;

@@ -105,7 +105,11 @@ void VocalCompressor::reset() noexcept
 
 void VocalCompressor::setCurve (int index) noexcept
 {
-    curveIndex = std::clamp (index, 0, numCompressorCurves - 1);
+    // The chain sets the curve every block; the time constants only move with the curve.
+    index = std::clamp (index, 0, numCompressorCurves - 1);
+    if (index == curveIndex)
+        return;
+    curveIndex = index;
     updateTimeConstants();
 }
 

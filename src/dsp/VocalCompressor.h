@@ -56,7 +56,7 @@ public:
     // Kept while callers move to the prepare/process contract.
     void prepare (double newSampleRate, int maxBlockSize = 0);
 
-    // Curve index, clamped to 0..6; recomputes the detectors' time constants on every call.
+    // Curve index, clamped to 0..6; a new curve recomputes the detectors' time constants.
     void setCurve (int index) noexcept;
     // Both 0..100 (clamped), reached by a 20 ms linear ramp.
     void setMacro (float value) noexcept;
