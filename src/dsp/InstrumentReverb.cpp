@@ -100,8 +100,9 @@ void InstrumentReverb::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     maxBlockSize = juce::jmax (1, (int)spec.maximumBlockSize);
 
-    mainReverb.prepare (sampleRate);
-    cloudReverb.prepare (sampleRate);
+    const juce::dsp::ProcessSpec stereo{sampleRate, (juce::uint32)maxBlockSize, 2};
+    mainReverb.prepare (stereo);
+    cloudReverb.prepare (stereo);
     shimmerShifter.prepare (sampleRate, maxBlockSize);
 
     cloudReverb.setRoomSize (0.9f);
@@ -376,7 +377,10 @@ void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numCh
     if (algorithm == bloom || algorithm == swell)
         followEnvelope (buffer, numChannels);
 
-    mainReverb.process (buffer);
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        mainReverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
 
     if (algorithm != lofi)
         for (int ch = 0; ch < numChannels; ++ch)
@@ -425,7 +429,8 @@ void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numCh
             juce::AudioBuffer<float> layer (cloudBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
             for (int ch = 0; ch < numChannels; ++ch)
                 layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-            cloudReverb.process (layer);
+            juce::dsp::AudioBlock<float> layerBlock (layer);
+            cloudReverb.process (juce::dsp::ProcessContextReplacing<float> (layerBlock));
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 buffer.applyGain (ch, 0, numSamples, 1.0f - amount);

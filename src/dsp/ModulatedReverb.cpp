@@ -15,7 +15,8 @@ constexpr float inputGain = 0.015f;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 // Sixteen combs each need a sine per sample; a linearly interpolated table of 2048 steps is
-// accurate to a few millionths of the 3-sample depth and costs a fraction of std::sin.
+// accurate to a few millionths of the 3-sample depth and costs a fraction of std::sin. The
+// phases stay within 0 .. 2π, so the table is read unchecked.
 const juce::dsp::LookupTableTransform<float> sineTable{[] (float phase) { return std::sin (phase); }, 0.0f, twoPi,
                                                        2049};
 
@@ -46,8 +47,8 @@ inline float processComb (ModulatedReverb::Comb& comb, float input) noexcept
     auto* line = comb.buffer.data();
     const int length = (int)comb.buffer.size();
 
-    float readPosition =
-        (float)(comb.writeIndex - comb.delaySamples) - modulationDepthSamples * sineTable (comb.lfoPhase);
+    float readPosition = (float)(comb.writeIndex - comb.delaySamples) -
+                         modulationDepthSamples * sineTable.processSampleUnchecked (comb.lfoPhase);
     while (readPosition < 0.0f)
         readPosition += (float)length;
     while (readPosition >= (float)length)
