@@ -31,6 +31,7 @@ void TextureStage::prepare (const juce::dsp::ProcessSpec& spec)
     telephone.prepare (spec.sampleRate);
     telephone.loadTelephonePreset();
     width.prepare (spec.sampleRate);
+    moduleGain.prepare (spec.sampleRate);
 }
 
 void TextureStage::reset() noexcept
@@ -38,6 +39,7 @@ void TextureStage::reset() noexcept
     drive.reset();
     telephone.reset();
     width.reset();
+    moduleGain.reset();
 }
 
 void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position) noexcept
@@ -84,8 +86,8 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& se
         break;
     }
 
-    // A NaN gain would poison every stage after this one; keep the level as it is.
-    const float gain = std::isnan (settings.gainDb) ? 1.0f : dsp::dbToGain (settings.gainDb);
-    if (gain != 1.0f)
-        buffer.applyGain (gain);
+    // A NaN gain would poison every stage after this one; keep the gain it had.
+    if (!std::isnan (settings.gainDb))
+        moduleGain.setTarget (dsp::dbToGain (settings.gainDb));
+    moduleGain.applyGain (juce::dsp::AudioBlock<float> (buffer));
 }

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "chain/ParameterReader.h"
+#include "dsp/GlidingValue.h"
 #include "dsp/PitchStereo.h"
 #include "dsp/PowerDrive.h"
 #include "dsp/VoiceFilter.h"
@@ -20,7 +21,7 @@ public:
         int presetType;
         // 0..100.
         float amount, intensity;
-        // The module gain; -100 dB or less is silence.
+        // The module gain, gliding to a new value over 20 ms; -100 dB or less is silence.
         float gainDb;
     };
 
@@ -47,6 +48,7 @@ private:
     PowerDrive drive;
     VoiceFilter telephone;
     PitchStereo width;
+    GlidingValue moduleGain{1.0f};
     Settings blockSettings{};
     bool afterAtmosphere = false;
 

@@ -105,6 +105,17 @@ std::vector<Case> matrix()
         cases.push_back ({"eq curve", false, 44100.0, 0, {{"character_eq_curve", (float)curve}}});
     return cases;
 }
+
+// Gains and mixes that glide when moved while audio runs.
+const Settings movedKnobs{
+    {"power_amount", 20},
+    {"power_gain_db", -9},
+    {"motion_amount", 90},
+    {"character_air_gain", 20},
+    {"instrument_volume", -12},
+    {"instrument_reverb_mix", 30},
+    {"instrument_preamp_level", -6},
+};
 } // namespace
 
 // A short stereo WAV for the pads, written into the test's HOME.
@@ -159,8 +170,14 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         const auto voice = test::harmonicTone (220.0, c.rate, maxBlock, 0.5f);
 
         // Full, short, odd and empty blocks: hosts may call with any size up to the prepared one.
+        int blockIndex = 0;
         for (int n : {maxBlock, maxBlock, 1, 77, 0, maxBlock, 333})
         {
+            // Knobs move between blocks, so the gains and mixes glide under the guard.
+            if (blockIndex++ == 1)
+                for (const auto& [id, value] : movedKnobs)
+                    test::setParam (*p, id, value);
+
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, voice.data(), n);
