@@ -4,6 +4,7 @@
 #include "dsp/OutputLimiter.h"
 #include "dsp/PowerStage.h"
 #include "dsp/ReverbCurves.h"
+#include "core/PluginStateReader.h"
 #include "core/UserSettings.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
@@ -591,12 +592,7 @@ void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MivoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 0)
-    {
-        if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-            if (xml->hasTagName (parameters.state.getType()))
-                parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    }
+    PluginStateReader::restore (parameters, data, sizeInBytes);
 
     stateInitialised.store (true);
 }
