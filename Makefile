@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build deps bench clean
+.PHONY: fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,9 +19,15 @@ run: build
 
 test: build
 	bash scripts/run-tests.sh $(BUILD_DIR)
+	@echo "== Fuzz smoke run: every file, state and reply reader, a few seconds each (build-fuzz/) =="
+	bash scripts/run-fuzz.sh 5
 
 bench: build
 	"$(BUILD_DIR)/MivoraBench"
+
+# Every reader under libFuzzer and AddressSanitizer for a minute each (build-fuzz/, clang).
+fuzz: deps
+	bash scripts/run-fuzz.sh 60
 
 clean:
 	rm -rf $(BUILD_DIR)

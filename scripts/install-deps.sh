@@ -15,6 +15,7 @@ packages=(
     xvfb xauth
     python3 ccache
     lame
+    clang libclang-rt-14-dev
 )
 
 missing=()

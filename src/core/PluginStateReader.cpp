@@ -414,6 +414,11 @@ private:
                 else
                     ++position;
             }
+
+            // A processing instruction followed by text sends the parser back to where it
+            // started, for ever: the same place would be read again.
+            if (position == beforeWhiteSpace)
+                return Step::refuse;
         }
     }
 
