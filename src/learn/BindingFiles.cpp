@@ -11,7 +11,7 @@ MidiBinding midiBindingFromVar (const juce::var& value)
     binding.channel = toInt (get (value, "channel", 0));
     binding.isNoteOn = static_cast<bool> (get (value, "isNoteOn", false));
     binding.ccOrNote = toInt (get (value, "ccOrNote", 0));
-    binding.paramID = get (value, "paramID", "").toString();
+    binding.paramID = toText (get (value, "paramID"));
     binding.padIndex = toInt (get (value, "padIndex", -1), -1);
     return binding;
 }
@@ -22,7 +22,7 @@ HotkeyBinding hotkeyBindingFromVar (const juce::var& value)
     binding.type = get (value, "type", "parameter").toString() == "pad" ? HotkeyBinding::pad : HotkeyBinding::parameter;
     binding.keyCode = toInt (get (value, "keyCode", 0));
     binding.modifiers = toInt (get (value, "modifiers", 0));
-    binding.paramID = get (value, "paramID", "").toString();
+    binding.paramID = toText (get (value, "paramID"));
     binding.padIndex = toInt (get (value, "padIndex", -1), -1);
     return binding;
 }
