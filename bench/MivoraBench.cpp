@@ -4,7 +4,10 @@
 //   MivoraBench                       every scenario at its own rates and block sizes
 //   MivoraBench chain pitcher         the named scenarios only
 //   MivoraBench --seconds 20 defaults longer renders
+//   MivoraBench write-presets         time to save 240 user presets through the per-user writer
 #include "processor/MivoraAudioProcessor.h"
+#include "presets/MasterPresetFiles.h"
+#include "presets/PresetOperations.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -317,6 +320,29 @@ void run (const Scenario& s, double rate, int block, double seconds)
         100.0 * p999 / blockPeriod);
     std::fflush (stdout);
 }
+// Saving a long preset list runs on the message thread: it must cost time in proportion to its size.
+void writePresets()
+{
+    std::vector<MasterPreset> presets (240);
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        presets[i].name = "Preset " + juce::String ((int)i);
+        for (const auto& id : getPresetParameterIds())
+            presets[i].values.push_back ({id, 0.123456f * (float)i});
+    }
+
+    const juce::TemporaryFile file ("masterPresets.json");
+    std::vector<double> ms;
+    for (int run = 0; run < 20; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        PresetJson::writeArrayFile (file.getFile(), presets, masterPresetToVar);
+        ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort (ms.begin(), ms.end());
+    std::printf ("write-presets  240 presets, %lld bytes: median %.2f ms, worst %.2f ms\n",
+                 (long long)file.getFile().getSize(), ms[ms.size() / 2], ms.back());
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -334,6 +360,9 @@ int main (int argc, char** argv)
         else
             wanted.add (arg);
     }
+
+    if (wanted.isEmpty() || wanted.contains ("write-presets"))
+        writePresets();
 
     std::printf ("scenario             rate   block\n");
     for (const auto& s : scenarios())
