@@ -87,22 +87,24 @@ UnusableFiles& unusableFiles()
 }
 
 // Keeps a file that a reader refused, but only if it is still the file that was refused:
-// another instance may have replaced it since.
-void keepAsideIfStillUnusable (const juce::File& file)
+// another instance may have replaced it since. False when it could not be kept: then the
+// file must not be replaced either.
+bool keepAsideIfStillUnusable (const juce::File& file)
 {
     auto& registry = unusableFiles();
-    UnusableFiles::Seen seen;
-    {
-        const juce::ScopedLock sl (registry.lock);
-        const auto found = registry.files.find (file.getFullPathName());
-        if (found == registry.files.end())
-            return;
-        seen = found->second;
-        registry.files.erase (found);
-    }
+    const juce::ScopedLock sl (registry.lock);
+    const auto found = registry.files.find (file.getFullPathName());
+    if (found == registry.files.end())
+        return true;
 
-    if (file.existsAsFile() && file.getSize() == seen.size && file.getLastModificationTime() == seen.modified)
-        keepAside (file);
+    const auto& seen = found->second;
+    const bool unchanged =
+        file.existsAsFile() && file.getSize() == seen.size && file.getLastModificationTime() == seen.modified;
+    if (unchanged && keepAside (file) == juce::File())
+        return false;
+
+    registry.files.erase (found);
+    return true;
 }
 
 // A write killed half-way leaves its hidden temporary sibling behind: ".<name>_temp<hex><ext>".
@@ -134,7 +136,8 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
         return false;
 
     removeStaleTemporaryFiles (file);
-    keepAsideIfStillUnusable (file);
+    if (!keepAsideIfStillUnusable (file))
+        return false;
 
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     bool written = false;

@@ -18,8 +18,9 @@ juce::File getLaunchMasterPresetFile();
 // Writes the whole text through a hidden temporary sibling that replaces the
 // target only once it was written completely; line feeds become CRLF. Temporary files
 // left behind by an interrupted write of the same file are removed first, and a target
-// that a reader found unusable is kept aside (see keepAside) before it is replaced.
-// Returns false (and leaves the old file) when anything fails.
+// that a reader found unusable is kept aside (see keepAside) before it is replaced, and is
+// not replaced at all when it cannot be kept. Returns false (and leaves the old file) when
+// anything fails.
 bool writeUserFile (const juce::File& file, const juce::String& text);
 
 // The text with every line feed not already preceded by a carriage return turned into

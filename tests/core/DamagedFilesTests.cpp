@@ -166,7 +166,9 @@ TEST (DamagedFiles, UnusableFilesReadAsMissingAndAreKeptAsideBeforeTheRewrite)
             EXPECT_EQ (reader.load(), whenMissing);
             // The soundboard writes its file whenever an engine ends; the others only on a change.
             if (juce::String (reader.name) != "soundboard")
+            {
                 EXPECT_TRUE (readBytes (reader.file) == c.content) << "reading alone changes nothing";
+            }
 
             reader.rewrite();
             EXPECT_TRUE (readBytes (keptAside (reader)) == c.content);

@@ -185,7 +185,7 @@ TEST (UpdateChecker, HugeEndlessAndDeeplyNestedRepliesFailTheCheck)
     const juce::String newer =
         R"({"success":true,"latest_version":"1.2.0","download_url":"https://x/d","release_notes":")";
     const auto notesOfSize = [&newer] (size_t bytes)
-    { return newer + juce::String::repeatedString ("n", (int)(bytes - newer.length() - 2)) + "\"}"; };
+    { return newer + juce::String::repeatedString ("n", (int)bytes - newer.length() - 2) + "\"}"; };
 
     struct Case
     {
@@ -214,9 +214,13 @@ TEST (UpdateChecker, HugeEndlessAndDeeplyNestedRepliesFailTheCheck)
         ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
         EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
         if (c.available)
+        {
             EXPECT_EQ (checker.getReleaseNotes().length(), (int)UpdateChecker::maxReplyBytes - newer.length() - 2);
+        }
         if (c.endless)
+        {
             EXPECT_LT (server.chunksSent.load(), 200) << "reading stopped soon after the limit";
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST_F (PluginStateTest, NonFiniteValuesBecomeTheParametersDefaults)
             ASSERT_NE (ranged, nullptr);
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << ranged->getParameterID();
             if (ranged->getParameterID() != "pitcher_key")
+            {
                 EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << ranged->getParameterID();
+            }
         }
         EXPECT_FLOAT_EQ (valueOf (p, "pitcher_key"), 7.0f);
 
