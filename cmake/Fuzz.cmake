@@ -1,5 +1,5 @@
-# One libFuzzer target per reader of files, states and replies, built with clang and
-# AddressSanitizer. The readers and JUCE's core modules compile once into a static library
+# One libFuzzer target per reader of files, states and replies, built with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer (which stops at the first report). The readers and JUCE's core modules compile once into a static library
 # with coverage instrumentation, so the framework's own parsers are explored as well.
 set(CMAKE_CXX_STANDARD 17)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -17,7 +17,8 @@ find_package(JUCE CONFIG REQUIRED)
 find_package(Threads REQUIRED)
 file(STRINGS "${MIVORA_ROOT}/VERSION" MIVORA_VERSION LIMIT_COUNT 1)
 
-set(MIVORA_FUZZ_FLAGS -fsanitize=address,fuzzer-no-link -fno-omit-frame-pointer -g)
+set(MIVORA_FUZZ_FLAGS -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer -g)
 
 add_library(mivora_fuzz_readers STATIC
     "${MIVORA_ROOT}/src/core/JsonReader.cpp"
@@ -52,5 +53,5 @@ foreach(source ${MIVORA_FUZZ_TARGETS})
     add_executable(fuzz_${name} "${source}")
     target_include_directories(fuzz_${name} PRIVATE "${MIVORA_ROOT}/fuzz")
     target_link_libraries(fuzz_${name} PRIVATE mivora_fuzz_readers)
-    target_link_options(fuzz_${name} PRIVATE -fsanitize=address,fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=address,undefined,fuzzer)
 endforeach()

@@ -14,17 +14,25 @@ bool isDigit (char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-// A digit run that begins a number's integer part (not its fraction or exponent).
-bool startsIntegerPart (const char* text, size_t i) noexcept
+enum class DigitRun
+{
+    integerPart,
+    fraction,
+    exponent
+};
+
+DigitRun kindOfRun (const char* text, size_t i) noexcept
 {
     if (i == 0)
-        return true;
+        return DigitRun::integerPart;
     const char before = text[i - 1];
-    if (before == '.' || before == 'e' || before == 'E' || before == '+')
-        return false;
-    if (before == '-' && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E'))
-        return false;
-    return true;
+    if (before == '.')
+        return DigitRun::fraction;
+    if (before == 'e' || before == 'E')
+        return DigitRun::exponent;
+    if ((before == '+' || before == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E'))
+        return DigitRun::exponent;
+    return DigitRun::integerPart;
 }
 } // namespace
 
@@ -79,12 +87,15 @@ bool isSafeToParse (const char* text, size_t numBytes) noexcept
             break;
         }
         default:
-            if (isDigit (c) && startsIntegerPart (text, i))
+            if (isDigit (c))
             {
+                // The parser gathers a number's integer part in 64 bits and its exponent in
+                // 32 bits, without checking for overflow.
+                const auto kind = kindOfRun (text, i);
                 size_t run = 0;
                 while (i + run < numBytes && isDigit (text[i + run]))
                     ++run;
-                if (run > 18)
+                if ((kind == DigitRun::integerPart && run > 18) || (kind == DigitRun::exponent && run > 9))
                     return false;
                 i += run - 1;
             }
@@ -174,12 +185,66 @@ juce::var get (const juce::var& object, const juce::Identifier& key, const juce:
     return dynamic != nullptr && dynamic->hasProperty (key) ? dynamic->getProperty (key) : fallback;
 }
 
+namespace
+{
+bool hasOverlongExponent (const juce::String& number) noexcept
+{
+    int run = 0;
+    bool inExponent = false;
+    for (auto p = number.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == 'e' || c == 'E')
+        {
+            inExponent = true;
+            run = 0;
+        }
+        else if (inExponent && c >= '0' && c <= '9')
+        {
+            if (++run > 9)
+                return true;
+        }
+        else if (!(inExponent && run == 0 && (c == '+' || c == '-')))
+        {
+            inExponent = false;
+        }
+    }
+    return false;
+}
+} // namespace
+
+double toDouble (const juce::var& value, double whenUnreadable) noexcept
+{
+    if (value.isString() && hasOverlongExponent (value.toString()))
+        return whenUnreadable;
+    return static_cast<double> (value);
+}
+
+bool toBool (const juce::var& value) noexcept
+{
+    if (!value.isString())
+        return static_cast<bool> (value);
+
+    const auto text = value.toString().trim();
+    if (text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes"))
+        return true;
+
+    // The framework's reading: an optional minus, then the digits up to the first other character.
+    auto p = text.getCharPointer();
+    if (*p == '-')
+        ++p;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (*p != '0')
+            return true;
+    return false;
+}
+
 int toInt (const juce::var& value, int whenNotFinite) noexcept
 {
     if (value.isInt() || value.isBool())
         return static_cast<int> (value);
 
-    const auto number = static_cast<double> (value);
+    const auto number = toDouble (value, std::numeric_limits<double>::quiet_NaN());
     if (!std::isfinite (number))
         return whenNotFinite;
     return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
@@ -188,7 +253,7 @@ int toInt (const juce::var& value, int whenNotFinite) noexcept
 
 float toFloat (const juce::var& value, float whenNaN) noexcept
 {
-    const auto number = static_cast<double> (value);
+    const auto number = toDouble (value, std::numeric_limits<double>::quiet_NaN());
     if (std::isnan (number))
         return whenNaN;
 

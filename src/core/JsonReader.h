@@ -4,8 +4,8 @@
 
 // The one way JSON from outside is read: files, imported presets and the update reply.
 // The framework's parser recurses once per level of nesting and has no limit, so a cheap
-// scan refuses deep nesting (and integers too long for its 64-bit accumulator) before it
-// runs. The accessors below never dereference what a damaged file does not hold.
+// scan refuses deep nesting (and numbers too long for its fixed-size accumulators) before
+// it runs. The accessors below never dereference what a damaged file does not hold.
 namespace JsonReader
 {
 // Deeper than any shape this program reads or writes (four levels at most), and far too
@@ -14,8 +14,8 @@ inline constexpr int maxDepth = 16;
 // A per-user file larger than this was not written by this program.
 inline constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
-// True when the parser may be run on this text: nesting at most maxDepth and no integer
-// of more than 18 digits. The text is the framework's UTF-8 form.
+// True when the parser may be run on this text: nesting at most maxDepth, no integer part
+// of more than 18 digits and no exponent of more than 9. The text is the framework's UTF-8 form.
 bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
 
 // A JSON object or array; a void var (and false) for anything unsafe, malformed or empty.
@@ -43,6 +43,13 @@ bool hasKey (const juce::var& object, const juce::Identifier& key);
 // A property of an object, or `fallback` when there is no object or no such key.
 juce::var get (const juce::var& object, const juce::Identifier& key, const juce::var& fallback = {});
 
+// A number as the framework converts it (numeric text gives its number, other text 0), except
+// that text whose exponent has ten digits or more, which overflows the framework's number
+// reader, gives whenUnreadable.
+double toDouble (const juce::var& value, double whenUnreadable = 0.0) noexcept;
+// A truth value as the framework converts it ("true", "yes" or a non-zero integer for text),
+// without its signed overflow on text such as "-2147483648".
+bool toBool (const juce::var& value) noexcept;
 // A whole number. juce::var's own conversion of an out-of-range double is undefined, so
 // the number saturates at the int range; NaN or infinity gives whenNotFinite.
 int toInt (const juce::var& value, int whenNotFinite = 0) noexcept;

@@ -1,5 +1,6 @@
 #include "core/PluginStateReader.h"
 
+#include "core/JsonReader.h"
 #include "core/TextDecoding.h"
 
 #include <cmath>
@@ -428,6 +429,7 @@ private:
     bool outOfData = false;
     bool refused = false;
 };
+
 } // namespace
 
 bool isSafeXmlText (const char* text, size_t numBytes)
@@ -483,7 +485,8 @@ juce::ValueTree readState (const void* data, int sizeInBytes, const juce::Identi
 
         // The host sees the value as a float: NaN, infinity and anything beyond the float
         // range would reach it as NaN or infinity.
-        const auto value = static_cast<double> (child.getProperty (valueKey));
+        const auto value =
+            JsonReader::toDouble (child.getProperty (valueKey), std::numeric_limits<double>::quiet_NaN());
         if (!std::isfinite (value) || std::abs (value) > largest)
             child.setProperty (valueKey, defaultValueOf (child.getProperty (idKey).toString()), nullptr);
     }

@@ -128,7 +128,7 @@ std::optional<UpdateChecker::Reply> UpdateChecker::parseReply (int statusCode, c
         return std::nullopt;
 
     const auto* object = JsonReader::asObject (content);
-    if (object == nullptr || !object->hasProperty ("success") || !static_cast<bool> (object->getProperty ("success")))
+    if (object == nullptr || !object->hasProperty ("success") || !JsonReader::toBool (object->getProperty ("success")))
         return std::nullopt;
 
     Reply reply;

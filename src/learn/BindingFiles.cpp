@@ -9,7 +9,7 @@ MidiBinding midiBindingFromVar (const juce::var& value)
     MidiBinding binding;
     binding.type = get (value, "type", "parameter").toString() == "pad" ? MidiBinding::pad : MidiBinding::parameter;
     binding.channel = toInt (get (value, "channel", 0));
-    binding.isNoteOn = static_cast<bool> (get (value, "isNoteOn", false));
+    binding.isNoteOn = toBool (get (value, "isNoteOn", false));
     binding.ccOrNote = toInt (get (value, "ccOrNote", 0));
     binding.paramID = toText (get (value, "paramID"));
     binding.padIndex = toInt (get (value, "padIndex", -1), -1);

@@ -25,7 +25,7 @@ float toStorableFloat (double value)
 float toGain (const juce::var& value)
 {
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isString())
-        return toStorableFloat (static_cast<double> (value));
+        return toStorableFloat (JsonReader::toDouble (value));
     return 0.0f;
 }
 } // namespace PresetJson

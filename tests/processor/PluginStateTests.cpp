@@ -44,7 +44,7 @@ TEST_F (PluginStateTest, NonFiniteValuesBecomeTheParametersDefaults)
     const struct
     {
         const char* stored;
-    } cases[] = {{"nan"}, {"NaN"}, {"inf"}, {"-inf"}, {"1e39"}, {"-1e309"}};
+    } cases[] = {{"nan"}, {"NaN"}, {"inf"}, {"-inf"}, {"1e39"}, {"-1e309"}, {"1e99999999999"}};
 
     for (const auto& c : cases)
     {
