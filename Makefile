@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench-deps bench pictures clean
+.PHONY: run test build deps bench-deps bench pictures fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,11 +20,13 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
-# Both runs always happen; the target fails if either fails.
+# Every run always happens; the target fails if any fails.
 test: build
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
 	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
+	echo "== Fuzz smoke run: every file, state and reply reader, a few seconds each (build-fuzz/) =="; \
+	bash scripts/run-fuzz.sh 5 || status=1; \
 	exit $$status
 
 # Extra arguments through BENCH_ARGS, e.g. `make bench BENCH_ARGS="full-voice idle"`.
@@ -34,6 +36,10 @@ bench: bench-deps build
 # Draws the committed pictures under resources/ again.
 pictures: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) --target pictures
+
+# Every reader under libFuzzer and AddressSanitizer for a minute each (build-fuzz/, clang).
+fuzz: deps
+	bash scripts/run-fuzz.sh 60
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)

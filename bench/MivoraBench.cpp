@@ -8,6 +8,7 @@
 //   MivoraBench --no-peer             without the plug-in chain beside it
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
+//   MivoraBench write-presets         time to save 240 user presets through the per-user writer
 //
 // Times are the processing thread's own CPU time, so other load on the machine does not count;
 // the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
@@ -15,10 +16,13 @@
 #include "BenchScenarios.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
+#include "presets/MasterPresetFiles.h"
+#include "presets/PresetOperations.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -210,6 +214,29 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
                                        : "some renders moved or could not be compared");
     return failures == 0 ? 0 : 1;
 }
+// Saving the user presets runs on the message thread: its cost must grow with the file's size.
+void writePresets()
+{
+    std::vector<MasterPreset> presets (240);
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        presets[i].name = "Preset " + juce::String ((int)i);
+        for (const auto& id : getPresetParameterIds())
+            presets[i].values.push_back ({id, 0.123456f * (float)i});
+    }
+
+    const juce::TemporaryFile file ("masterPresets.json");
+    std::vector<double> ms;
+    for (int run = 0; run < 20; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        PresetJson::writeArrayFile (file.getFile(), presets, masterPresetToVar);
+        ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort (ms.begin(), ms.end());
+    std::printf ("write-presets  240 presets, %lld bytes: median %.2f ms, worst %.2f ms\n",
+                 (long long)file.getFile().getSize(), ms[ms.size() / 2], ms.back());
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -233,6 +260,7 @@ int main (int argc, char** argv)
         bool withPeer = true;
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
+        bool timeWrites = false;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
@@ -246,6 +274,8 @@ int main (int argc, char** argv)
                 renderDir = argv[++i];
             else if (arg == "--compare" && i + 1 < argc)
                 compareDir = argv[++i];
+            else if (arg == "write-presets")
+                timeWrites = true;
             else if (const auto* s = findScenario (arg))
                 wanted.push_back (s);
             else
@@ -254,7 +284,7 @@ int main (int argc, char** argv)
                 result = 2;
             }
         }
-        if (wanted.empty())
+        if (wanted.empty() && !timeWrites)
             for (const auto& s : scenarios())
                 wanted.push_back (&s);
 
@@ -270,6 +300,11 @@ int main (int argc, char** argv)
             result = compareAll (folder (compareDir), wanted);
         }
         else if (result == 0)
+        {
+            if (timeWrites || wanted.size() == scenarios().size())
+                writePresets();
+        }
+        if (result == 0 && renderDir.isEmpty() && compareDir.isEmpty() && !wanted.empty())
         {
             std::printf ("scenario        rate/block  CPU time per audio time        block cost as %% of its period"
                          "   ratio to the LADSPA peer chain\n");

@@ -18,6 +18,7 @@ packages=(
     python3 ccache
     lame
     wabt alsa-utils
+    clang libclang-rt-14-dev
 )
 
 # The peer chain of `make bench`: LSP gate, compressor, equaliser and limiter; TAP de-esser,

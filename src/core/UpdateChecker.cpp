@@ -1,5 +1,7 @@
 #include "core/UpdateChecker.h"
 
+#include "core/JsonReader.h"
+
 #include <cstdlib>
 
 struct UpdateChecker::Shared
@@ -82,20 +84,29 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
     if (!stream.connect (nullptr) || stream.isError())
         return;
 
-    const int status = stream.getStatusCode();
-    const auto body = stream.readEntireStreamAsString();
-    if (status != 200)
+    // Read at most one byte more than a reply may hold: an endless or huge reply ends here.
+    juce::MemoryBlock body;
+    {
+        juce::MemoryOutputStream out (body, false);
+        char buffer[4096];
+        while (!stream.isExhausted() && out.getDataSize() <= maxReplyBytes)
+        {
+            const int got = stream.read (buffer, static_cast<int> (sizeof (buffer)));
+            if (got <= 0)
+                break;
+            out.write (buffer, static_cast<size_t> (got));
+        }
+    }
+    if (body.getSize() > maxReplyBytes)
         return;
 
-    const auto reply = juce::JSON::parse (body);
-    auto* object = reply.getDynamicObject();
-    if (object == nullptr || !object->hasProperty ("success") || !static_cast<bool> (object->getProperty ("success")))
+    const auto reply = parseReply (stream.getStatusCode(), body.getData(), body.getSize());
+    if (!reply.has_value())
         return;
 
-    const auto latest = object->getProperty ("latest_version").toString();
-    const auto url = object->getProperty ("download_url").toString();
-    const auto notes =
-        object->hasProperty ("release_notes") ? object->getProperty ("release_notes").toString() : juce::String();
+    const auto& latest = reply->latestVersion;
+    const auto& url = reply->downloadUrl;
+    const auto& notes = reply->releaseNotes;
 
     if (isNewerVersion (latest, getCurrentVersion()))
     {
@@ -109,6 +120,27 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
     }
 
     s->replyAccepted = true;
+}
+
+std::optional<UpdateChecker::Reply> UpdateChecker::parseReply (int statusCode, const void* body, size_t numBytes)
+{
+    if (statusCode != 200 || numBytes > maxReplyBytes)
+        return std::nullopt;
+
+    juce::var content;
+    if (!JsonReader::parseBytes (body, numBytes, content))
+        return std::nullopt;
+
+    const auto* object = JsonReader::asObject (content);
+    if (object == nullptr || !object->hasProperty ("success") || !JsonReader::toBool (object->getProperty ("success")))
+        return std::nullopt;
+
+    Reply reply;
+    reply.latestVersion = object->getProperty ("latest_version").toString();
+    reply.downloadUrl = object->getProperty ("download_url").toString();
+    if (object->hasProperty ("release_notes"))
+        reply.releaseNotes = object->getProperty ("release_notes").toString();
+    return reply;
 }
 
 bool UpdateChecker::isUpdateAvailable() const noexcept

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Asks the update service once, on a thread of its own, whether a version newer
@@ -48,6 +49,17 @@ public:
     static std::vector<long> parseVersion (const juce::String& text);
 
     static juce::String getServiceBaseAddress();
+
+    // A reply longer than this is not the service's: the check counts as failed.
+    static constexpr size_t maxReplyBytes = 64 * 1024;
+
+    struct Reply
+    {
+        juce::String latestVersion, downloadUrl, releaseNotes;
+    };
+
+    // The service's answer: status 200 and a JSON object whose "success" is true, else nothing.
+    static std::optional<Reply> parseReply (int statusCode, const void* body, size_t numBytes);
 
 private:
     struct Shared;

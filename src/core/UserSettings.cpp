@@ -1,8 +1,12 @@
 #include "core/UserSettings.h"
 
+#include "core/JsonReader.h"
+#include "core/TextDecoding.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace UserSettings
 {
@@ -41,11 +45,87 @@ juce::File getLaunchMasterPresetFile()
     return childOfSettingsFolder ("launchMasterPreset.settings");
 }
 
-static juce::String toCrlf (const juce::String& text)
+juce::MemoryBlock toCrlfUtf8 (const juce::String& text)
 {
-    // "\r\n" pairs stay as they are; lone line feeds gain a carriage return.
-    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto* utf8 = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    juce::MemoryOutputStream out (numBytes + numBytes / 16 + 16);
+    size_t runStart = 0;
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
+        {
+            out.write (utf8 + runStart, i - runStart);
+            out.write ("\r", 1);
+            runStart = i;
+        }
+    }
+    out.write (utf8 + runStart, numBytes - runStart);
+    return out.getMemoryBlock();
 }
+
+namespace
+{
+// Size and time of a file a reader could not use, by full path.
+struct UnusableFiles
+{
+    struct Seen
+    {
+        juce::int64 size = 0;
+        juce::Time modified;
+    };
+
+    juce::CriticalSection lock;
+    std::map<juce::String, Seen> files;
+};
+
+UnusableFiles& unusableFiles()
+{
+    static UnusableFiles instance;
+    return instance;
+}
+
+// Keeps a file that a reader refused, but only if it is still the file that was refused:
+// another instance may have replaced it since. False when it could not be kept: then the
+// file must not be replaced either.
+bool keepAsideIfStillUnusable (const juce::File& file)
+{
+    auto& registry = unusableFiles();
+    const juce::ScopedLock sl (registry.lock);
+    const auto found = registry.files.find (file.getFullPathName());
+    if (found == registry.files.end())
+        return true;
+
+    const auto& seen = found->second;
+    const bool unchanged =
+        file.existsAsFile() && file.getSize() == seen.size && file.getLastModificationTime() == seen.modified;
+    if (unchanged && keepAside (file) == juce::File())
+        return false;
+
+    registry.files.erase (found);
+    return true;
+}
+
+// A write killed half-way leaves its hidden temporary sibling behind: ".<name>_temp<hex><ext>".
+void removeStaleTemporaryFiles (const juce::File& file)
+{
+    const auto prefix = "." + file.getFileNameWithoutExtension() + "_temp";
+    const auto extension = file.getFileExtension();
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (!name.startsWith (prefix) || !name.endsWith (extension))
+            continue;
+
+        const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+        if (middle.isNotEmpty() && middle.containsOnly ("0123456789abcdefABCDEF()"))
+            entry.getFile().deleteFile();
+    }
+}
+} // namespace
 
 bool writeUserFile (const juce::File& file, const juce::String& text)
 {
@@ -55,14 +135,18 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
     if (!file.getParentDirectory().createDirectory().wasOk())
         return false;
 
+    removeStaleTemporaryFiles (file);
+    if (!keepAsideIfStillUnusable (file))
+        return false;
+
     juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
     bool written = false;
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (out.openedOk())
         {
-            const auto crlf = toCrlf (text);
-            written = out.writeText (crlf, false, false, nullptr);
+            const auto bytes = toCrlfUtf8 (text);
+            written = out.write (bytes.getData(), bytes.getSize());
             out.flush();
             written = written && out.getStatus().wasOk();
         }
@@ -75,14 +159,76 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
     return temp.overwriteTargetFileWithTemporary();
 }
 
-int readIntSetting (const juce::File& file, int maxValue)
+juce::var readUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&))
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    juce::var content;
+    const auto state = JsonReader::readFile (file, content);
+    if (state == JsonReader::FileState::parsed && accepts (content))
+        return content;
+
+    if (state == JsonReader::FileState::unusable || state == JsonReader::FileState::parsed)
+        noteUnusableFile (file);
+    return {};
+}
+
+bool isJsonArray (const juce::var& value)
+{
+    return value.isArray();
+}
+
+bool isJsonObject (const juce::var& value)
+{
+    return JsonReader::isObject (value);
+}
+
+void noteUnusableFile (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return;
+
+    auto& registry = unusableFiles();
+    const juce::ScopedLock sl (registry.lock);
+    registry.files[file.getFullPathName()] = {file.getSize(), file.getLastModificationTime()};
+}
+
+juce::File keepAside (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    const auto stem = file.getFileNameWithoutExtension() + "-unreadable";
+    const auto extension = file.getFileExtension();
+
+    for (int n = 1; n < 10000; ++n)
+    {
+        const auto target = folder.getChildFile (stem + (n == 1 ? juce::String() : "-" + juce::String (n)) + extension);
+        if (target.exists())
+            continue;
+        // A rename costs the same for any size; the framework copies across volumes.
+        return file.moveFileTo (target) ? target : juce::File();
+    }
+    return {};
+}
+
+namespace
+{
+// The one-value files hold a number or a preset name: a few bytes.
+constexpr juce::int64 maxSettingBytes = 64 * 1024;
+
+bool loadSettingBytes (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || file.getSize() > maxSettingBytes)
+        return false;
+    return file.loadFileAsData (bytes) && static_cast<juce::int64> (bytes.getSize()) <= maxSettingBytes;
+}
+} // namespace
+
+int parseIntSetting (const void* data, size_t numBytes, int maxValue)
+{
+    juce::String text;
+    if (!TextDecoding::decode (data, numBytes, text))
         return 0;
 
-    const auto text = file.loadFileAsString().trim();
     // strtol rather than atol: it clamps instead of overflowing on huge numbers.
-    const long value = std::strtol (text.toRawUTF8(), nullptr, 10);
+    const long value = std::strtol (text.trim().toRawUTF8(), nullptr, 10);
 
     if (static_cast<unsigned long> (value) > static_cast<unsigned long> (maxValue))
         return 0;
@@ -90,23 +236,21 @@ int readIntSetting (const juce::File& file, int maxValue)
     return static_cast<int> (value);
 }
 
-int readJsonInt (const juce::var& value, int whenNotFinite) noexcept
+juce::String parseTextSetting (const void* data, size_t numBytes)
 {
-    if (value.isInt() || value.isBool())
-        return static_cast<int> (value);
+    juce::String text;
+    return TextDecoding::decode (data, numBytes, text) ? text.trim() : juce::String();
+}
 
-    const auto number = static_cast<double> (value);
-    if (!std::isfinite (number))
-        return whenNotFinite;
-    return static_cast<int> (juce::jlimit (static_cast<double> (std::numeric_limits<int>::min()),
-                                           static_cast<double> (std::numeric_limits<int>::max()), number));
+int readIntSetting (const juce::File& file, int maxValue)
+{
+    juce::MemoryBlock bytes;
+    return loadSettingBytes (file, bytes) ? parseIntSetting (bytes.getData(), bytes.getSize(), maxValue) : 0;
 }
 
 juce::String readTextSetting (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return {};
-
-    return file.loadFileAsString().trim();
+    juce::MemoryBlock bytes;
+    return loadSettingBytes (file, bytes) ? parseTextSetting (bytes.getData(), bytes.getSize()) : juce::String();
 }
 } // namespace UserSettings

@@ -16,9 +16,16 @@ juce::File getInstrumentSourceFile();
 juce::File getLaunchMasterPresetFile();
 
 // Writes the whole text through a hidden temporary sibling that replaces the
-// target only once it was written completely; line feeds become CRLF.
-// Returns false (and leaves the old file) when anything fails.
+// target only once it was written completely; line feeds become CRLF. Temporary files
+// left behind by an interrupted write of the same file are removed first, and a target
+// that a reader found unusable is kept aside (see keepAside) before it is replaced, and is
+// not replaced at all when it cannot be kept. Returns false (and leaves the old file) when
+// anything fails.
 bool writeUserFile (const juce::File& file, const juce::String& text);
+
+// The text with every line feed not already preceded by a carriage return turned into
+// CRLF, as UTF-8; in one pass.
+juce::MemoryBlock toCrlfUtf8 (const juce::String& text);
 
 // Integer read rule: missing or unreadable file, no digits, or a value outside
 // 0..maxValue (negative numbers included) gives 0.
@@ -27,8 +34,26 @@ int readIntSetting (const juce::File& file, int maxValue);
 // Text read rule: the trimmed content, or an empty string.
 juce::String readTextSetting (const juce::File& file);
 
-// A whole number from a per-user JSON file. juce::var's own conversion of an out-of-range
-// double is undefined, so the number saturates at the int range; NaN or infinity gives
-// whenNotFinite.
-int readJsonInt (const juce::var& value, int whenNotFinite = 0) noexcept;
+// The two rules applied to a file's bytes. A file that is not text reads as 0 or "".
+int parseIntSetting (const void* data, size_t numBytes, int maxValue);
+juce::String parseTextSetting (const void* data, size_t numBytes);
+
+// Reads a per-user JSON file whose content must pass `accepts`. A file that exists but
+// cannot be used (too large, not text, not JSON, or the wrong shape) reads as a void var
+// and is remembered, so that the next write of that file keeps it aside first: the
+// user's data is never silently replaced.
+juce::var readUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&));
+
+// Shapes for readUserJsonFile.
+bool isJsonArray (const juce::var& value);
+bool isJsonObject (const juce::var& value);
+
+// Remembers that a reader could not use the file as it is now (its size and time), so that
+// the next write moves it aside; a file changed since then is not moved.
+void noteUnusableFile (const juce::File& file);
+
+// Moves a file to "<name>-unreadable<ext>" beside it, or "<name>-unreadable-2<ext>" and so on
+// when that name is taken, so an earlier one is never overwritten. Returns the new file,
+// or an empty File when nothing could be moved.
+juce::File keepAside (const juce::File& file);
 } // namespace UserSettings

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/UserSettings.h"
+#include "learn/BindingFiles.h"
 #include "soundboard/SoundboardEngine.h"
 
 namespace
@@ -181,20 +182,7 @@ juce::String HotkeyLearnEngine::describePadBinding (int padIndex) const
 //==============================================================================
 HotkeyBinding HotkeyLearnEngine::bindingFromVar (const juce::var& value)
 {
-    HotkeyBinding binding;
-    if (!value.isObject())
-        return binding;
-
-    const auto* object = value.getDynamicObject();
-    const auto get = [object] (const char* key, const juce::var& fallback)
-    { return object->hasProperty (key) ? object->getProperty (key) : fallback; };
-
-    binding.type = get ("type", "parameter").toString() == "pad" ? HotkeyBinding::pad : HotkeyBinding::parameter;
-    binding.keyCode = UserSettings::readJsonInt (get ("keyCode", 0));
-    binding.modifiers = UserSettings::readJsonInt (get ("modifiers", 0));
-    binding.paramID = get ("paramID", "").toString();
-    binding.padIndex = UserSettings::readJsonInt (get ("padIndex", -1));
-    return binding;
+    return hotkeyBindingFromVar (value);
 }
 
 juce::var HotkeyLearnEngine::bindingToVar (const HotkeyBinding& binding)
@@ -210,11 +198,7 @@ juce::var HotkeyLearnEngine::bindingToVar (const HotkeyBinding& binding)
 
 void HotkeyLearnEngine::loadBindings()
 {
-    const auto file = getBindingsFile();
-    if (file == juce::File() || !file.existsAsFile())
-        return;
-
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto parsed = UserSettings::readUserJsonFile (getBindingsFile(), UserSettings::isJsonArray);
     if (!parsed.isArray())
         return;
 

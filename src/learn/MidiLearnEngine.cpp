@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/UserSettings.h"
+#include "learn/BindingFiles.h"
 #include "soundboard/SoundboardEngine.h"
 
 namespace
@@ -304,21 +305,7 @@ void MidiLearnEngine::timerCallback()
 
 MidiBinding MidiLearnEngine::bindingFromVar (const juce::var& value)
 {
-    MidiBinding binding;
-    if (!value.isObject())
-        return binding;
-
-    const auto* object = value.getDynamicObject();
-    const auto get = [object] (const char* key, const juce::var& fallback)
-    { return object->hasProperty (key) ? object->getProperty (key) : fallback; };
-
-    binding.type = get ("type", "parameter").toString() == "pad" ? MidiBinding::pad : MidiBinding::parameter;
-    binding.channel = UserSettings::readJsonInt (get ("channel", 0));
-    binding.isNoteOn = static_cast<bool> (get ("isNoteOn", false));
-    binding.ccOrNote = UserSettings::readJsonInt (get ("ccOrNote", 0));
-    binding.paramID = get ("paramID", "").toString();
-    binding.padIndex = UserSettings::readJsonInt (get ("padIndex", -1));
-    return binding;
+    return midiBindingFromVar (value);
 }
 
 juce::var MidiLearnEngine::bindingToVar (const MidiBinding& binding)
@@ -335,11 +322,7 @@ juce::var MidiLearnEngine::bindingToVar (const MidiBinding& binding)
 
 void MidiLearnEngine::loadBindings()
 {
-    const auto file = getBindingsFile();
-    if (file == juce::File() || !file.existsAsFile())
-        return;
-
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto parsed = UserSettings::readUserJsonFile (getBindingsFile(), UserSettings::isJsonArray);
     if (!parsed.isArray())
         return;
 

@@ -4,6 +4,7 @@
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 #include "core/ParamIDs.h"
+#include "core/JsonReader.h"
 #include "core/UserSettings.h"
 
 namespace
@@ -24,26 +25,6 @@ juce::File childOfSettingsFolder (const char* name)
     return folder == juce::File() ? juce::File() : folder.getChildFile (name);
 }
 
-juce::var gainsToVar (const InstrumentEqGains& gains)
-{
-    juce::Array<juce::var> array;
-    for (float g : gains)
-        array.add (static_cast<double> (g));
-    return array;
-}
-
-InstrumentEqGains gainsFromVar (const juce::var& value)
-{
-    InstrumentEqGains gains{};
-    if (const auto* array = value.getArray())
-        for (int k = 0; k < juce::jmin (array->size(), numInstrumentEqBands); ++k)
-            gains[static_cast<size_t> (k)] = PresetJson::toGain (array->getReference (k));
-    return gains;
-}
-
-const juce::Identifier nameKey{"name"};
-const juce::Identifier categoryKey{"category"};
-const juce::Identifier bandsKey{"bands"};
 } // namespace
 
 int getNumInstrumentEqCategories()
@@ -74,32 +55,6 @@ juce::File getInstrumentEqLastUsedFile()
     return childOfSettingsFolder ("instrumentEqLastUsed.json");
 }
 
-juce::var instrumentEqPresetToVar (const InstrumentEqPreset& preset)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty (nameKey, preset.name);
-    object->setProperty (categoryKey, preset.category);
-    object->setProperty (bandsKey, gainsToVar (preset.bands));
-    return juce::var (object);
-}
-
-InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object)
-{
-    InstrumentEqPreset preset;
-    preset.name = "Untitled";
-
-    auto* dynamic = object.getDynamicObject();
-    if (dynamic == nullptr || object.isArray())
-        return preset;
-
-    if (dynamic->hasProperty (nameKey))
-        preset.name = object[nameKey].toString();
-
-    preset.category = object[categoryKey].toString();
-    preset.bands = gainsFromVar (object[bandsKey]);
-    return preset;
-}
-
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets()
 {
     return PresetJson::readArrayFile<InstrumentEqPreset> (getInstrumentEqPresetsFile(), instrumentEqPresetFromVar);
@@ -115,11 +70,8 @@ InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName)
     if (categoryName.isEmpty())
         return {};
 
-    const auto content = PresetJson::readFile (getInstrumentEqLastUsedFile());
-    if (content.getDynamicObject() == nullptr || content.isArray())
-        return {};
-
-    return gainsFromVar (content[juce::Identifier (categoryName)]);
+    const auto content = UserSettings::readUserJsonFile (getInstrumentEqLastUsedFile(), UserSettings::isJsonObject);
+    return lastUsedGainsFromVar (content, categoryName);
 }
 
 bool saveInstrumentEqLastUsed (const juce::String& categoryName, const InstrumentEqGains& gains)
@@ -128,11 +80,12 @@ bool saveInstrumentEqLastUsed (const juce::String& categoryName, const Instrumen
     if (categoryName.isEmpty())
         return false;
 
-    auto content = PresetJson::readFile (getInstrumentEqLastUsedFile());
-    if (content.getDynamicObject() == nullptr || content.isArray())
+    // A file that is not an object is kept aside by the write below, not lost.
+    auto content = UserSettings::readUserJsonFile (getInstrumentEqLastUsedFile(), UserSettings::isJsonObject);
+    if (!JsonReader::isObject (content))
         content = juce::var (new juce::DynamicObject());
 
-    content.getDynamicObject()->setProperty (juce::Identifier (categoryName), gainsToVar (gains));
+    content.getDynamicObject()->setProperty (juce::Identifier (categoryName), instrumentEqGainsToVar (gains));
     return UserSettings::writeUserFile (getInstrumentEqLastUsedFile(), PresetJson::toText (content));
 }
 

@@ -5,17 +5,7 @@
 #include <array>
 #include <vector>
 
-constexpr int numInstrumentEqBands = 7;
-using InstrumentEqGains = std::array<float, numInstrumentEqBands>;
-
-// A saved set of seven band gains (dB) belonging to one instrument-EQ category by its name.
-// All seven gains travel with the preset, also those beyond the category's band count.
-struct InstrumentEqPreset
-{
-    juce::String name;
-    juce::String category;
-    InstrumentEqGains bands{};
-};
+#include "presets/InstrumentEqPresetRecord.h"
 
 // Presets of all categories share one list and this limit.
 constexpr int maxInstrumentEqPresets = 30;
@@ -28,12 +18,6 @@ int getInstrumentEqCategoryBandCount (int categoryIndex);     // 0 when out of r
 
 juce::File getInstrumentEqPresetsFile();
 juce::File getInstrumentEqLastUsedFile();
-
-juce::var instrumentEqPresetToVar (const InstrumentEqPreset& preset);
-// Missing name: "Untitled" (a name present is kept as written, empty included); missing
-// category: empty; gains beyond "bands" and gains without a number: 0; extra gains
-// ignored; values are not clamped to the band range.
-InstrumentEqPreset instrumentEqPresetFromVar (const juce::var& object);
 
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets();
 bool saveInstrumentEqPresets (const std::vector<InstrumentEqPreset>& presets);

@@ -1,5 +1,6 @@
 #include "presets/MasterPresetFiles.h"
 
+#include "core/JsonReader.h"
 #include "core/UserSettings.h"
 
 #include <cmath>
@@ -7,14 +8,6 @@
 
 namespace PresetJson
 {
-juce::var readFile (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return {};
-
-    return juce::JSON::parse (file.loadFileAsString());
-}
-
 juce::String toText (const juce::var& value)
 {
     return juce::JSON::toString (value, false, 15);
@@ -32,7 +25,7 @@ float toStorableFloat (double value)
 float toGain (const juce::var& value)
 {
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isString())
-        return toStorableFloat (static_cast<double> (value));
+        return toStorableFloat (JsonReader::toDouble (value));
     return 0.0f;
 }
 } // namespace PresetJson
@@ -89,37 +82,28 @@ juce::var masterPresetToVar (const MasterPreset& preset)
 
 MasterPreset masterPresetFromVar (const juce::var& object)
 {
+    using namespace JsonReader;
     MasterPreset preset;
     preset.isUser = true;
     preset.name = "Untitled";
 
-    auto* dynamic = object.getDynamicObject();
-    if (dynamic == nullptr || object.isArray())
+    if (!isObject (object))
         return preset;
 
-    if (dynamic->hasProperty (nameKey))
-        preset.name = object[nameKey].toString();
+    preset.name = toText (get (object, nameKey, "Untitled"), "Untitled");
+    preset.author = toText (get (object, authorKey));
+    preset.controlPresetIndex = toInt (get (object, controlKey));
+    preset.characterPresetIndex = toInt (get (object, characterKey));
+    preset.atmospherePresetIndex = toInt (get (object, atmosphereKey));
+    preset.powerPresetIndex = toInt (get (object, powerKey));
 
-    preset.author = object[authorKey].toString();
-    preset.controlPresetIndex = UserSettings::readJsonInt (object[controlKey]);
-    preset.characterPresetIndex = UserSettings::readJsonInt (object[characterKey]);
-    preset.atmospherePresetIndex = UserSettings::readJsonInt (object[atmosphereKey]);
-    preset.powerPresetIndex = UserSettings::readJsonInt (object[powerKey]);
-
-    if (const auto* values = object[valuesKey].getArray())
+    if (const auto* values = get (object, valuesKey).getArray())
     {
         for (const auto& item : *values)
         {
-            if (item.getDynamicObject() == nullptr || item.isArray())
-            {
-                preset.values.push_back ({{}, 0.0f});
-                continue;
-            }
-
             // The variant's own conversion: a missing or null "v" and anything without a
-            // number give 0, numeric text its number.
-            preset.values.push_back (
-                {item[idKey].toString(), PresetJson::toStorableFloat (static_cast<double> (item[valueKey]))});
+            // number give 0, numeric text its number. A non-object entry reads as {"", 0}.
+            preset.values.push_back ({toText (get (item, idKey)), toFloat (get (item, valueKey))});
         }
     }
 
@@ -136,15 +120,19 @@ bool saveUserPresets (const std::vector<MasterPreset>& presets)
     return PresetJson::writeArrayFile (getMasterPresetsFile(), presets, masterPresetToVar);
 }
 
-juce::StringArray loadFavoritePresets()
+juce::StringArray favoritesFromVar (const juce::var& content)
 {
     juce::StringArray names;
-    const auto content = PresetJson::readFile (getFavoritePresetsFile());
     if (const auto* array = content.getArray())
         for (const auto& item : *array)
-            if (!(item.isObject() || item.isArray())) // their text would be a memory address
+            if (JsonReader::isScalar (item)) // an object's or array's text would be a memory address
                 names.add (item.toString());
     return names;
+}
+
+juce::StringArray loadFavoritePresets()
+{
+    return favoritesFromVar (UserSettings::readUserJsonFile (getFavoritePresetsFile(), UserSettings::isJsonArray));
 }
 
 bool saveFavoritePresets (const juce::StringArray& names)
@@ -156,14 +144,9 @@ bool saveFavoritePresets (const juce::StringArray& names)
     return UserSettings::writeUserFile (getFavoritePresetsFile(), PresetJson::toText (array));
 }
 
-bool readPresetFile (const juce::File& file, MasterPreset& result)
+bool presetFileFromVar (const juce::var& content, MasterPreset& result)
 {
-    const auto content = PresetJson::readFile (file);
-    auto* object = content.getDynamicObject();
-    if (object == nullptr || content.isArray())
-        return false;
-
-    if (!object->hasProperty (nameKey) || !object->hasProperty (valuesKey))
+    if (!JsonReader::hasKey (content, nameKey) || !JsonReader::hasKey (content, valuesKey))
         return false;
 
     // null reads as an empty name, which nothing could select.
@@ -173,6 +156,15 @@ bool readPresetFile (const juce::File& file, MasterPreset& result)
 
     result = std::move (preset);
     return true;
+}
+
+bool readPresetFile (const juce::File& file, MasterPreset& result)
+{
+    // The user's own file: refused when unusable, never moved or rewritten.
+    juce::var content;
+    if (JsonReader::readFile (file, content) != JsonReader::FileState::parsed)
+        return false;
+    return presetFileFromVar (content, result);
 }
 
 bool writePresetFile (const MasterPreset& preset, const juce::File& file)

@@ -42,8 +42,6 @@ bool writePresetFile (const MasterPreset& preset, const juce::File& file);
 // Helpers shared with the other preset files.
 namespace PresetJson
 {
-// The parsed content of a file, or a void var when it is missing or unparsable.
-juce::var readFile (const juce::File& file);
 // The multi-line JSON text all preset files use.
 juce::String toText (const juce::var& value);
 // A number as a stored float. JSON cannot hold infinity (it is written as null), so a
@@ -52,12 +50,13 @@ float toStorableFloat (double value);
 // A JSON element as a band gain: a number, or numeric text as its number; anything else 0.
 float toGain (const juce::var& value);
 
-// A file holding one JSON array of records: each element read with fromVar; no array, no records.
+// A per-user file holding one JSON array of records: each element read with fromVar. No
+// array, no records; a file that exists but holds no array is kept aside at the next write.
 template <typename Record, typename FromVar>
 std::vector<Record> readArrayFile (const juce::File& file, FromVar&& fromVar)
 {
     std::vector<Record> records;
-    const auto content = readFile (file);
+    const auto content = UserSettings::readUserJsonFile (file, UserSettings::isJsonArray);
     if (const auto* array = content.getArray())
         for (const auto& item : *array)
             records.push_back (fromVar (item));
@@ -74,3 +73,10 @@ bool writeArrayFile (const juce::File& file, const std::vector<Record>& records,
     return UserSettings::writeUserFile (file, toText (array));
 }
 } // namespace PresetJson
+
+// The content of "favoritePresets.json" as names: the text of every scalar element.
+juce::StringArray favoritesFromVar (const juce::var& content);
+
+// The content of an exported preset file as a preset: an object with "name" and "values"
+// whose name is not empty.
+bool presetFileFromVar (const juce::var& content, MasterPreset& result);

@@ -1,5 +1,6 @@
 #include "processor/MivoraAudioProcessor.h"
 
+#include "core/PluginStateReader.h"
 #include "core/UserSettings.h"
 #include "presets/MasterPresetLibrary.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
@@ -170,12 +171,7 @@ void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MivoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data != nullptr && sizeInBytes > 0)
-    {
-        if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-            if (xml->hasTagName (parameters.state.getType()))
-                parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    }
+    PluginStateReader::restore (parameters, data, sizeInBytes);
 
     stateInitialised.store (true);
 }

@@ -4,6 +4,7 @@
 
 #include "dsp/DspUtils.h"
 #include "core/UserSettings.h"
+#include "soundboard/SoundboardFile.h"
 
 namespace
 {
@@ -714,38 +715,23 @@ float SoundboardEngine::getPadProgress (int index) const
 //==============================================================================
 void SoundboardEngine::readSettingsFile()
 {
-    const auto file = getSettingsFile();
-    if (file == juce::File() || !file.existsAsFile())
-        return;
-
-    const auto text = file.loadFileAsString();
-    const auto parsed = juce::JSON::parse (text);
-
+    const auto parsed = UserSettings::readUserJsonFile (getSettingsFile(), UserSettings::isJsonArray);
     if (!parsed.isArray())
-    {
-        // Remembered so the file is kept aside before it is replaced.
-        unreadableSettingsSeen = text.trim().isNotEmpty();
         return;
-    }
 
     const auto* entries = parsed.getArray();
     const int count = juce::jmin (entries->size(), numPads);
 
     for (int i = 0; i < count; ++i)
     {
-        const auto& entry = entries->getReference (i);
         auto& pad = pads[static_cast<size_t> (i)];
 
-        const auto read = [&entry] (const char* key)
-        { return entry.isObject() ? entry.getProperty (key, {}) : juce::var(); };
+        const auto record = padRecordFromVar (entries->getReference (i));
+        pad.mode.store (record.mode);
+        pad.retrigger.store (record.retrigger);
+        pad.gainDb.store (record.gainDb);
 
-        pad.mode.store (juce::jlimit (0, PadPlaybackMode::count - 1, UserSettings::readJsonInt (read ("mode"))));
-        pad.retrigger.store (
-            juce::jlimit (0, RetriggerBehaviour::count - 1, UserSettings::readJsonInt (read ("retrigger"))));
-        pad.gainDb.store (clampGainDb (static_cast<double> (read ("gain"))));
-
-        const auto pathValue = read ("path");
-        const auto path = pathValue.isString() ? pathValue.toString() : juce::String();
+        const auto& path = record.path;
         if (path.isEmpty())
             continue;
 
@@ -761,14 +747,6 @@ void SoundboardEngine::writeSettingsFile()
     const auto file = getSettingsFile();
     if (file == juce::File())
         return;
-
-    if (unreadableSettingsSeen && file.existsAsFile() && !juce::JSON::parse (file.loadFileAsString()).isArray())
-    {
-        // Never replace the user's file with twelve empty pads without keeping the old one.
-        const auto keep = file.getParentDirectory().getNonexistentChildFile ("soundboard-unreadable", ".json", false);
-        if (!file.copyFileTo (keep))
-            return;
-    }
 
     juce::Array<juce::var> entries;
     for (const auto& pad : pads)

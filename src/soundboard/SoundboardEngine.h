@@ -166,7 +166,5 @@ private:
     std::array<PadEventQueue::Event, PadEventQueue::capacity> pendingEvents{};
     int numPendingEvents = 0;
 
-    bool unreadableSettingsSeen = false;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundboardEngine)
 };

@@ -1,22 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
+#include "core/JsonReader.h"
 #include "core/UpdateChecker.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
+#include <csignal>
 
 namespace
 {
 // A real HTTP server on 127.0.0.1 that answers every request with one canned reply,
-// or accepts and never answers.
+// or accepts and never answers, or sends its reply body again and again without end.
 class LocalServer final : private juce::Thread
 {
 public:
-    LocalServer (int replyStatus, juce::String replyBody, bool shouldAnswer = true)
+    LocalServer (int replyStatus, juce::String replyBody, bool shouldAnswer = true, bool repeatBodyForEver = false)
         : juce::Thread ("local update server"), status (replyStatus), body (std::move (replyBody)),
-          answer (shouldAnswer)
+          answer (shouldAnswer), endless (repeatBodyForEver)
     {
+        // A client that stops reading closes the connection: writing on must fail, not kill the test.
+        ::signal (SIGPIPE, SIG_IGN);
         socket.createListener (0, "127.0.0.1");
         startThread();
     }
@@ -62,6 +66,12 @@ private:
                 continue;
             }
 
+            if (endless)
+            {
+                sendForEver (*client);
+                continue;
+            }
+
             const auto payload = body.toStdString();
             const auto reply =
                 "HTTP/1.1 " + juce::String (status) +
@@ -71,10 +81,30 @@ private:
         }
     }
 
+    // No length and no end: only the client closing the connection stops it.
+    void sendForEver (juce::StreamingSocket& client)
+    {
+        const auto head = "HTTP/1.1 " + juce::String (status) + " X\r\nContent-Type: application/json\r\n\r\n";
+        client.write (head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
+        while (!threadShouldExit())
+        {
+            if (client.waitUntilReady (false, 100) != 1)
+                continue;
+            if (client.write (body.toRawUTF8(), (int)body.getNumBytesAsUTF8()) < 0)
+                break;
+            ++chunksSent;
+        }
+    }
+
+public:
+    std::atomic<int> chunksSent{0};
+
+private:
     juce::StreamingSocket socket;
     int status;
     juce::String body;
     bool answer;
+    bool endless;
     std::vector<std::unique_ptr<juce::StreamingSocket>> held;
     juce::CriticalSection lock;
     juce::String requestLine;
@@ -147,6 +177,50 @@ TEST (UpdateChecker, RepliesFromALocalServer)
             EXPECT_EQ (checker.getDownloadUrl(), "https://x/d");
         }
         EXPECT_EQ (server.lastRequestLine(), "GET /functions/v1/latest-version HTTP/1.1") << c.name;
+    }
+}
+
+TEST (UpdateChecker, HugeEndlessAndDeeplyNestedRepliesFailTheCheck)
+{
+    const juce::String newer =
+        R"({"success":true,"latest_version":"1.2.0","download_url":"https://x/d","release_notes":")";
+    const auto notesOfSize = [&newer] (size_t bytes)
+    { return newer + juce::String::repeatedString ("n", (int)bytes - newer.length() - 2) + "\"}"; };
+
+    struct Case
+    {
+        const char* name;
+        juce::String body;
+        bool endless;
+        bool available;
+    };
+    const Case cases[] = {
+        {"a reply of exactly the limit", notesOfSize (UpdateChecker::maxReplyBytes), false, true},
+        {"one byte over the limit", notesOfSize (UpdateChecker::maxReplyBytes + 1), false, false},
+        {"10 MB of release notes", notesOfSize (10 * 1024 * 1024), false, false},
+        {"an endless reply", newer + juce::String::repeatedString ("n", 65536), true, false},
+        {"400 KB of nested brackets",
+         R"({"success":true,"latest_version":)" + juce::String::repeatedString ("[", 400000), false, false},
+        {"nested just past the depth limit",
+         R"({"success":true,"latest_version":"2","x":)" + juce::String::repeatedString ("[", JsonReader::maxDepth) +
+             juce::String::repeatedString ("]", JsonReader::maxDepth) + "}",
+         false, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalServer server (200, c.body, true, c.endless);
+        UpdateChecker checker (server.baseAddress());
+        ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
+        EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
+        if (c.available)
+        {
+            EXPECT_EQ (checker.getReleaseNotes().length(), (int)UpdateChecker::maxReplyBytes - newer.length() - 2);
+        }
+        if (c.endless)
+        {
+            EXPECT_LT (server.chunksSent.load(), 200) << "reading stopped soon after the limit";
+        }
     }
 }
 

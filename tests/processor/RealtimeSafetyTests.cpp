@@ -217,7 +217,7 @@ TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
     void* (*volatile allocateZeroed) (std::size_t, std::size_t) = &std::calloc;
     std::free (reallocate (allocate (16), 64));
     std::free (allocateZeroed (4, 4));
-    EXPECT_EQ (cGuard.allocations(), 3);
+    EXPECT_EQ (cGuard.allocations(), RealtimeGuard::countsCAllocations ? 3 : 0);
 }
 
 // A learned controller writes its parameter with host notification from the audio thread.

@@ -115,6 +115,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
 
 // C code allocates through malloc and friends (the noise suppressor's runtime grows its memory
 // with realloc): glibc's own entry points do the work, the count sees every call.
+#if !defined(__SANITIZE_ADDRESS__)
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -140,6 +141,7 @@ extern "C"
         return __libc_realloc (p, size);
     }
 }
+#endif
 
 // Blocking locks are counted; try-locks are not, since they never wait.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)

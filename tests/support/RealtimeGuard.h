@@ -5,6 +5,14 @@
 // audio path is real-time safe.
 struct RealtimeGuard
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer owns malloc and friends; replacing them under it breaks its start-up,
+    // so the sanitizer build counts operator new and the locks only.
+    static constexpr bool countsCAllocations = false;
+#else
+    static constexpr bool countsCAllocations = true;
+#endif
+
     RealtimeGuard();
     ~RealtimeGuard();
 

@@ -1,0 +1,57 @@
+# One libFuzzer target per reader of files, states and replies, built with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer (which stops at the first report). The readers and JUCE's core modules compile once into a static library
+# with coverage instrumentation, so the framework's own parsers are explored as well.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE Release)
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
+
+get_filename_component(MIVORA_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+include("${MIVORA_ROOT}/cmake/Ccache.cmake")
+find_package(JUCE CONFIG REQUIRED)
+find_package(Threads REQUIRED)
+file(STRINGS "${MIVORA_ROOT}/VERSION" MIVORA_VERSION LIMIT_COUNT 1)
+
+set(MIVORA_FUZZ_FLAGS -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer -g)
+
+add_library(mivora_fuzz_readers STATIC
+    "${MIVORA_ROOT}/src/core/JsonReader.cpp"
+    "${MIVORA_ROOT}/src/core/TextDecoding.cpp"
+    "${MIVORA_ROOT}/src/core/UserSettings.cpp"
+    "${MIVORA_ROOT}/src/core/PluginStateReader.cpp"
+    "${MIVORA_ROOT}/src/core/UpdateChecker.cpp"
+    "${MIVORA_ROOT}/src/learn/BindingFiles.cpp"
+    "${MIVORA_ROOT}/src/soundboard/SoundboardFile.cpp"
+    "${MIVORA_ROOT}/src/presets/MasterPresetFiles.cpp"
+    "${MIVORA_ROOT}/src/presets/InstrumentEqPresetRecord.cpp")
+target_include_directories(mivora_fuzz_readers PUBLIC "${MIVORA_ROOT}/src")
+target_compile_definitions(mivora_fuzz_readers PUBLIC
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_STANDALONE_APPLICATION=0
+    JucePlugin_VersionString="${MIVORA_VERSION}")
+target_compile_options(mivora_fuzz_readers PUBLIC ${MIVORA_FUZZ_FLAGS})
+target_link_libraries(mivora_fuzz_readers
+    PRIVATE juce::juce_core juce::juce_data_structures
+    PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+# The module headers for the targets, without compiling the modules into each of them.
+target_include_directories(mivora_fuzz_readers INTERFACE
+    $<TARGET_PROPERTY:mivora_fuzz_readers,INCLUDE_DIRECTORIES>)
+target_compile_definitions(mivora_fuzz_readers INTERFACE
+    $<TARGET_PROPERTY:mivora_fuzz_readers,COMPILE_DEFINITIONS>)
+
+file(GLOB MIVORA_FUZZ_TARGETS CONFIGURE_DEPENDS "${MIVORA_ROOT}/fuzz/targets/*.cpp")
+foreach(source ${MIVORA_FUZZ_TARGETS})
+    get_filename_component(name "${source}" NAME_WE)
+    add_executable(fuzz_${name} "${source}")
+    target_include_directories(fuzz_${name} PRIVATE "${MIVORA_ROOT}/fuzz")
+    target_link_libraries(fuzz_${name} PRIVATE mivora_fuzz_readers)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=address,undefined,fuzzer)
+endforeach()
