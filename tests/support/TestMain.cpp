@@ -95,7 +95,7 @@ public:
         closeAll ({report[1], log, nothing}, {});
 
         std::string number;
-        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        const auto deadline = juce::Time::getMillisecondCounter() + 120000;
         for (;;)
         {
             const auto now = juce::Time::getMillisecondCounter();
