@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test through CTest. Tests point HOME at a temporary folder themselves;
-# the run gets a virtual display so tests that open windows have one.
+# Runs every test through CTest, in parallel. Tests point HOME at a temporary folder themselves,
+# and each test process starts a virtual X server of its own (Xvfb, from install-deps.sh), so
+# tests that open windows, click and read pixels never cover each other or take each other's focus.
 # Usage: run-tests.sh [build folder] [further ctest arguments]
 set -euo pipefail
 build_dir="${1:-build}"
 shift || true
-cd "$build_dir"
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j "$(nproc)" "$@"
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "run-tests.sh: Xvfb is missing; scripts/install-deps.sh installs it" >&2
+    exit 1
 fi
+export MIVORA_TEST_OWN_DISPLAY=1
+cd "$build_dir"
 exec ctest --output-on-failure -j "$(nproc)" "$@"
