@@ -250,6 +250,17 @@ TEST_F (TopBarTest, ThemesMenu)
     TopBar::themesMenuClosed (8);
     EXPECT_EQ (getCurrentThemeIndex(), 7);
     EXPECT_EQ (themeFile.loadFileAsString().trim(), "7");
+
+    // The open menu closes with the bar's popups and chooses nothing.
+    UI_NEEDS_DISPLAY();
+    uitest::TestWindow window (bar, 1176, 32);
+    bar.themesButton.triggerClick();
+    uitest::runMessageLoop (40);
+    ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    bar.closePopups();
+    uitest::runMessageLoop (40);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (getCurrentThemeIndex(), 7);
 }
 
 // An available update: an 8 px accent dot right of the gear and another tooltip; the help text stays.

@@ -195,7 +195,7 @@ void MainView::closePopups()
     topBar.closePopups();
     if (browserReset != nullptr)
         browserReset->closePopup();
-    presetMessages.closeAll();
+    presetWindows.closeAll();
     for (auto& reset : bypassResets)
         reset->closePopup();
     bottomBar.closePopups();
@@ -439,12 +439,16 @@ void MainView::showMasterPresetMenu()
     auto names = std::make_shared<juce::StringArray>();
     auto menu = buildMasterPresetMenu (*names);
     juce::Component::SafePointer<MainView> safe (this);
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     showMenuFor (menu, topBar.presetBrowserButton,
                  [safe, names] (int result)
                  {
                      if (safe != nullptr)
                          safe->masterPresetMenuClosed (result, *names);
                  });
+    // The menu's window is in our look: it closes with the view.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && window != modalBefore)
+        presetWindows.add (*window, false);
 }
 
 void MainView::masterPresetMenuClosed (int result, const juce::StringArray& names)
@@ -477,7 +481,7 @@ void MainView::showPresetMessage (const juce::String& title, const juce::String&
     std::unique_ptr<juce::AlertWindow> box (getLookAndFeel().createAlertWindow (
         title, text, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
     box->setLookAndFeel (&getLookAndFeel());
-    presetMessages.add (*box, false);
+    presetWindows.add (*box, false);
     box.release()->enterModalState (true, nullptr, true);
 }
 

@@ -104,7 +104,7 @@ private:
     std::unique_ptr<juce::AlertWindow> saveDialog, exportDialog;
     int saveDialogsOpened = 0, exportDialogsOpened = 0;
     std::unique_ptr<juce::FileChooser> presetFileChooser;
-    DesktopWindowCloser presetMessages;
+    DesktopWindowCloser presetWindows;
 
 public:
     TopBar topBar;

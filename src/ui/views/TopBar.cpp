@@ -180,11 +180,16 @@ void TopBar::themesMenuClosed (int result)
 void TopBar::showThemesMenu()
 {
     auto menu = makeThemesMenu();
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
     showMenuFor (menu, themesButton, [] (int result) { themesMenuClosed (result); });
+    // The menu's window is in our look: it closes with the bar.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && window != modalBefore)
+        menus.add (*window, false);
 }
 
 void TopBar::closePopups()
 {
+    menus.closeAll();
     for (auto& reset : resets)
         reset->closePopup();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/DragValueBox.h"
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/HoverInfoTarget.h"
@@ -36,7 +37,7 @@ public:
     static juce::PopupMenu makeThemesMenu();
     static void themesMenuClosed (int result);
 
-    // Closes the tempo box's right-click menu.
+    // Closes the themes menu and the tempo box's right-click menu.
     void closePopups();
     bool isUpdateMarkShown() const noexcept { return updateShown; }
     // Where the update mark is drawn (empty while it is not).
@@ -82,6 +83,7 @@ private:
     std::vector<std::unique_ptr<HoverInfoAttachment>> hoverAttachments;
     std::vector<std::unique_ptr<RightClickReset>> resets;
     DragGesture dragGesture{*this};
+    DesktopWindowCloser menus;
     bool dragging = false;
     bool updateShown = false;
 
