@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "learn/HotkeyLearnEngine.h"
+#include "presets/MasterPresetFiles.h"
 #include "ui/EditorTestSupport.h"
 #include "ui/XInputDriver.h"
 
@@ -236,6 +237,13 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_EQ (selector.getText(), "Snap");
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
+
+    // ">" with nothing selected applies "Default" (the first run had set the decay to 1.2); the
+    // favourite button then stores it.
+    EXPECT_TRUE (clickAt ({340, 28}, [&] { return open.value ("atmosphere_reverb_decay") == 1.8f; })) << ">";
+    EXPECT_EQ (open.view().topBar.presetBrowserButton.getButtonText(), "Default");
+    EXPECT_TRUE (clickAt ({528, 28}, [&] { return loadFavoritePresets().contains ("Default"); })) << "Favorite";
+    EXPECT_EQ (open.view().topBar.favoriteButton.getButtonText(), "Unfavorite");
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
