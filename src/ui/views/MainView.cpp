@@ -188,6 +188,7 @@ void MainView::setFocusReturnTarget (juce::Component* component)
     for (auto& reset : bypassResets)
         reset->setFocusReturnTarget (component);
     bottomBar.setFocusReturnTarget (component);
+    presetFocusTarget = component;
 }
 
 void MainView::closePopups()
@@ -482,7 +483,22 @@ void MainView::showPresetMessage (const juce::String& title, const juce::String&
         title, text, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
     box->setLookAndFeel (&getLookAndFeel());
     presetWindows.add (*box, false);
-    box.release()->enterModalState (true, nullptr, true);
+    juce::Component::SafePointer<MainView> safe (this);
+    box.release()->enterModalState (true,
+                                    juce::ModalCallbackFunction::create (
+                                        [safe] (int)
+                                        {
+                                            if (safe != nullptr)
+                                                safe->returnKeyboardFocus();
+                                        }),
+                                    true);
+}
+
+void MainView::returnKeyboardFocus()
+{
+    // The editor's keys (hotkeys among them) work again once a dialog or chooser has closed.
+    if (presetFocusTarget != nullptr && presetFocusTarget->isShowing())
+        presetFocusTarget->grabKeyboardFocus();
 }
 
 void MainView::saveCurrentStateAsNewMasterPreset()
@@ -530,6 +546,7 @@ void MainView::saveDialogClosed (int result)
         }
     }
     saveDialog.reset();
+    returnKeyboardFocus();
 }
 
 void MainView::deleteSelectedPreset()
@@ -558,8 +575,11 @@ void MainView::importPresetFromDisk()
     presetFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                     [safe] (const juce::FileChooser& chooser)
                                     {
+                                        if (safe == nullptr)
+                                            return;
+                                        safe->returnKeyboardFocus();
                                         const auto chosen = chooser.getResults();
-                                        if (safe != nullptr && !chosen.isEmpty())
+                                        if (!chosen.isEmpty())
                                             safe->importPresetFile (chosen.getFirst());
                                     });
 }
@@ -625,6 +645,7 @@ void MainView::exportDialogClosed (int result, MasterPreset preset)
     if (result != 1 || exportDialog == nullptr)
     {
         exportDialog.reset();
+        returnKeyboardFocus();
         return;
     }
 
@@ -640,8 +661,11 @@ void MainView::exportDialogClosed (int result, MasterPreset preset)
                                         juce::FileBrowserComponent::warnAboutOverwriting,
                                     [safe, preset] (const juce::FileChooser& chooser)
                                     {
+                                        if (safe == nullptr)
+                                            return;
+                                        safe->returnKeyboardFocus();
                                         const auto chosen = chooser.getResults();
-                                        if (safe != nullptr && !chosen.isEmpty())
+                                        if (!chosen.isEmpty())
                                             safe->exportPresetFile (preset, chosen.getFirst());
                                     });
 }

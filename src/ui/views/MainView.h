@@ -93,6 +93,7 @@ private:
     void connectMasterPresetButtons();
     void showSelectedPreset();
     void showPresetMessage (const juce::String& title, const juce::String& text);
+    void returnKeyboardFocus();
     void saveDialogClosed (int result);
     void exportDialogClosed (int result, MasterPreset preset);
 
@@ -105,6 +106,7 @@ private:
     int saveDialogsOpened = 0, exportDialogsOpened = 0;
     std::unique_ptr<juce::FileChooser> presetFileChooser;
     DesktopWindowCloser presetWindows;
+    juce::Component::SafePointer<juce::Component> presetFocusTarget;
 
 public:
     TopBar topBar;
