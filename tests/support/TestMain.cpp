@@ -24,6 +24,14 @@ static void internWindowManagerAtoms()
     }
 }
 
+// Test processes share one display and its input focus, so the framework may ask about a window
+// another process has just destroyed. The framework ignores such errors only in an application
+// of its own; here Xlib's default handler would end the whole test process.
+static int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Every test process gets its own empty HOME, so per-user files never touch a real user's.
 int main (int argc, char** argv)
 {
@@ -37,6 +45,7 @@ int main (int argc, char** argv)
     ::setenv ("MIVORA_UPDATE_SERVICE_URL", "http://127.0.0.1:9/functions/v1", 1);
 
     internWindowManagerAtoms();
+    XSetErrorHandler (ignoreXErrors);
     testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

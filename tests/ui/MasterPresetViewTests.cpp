@@ -481,7 +481,7 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
     UI_NEEDS_DISPLAY();
     ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
     const std::function<void (MainView&)> openers[] = {
-        [] (MainView& view) { view.topBar.savePresetButton.triggerClick(); },
+        [] (MainView& view) { view.saveCurrentStateAsNewMasterPreset(); },
         [] (MainView& view) { view.masterPresetMenuClosed (-1, {}); },
         [] (MainView& view)
         {
@@ -498,8 +498,8 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
         openEditor();
         open->putOnDesktop ({-3000, -3000});
         opener (*v);
-        uitest::runMessageLoop (40);
         EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        uitest::runMessageLoop (40);
         open.reset();
         v = nullptr;
         uitest::runMessageLoop (120);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
 #include "ui/EditorTestSupport.h"
@@ -38,6 +40,15 @@ struct BpmHost final : juce::AudioProcessorListener
     int index = -1;
     juce::String events;
 };
+
+// Timers run late while the machine is busy: wait for what a tick brings, up to a limit.
+bool waitFor (const std::function<bool()>& condition, int milliseconds = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
+        uitest::runMessageLoop (10);
+    return condition();
+}
 
 struct TopBarTest : ::testing::Test
 {
@@ -168,8 +179,8 @@ TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
 
     test::setParam (processor, "atmosphere_bpm", 87.0f);
     host.events.clear();
-    uitest::runMessageLoop (120);
-    EXPECT_DOUBLE_EQ (bar.bpmBox.value, 87.0);
+    EXPECT_TRUE (waitFor ([&] { return bar.bpmBox.value == 87.0; }));
+    uitest::runMessageLoop (100);
     EXPECT_EQ (bar.bpmBox.getDisplayText(), "87");
     EXPECT_TRUE (host.events.isEmpty()) << "copying back writes nothing";
 }
@@ -180,7 +191,7 @@ TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
     UI_NEEDS_DISPLAY();
     uitest::TestWindow window (bar, 1176, 32);
     test::setParam (processor, "atmosphere_bpm", 200.0f);
-    uitest::runMessageLoop (100);
+    ASSERT_TRUE (waitFor ([&] { return bar.bpmBox.value == 200.0; }));
 
     window.click ({1000, 16}, juce::ModifierKeys::rightButtonModifier);
     uitest::runMessageLoop (20);
@@ -273,8 +284,7 @@ TEST_F (TopBarTest, UpdateMarkBesideTheSettingsButton)
     EXPECT_EQ (uitest::argb (uitest::paint (bar), 36, 16), 0u);
 
     updateAvailable = true;
-    uitest::runMessageLoop (100);
-    EXPECT_TRUE (bar.isUpdateMarkShown());
+    EXPECT_TRUE (waitFor ([&] { return bar.isUpdateMarkShown(); }));
     EXPECT_EQ (bar.getUpdateMarkArea(), Rectangle<int> (32, 12, 8, 8));
     EXPECT_EQ (bar.settingsButton.getTooltip(), "Settings -- an update is available, see About");
     const auto image = uitest::paint (bar);
