@@ -26,6 +26,7 @@ add_dependencies(MivoraTests MIVORA_VST3)
 target_compile_definitions(MivoraTests PRIVATE
     MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3")
 
+# A failed assertion or a leak report of the framework (Debug builds) fails the test that printed it.
 gtest_discover_tests(MivoraTests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected")

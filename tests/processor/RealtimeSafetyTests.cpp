@@ -210,11 +210,30 @@ TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
 TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
 {
     test::CleanUserFolder clean;
+    auto file = MidiLearnEngine::getBindingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (R"([{"type": "parameter", "channel": 1, "ccOrNote": 22, "paramID": "no_such_param"},
+                              {"type": "parameter", "channel": 1, "ccOrNote": 23, "paramID": "motion_intensity"}])");
     MivoraAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     juce::MidiBuffer midi;
+
+    // The first event after loading looks the loaded bindings' parameters up.
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 64), 0);
+    {
+        RealtimeGuard guard;
+        p.processBlock (block, midi);
+        EXPECT_EQ (guard.allocations(), 0);
+        EXPECT_EQ (guard.locks(), 0);
+    }
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), 0);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("motion_intensity")->load(), 100.0f);
+
+    midi.clear();
     p.getMidiLearn().startLearningParameter ("motion_intensity");
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
     p.processBlock (block, midi);

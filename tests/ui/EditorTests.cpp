@@ -203,7 +203,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     uitest::runMessageLoop (300);
 
     // Parallel tests open windows on the same display: click only when ours is the one hit.
-    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done)
+    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done, int button = 1)
     {
         for (int attempt = 0; attempt < 50; ++attempt)
         {
@@ -214,7 +214,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
                 uitest::runMessageLoop (40);
                 continue;
             }
-            x.click (screen.x, screen.y);
+            x.click (screen.x, screen.y, button);
             return waitFor (done);
         }
         return false;
@@ -245,9 +245,103 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_TRUE (clickAt ({528, 28}, [&] { return loadFavoritePresets().contains ("Default"); })) << "Favorite";
     EXPECT_EQ (open.view().topBar.favoriteButton.getButtonText(), "Unfavorite");
 
+    // The module panels: a mode pair, and the right click on the gate slider that moves nothing but
+    // opens the menu, whose RESET on the colour box gives the clean setting, not the default.
+    EXPECT_TRUE (clickAt ({886, 370}, [&] { return open.value ("power_post_atmosphere") == 1.0f; }))
+        << "Post atmosphere";
+    EXPECT_TRUE (clickAt ({782, 370}, [&] { return open.value ("power_post_atmosphere") == 0.0f; }))
+        << "Pre atmosphere";
+    const float gateBefore = open.value ("control_gate_amount");
+    const auto rightClickAt = [&] (juce::Point<int> local)
+    {
+        return clickAt (
+            local, [] { return uitest::findOpenRightClickPopup() != nullptr; }, 3);
+    };
+    EXPECT_TRUE (rightClickAt ({43, 300})) << "gate slider menu";
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (open.value ("control_gate_amount"), gateBefore) << "a right press does not move the gate";
+    open.view().closePopups();
+    EXPECT_EQ (open.value ("control_color_amount"), 100.0f);
+    ASSERT_TRUE (rightClickAt ({149, 346})) << "colour box menu";
+    auto& reset = uitest::findOpenRightClickPopup()->resetButton;
+    const auto resetAt = reset.getScreenBounds().getCentre();
+    const auto popupWindow = (unsigned long)(juce::pointer_sized_uint)reset.getTopLevelComponent()->getWindowHandle();
+    for (int attempt = 0; attempt < 50 && !x.isTopmostAt (popupWindow, resetAt.x, resetAt.y); ++attempt)
+    {
+        x.raise (popupWindow);
+        uitest::runMessageLoop (40);
+    }
+    x.click (resetAt.x, resetAt.y);
+    EXPECT_TRUE (waitFor ([&] { return open.value ("control_color_amount") == 0.0f; })) << "RESET on Color";
+    EXPECT_EQ (open.view().controlPanel.colorBox.getDisplayText(), "0%");
+
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
-    EXPECT_EQ (pixelAt ({300, 300}), 0x0D0E12u) << "the stage fills its area";
+    // Between the instrument and vocal effects frames.
+    const juce::Point<int> stageGap (482, 300);
+    EXPECT_EQ (pixelAt (stageGap), 0x0D0E12u) << "the stage fills its area";
+
+    // The stage's own controls: an effect toggle, a pad, its options and the instrument's power menu.
+    auto& stage = open.view().stageView;
+    const auto centreIn = [&] (juce::Component& c)
+    { return editor.getLocalPoint (&c, c.getLocalBounds().getCentre()); };
+    auto& chipmunk = *stage.vocalEffectsContent.effectButtons[4];
+    EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 1.0f; })) << "Chipmunk";
+    // A click on the bare stage takes the pointer off the button, so its face is not highlighted.
+    EXPECT_TRUE (clickAt (stageGap, [] { return true; }));
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&chipmunk, juce::Point<int> (6, chipmunk.getHeight() - 4))), 0x1D9E75u);
+    EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 0.0f; }));
+
+    const auto wav = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Horn.wav");
+    {
+        juce::AudioBuffer<float> data (1, 44100);
+        data.clear();
+        juce::WavAudioFormat format;
+        auto stream = wav.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    }
+    p.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (p.getSoundboard().loadPadFile (0, wav));
+    auto& pad = stage.getPad (0);
+    EXPECT_TRUE (waitFor ([&] { return pad.getDisplayName() == "Horn"; }));
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
+               getTheme (0).panel.getARGB() & 0xFFFFFFu);
+    const auto playing = [&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        block.clear();
+        p.processBlock (block, midi);
+        return pad.isPlaying();
+    };
+    EXPECT_TRUE (clickAt (centreIn (pad), playing)) << "a loaded ONE SHOT pad";
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
+               getTheme (0).accent.getARGB() & 0xFFFFFFu);
+    wav.deleteFile();
+
+    const auto pad6 = editor.localPointToGlobal (centreIn (stage.getPad (5)));
+    x.click (pad6.x, pad6.y, 3);
+    EXPECT_TRUE (waitFor ([&] { return stage.getOpenPadOptions() != nullptr; })) << "pad 6's options";
+    if (auto* options = stage.getOpenPadOptions())
+    {
+        EXPECT_EQ (options->titleLabel.getText(), "Pad 6 (empty)");
+        stage.closePopups();
+    }
+
+    auto& power = stage.instrumentFrame.bypassButton;
+    EXPECT_FALSE (power.getToggleState());
+    const auto powerAt = editor.localPointToGlobal (centreIn (power));
+    x.click (powerAt.x, powerAt.y, 3);
+    EXPECT_TRUE (waitFor ([&] { return uitest::findOpenRightClickPopup() != nullptr; })) << "instrument power menu";
+    if (auto* popup = uitest::findOpenRightClickPopup())
+    {
+        const auto powerReset = popup->resetButton.getScreenBounds().getCentre();
+        x.click (powerReset.x, powerReset.y);
+        EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_on") == 1.0f; })) << "RESET turns it on";
+    }
+
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
     EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);
 }

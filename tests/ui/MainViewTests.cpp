@@ -100,6 +100,26 @@ TEST_F (MainViewTest, LayoutAtTheEditorSize)
         {"pitcher bypass", &v.pitcherFrame.bypassButton, {429, 26, 24, 24}},
         {"pitcher title", &v.pitcherFrame.titleLabel, {10, 10, 415, 18}},
         {"pitcher panel", &v.pitcherFrame.getContent(), {10, 74, 443, 87}},
+        // The panels inside the frames, and a few of their controls.
+        {"character panel", &v.characterPanel, {10, 102, 207, 408}},
+        {"atmosphere panel", &v.atmospherePanel, {10, 102, 207, 408}},
+        {"texture panel", &v.texturePanel, {10, 102, 207, 221}},
+        {"motion panel", &v.motionPanel, {10, 102, 208, 221}},
+        {"gate slider", &v.controlPanel.gateSlider, {2, 32, 30, 358}},
+        {"colour box", &v.controlPanel.colorBox, {73, 174, 100, 24}},
+        {"frequency box", &v.controlPanel.freqBox, {73, 378, 100, 24}},
+        {"L", &v.controlPanel.listenButton, {177, 378, 30, 24}},
+        {"air slider", &v.characterPanel.airSlider, {161, 0, 38, 292}},
+        {"character cut", &v.characterPanel.cutRangeSlider, {0, 384, 207, 24}},
+        {"reverb meter", &v.atmospherePanel.reverbMeter, {4, 4, 95, 134}},
+        {"rate box", &v.atmospherePanel.rateBox, {107, 296, 62, 26}},
+        {"St", &v.atmospherePanel.stereoButton, {173, 296, 30, 26}},
+        {"Pre atmosphere", &v.texturePanel.firstModeButton, {0, 199, 103, 22}},
+        {"Post atmosphere", &v.texturePanel.secondModeButton, {103, 199, 104, 22}},
+        {"motion intensity", &v.motionPanel.intensityKnob, {4, 4, 96, 187}},
+        {"Bus Mix", &v.motionPanel.secondModeButton, {104, 199, 104, 22}},
+        {"retune", &v.pitcherPanel.retuneKnob, {226, 4, 102, 79}},
+        {"key", &v.pitcherPanel.keyBox, {46, 10, 166, 30}},
     };
     for (const auto& row : modulePage)
         EXPECT_EQ (row.component->getBounds(), row.expected) << row.name;
@@ -113,9 +133,23 @@ TEST_F (MainViewTest, LayoutAtTheEditorSize)
         // The gain knob is hidden on the stage: the title takes its room.
         {"motion title", &v.motionFrame.titleLabel, {10, 10, 175, 18}},
         {"atmosphere selector", &v.atmosphereFrame.presetSelector, {36, 72, 151, 22}},
+        {"pad 1", &v.stageView.getPad (0), {22, 22, 141, 56}},
+        {"pad 6", &v.stageView.getPad (5), {320, 86, 141, 56}},
+        {"pad 12", &v.stageView.getPad (11), {320, 214, 141, 56}},
+        {"instrumentFrame", &v.stageView.instrumentFrame, {18, 284, 448, 226}},
+        {"vocalEffectsFrame", &v.stageView.vocalEffectsFrame, {476, 16, 222, 496}},
+        // The Atmosphere panel in its compact form: knobs and boxes only.
+        {"atmosphere panel", &v.atmospherePanel, {10, 102, 203, 208}},
+        {"reverb knob", &v.atmospherePanel.reverbKnob, {4, 4, 93, 170}},
+        {"delay knob", &v.atmospherePanel.delayKnob, {105, 4, 94, 170}},
+        {"decay box", &v.atmospherePanel.decayBox, {2, 182, 97, 26}},
+        {"rate box", &v.atmospherePanel.rateBox, {103, 182, 98, 26}},
+        {"pitcher panel", &v.pitcherPanel, {10, 74, 434, 84}},
     };
     for (const auto& row : stagePage)
         EXPECT_EQ (row.component->getBounds(), row.expected) << "stage: " << row.name;
+    EXPECT_FALSE (v.atmospherePanel.reverbMeter.isVisible());
+    EXPECT_FALSE (v.atmospherePanel.cutRangeSlider.isVisible());
 }
 
 // The four page states and the moves between them, driven as the user does: the Stage button
@@ -308,6 +342,8 @@ TEST_F (MainViewTest, ModulePresetSelectorsMatchAndApply)
     v.atmosphereFrame.presetSelector.setSelectedItemIndex (8, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_decay"), 10.0f);
     EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_curve"), 8.0f);
+    uitest::runMessageLoop (250);
+    EXPECT_EQ (v.atmospherePanel.decayBox.getDisplayText(), "10.0s") << "the panel follows on its timer";
 
     // Choosing what is shown again notifies nothing.
     {

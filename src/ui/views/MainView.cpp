@@ -40,15 +40,26 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
     : context (c), apvts (c.getValueTreeState()), masterPresets (c.getMasterPresetLibrary()),
       topBar (c.getValueTreeState(), [&c] { return c.getUpdateChecker().isUpdateAvailable(); }),
       bottomBar (topBar, apvts, std::move (inputLevel), std::move (outputLevel), c.getMidiLearn(), c.getHotkeys()),
+      controlPanel (topBar, apvts),
       controlFrame ("Control", "Compressor", presetNames (PresetModule::control), controlPanel, topBar, true, true,
                     true),
+      characterPanel (topBar, apvts),
       characterFrame ("Character", "EQ", presetNames (PresetModule::character), characterPanel, topBar, true, true,
                       true),
+      // The send meters' feeds, in the panel's order.
+      atmospherePanel (
+          topBar, apvts, [&c] { return c.getReverbSendInDb(); }, [&c] { return c.getReverbDuckingDb(); },
+          [&c] { return c.getReverbSendOutDb(); }, [&c] { return c.getDelaySendInDb(); },
+          [&c] { return c.getDelayDuckingDb(); }, [&c] { return c.getDelaySendOutDb(); }),
       atmosphereFrame ("Atmosphere", "Space", presetNames (PresetModule::atmosphere), atmospherePanel, topBar, true,
                        true, true),
+      texturePanel (topBar, apvts),
       textureFrame ("Texture", "FX", presetNames (PresetModule::texture), texturePanel, topBar, true, true, true),
+      motionPanel (topBar, apvts),
       motionFrame ("Motion", "FX", presetNames (PresetModule::motion), motionPanel, topBar, true, true, true),
+      pitcherPanel (topBar, apvts, c.getMidiLearn()),
       pitcherFrame ("Pitcher", "Pitch Correction", {}, pitcherPanel, topBar, true, false, false),
+      stageView (c.getValueTreeState(), topBar, c.getSoundboard(), c.getMidiLearn(), c.getHotkeys()),
       presetSelection (c.getValueTreeState())
 {
     addAndMakeVisible (topBar);
@@ -67,6 +78,10 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
     }
 
     bindFrames();
+
+    // The stage's EQ and PREAMP buttons open their pages on the right button.
+    stageView.instrumentContent.eqButton.onRightClick = [this] { showInstrumentEqView(); };
+    stageView.instrumentContent.preampButton.onRightClick = [this] { showInstrumentPreampView(); };
 
     topBar.stageButton.setClickingTogglesState (true);
     topBar.stageButton.onClick = [this] { stageButtonClicked(); };
@@ -188,6 +203,7 @@ void MainView::setFocusReturnTarget (juce::Component* component)
     for (auto& reset : bypassResets)
         reset->setFocusReturnTarget (component);
     bottomBar.setFocusReturnTarget (component);
+    stageView.setFocusReturnTarget (component);
     presetFocusTarget = component;
 }
 
@@ -200,8 +216,15 @@ void MainView::closePopups()
     for (auto& reset : bypassResets)
         reset->closePopup();
     bottomBar.closePopups();
+    stageView.closePopups();
     for (auto* frame : getFrames())
         frame->closePopups();
+    controlPanel.closePopups();
+    characterPanel.closePopups();
+    atmospherePanel.closePopups();
+    texturePanel.closePopups();
+    motionPanel.closePopups();
+    pitcherPanel.closePopups();
 }
 
 void MainView::resized()

@@ -12,9 +12,16 @@
 #include "presets/ModulePresets.h"
 #include "processor/EditorContext.h"
 #include "ui/toolkit/DesktopWindows.h"
+#include "ui/views/AtmosphereContent.h"
 #include "ui/views/BottomBar.h"
+#include "ui/views/CharacterContent.h"
+#include "ui/views/ControlContent.h"
 #include "ui/views/ModuleFrame.h"
+#include "ui/views/MotionContent.h"
 #include "ui/views/PagePlaceholders.h"
+#include "ui/views/PitcherContent.h"
+#include "ui/views/PowerContent.h"
+#include "ui/views/StageView.h"
 #include "ui/views/TopBar.h"
 
 // The root view inside the editor: the bars, the six module frames, the stage page and the
@@ -111,19 +118,19 @@ private:
 public:
     TopBar topBar;
     BottomBar bottomBar;
-    ModulePanelPlaceholder controlPanel;
+    ControlContent controlPanel;
     ModuleFrame controlFrame;
-    ModulePanelPlaceholder characterPanel;
+    CharacterContent characterPanel;
     ModuleFrame characterFrame;
-    ModulePanelPlaceholder atmospherePanel;
+    AtmosphereContent atmospherePanel;
     ModuleFrame atmosphereFrame;
-    ModulePanelPlaceholder texturePanel;
+    PowerContent texturePanel;
     ModuleFrame textureFrame;
-    ModulePanelPlaceholder motionPanel;
+    MotionContent motionPanel;
     ModuleFrame motionFrame;
-    ModulePanelPlaceholder pitcherPanel;
+    PitcherContent pitcherPanel;
     ModuleFrame pitcherFrame;
-    StagePlaceholder stageView;
+    StageView stageView;
     PagePlaceholder instrumentEqView;
     PagePlaceholder instrumentPreampView;
 
