@@ -113,7 +113,9 @@ TEST_F (MasterPresetLibraryTest, SteppingPassesANameSharedWithAFactoryPreset)
         library.stepMasterPreset (step.delta, selection);
         EXPECT_EQ (library.getSelectedPresetName(), step.name);
         if (step.compressor >= 0.0f)
+        {
             EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), step.compressor) << step.name;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "presets/FactoryPresets.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/MasterPresetLibrary.h"
@@ -135,21 +137,25 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
         {
             const auto& item = it.getItem();
             top.add (item.isSeparator ? "-" : item.text);
-            if (item.text == "Default")
-                EXPECT_EQ (item.itemID, 1);
-            if (item.text == "Export Selected Preset...")
-                EXPECT_EQ (item.itemID, -2);
-            if (item.text == "Import Preset...")
-                EXPECT_EQ (item.itemID, -1);
+            const std::map<juce::String, int> fixedIds{
+                {"Default", 1}, {"Export Selected Preset...", -2}, {"Import Preset...", -1}};
+            if (const auto fixed = fixedIds.find (item.text); fixed != fixedIds.end())
+            {
+                EXPECT_EQ (item.itemID, fixed->second) << item.text;
+            }
             if (item.subMenu == nullptr)
                 continue;
             for (juce::PopupMenu::MenuItemIterator sub (*item.subMenu); sub.next();)
             {
                 const auto& inner = sub.getItem();
                 if (inner.text == "(none yet)")
+                {
                     EXPECT_FALSE (inner.isEnabled);
+                }
                 else
+                {
                     EXPECT_EQ (names[inner.itemID - 1], inner.text) << "ids count the flat list";
+                }
                 (item.text == "Favorites"      ? favourites
                  : item.text == "User Presets" ? users
                                                : categories)
