@@ -12,6 +12,15 @@ MasterPresetLibrary::MasterPresetLibrary (juce::AudioProcessorValueTreeState& t)
 {
 }
 
+void MasterPresetLibrary::reload()
+{
+    defaultPreset = makeDefaultMasterPreset (tree);
+    userPresets = loadUserPresets();
+    favoritePresets = loadFavoritePresets();
+    selectedPresetName.clear();
+    steppedPosition = -1;
+}
+
 const MasterPreset* MasterPresetLibrary::findMasterPreset (const juce::String& name) const
 {
     if (defaultPreset.name == name)
@@ -48,6 +57,9 @@ bool MasterPresetLibrary::selectMasterPreset (const juce::String& name, ModulePr
     // Applying may not touch the lists, but keep a copy so the record cannot move under us.
     const MasterPreset chosen = *preset;
     applyMasterPreset (tree, chosen, selection);
+    // Re-applying keeps the place a step reached.
+    if (name != selectedPresetName)
+        steppedPosition = -1;
     selectedPresetName = name;
     return true;
 }
@@ -57,7 +69,9 @@ void MasterPresetLibrary::stepMasterPreset (int delta, ModulePresetSelection& se
     const auto names = getAllMasterPresetNames();
     const int n = names.size();
 
-    int current = names.indexOf (selectedPresetName);
+    int current = juce::isPositiveAndBelow (steppedPosition, n) && names[steppedPosition] == selectedPresetName
+                      ? steppedPosition
+                      : names.indexOf (selectedPresetName);
     if (current < 0)
         current = delta > 0 ? -1 : 0;
 
@@ -65,7 +79,8 @@ void MasterPresetLibrary::stepMasterPreset (int delta, ModulePresetSelection& se
     if (next < 0)
         next += n;
 
-    selectMasterPreset (names[next], selection);
+    if (selectMasterPreset (names[next], selection))
+        steppedPosition = next;
 }
 
 bool MasterPresetLibrary::selectFirstMatchingPreset()
@@ -76,9 +91,12 @@ bool MasterPresetLibrary::selectFirstMatchingPreset()
         if (preset != nullptr && matchesCurrentParameters (tree, preset->values))
         {
             selectedPresetName = preset->name;
+            steppedPosition = -1;
             return true;
         }
     }
+    selectedPresetName.clear();
+    steppedPosition = -1;
     return false;
 }
 
@@ -104,12 +122,14 @@ MasterPresetLibrary::saveCurrentStateAsNewMasterPreset (const juce::String& name
     if (trimmed.isEmpty())
         return AddResult::emptyName;
 
-    userPresets.push_back (captureMasterPreset (tree, trimmed, selection.getShownIndex (PresetModule::control),
+    const auto unique = makeUniqueUserName (trimmed);
+    userPresets.push_back (captureMasterPreset (tree, unique, selection.getShownIndex (PresetModule::control),
                                                 selection.getShownIndex (PresetModule::character),
                                                 selection.getShownIndex (PresetModule::atmosphere),
                                                 selection.getShownIndex (PresetModule::texture)));
     saveUserPresets (userPresets);
-    selectedPresetName = trimmed;
+    selectedPresetName = unique;
+    steppedPosition = -1;
     return AddResult::added;
 }
 
@@ -120,6 +140,7 @@ MasterPresetLibrary::AddResult MasterPresetLibrary::addImportedPreset (const Mas
         return AddResult::emptyName;
 
     auto imported = preset;
+    imported.name = makeUniqueUserName (preset.name);
     imported.isUser = true;
     imported.category = {};
     userPresets.push_back (imported);
@@ -145,5 +166,25 @@ bool MasterPresetLibrary::deleteSelectedPreset()
                        userPresets.end());
     saveUserPresets (userPresets);
     selectedPresetName.clear();
+    steppedPosition = -1;
     return true;
+}
+
+juce::String MasterPresetLibrary::makeUniqueUserName (const juce::String& name) const
+{
+    const auto taken = [this] (const juce::String& candidate)
+    {
+        return candidate == defaultPreset.name ||
+               std::any_of (userPresets.begin(), userPresets.end(),
+                            [&candidate] (const MasterPreset& p) { return p.name == candidate; });
+    };
+
+    if (!taken (name))
+        return name;
+    for (int suffix = 2;; ++suffix)
+    {
+        const auto candidate = name + " (" + juce::String (suffix) + ")";
+        if (!taken (candidate))
+            return candidate;
+    }
 }

@@ -16,6 +16,10 @@ public:
     // Builds the "Default" record and reads the user presets and favourites.
     explicit MasterPresetLibrary (juce::AudioProcessorValueTreeState& tree);
 
+    // Reads the user presets and favourites again and drops the selection, as each new editor
+    // does: another instance may have written the files since.
+    void reload();
+
     const MasterPreset& getDefaultPreset() const noexcept { return defaultPreset; }
     const std::vector<MasterPreset>& getUserPresets() const noexcept { return userPresets; }
     const juce::StringArray& getFavoritePresets() const noexcept { return favoritePresets; }
@@ -29,10 +33,12 @@ public:
     // Applies the preset of that name (module selectors first, then its values) and selects
     // it; a name no preset has changes nothing and returns false.
     bool selectMasterPreset (const juce::String& name, ModulePresetSelection& selection);
-    // Selects the previous (-1) or next (+1) preset in browsing order, wrapping around.
+    // Selects the previous (-1) or next (+1) preset in browsing order, wrapping around. It steps
+    // from the position it last stepped to, so a name listed twice does not hold it in place.
     void stepMasterPreset (int delta, ModulePresetSelection& selection);
     // Start-up in a plug-in: selects, without applying anything, the first preset in browsing
-    // order whose values match the current parameters. Returns false when none does.
+    // order whose values match the current parameters. Returns false, with nothing selected,
+    // when none does.
     bool selectFirstMatchingPreset();
 
     bool isFavorite (const juce::String& name) const { return favoritePresets.contains (name); }
@@ -51,11 +57,18 @@ public:
     };
 
     // The save dialog's confirmation: captures the current parameters under the trimmed name
-    // with the selectors' shown indices, stores the list and selects it (nothing is applied).
+    // (made unique, see makeUniqueUserName) with the selectors' shown indices, stores the list
+    // and selects it (nothing is applied).
     AddResult saveCurrentStateAsNewMasterPreset (const juce::String& name, const ModulePresetSelection& selection);
-    // The import chooser's result: appends the preset, stores the list, then selects (and
-    // applies) its name. A preset without a name is refused.
+    // The import chooser's result: appends the preset under a unique name, stores the list, then
+    // selects (and applies) it. A preset without a name is refused.
     AddResult addImportedPreset (const MasterPreset& preset, ModulePresetSelection& selection);
+
+    // A name that neither "Default" nor a user preset has: the name itself, else with " (2)",
+    // " (3)" and so on appended. A preset under a taken name could never be found by its name,
+    // and deleting the older one would erase both. Factory names may be shared (the user
+    // preset then hides the factory one).
+    juce::String makeUniqueUserName (const juce::String& name) const;
 
     // The selected preset when it is a user preset (what delete and export act on).
     const MasterPreset* getSelectedUserPreset() const;
@@ -69,6 +82,8 @@ private:
     std::vector<MasterPreset> userPresets;
     juce::StringArray favoritePresets;
     juce::String selectedPresetName;
+    // Where the last step landed in the browsing order; -1 after any other selection.
+    int steppedPosition = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MasterPresetLibrary)
 };

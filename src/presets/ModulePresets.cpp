@@ -114,9 +114,17 @@ void ModulePresetSelection::syncToParameters()
 void applyMasterPreset (juce::AudioProcessorValueTreeState& tree, const MasterPreset& preset,
                         ModulePresetSelection& selection)
 {
-    selection.showEntry (PresetModule::control, preset.controlPresetIndex);
-    selection.showEntry (PresetModule::character, preset.characterPresetIndex);
-    selection.showEntry (PresetModule::atmosphere, preset.atmospherePresetIndex);
-    selection.showEntry (PresetModule::texture, preset.powerPresetIndex);
+    const std::pair<PresetModule, int> wanted[] = {{PresetModule::control, preset.controlPresetIndex},
+                                                   {PresetModule::character, preset.characterPresetIndex},
+                                                   {PresetModule::atmosphere, preset.atmospherePresetIndex},
+                                                   {PresetModule::texture, preset.powerPresetIndex}};
+    for (const auto& [module, index] : wanted)
+    {
+        // A selector already showing the entry (or showing its first entry for want of a match) applies
+        // nothing by itself, yet the master preset must still bring that module's sound back.
+        const auto& presets = getModulePresets (module);
+        if (!selection.showEntry (module, index) && index >= 0 && index < static_cast<int> (presets.size()))
+            applyModulePreset (tree, presets[static_cast<size_t> (index)]);
+    }
     applyMasterPresetValues (tree, preset);
 }

@@ -58,7 +58,8 @@ private:
 };
 
 // Selecting a master preset: the Control, Character, Atmosphere and Texture selectors are
-// set to the preset's indices (applying their module presets where the shown entry changes),
-// then the 32 captured parameters take the preset's values or their defaults.
+// set to the preset's indices and those module presets are applied (also where a selector
+// already showed the entry; an index outside a list empties it and applies nothing), then
+// the 32 captured parameters take the preset's values or their defaults.
 void applyMasterPreset (juce::AudioProcessorValueTreeState& tree, const MasterPreset& preset,
                         ModulePresetSelection& selection);

@@ -201,7 +201,6 @@ TEST (FactoryPresets, EveryPresetAppliesInRangeAndMatchesAfterwards)
     for (const auto& preset : getFactoryPresets())
     {
         test::setParam (p, "power_preset_type", 1.0f);
-        const int shownBefore = selection.getShownIndex (PresetModule::texture);
         applyMasterPreset (p.getValueTreeState(), preset, selection);
 
         EXPECT_TRUE (matchesCurrentParameters (p.getValueTreeState(), preset.values)) << preset.name;
@@ -214,12 +213,12 @@ TEST (FactoryPresets, EveryPresetAppliesInRangeAndMatchesAfterwards)
                 << preset.name << " " << ranged->getParameterID();
         }
 
-        // The Texture type changes only when the selector moves to an entry of its list;
-        // indices 6 to 8 empty it and leave the type as it was.
+        // An index of the Texture list sets its type, also where the selector showed it already;
+        // indices 6 to 8 empty the selector and leave the type as it was.
         const int index = preset.powerPresetIndex;
         const bool inList = index >= 0 && index < 6;
         EXPECT_EQ (selection.getShownIndex (PresetModule::texture), inList ? index : -1) << preset.name;
-        const float expectedType = inList && index != shownBefore ? (float)index : 1.0f;
+        const float expectedType = inList ? (float)index : 1.0f;
         EXPECT_FLOAT_EQ (valueOf (p, "power_preset_type"), expectedType) << preset.name;
     }
 }

@@ -89,6 +89,36 @@ TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
     EXPECT_EQ (fresh.getSelectedPresetName(), "Quillon");
 }
 
+// A user preset named like the first factory preset: ">" passes over the hidden factory entry
+// (selecting the user preset again by its name) and then moves on instead of sticking.
+TEST_F (MasterPresetLibraryTest, SteppingPassesANameSharedWithAFactoryPreset)
+{
+    const auto& factory = getFactoryPresets();
+    writeUserPresets ({userPreset ("Mine", 11), userPreset (factory[0].name, 22)});
+    MasterPresetLibrary library (processor.getValueTreeState());
+    ASSERT_TRUE (library.selectMasterPreset ("Mine", selection));
+
+    const struct
+    {
+        int delta;
+        juce::String name;
+        float compressor; // the user preset's value where the name finds it
+    } steps[] = {
+        {+1, factory[0].name, 22.0f}, // the user preset
+        {+1, factory[0].name, 22.0f}, // the factory entry of that name still finds the user preset
+        {+1, factory[1].name, -1.0f}, {-1, factory[0].name, 22.0f}, {-1, factory[0].name, 22.0f}, {-1, "Mine", 11.0f},
+    };
+    for (const auto& step : steps)
+    {
+        library.stepMasterPreset (step.delta, selection);
+        EXPECT_EQ (library.getSelectedPresetName(), step.name);
+        if (step.compressor >= 0.0f)
+        {
+            EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), step.compressor) << step.name;
+        }
+    }
+}
+
 TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutApplying)
 {
     {
@@ -111,6 +141,12 @@ TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutAppl
     test::setParam (processor, "motion_amount", 1.0f);
     {
         MasterPresetLibrary library (processor.getValueTreeState());
+        EXPECT_FALSE (library.selectFirstMatchingPreset());
+        EXPECT_TRUE (library.getSelectedPresetName().isEmpty());
+
+        // A later editor of the same processor: a selection left from before is dropped too.
+        library.selectMasterPreset ("Rap", selection);
+        test::setParam (processor, "motion_amount", 1.0f);
         EXPECT_FALSE (library.selectFirstMatchingPreset());
         EXPECT_TRUE (library.getSelectedPresetName().isEmpty());
     }
@@ -185,9 +221,10 @@ TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
     EXPECT_EQ (library.addImportedPreset (imported, selection), MasterPresetLibrary::AddResult::added);
     EXPECT_EQ (loadUserPresets().size(), 2u);
     EXPECT_EQ (loadUserPresets().back().author, "Someone");
-    // The name finds the earlier preset, so that is the one applied.
-    EXPECT_EQ (library.getSelectedPresetName(), "Twin");
-    EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 10.0f);
+    // A taken name gets a number, so the imported preset is the one applied and selected.
+    EXPECT_EQ (loadUserPresets().back().name, "Twin (2)");
+    EXPECT_EQ (library.getSelectedPresetName(), "Twin (2)");
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 90.0f);
 
     // Only an empty name is refused; a name of spaces is a name like any other.
     EXPECT_EQ (library.addImportedPreset (userPreset ("", 1), selection), MasterPresetLibrary::AddResult::emptyName);
@@ -232,4 +269,42 @@ TEST_F (MasterPresetLibraryTest, FavouritesToggleTheFirstCopyAndPersist)
     library.selectMasterPreset ("Default", selection);
     library.toggleFavorite();
     EXPECT_EQ (loadFavoritePresets(), juce::StringArray ({"Pop", "Jazz", "Default"}));
+}
+
+// Save and import never add a second preset under a name "Default" or a user preset already has;
+// a factory name may be shared.
+TEST_F (MasterPresetLibraryTest, AddedPresetsGetNamesNoOtherPresetHas)
+{
+    writeUserPresets ({userPreset ("Warm", 1), userPreset ("Warm (2)", 2)});
+    MasterPresetLibrary library (processor.getValueTreeState());
+
+    const struct
+    {
+        const char* asked;
+        const char* stored;
+    } rows[] = {
+        {"Warm", "Warm (3)"},         {"Warm", "Warm (4)"}, {"Default", "Default (2)"},
+        {"Warm (2)", "Warm (2) (2)"}, {"Fresh", "Fresh"},   {"Jazz", "Jazz"}, // a factory name stays
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_EQ (library.saveCurrentStateAsNewMasterPreset (row.asked, selection),
+                   MasterPresetLibrary::AddResult::added);
+        EXPECT_EQ (library.getUserPresets().back().name, row.stored) << row.asked;
+        EXPECT_EQ (library.getSelectedPresetName(), row.stored);
+        EXPECT_EQ (library.getSelectedUserPreset(), &library.getUserPresets().back()) << "found by its name";
+    }
+
+    // Import "Default": stored and applied as a preset of its own.
+    auto imported = userPreset ("Default", 64);
+    ASSERT_EQ (library.addImportedPreset (imported, selection), MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (library.getSelectedPresetName(), "Default (3)");
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 64.0f);
+
+    // Deleting one no longer takes its namesake with it.
+    library.selectMasterPreset ("Warm (3)", selection);
+    ASSERT_TRUE (library.deleteSelectedPreset());
+    EXPECT_NE (library.findMasterPreset ("Warm"), nullptr);
+    EXPECT_NE (library.findMasterPreset ("Warm (4)"), nullptr);
+    EXPECT_EQ (loadUserPresets().size(), library.getUserPresets().size());
 }

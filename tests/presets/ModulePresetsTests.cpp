@@ -160,3 +160,26 @@ TEST (ModulePresets, MasterPresetSetsSelectorsFirstThenItsValuesWin)
     EXPECT_TRUE (
         matchesCurrentParameters (p.getValueTreeState(), makeDefaultMasterPreset (p.getValueTreeState()).values));
 }
+
+// A master preset brings back its module presets also where a selector already shows the entry,
+// so a curve changed since (or never matched) is set again.
+TEST (ModulePresets, MasterPresetAppliesModulePresetsItsSelectorsAlreadyShow)
+{
+    MivoraAudioProcessor p;
+    ModulePresetSelection selection (p.getValueTreeState());
+    selection.showEntry (PresetModule::atmosphere, 3);
+    test::setParam (p, "atmosphere_reverb_curve", 9.0f); // changed by hand since
+    test::setParam (p, "character_eq_curve", 5.0f);      // shown entry 0 without a match
+    ASSERT_EQ (selection.getShownIndex (PresetModule::character), 0);
+
+    MasterPreset preset;
+    preset.atmospherePresetIndex = 3;
+    preset.powerPresetIndex = 9; // beyond the list: empties it, applies nothing
+    test::setParam (p, "power_preset_type", 4.0f);
+    applyMasterPreset (p.getValueTreeState(), preset, selection);
+
+    EXPECT_FLOAT_EQ (valueOf (p, "atmosphere_reverb_curve"), 3.0f);
+    EXPECT_FLOAT_EQ (valueOf (p, "character_eq_curve"), 0.0f);
+    EXPECT_EQ (selection.getShownIndex (PresetModule::texture), -1);
+    EXPECT_FLOAT_EQ (valueOf (p, "power_preset_type"), 4.0f);
+}

@@ -179,6 +179,14 @@ static bool wantsOwnDisplay (int argc, char** argv)
     return true;
 }
 
+// Test processes share one display and its input focus, so the framework may ask about a window
+// another process has just destroyed. The framework ignores such errors only in an application
+// of its own; here Xlib's default handler would end the whole test process.
+static int ignoreXErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Every test process gets its own empty HOME, so per-user files never touch a real user's.
 int main (int argc, char** argv)
 {
@@ -204,6 +212,7 @@ int main (int argc, char** argv)
     }
 
     internWindowManagerAtoms();
+    XSetErrorHandler (ignoreXErrors);
     testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

@@ -4,6 +4,7 @@
 
 #include "learn/HotkeyLearnEngine.h"
 #include "support/LocalUpdateService.h"
+#include "presets/MasterPresetFiles.h"
 #include "ui/EditorTestSupport.h"
 #include "ui/XInputDriver.h"
 
@@ -237,6 +238,13 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_EQ (selector.getText(), "Snap");
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
+
+    // ">" with nothing selected applies "Default" (the first run had set the decay to 1.2); the
+    // favourite button then stores it.
+    EXPECT_TRUE (clickAt ({340, 28}, [&] { return open.value ("atmosphere_reverb_decay") == 1.8f; })) << ">";
+    EXPECT_EQ (open.view().topBar.presetBrowserButton.getButtonText(), "Default");
+    EXPECT_TRUE (clickAt ({528, 28}, [&] { return loadFavoritePresets().contains ("Default"); })) << "Favorite";
+    EXPECT_EQ (open.view().topBar.favoriteButton.getButtonText(), "Unfavorite");
 
     // The module panels: a mode pair, and the right click on the gate slider that moves nothing but
     // opens the menu, whose RESET on the colour box gives the clean setting, not the default.

@@ -1,30 +1,156 @@
 #include "ui/views/TopBar.h"
 
+#include "core/ParamIDs.h"
+#include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
-TopBar::TopBar()
+#include <cmath>
+#include <limits>
+
+namespace
 {
-    keepKeyboardFocusAway (stageButton);
+constexpr double minimumBpm = 40.0, maximumBpm = 240.0, resetBpm = 120.0;
+
+// Equal within float epsilon relative to the larger value, or closer than the smallest normal float.
+bool nearlyEqual (float a, float b)
+{
+    const float difference = std::abs (a - b);
+    return difference < std::numeric_limits<float>::min() ||
+           difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
+}
+} // namespace
+
+TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()> isUpdateAvailable,
+                TapTempo::Clock tapClock)
+    : tapTimes (std::move (tapClock)), updateAvailable (std::move (isUpdateAvailable))
+{
+    const std::pair<juce::TextButton*, const char*> presetButtons[] = {
+        {&presetBrowserButton, "Browse master presets"},
+        {&previousPresetButton, "Previous master preset"},
+        {&nextPresetButton, "Next master preset"},
+        {&favoriteButton, "Favorite/unfavorite the currently selected preset"},
+        {&savePresetButton, "Save current settings as a new master preset"},
+        {&deletePresetButton, "Delete this user preset"},
+    };
+    for (const auto& [button, tooltip] : presetButtons)
+    {
+        button->setTooltip (tooltip);
+        addAndMakeVisible (*button);
+    }
+    deletePresetButton.setVisible (false);
+
+    settingsButton.setTooltip (settingsText);
+    settingsButton.onClick = [this]
+    {
+        if (onSettingsClicked)
+            onSettingsClicked();
+    };
+    addAndMakeVisible (settingsButton);
+    themesButton.setTooltip ("Choose a visual skin -- cosmetic only, doesn't affect audio or presets");
+    themesButton.onClick = [this] { showThemesMenu(); };
+    addAndMakeVisible (themesButton);
+
+    bpmBox.setLabel ("BPM");
+    bpmBox.setRange (minimumBpm, maximumBpm, 1.0);
+    addAndMakeVisible (bpmBox);
+    bpmParameter = apvts.getParameter (ParamIDs::atmosphereBpm);
+    if (bpmParameter != nullptr)
+        bpmBox.setValue (
+            juce::jlimit (minimumBpm, maximumBpm, (double)bpmParameter->convertFrom0to1 (bpmParameter->getValue())),
+            false);
+    bpmBox.onValueChange = [this] { writeBpmParameter(); };
+    bpmBox.addMouseListener (&dragGesture, false);
+
+    tapButton.setTooltip ("Tap in rhythm to set the BPM");
+    tapButton.onClick = [this] { tapped(); };
+    addAndMakeVisible (tapButton);
     addAndMakeVisible (stageButton);
 
+    for (auto* button : {&settingsButton, &themesButton, &presetBrowserButton, &previousPresetButton, &nextPresetButton,
+                         &favoriteButton, &savePresetButton, &deletePresetButton, &tapButton, &stageButton})
+        keepKeyboardFocusAway (*button);
+
     hoverLabel.setFont (juce::Font (12.0f, juce::Font::plain));
+    hoverLabel.setColour (juce::Label::textColourId, getTheme (getCurrentThemeIndex()).titleText);
     hoverLabel.setJustificationType (juce::Justification::centred);
-    addChildComponent (hoverLabel);
+    addAndMakeVisible (hoverLabel);
+    hoverLabel.setVisible (false);
+
+    getThemeChangeBroadcaster().addChangeListener (this);
+
+    const std::pair<juce::Component*, const char*> hoverTexts[] = {
+        {&bpmBox, "BPM -- tempo used to convert Delay's Rate into real time"},
+        {&tapButton, "Tap in rhythm (a few times) to set the BPM"},
+        {&themesButton, "Choose a visual skin -- cosmetic only, doesn't affect audio or presets"},
+        {&settingsButton, settingsText},
+    };
+    for (const auto& [control, text] : hoverTexts)
+        hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (*control, *this, text));
+
+    resets.push_back (std::make_unique<RightClickReset> (
+        bpmBox, [this] { bpmBox.setValue (juce::jlimit (bpmBox.minimum, bpmBox.maximum, resetBpm), true); }));
+    startTimer (66);
+}
+
+TopBar::~TopBar()
+{
+    getThemeChangeBroadcaster().removeChangeListener (this);
+    bpmBox.removeMouseListener (&dragGesture);
+    if (dragging && bpmParameter != nullptr)
+        bpmParameter->endChangeGesture();
+}
+
+void TopBar::paint (juce::Graphics& g)
+{
+    if (!updateShown)
+        return;
+    g.setColour (getTheme (getCurrentThemeIndex()).accent);
+    g.fillEllipse (getUpdateMarkArea().toFloat());
+}
+
+juce::Rectangle<int> TopBar::getUpdateMarkArea() const
+{
+    if (!updateShown)
+        return {};
+    return {settingsButton.getRight(), settingsButton.getY() + (settingsButton.getHeight() - 8) / 2, 8, 8};
 }
 
 void TopBar::resized()
 {
     const int W = getWidth(), H = getHeight();
-    const int y = (H - 32) / 2;
-    const int stageWidth = juce::jmin (W, 90);
-    stageButton.setBounds (W - stageWidth, y, stageWidth, 32);
-    hoverLabel.setBounds (566, 0, juce::jmax (W - 774, 0), H);
+    juce::Rectangle<int> row (0, (H - 32) / 2, W, 32);
+
+    // From the left, then from the right; a width or gap shrinks only when room runs out.
+    struct Place
+    {
+        juce::Component* control;
+        int width, gap;
+    };
+    const Place left[] = {
+        {&settingsButton, 32, 8},       {&themesButton, 76, 8},     {&previousPresetButton, 24, 4},
+        {&presetBrowserButton, 160, 4}, {&nextPresetButton, 24, 8}, {&savePresetButton, 36, 8},
+        {&deletePresetButton, 76, 8},   {&favoriteButton, 80, 0},
+    };
+    for (const auto& place : left)
+    {
+        place.control->setBounds (row.removeFromLeft (place.width));
+        row.removeFromLeft (place.gap);
+    }
+
+    // Gaps to the left of each.
+    const Place right[] = {{&stageButton, 90, 8}, {&tapButton, 40, 4}, {&bpmBox, 56, 10}};
+    for (const auto& place : right)
+    {
+        place.control->setBounds (row.removeFromRight (place.width));
+        row.removeFromRight (place.gap);
+    }
+    const int helpX = favoriteButton.getRight() + 10;
+    hoverLabel.setBounds (helpX, 0, juce::jmax (bpmBox.getX() - 10 - helpX, 0), H);
 }
 
 void TopBar::showHoverInfo (const juce::String& text)
 {
-    hoverLabel.setColour (juce::Label::textColourId, getTheme (getCurrentThemeIndex()).titleText);
     hoverLabel.setText (text, juce::dontSendNotification);
     hoverLabel.setVisible (true);
 }
@@ -32,4 +158,105 @@ void TopBar::showHoverInfo (const juce::String& text)
 void TopBar::clearHoverInfo()
 {
     hoverLabel.setVisible (false);
+}
+
+juce::PopupMenu TopBar::makeThemesMenu()
+{
+    juce::PopupMenu menu;
+    const int current = getCurrentThemeIndex();
+    for (int i = 0; i < numThemes; ++i)
+        menu.addItem (i + 1, getThemeName (i), true, i == current);
+    return menu;
+}
+
+void TopBar::themesMenuClosed (int result)
+{
+    // Dismissed, or the current theme again: nothing is written.
+    if (result < 1 || result - 1 == getCurrentThemeIndex())
+        return;
+    setCurrentTheme (result - 1);
+}
+
+void TopBar::showThemesMenu()
+{
+    auto menu = makeThemesMenu();
+    auto* modalBefore = juce::Component::getCurrentlyModalComponent();
+    showMenuFor (menu, themesButton, [] (int result) { themesMenuClosed (result); });
+    // The menu's window is in our look: it closes with the bar.
+    if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && window != modalBefore)
+        menus.add (*window, false);
+}
+
+void TopBar::closePopups()
+{
+    menus.closeAll();
+    for (auto& reset : resets)
+        reset->closePopup();
+}
+
+void TopBar::writeBpmParameter()
+{
+    if (bpmParameter == nullptr)
+        return;
+
+    const auto value = bpmParameter->getNormalisableRange().snapToLegalValue ((float)bpmBox.value);
+    // A drag is one gesture from press to release; any other change is a gesture of its own.
+    if (!dragging)
+        bpmParameter->beginChangeGesture();
+    bpmParameter->setValueNotifyingHost (bpmParameter->convertTo0to1 (value));
+    if (!dragging)
+        bpmParameter->endChangeGesture();
+}
+
+void TopBar::DragGesture::mouseDown (const juce::MouseEvent& e)
+{
+    if (!e.mods.isLeftButtonDown() || bar.dragging || bar.bpmParameter == nullptr)
+        return;
+    bar.dragging = true;
+    bar.bpmParameter->beginChangeGesture();
+}
+
+void TopBar::DragGesture::mouseUp (const juce::MouseEvent&)
+{
+    if (!bar.dragging)
+        return;
+    bar.dragging = false;
+    bar.bpmParameter->endChangeGesture();
+}
+
+void TopBar::tapped()
+{
+    const double bpm = tapTimes.tap();
+    if (!(bpm > 0.0))
+        return;
+
+    const double clamped = juce::jlimit (bpmBox.minimum, bpmBox.maximum, juce::jlimit (minimumBpm, maximumBpm, bpm));
+    bpmBox.setValue (clamped, false);
+    if (bpmBox.onValueChange)
+        bpmBox.onValueChange();
+}
+
+void TopBar::timerCallback()
+{
+    if (bpmParameter != nullptr)
+    {
+        const float current = bpmParameter->convertFrom0to1 (bpmParameter->getValue());
+        // Copied back without writing anything.
+        if (!nearlyEqual ((float)bpmBox.value, current))
+            bpmBox.setValue (juce::jlimit (bpmBox.minimum, bpmBox.maximum, (double)current), false);
+    }
+
+    const bool available = updateAvailable && updateAvailable();
+    if (available != updateShown)
+    {
+        updateShown = available;
+        settingsButton.setTooltip (available ? settingsUpdateText : settingsText);
+        repaint();
+    }
+}
+
+void TopBar::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    hoverLabel.setColour (juce::Label::textColourId, getTheme (getCurrentThemeIndex()).titleText);
+    repaint();
 }
