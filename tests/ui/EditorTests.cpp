@@ -373,16 +373,24 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     for (int k = 0; k < 7; ++k)
         test::setParam (p, "instrument_eq_band" + juce::String (k) + "_gain", (float)k - 3.0f);
 
-    EXPECT_TRUE (clickAt (centreIn (eqPage.categoryBox), [] { return findMenuWindow() != nullptr; })) << "menu";
-    if (auto* menu = findMenuWindow())
+    // Another program taking the display's focus closes an open menu: then it is opened again.
+    bool keyboardsChosen = false;
+    for (int attempt = 0; attempt < 5 && !keyboardsChosen; ++attempt)
     {
+        juce::PopupMenu::dismissAllActiveMenus();
+        uitest::runMessageLoop (50);
+        if (!clickAt (centreIn (eqPage.categoryBox), [] { return findMenuWindow() != nullptr; }))
+            continue;
         uitest::runMessageLoop (300); // a menu ignores a release that comes too soon after it opens
+        auto* menu = findMenuWindow();
+        if (menu == nullptr || menu->getNumChildComponents() != 6)
+            continue;
         auto items = menu->getChildren();
         std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
-        ASSERT_EQ (items.size(), 6);
         clickOnScreen (*items[3]);
+        keyboardsChosen = waitFor ([&] { return open.value ("instrument_eq_category") == 3.0f; });
     }
-    EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_eq_category") == 3.0f; })) << "Keyboards";
+    EXPECT_TRUE (keyboardsChosen) << "Keyboards from the category menu";
     const auto lastUsed = juce::JSON::parse (getInstrumentEqLastUsedFile())["Guitar"];
     ASSERT_EQ (lastUsed.size(), 7);
     for (int k = 0; k < 7; ++k)
