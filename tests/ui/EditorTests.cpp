@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "learn/HotkeyLearnEngine.h"
+#include "presets/InstrumentEqPresets.h"
 #include "support/LocalUpdateService.h"
 #include "presets/MasterPresetFiles.h"
 #include "ui/EditorTestSupport.h"
@@ -19,6 +21,16 @@ bool waitFor (const std::function<bool()>& condition, int milliseconds = 1500)
     while (!condition() && juce::Time::getMillisecondCounter() < end)
         uitest::runMessageLoop (10);
     return condition();
+}
+
+// The pop-up menu window open on the desktop, if any.
+juce::Component* findMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
+            return c;
+    return nullptr;
 }
 
 // Records when the keyboard focus arrives at a component: parallel tests share the display's
@@ -197,6 +209,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     test::CleanUserFolder clean;
     uitest::ScopedTheme theme (0);
     MivoraAudioProcessor p;
+    test::setParam (p, "instrument_eq_category", 5.0f); // "Guitar"
     uitest::OpenEditor open (p);
     auto& editor = *open.editor;
     open.putOnDesktop ({380, 320});
@@ -224,6 +237,19 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     {
         uitest::runMessageLoop (200);
         return x.pixel (window, local.x, local.y);
+    };
+
+    // A component in a window of its own (a menu, a dialog), clicked once it is the one hit.
+    const auto clickOnScreen = [&] (juce::Component& c)
+    {
+        const auto at = c.getScreenBounds().getCentre();
+        const auto top = (unsigned long)(juce::pointer_sized_uint)c.getTopLevelComponent()->getWindowHandle();
+        for (int attempt = 0; attempt < 50 && !x.isTopmostAt (top, at.x, at.y); ++attempt)
+        {
+            x.raise (top);
+            uitest::runMessageLoop (40);
+        }
+        x.click (at.x, at.y);
     };
 
     EXPECT_EQ (pixelAt ({5, 5}), 0x0D0E12u) << "the margin in the theme's background";
@@ -342,6 +368,83 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         x.click (powerReset.x, powerReset.y);
         EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_on") == 1.0f; })) << "RESET turns it on";
     }
+
+    // The instrument EQ page from the EQ button's right press: band values set, "Guitar" switched
+    // to "Keyboards" through the selector's menu, then "+" and "Save".
+    auto& eqPage = open.view().instrumentEqView;
+    EXPECT_TRUE (clickAt (
+        centreIn (stage.instrumentContent.eqButton), [&] { return eqPage.isVisible(); }, 3))
+        << "EQ";
+    EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit EQ");
+    EXPECT_EQ (pixelAt ({100, 105}), 0x0D0E12u) << "the page's fill where the stage has its first pad";
+    ASSERT_EQ (eqPage.categoryBox.getText(), "Guitar");
+    for (int k = 0; k < 7; ++k)
+        test::setParam (p, "instrument_eq_band" + juce::String (k) + "_gain", (float)k - 3.0f);
+
+    // Another program taking the display's focus closes an open menu: then it is opened again.
+    bool keyboardsChosen = false;
+    for (int attempt = 0; attempt < 5 && !keyboardsChosen; ++attempt)
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        uitest::runMessageLoop (50);
+        if (!clickAt (centreIn (eqPage.categoryBox), [] { return findMenuWindow() != nullptr; }))
+            continue;
+        uitest::runMessageLoop (300); // a menu ignores a release that comes too soon after it opens
+        auto* menu = findMenuWindow();
+        if (menu == nullptr || menu->getNumChildComponents() != 6)
+            continue;
+        auto items = menu->getChildren();
+        std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+        clickOnScreen (*items[3]);
+        keyboardsChosen = waitFor ([&] { return open.value ("instrument_eq_category") == 3.0f; });
+    }
+    EXPECT_TRUE (keyboardsChosen) << "Keyboards from the category menu";
+    const auto lastUsed = juce::JSON::parse (getInstrumentEqLastUsedFile())["Guitar"];
+    ASSERT_EQ (lastUsed.size(), 7);
+    for (int k = 0; k < 7; ++k)
+    {
+        EXPECT_EQ ((double)lastUsed[k], k - 3.0) << "stored band " << k;
+        EXPECT_EQ (open.value ("instrument_eq_band" + juce::String (k) + "_gain"), 0.0f) << "restored band " << k;
+    }
+    EXPECT_EQ (eqPage.getNumBandSliders(), 3);
+
+    EXPECT_TRUE (clickAt (centreIn (eqPage.saveButton), [&] { return eqPage.getSaveDialog() != nullptr; })) << "+";
+    if (auto* dialog = eqPage.getSaveDialog())
+    {
+        uitest::runMessageLoop (200);
+        for (auto* child : dialog->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child);
+                button != nullptr && button->getButtonText() == "Save")
+                clickOnScreen (*button);
+        EXPECT_TRUE (waitFor ([&] { return eqPage.getSaveDialog() == nullptr; })) << "Save";
+    }
+    const auto saved = juce::JSON::parse (getInstrumentEqPresetsFile());
+    ASSERT_EQ (saved.size(), 1);
+    EXPECT_EQ (saved[0]["name"].toString(), "My Preset");
+    EXPECT_EQ (saved[0]["category"].toString(), "Keyboards");
+    EXPECT_TRUE (eqPage.deleteButton.isVisible());
+
+    EXPECT_TRUE (clickAt ({1143, 28}, [&] { return stage.isVisible(); })) << "Exit EQ";
+    EXPECT_FALSE (eqPage.isVisible());
+
+    // The preamp page: its fill between the knobs, each knob drawn in its column.
+    auto& preampPage = open.view().instrumentPreampView;
+    EXPECT_TRUE (clickAt (
+        centreIn (stage.instrumentContent.preampButton), [&] { return preampPage.isVisible(); }, 3))
+        << "PREAMP";
+    EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit Preamp");
+    uitest::runMessageLoop (200);
+    for (int k = 0; k < 5; ++k)
+    {
+        // Page at (12, 54); knob k spans x 32 + 228 k to 228 + 228 k, y 32 to 496.
+        const int left = 12 + 32 + 228 * k;
+        EXPECT_EQ (x.pixel (window, left - 16, 54 + 264), 0x0D0E12u) << "before knob " << k;
+        int drawn = 0;
+        for (int px = left; px < left + 196; ++px)
+            drawn += x.pixel (window, px, 54 + 32 + 180) != 0x0D0E12u ? 1 : 0;
+        EXPECT_GT (drawn, 10) << "knob " << k;
+    }
+    EXPECT_TRUE (clickAt ({1143, 28}, [&] { return stage.isVisible(); })) << "Exit Preamp";
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
     EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);

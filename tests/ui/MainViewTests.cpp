@@ -120,6 +120,19 @@ TEST_F (MainViewTest, LayoutAtTheEditorSize)
         {"Bus Mix", &v.motionPanel.secondModeButton, {104, 199, 104, 22}},
         {"retune", &v.pitcherPanel.retuneKnob, {226, 4, 102, 79}},
         {"key", &v.pitcherPanel.keyBox, {46, 10, 166, 30}},
+        // The instrument pages, built for "General" (six bands) at the page size.
+        {"eq category", &v.instrumentEqView.categoryBox, {16, 16, 200, 28}},
+        {"eq presets", &v.instrumentEqView.presetBox, {800, 16, 260, 28}},
+        {"eq +", &v.instrumentEqView.saveButton, {1066, 16, 28, 28}},
+        {"eq DELETE", &v.instrumentEqView.deleteButton, {1100, 16, 60, 28}},
+        {"eq band 1", &v.instrumentEqView.getBandSlider (0), {26, 60, 143, 432}},
+        {"eq band 6 label", &v.instrumentEqView.getBandLabel (5), {841, 492, 143, 20}},
+        {"eq volume", &v.instrumentEqView.volumeSlider, {1004, 60, 146, 432}},
+        {"preamp gain", &v.instrumentPreampView.gainKnob, {32, 32, 196, 464}},
+        {"preamp bass", &v.instrumentPreampView.bassKnob, {260, 32, 196, 464}},
+        {"preamp mid", &v.instrumentPreampView.midKnob, {488, 32, 196, 464}},
+        {"preamp treble", &v.instrumentPreampView.trebleKnob, {716, 32, 196, 464}},
+        {"preamp level", &v.instrumentPreampView.levelKnob, {944, 32, 196, 464}},
     };
     for (const auto& row : modulePage)
         EXPECT_EQ (row.component->getBounds(), row.expected) << row.name;

@@ -61,6 +61,7 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
       pitcherPanel (topBar, apvts, c.getMidiLearn()),
       pitcherFrame ("Pitcher", "Pitch Correction", {}, pitcherPanel, topBar, true, false, false),
       stageView (c.getValueTreeState(), topBar, c.getSoundboard(), c.getMidiLearn(), c.getHotkeys()),
+      instrumentEqView (c.getValueTreeState()), instrumentPreampView (c.getValueTreeState()),
       presetSelection (c.getValueTreeState())
 {
     addAndMakeVisible (topBar);
@@ -223,6 +224,8 @@ void MainView::closePopups()
         reset->closePopup();
     bottomBar.closePopups();
     stageView.closePopups();
+    instrumentEqView.closePopups();
+    instrumentPreampView.closePopups();
     for (auto* frame : getFrames())
         frame->closePopups();
     controlPanel.closePopups();
@@ -307,7 +310,7 @@ void MainView::setStageShown (bool shown)
 void MainView::stageButtonClicked()
 {
     auto& button = topBar.stageButton;
-    for (auto* overlay : {&instrumentEqView, &instrumentPreampView})
+    for (juce::Component* overlay : {(juce::Component*)&instrumentEqView, (juce::Component*)&instrumentPreampView})
     {
         if (overlay->isVisible())
         {

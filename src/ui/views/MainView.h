@@ -16,9 +16,10 @@
 #include "ui/views/BottomBar.h"
 #include "ui/views/CharacterContent.h"
 #include "ui/views/ControlContent.h"
+#include "ui/views/InstrumentEqView.h"
+#include "ui/views/InstrumentPreampView.h"
 #include "ui/views/ModuleFrame.h"
 #include "ui/views/MotionContent.h"
-#include "ui/views/PagePlaceholders.h"
 #include "ui/views/PitcherContent.h"
 #include "ui/views/PowerContent.h"
 #include "ui/views/StageView.h"
@@ -134,8 +135,8 @@ public:
     PitcherContent pitcherPanel;
     ModuleFrame pitcherFrame;
     StageView stageView;
-    PagePlaceholder instrumentEqView;
-    PagePlaceholder instrumentPreampView;
+    InstrumentEqView instrumentEqView;
+    InstrumentPreampView instrumentPreampView;
 
 private:
     // Declared after the controls they bind, so they go first.

@@ -1,0 +1,346 @@
+#include "ui/views/InstrumentEqView.h"
+
+#include <cmath>
+
+#include "core/ParamIDs.h"
+#include "dsp/InstrumentEqCategory.h"
+#include "ui/toolkit/InterfaceButtons.h"
+#include "ui/views/ParameterValues.h"
+
+namespace
+{
+const std::array<juce::String, numInstrumentEqBands> instrumentEqBandParameterIds{
+    ParamIDs::instrumentEqBand0Gain, ParamIDs::instrumentEqBand1Gain, ParamIDs::instrumentEqBand2Gain,
+    ParamIDs::instrumentEqBand3Gain, ParamIDs::instrumentEqBand4Gain, ParamIDs::instrumentEqBand5Gain,
+    ParamIDs::instrumentEqBand6Gain,
+};
+
+bool isCategory (int index)
+{
+    return juce::isPositiveAndBelow (index, getNumInstrumentEqCategories());
+}
+
+void setUpGainSlider (juce::Slider& slider)
+{
+    slider.setSliderStyle (juce::Slider::LinearVertical);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (-12.0, 12.0, 0.0);
+    slider.setTextValueSuffix ("dB");
+    slider.setNumDecimalPlacesToDisplay (1);
+}
+
+void setUpCaption (juce::Label& label)
+{
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (juce::Font (11.0f, juce::Font::plain));
+}
+
+// A dialog on the desktop has no parent to take the look from; the owner's goes with it.
+void showModal (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onClose)
+{
+    dialog.setLookAndFeel (&owner.getLookAndFeel());
+    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClose)), false);
+}
+} // namespace
+
+InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters) : tree (parameters)
+{
+    setOpaque (true);
+
+    for (int i = 0; i < getNumInstrumentEqCategories(); ++i)
+        categoryBox.addItem (getInstrumentEqCategoryName (i), i + 1);
+    keepKeyboardFocusAway (categoryBox);
+    addAndMakeVisible (categoryBox);
+
+    if (tree.getParameter (ParamIDs::instrumentEqCategory) != nullptr)
+    {
+        currentCategory = categoryOfParameter();
+        categoryBox.setSelectedItemIndex (currentCategory, juce::dontSendNotification);
+    }
+    categoryBox.onChange = [this] { categoryChosen(); };
+
+    setUpGainSlider (volumeSlider);
+    addAndMakeVisible (volumeSlider);
+    volumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        tree, ParamIDs::instrumentVolume, volumeSlider);
+    volumeMenu = std::make_unique<RightClickReset> (volumeSlider, [this]
+                                                    { volumeSlider.setValue (0.0, juce::sendNotificationAsync); });
+    RightClickReset::keepSliderClicksForMenu (volumeSlider);
+
+    volumeLabel.setText ("Output Volume", juce::dontSendNotification);
+    setUpCaption (volumeLabel);
+    addAndMakeVisible (volumeLabel);
+
+    presets = loadInstrumentEqPresets();
+
+    presetBox.setTextWhenNothingSelected ("Instrument EQ Presets");
+    presetBox.setTextWhenNoChoicesAvailable ("No saved presets for this category");
+    presetBox.onChange = [this] { presetChosen(); };
+    keepKeyboardFocusAway (presetBox);
+    addAndMakeVisible (presetBox);
+
+    saveButton.setTooltip ("Save the current band settings as a named preset for this category");
+    saveButton.onClick = [this] { saveClicked(); };
+    keepKeyboardFocusAway (saveButton);
+    addAndMakeVisible (saveButton);
+
+    deleteButton.setTooltip ("Delete the selected preset");
+    deleteButton.onClick = [this] { deleteClicked(); };
+    keepKeyboardFocusAway (deleteButton);
+    addAndMakeVisible (deleteButton);
+
+    rebuildForCategory (categoryBox.getSelectedItemIndex());
+    refreshPresetList (categoryBox.getSelectedItemIndex());
+}
+
+InstrumentEqView::~InstrumentEqView()
+{
+    closeDialog (limitMessage);
+    closeDialog (saveDialog);
+}
+
+void InstrumentEqView::closePopups()
+{
+    for (auto* menu : bandMenus)
+        menu->closePopup();
+    volumeMenu->closePopup();
+}
+
+int InstrumentEqView::categoryOfParameter() const
+{
+    auto* parameter = tree.getParameter (ParamIDs::instrumentEqCategory);
+    if (parameter == nullptr)
+        return currentCategory;
+    // std::round takes halves away from zero.
+    return (int)std::round (readParameterValue (*parameter));
+}
+
+void InstrumentEqView::categoryChosen()
+{
+    const int chosen = categoryBox.getSelectedItemIndex();
+
+    // The gains belong to the category the EQ is tuned for now, which is not necessarily the
+    // one this page last chose: storing them under that one would overwrite its real gains.
+    const int left = categoryOfParameter();
+    if (isCategory (left))
+        saveInstrumentEqLastUsed (getInstrumentEqCategoryName (left), readInstrumentEqGains (tree));
+
+    writeParameterValue (tree.getParameter (ParamIDs::instrumentEqCategory), chosen);
+
+    if (isCategory (chosen))
+        setBandGains (loadInstrumentEqLastUsed (getInstrumentEqCategoryName (chosen)));
+
+    currentCategory = chosen;
+    rebuildForCategory (chosen);
+    refreshPresetList (chosen);
+    resized();
+}
+
+void InstrumentEqView::rebuildForCategory (int categoryIndex)
+{
+    if (!isCategory (categoryIndex))
+        return;
+
+    bandMenus.clear();
+    bandAttachments.clear();
+    bandLabels.clear();
+    bandSliders.clear();
+
+    const auto& bands = getInstrumentEqCategories()[(size_t)categoryIndex].bands;
+    for (int k = 0; k < juce::jmin (numInstrumentEqBands, (int)bands.size()); ++k)
+    {
+        auto* slider = bandSliders.add (new RightClickSlider());
+        setUpGainSlider (*slider);
+        addAndMakeVisible (slider);
+
+        auto* label = bandLabels.add (new juce::Label());
+        label->setText (bands[(size_t)k].name, juce::dontSendNotification);
+        setUpCaption (*label);
+        addAndMakeVisible (label);
+
+        bandAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
+            tree, instrumentEqBandParameterIds[(size_t)k], *slider));
+        bandMenus.add (
+            new RightClickReset (*slider, [slider] { slider->setValue (0.0, juce::sendNotificationAsync); }));
+        RightClickReset::keepSliderClicksForMenu (*slider);
+    }
+}
+
+void InstrumentEqView::refreshPresetList (int categoryIndex)
+{
+    presetBox.clear (juce::dontSendNotification);
+    listedPresets = getInstrumentEqPresetsForCategory (presets, categoryIndex);
+
+    // A preset without a name keeps its number but offers no item.
+    for (size_t m = 0; m < listedPresets.size(); ++m)
+        if (const auto& name = presets[(size_t)listedPresets[m]].name; name.isNotEmpty())
+            presetBox.addItem (name, (int)m + 1);
+
+    deleteButton.setVisible (false);
+}
+
+void InstrumentEqView::setBandGains (const InstrumentEqGains& gains)
+{
+    applyInstrumentEqGains (tree, gains);
+}
+
+void InstrumentEqView::presetChosen()
+{
+    const int m = presetBox.getSelectedId();
+    const bool listed = m >= 1 && m <= (int)listedPresets.size();
+    if (listed)
+        setBandGains (presets[(size_t)listedPresets[(size_t)m - 1]].bands);
+    deleteButton.setVisible (listed);
+}
+
+void InstrumentEqView::saveClicked()
+{
+    if (!canAddInstrumentEqPreset (presets))
+    {
+        showLimitMessage();
+        return;
+    }
+
+    closeDialog (saveDialog);
+    saveDialog = std::make_unique<juce::AlertWindow> ("Save Instrument EQ Preset",
+                                                      "Name this preset:", juce::MessageBoxIconType::NoIcon, this);
+    saveDialog->addTextEditor ("name", "My Preset");
+    saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The answer may come after the page is gone, or for a dialog already closed. A serial
+    // number tells the dialogs apart: a new one may take the address of the one closed before.
+    juce::Component::SafePointer<InstrumentEqView> safe (this);
+    const int serial = ++dialogsOpened;
+    saveDialogSerial = serial;
+    showModal (*saveDialog, *this,
+               [safe, serial] (int result)
+               {
+                   if (safe != nullptr)
+                       safe->saveDialogClosed (serial, result);
+               });
+}
+
+void InstrumentEqView::saveDialogClosed (int serial, int result)
+{
+    if (saveDialog == nullptr || serial != saveDialogSerial)
+        return;
+
+    const auto name = saveDialog->getTextEditorContents ("name");
+    closeDialog (saveDialog);
+    if (result != 1)
+        return;
+
+    const int category = categoryBox.getSelectedItemIndex();
+    if (!addInstrumentEqPreset (presets, name, category, readInstrumentEqGains (tree)))
+        return;
+
+    saveInstrumentEqPresets (presets);
+    refreshPresetList (category);
+    presetBox.setSelectedId ((int)listedPresets.size(), juce::dontSendNotification);
+    deleteButton.setVisible (true);
+}
+
+void InstrumentEqView::deleteClicked()
+{
+    const int m = presetBox.getSelectedId();
+    if (m < 1 || m > (int)listedPresets.size())
+        return;
+
+    presets.erase (presets.begin() + listedPresets[(size_t)m - 1]);
+    saveInstrumentEqPresets (presets);
+    refreshPresetList (categoryBox.getSelectedItemIndex());
+}
+
+void InstrumentEqView::showLimitMessage()
+{
+    closeDialog (limitMessage);
+    limitMessage =
+        std::make_unique<juce::AlertWindow> ("Preset Limit Reached",
+                                             "You've reached the " + juce::String (maxInstrumentEqPresets) +
+                                                 "-preset limit. Delete a saved preset before adding a new one.",
+                                             juce::MessageBoxIconType::WarningIcon, this);
+    limitMessage->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                             juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<InstrumentEqView> safe (this);
+    const int serial = ++dialogsOpened;
+    limitMessageSerial = serial;
+    showModal (*limitMessage, *this,
+               [safe, serial] (int)
+               {
+                   if (safe != nullptr && serial == safe->limitMessageSerial)
+                       safe->closeDialog (safe->limitMessage);
+               });
+}
+
+void InstrumentEqView::closeDialog (std::unique_ptr<juce::AlertWindow>& dialog)
+{
+    if (dialog == nullptr)
+        return;
+    // Taken out first: ending the modal state may answer, and the answer must find nothing.
+    auto closing = std::move (dialog);
+    if (closing->isCurrentlyModal (false))
+        closing->exitModalState (0);
+    closing->setLookAndFeel (nullptr);
+}
+
+void InstrumentEqView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (fillColour));
+}
+
+void InstrumentEqView::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int A = juce::jmax (0, W - 32);
+    const int B = juce::jmax (0, H - 32);
+    const int x0 = 16, y0 = 16;
+
+    // Top row: the category selector on the left; DELETE, "+" and the preset selector from the right.
+    const int topHeight = juce::jmin (B, 28);
+    const int categoryWidth = juce::jmin (A, 200);
+    categoryBox.setBounds (x0, y0, categoryWidth, topHeight);
+
+    int spare = A - categoryWidth;
+    spare -= juce::jmin (spare, 16);
+    int right = x0 + A;
+    const auto takeFromRight = [&spare, &right] (int wanted)
+    {
+        const int width = juce::jmin (wanted, spare);
+        spare -= width;
+        right -= width;
+        return width;
+    };
+    const int deleteWidth = takeFromRight (60);
+    deleteButton.setBounds (right, y0, deleteWidth, topHeight);
+    takeFromRight (6);
+    const int saveWidth = takeFromRight (28);
+    saveButton.setBounds (right, y0, saveWidth, topHeight);
+    takeFromRight (6);
+    const int presetWidth = takeFromRight (260);
+    presetBox.setBounds (right, y0, presetWidth, topHeight);
+
+    // Slider row over the label row.
+    int height = B - topHeight;
+    height -= juce::jmin (height, 16);
+    const int labelHeight = juce::jmin (height, 20);
+    const int sliderHeight = height - labelHeight;
+    const int sliderY = y0 + B - height;
+    const int labelY = sliderY + sliderHeight;
+
+    const int n = bandSliders.size();
+    const int G = A / juce::jmax (1, n + 1);
+    int used = 0;
+    const auto placeColumn = [&] (juce::Component& slider, juce::Component& label, int width)
+    {
+        const int x = x0 + used + 10;
+        const int w = juce::jmax (0, width - 20);
+        slider.setBounds (x, sliderY, w, sliderHeight);
+        label.setBounds (x, labelY, w, labelHeight);
+        used += width;
+    };
+    for (int k = 0; k < n; ++k)
+        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (G, A - used));
+    placeColumn (volumeSlider, volumeLabel, A - used);
+}

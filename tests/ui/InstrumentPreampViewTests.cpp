@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "ui/EditorTestSupport.h"
+#include "ui/PanelTestSupport.h"
+#include "ui/views/InstrumentPreampView.h"
+
+using Rect = juce::Rectangle<int>;
+using paneltest::natural;
+using paneltest::setFromOutside;
+
+namespace
+{
+struct InstrumentPreampViewTest : paneltest::PanelTest
+{
+    InstrumentPreampView view{tree};
+    InstrumentPreampViewTest() { view.setSize (1176, 528); }
+};
+
+const char* const preampIds[] = {"instrument_preamp_gain", "instrument_preamp_bass", "instrument_preamp_mid",
+                                 "instrument_preamp_treble", "instrument_preamp_level"};
+} // namespace
+
+// Five columns of A / 5 at any size, each knob inset by 16; the spare pixels stay at the right.
+TEST_F (InstrumentPreampViewTest, Layout)
+{
+    const auto knobs = view.getKnobs();
+    const struct
+    {
+        int width, height;
+        Rect knobs[5];
+    } cases[] = {
+        {1176,
+         528,
+         {{32, 32, 196, 464}, {260, 32, 196, 464}, {488, 32, 196, 464}, {716, 32, 196, 464}, {944, 32, 196, 464}}},
+        // A = 171: columns of 34, one pixel left over.
+        {203, 100, {{32, 32, 2, 36}, {66, 32, 2, 36}, {100, 32, 2, 36}, {134, 32, 2, 36}, {168, 32, 2, 36}}},
+        {20, 40, {{32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}}},
+    };
+    for (const auto& c : cases)
+    {
+        view.setSize (c.width, c.height);
+        for (size_t k = 0; k < knobs.size(); ++k)
+            EXPECT_EQ (knobs[k]->getBounds(), c.knobs[k]) << c.width << " x " << c.height << ", knob " << k;
+    }
+}
+
+// Each knob is its parameter both ways, with its caption, range and value text.
+TEST_F (InstrumentPreampViewTest, KnobsAreTheirParameters)
+{
+    const struct
+    {
+        RotaryKnob& knob;
+        const char* caption;
+        double minimum, maximum;
+        float turnedTo;
+        const char* suffix;
+    } rows[] = {
+        {view.gainKnob, "Gain", 0.0, 100.0, 40.0f, ""},       {view.bassKnob, "Bass", -12.0, 12.0, 3.0f, "dB"},
+        {view.midKnob, "Mid", -12.0, 12.0, -4.5f, "dB"},      {view.trebleKnob, "Treble", -12.0, 12.0, 6.0f, "dB"},
+        {view.levelKnob, "Level", -12.0, 12.0, -12.0f, "dB"},
+    };
+    for (size_t k = 0; k < std::size (rows); ++k)
+    {
+        const auto& row = rows[k];
+        SCOPED_TRACE (row.caption);
+        auto& slider = row.knob.slider;
+        EXPECT_EQ (row.knob.label.getText(), row.caption);
+        EXPECT_EQ (slider.getMinimum(), row.minimum);
+        EXPECT_EQ (slider.getMaximum(), row.maximum);
+
+        slider.setValue (row.turnedTo, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (natural (tree, preampIds[k]), row.turnedTo);
+
+        setFromOutside (tree, preampIds[k], 1.0f);
+        EXPECT_DOUBLE_EQ (slider.getValue(), 1.0) << "the host moves the knob";
+        // The value bubble: the parameter's own text, then the suffix.
+        auto* parameter = tree.getParameter (preampIds[k]);
+        EXPECT_EQ (slider.getTextFromValue (row.turnedTo),
+                   parameter->getText (parameter->convertTo0to1 (row.turnedTo), 0) + row.suffix);
+    }
+}
+
+// RESET on every knob sets 0 (for Gain the bottom of 0 to 100) and offers no learning; the right
+// press itself moves nothing.
+TEST_F (InstrumentPreampViewTest, RightClickReset)
+{
+    UI_NEEDS_DISPLAY();
+    paneltest::OffscreenWindow window (view);
+    for (auto* id : preampIds)
+        setFromOutside (tree, id, 7.0f);
+
+    const auto knobs = view.getKnobs();
+    for (size_t k = 0; k < knobs.size(); ++k)
+    {
+        SCOPED_TRACE (preampIds[k]);
+        auto& slider = knobs[k]->slider;
+        const auto at = view.getLocalPoint (&slider, juce::Point<int> (slider.getWidth() / 4, 20)).toFloat();
+        window.press (at, juce::ModifierKeys::rightButtonModifier);
+        window.drag (at + juce::Point<float> (0.0f, -30.0f), juce::ModifierKeys::rightButtonModifier);
+        window.release (at + juce::Point<float> (0.0f, -30.0f));
+        uitest::runMessageLoop (40);
+        EXPECT_FLOAT_EQ (natural (tree, preampIds[k]), 7.0f) << "the right press moved it";
+
+        auto* content = uitest::findOpenRightClickPopup();
+        ASSERT_NE (content, nullptr);
+        EXPECT_FALSE (content->showMidi);
+        EXPECT_FALSE (content->showHotkey);
+        content->resetButton.triggerClick();
+        uitest::runMessageLoop (60);
+        EXPECT_FLOAT_EQ (natural (tree, preampIds[k]), 0.0f);
+        EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+    }
+}
+
+// The page's own fill is the same in every theme; the knobs follow the theme.
+TEST_F (InstrumentPreampViewTest, FixedFillInEveryTheme)
+{
+    for (int theme : {0, 3, 9})
+    {
+        uitest::ScopedTheme scoped (theme);
+        const auto image = uitest::paint (view);
+        for (auto at : {juce::Point<int> (5, 5), juce::Point<int> (244, 300), juce::Point<int> (1165, 520)})
+            EXPECT_EQ (uitest::argb (image, at.x, at.y), 0xFF0D0E12u) << theme << " at " << at.toString();
+    }
+}
