@@ -11,6 +11,8 @@ void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& spec)
     delay.prepare (spec.sampleRate);
     reverbBus.prepare (spec);
     delayBus.prepare (spec);
+    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    gainFade.prepare (spec.sampleRate);
 }
 
 void AtmosphereStage::reset()
@@ -19,6 +21,7 @@ void AtmosphereStage::reset()
     delay.reset();
     reverbBus.reset();
     delayBus.reset();
+    gainFade.restart();
 }
 
 void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -47,6 +50,7 @@ void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
     delay.setPingPong (pingPong);
     delayBus.process (buffer, delay, {delayOn && on, lowCut, highCut, delayDucking, delayAmount});
 
-    if (on)
-        chain::applyGainDb (buffer, gainDb);
+    chain::runSwitched (
+        gainFade, on, 0, buffer, dryScratch, [gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (b, gainDb); },
+        [] {});
 }

@@ -26,6 +26,9 @@ private:
     ModulatedReverb reverb;
     StereoDelay delay;
     SendBus reverbBus, delayBus;
+    // The Atmosphere gain comes and goes with the module.
+    chain::SwitchFade gainFade;
+    juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AtmosphereStage)
 };

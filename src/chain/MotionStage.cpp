@@ -15,6 +15,8 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& spec)
     shimmer.prepare (spec.sampleRate);
     sweep.prepare (spec.sampleRate);
     dryCopy.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    switchDry.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    fade.prepare (spec.sampleRate);
 }
 
 void MotionStage::reset() noexcept
@@ -23,13 +25,25 @@ void MotionStage::reset() noexcept
     wildMotion.reset();
     shimmer.reset();
     sweep.reset();
+    fade.restart();
 }
 
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (params.get (ParamIndex::motionActive) < 0.5f)
-        return;
+    chain::runSwitched (
+        fade, params.get (ParamIndex::motionActive) >= 0.5f, 0, buffer, switchDry,
+        [this] (juce::AudioBuffer<float>& b) { processActive (b); },
+        [this]
+        {
+            twinVoice.reset();
+            wildMotion.reset();
+            shimmer.reset();
+            sweep.reset();
+        });
+}
 
+void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
+{
     const int type = static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType)));
     const float amount = params.get (ParamIndex::motionAmount);
     const float intensity = params.get (ParamIndex::motionIntensity);

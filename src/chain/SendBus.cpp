@@ -8,6 +8,7 @@ void SendBus::prepare (const juce::dsp::ProcessSpec& spec)
     cut.prepare (spec.sampleRate);
     ducker.prepare (spec.sampleRate);
     sendBuffer.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    feedFade.prepare (spec.sampleRate);
 }
 
 void SendBus::reset()
@@ -15,12 +16,13 @@ void SendBus::reset()
     cut.reset();
     ducker.reset();
     sendBuffer.clear();
+    feedFade.restart();
 }
 
 juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept
 {
     auto send = chain::blockView (sendBuffer, voice.getNumSamples());
-    chain::feedSend (send, voice, on);
+    chain::feedSendFaded (feedFade, send, voice, on);
     inputLevelDb.exchange (getPeakLevelDb (send));
     return send;
 }

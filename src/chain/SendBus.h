@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "chain/SwitchFade.h"
 #include "dsp/BusCutFilter.h"
 #include "dsp/Ducker.h"
 
@@ -46,6 +47,7 @@ private:
     void mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send, const Settings& settings) noexcept;
 
     juce::AudioBuffer<float> sendBuffer;
+    chain::SwitchFade feedFade;
     BusCutFilter cut;
     Ducker ducker;
     std::atomic<float> inputLevelDb{-100.0f};

@@ -2,6 +2,8 @@
 
 #include "chain/BlockTools.h"
 
+#include <cmath>
+
 StageEffectsStage::StageEffectsStage (const ParameterReader& p) : params (p) {}
 
 void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -26,8 +28,16 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
         shifter->prepare (rate, maxBlock);
 
-    for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend})
+    for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend, &dryScratch})
         scratch->setSize (2, maxBlock, false, false, true);
+
+    sampleRate = rate;
+    megaphone.setEnabled (true);
+    telephone.setEnabled (true);
+    pitchStereo.setEnabled (true);
+    for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
+                       &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
+        fade->prepare (rate);
 }
 
 void StageEffectsStage::reset()
@@ -39,17 +49,25 @@ void StageEffectsStage::reset()
         reverb->reset();
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
         shifter->reset();
+    for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
+                       &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
+        fade->restart();
 }
 
-static void runVoiceShifter (PitchShifter& shifter, juce::AudioBuffer<float>& buffer, float semitones, bool on,
-                             float amount, bool& wasOn) noexcept
+void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer,
+                                    float semitones, bool on, float amount) noexcept
 {
-    if (on && !wasOn)
-        shifter.reset();
-    wasOn = on;
     shifter.setSemitones (semitones);
-    shifter.setMix (on ? amount : 0.0f);
-    shifter.process (buffer);
+    // The shifter's first grain leaves after its wet delay; until then the dry voice plays on.
+    const int warmUp = shifter.getDryDelaySamples() + static_cast<int> (std::lround (0.005 * sampleRate));
+    chain::runSwitched (
+        fade, on, warmUp, buffer, dryScratch,
+        [&shifter, amount] (juce::AudioBuffer<float>& b)
+        {
+            shifter.setMix (amount);
+            shifter.process (b);
+        },
+        [&shifter] { shifter.reset(); });
 }
 
 void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -71,26 +89,29 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool spookyOn = params.get (ParamIndex::stageSpookyOn) > 0.5f;
     const float spookyAmount = params.get (ParamIndex::stageSpookyAmount);
 
-    megaphone.setEnabled (megaphoneOn);
     megaphone.setMix (megaphoneAmount);
-    megaphone.process (buffer);
+    chain::runSwitched (
+        megaphoneFade, megaphoneOn, 0, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { megaphone.process (b); }, [this] { megaphone.reset(); });
 
-    telephone.setEnabled (telephoneOn);
     telephone.setMix (telephoneAmount);
-    telephone.process (buffer);
+    chain::runSwitched (
+        telephoneFade, telephoneOn, 0, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { telephone.process (b); }, [this] { telephone.reset(); });
 
     auto superSend = chain::blockView (superReverbSend, buffer.getNumSamples());
-    chain::feedSend (superSend, buffer, superReverbOn);
+    chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
     superReverb.process (superSend);
     chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
 
-    pitchStereo.setEnabled (pitchStereoOn);
     pitchStereo.setMix (pitchStereoAmount);
-    pitchStereo.process (buffer);
+    chain::runSwitched (
+        pitchStereoFade, pitchStereoOn, 0, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { pitchStereo.process (b); }, [this] { pitchStereo.reset(); });
 
-    runVoiceShifter (chipmunkShifter, buffer, 8.0f, chipmunkOn, chipmunkAmount, chipmunkWasOn);
-    runVoiceShifter (maleToFemaleShifter, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount, maleToFemaleWasOn);
-    runVoiceShifter (femaleToMaleShifter, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount, femaleToMaleWasOn);
+    runShifter (chipmunkShifter, chipmunkFade, buffer, 8.0f, chipmunkOn, chipmunkAmount);
+    runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount);
+    runShifter (femaleToMaleShifter, femaleToMaleFade, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount);
 
     processSpooky (buffer, spookyOn, spookyAmount);
 }
@@ -104,14 +125,18 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     auto copy = chain::blockView (spookyCopy, n);
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
-    if (on && !spookyWasOn)
-        spookyShifter.reset();
-    spookyWasOn = on;
     spookyShifter.setSemitones (-6.0f);
-    spookyShifter.setMixFraction (on ? 1.0f : 0.0f);
-    spookyShifter.process (copy);
+    const int warmUp = spookyShifter.getDryDelaySamples() + static_cast<int> (std::lround (0.005 * sampleRate));
+    chain::runSwitched (
+        spookyFade, on, warmUp, copy, dryScratch,
+        [this] (juce::AudioBuffer<float>& b)
+        {
+            spookyShifter.setMixFraction (1.0f);
+            spookyShifter.process (b);
+        },
+        [this] { spookyShifter.reset(); });
     auto send = chain::blockView (spookySend, n);
-    chain::feedSend (send, copy, on);
+    chain::feedSendFaded (spookySendFade, send, copy, on);
     spookyReverb.process (send);
     for (int ch = 0; ch < 2; ++ch)
     {

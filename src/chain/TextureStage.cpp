@@ -31,6 +31,8 @@ void TextureStage::prepare (const juce::dsp::ProcessSpec& spec)
     telephone.prepare (spec.sampleRate);
     telephone.loadTelephonePreset();
     width.prepare (spec.sampleRate);
+    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    fade.prepare (spec.sampleRate);
 }
 
 void TextureStage::reset() noexcept
@@ -38,6 +40,7 @@ void TextureStage::reset() noexcept
     drive.reset();
     telephone.reset();
     width.reset();
+    fade.restart();
 }
 
 void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position) noexcept
@@ -51,8 +54,20 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position)
         afterAtmosphere = params.get (ParamIndex::powerPostAtmosphere) > 0.5f;
     }
 
-    if (afterAtmosphere == (position == Position::afterAtmosphere))
-        process (buffer, blockSettings);
+    if (afterAtmosphere != (position == Position::afterAtmosphere))
+        return;
+
+    auto active = blockSettings;
+    active.active = true;
+    chain::runSwitched (
+        fade, blockSettings.active, 0, buffer, dryScratch,
+        [this, &active] (juce::AudioBuffer<float>& b) { process (b, active); },
+        [this]
+        {
+            drive.reset();
+            telephone.reset();
+            width.reset();
+        });
 }
 
 void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept

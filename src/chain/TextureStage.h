@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
 #include "dsp/PitchStereo.h"
 #include "dsp/PowerDrive.h"
 #include "dsp/VoiceFilter.h"
@@ -49,6 +50,8 @@ private:
     PitchStereo width;
     Settings blockSettings{};
     bool afterAtmosphere = false;
+    chain::SwitchFade fade;
+    juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextureStage)
 };

@@ -125,8 +125,12 @@ TEST (AtmosphereStageAlone, SendsCarryTheVoiceAndTailsRingOutWhenOff)
 
     parameters.set ("atmosphere_active", 0.0f);
     juce::AudioBuffer<float> silence (2, 512);
-    silence.clear();
-    stage.process (silence);
+    // The sends fade out over the first block after the switch.
+    for (int block = 0; block < 2; ++block)
+    {
+        silence.clear();
+        stage.process (silence);
+    }
     EXPECT_EQ (stage.getReverbBus().getInputLevelDb(), -100.0f);
     EXPECT_EQ (stage.getDelayBus().getInputLevelDb(), -100.0f);
     EXPECT_GT (stage.getReverbBus().getOutputLevelDb(), -60.0f);
