@@ -58,8 +58,9 @@ void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fa
                                     float semitones, bool on, float amount) noexcept
 {
     shifter.setSemitones (semitones);
-    // The shifter's first grain leaves after its wet delay; until then the dry voice plays on.
-    const int warmUp = shifter.getDryDelaySamples() + static_cast<int> (std::lround (0.005 * sampleRate));
+    // The shifter's first grains leave after its wet delay and may still stumble for as long
+    // again; until then the dry voice plays on.
+    const int warmUp = 2 * shifter.getDryDelaySamples();
     chain::runSwitched (
         fade, on, warmUp, buffer, dryScratch,
         [&shifter, amount] (juce::AudioBuffer<float>& b)
@@ -126,7 +127,7 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
     spookyShifter.setSemitones (-6.0f);
-    const int warmUp = spookyShifter.getDryDelaySamples() + static_cast<int> (std::lround (0.005 * sampleRate));
+    const int warmUp = 2 * spookyShifter.getDryDelaySamples();
     chain::runSwitched (
         spookyFade, on, warmUp, copy, dryScratch,
         [this] (juce::AudioBuffer<float>& b)

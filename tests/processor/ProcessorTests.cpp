@@ -116,7 +116,8 @@ TEST_F (ProcessorTest, GateModeChangeUpdatesLatencyAtTheNextBlock)
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
     // Told to the host from the message thread, shortly after the block.
-    test::runMessageLoop (100);
+    for (int wait = 0; wait < 100 && p.getLatencySamples() != base + 480; ++wait)
+        test::runMessageLoop (20);
     EXPECT_EQ (p.getLatencySamples(), base + 480);
 
     // Preparing at 44.1 kHz afterwards drops the term again.

@@ -159,8 +159,16 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         const auto voice = test::harmonicTone (220.0, c.rate, maxBlock, 0.5f);
 
         // Full, short, odd and empty blocks: hosts may call with any size up to the prepared one.
+        int blockIndex = 0;
         for (int n : {maxBlock, maxBlock, 1, 77, 0, maxBlock, 333})
         {
+            // Switches flip while running: the gate mode (a latency change at 48 kHz), a module
+            // whose latency counts, and modules whose switches fade.
+            if (blockIndex == 1 || blockIndex == 5)
+                for (const auto* id : {"control_gate_mode", "pitcher_active", "control_active", "character_active",
+                                       "stage_chipmunk_on", "stage_spooky_on", "atmosphere_reverb_on"})
+                    test::setParam (*p, id, *p->getValueTreeState().getRawParameterValue (id) > 0.5f ? 0.0f : 1.0f);
+            ++blockIndex;
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, voice.data(), n);
