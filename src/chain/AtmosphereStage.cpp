@@ -9,8 +9,9 @@ void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     reverb.prepare (spec.sampleRate);
     delay.prepare (spec.sampleRate);
-    reverbBus.prepare (spec);
-    delayBus.prepare (spec);
+    // The reverb's longest comb and all-passes hold well under 0.1 s; the delay line 2.5 s.
+    reverbBus.prepare (spec, 0.1);
+    delayBus.prepare (spec, 2.6);
     dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
     gainFade.prepare (spec.sampleRate);
 }

@@ -8,7 +8,8 @@
 #include "dsp/StereoDelay.h"
 
 // Atmosphere: a reverb send, then a delay send fed with the voice plus the reverb return, then
-// the Atmosphere gain. Both effects run at every block, so switching off lets their tails ring.
+// the Atmosphere gain. Both effects run at every block, so switching off lets their tails ring,
+// and rest once the tails have died away in silence.
 class AtmosphereStage final
 {
 public:

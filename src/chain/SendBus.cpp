@@ -3,8 +3,9 @@
 #include "chain/BlockTools.h"
 #include "dsp/OutputLimiter.h"
 
-void SendBus::prepare (const juce::dsp::ProcessSpec& spec)
+void SendBus::prepare (const juce::dsp::ProcessSpec& spec, double effectMemorySeconds)
 {
+    tailGate.prepare (static_cast<int> (effectMemorySeconds * spec.sampleRate));
     cut.prepare (spec.sampleRate);
     ducker.prepare (spec.sampleRate);
     sendBuffer.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
@@ -17,6 +18,7 @@ void SendBus::reset()
     ducker.reset();
     sendBuffer.clear();
     feedFade.restart();
+    tailGate.reset();
 }
 
 juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept

@@ -32,6 +32,12 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& spec)
         scratch->setSize (2, maxBlock, false, false, true);
 
     sampleRate = rate;
+    // The reverbs' longest comb and all-passes hold well under 0.1 s.
+    superReverbGate.prepare (static_cast<int> (0.1 * rate));
+    spookyReverbGate.prepare (static_cast<int> (0.1 * rate));
+    // The spooky shifter, fully wet, holds its wet delay and a grain; after that much silence
+    // it is cleared too, so the voice that follows is shifted as from rest.
+    spookyShifterGate.prepare (static_cast<int> (0.2 * rate));
     megaphone.setEnabled (true);
     telephone.setEnabled (true);
     pitchStereo.setEnabled (true);
@@ -52,6 +58,9 @@ void StageEffectsStage::reset()
     for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
                        &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
         fade->restart();
+    superReverbGate.reset();
+    spookyReverbGate.reset();
+    spookyShifterGate.reset();
 }
 
 void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer,
@@ -102,7 +111,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     auto superSend = chain::blockView (superReverbSend, buffer.getNumSamples());
     chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
-    superReverb.process (superSend);
+    superReverbGate.process (superSend, superReverb);
     chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
 
     pitchStereo.setMix (pitchStereoAmount);
@@ -133,12 +142,18 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         [this] (juce::AudioBuffer<float>& b)
         {
             spookyShifter.setMixFraction (1.0f);
-            spookyShifter.process (b);
+            spookyShifterGate.process (
+                b, [this] (juce::AudioBuffer<float>& shifted) { spookyShifter.process (shifted); },
+                [this] { spookyShifter.reset(); });
         },
-        [this] { spookyShifter.reset(); });
+        [this]
+        {
+            spookyShifter.reset();
+            spookyShifterGate.reset();
+        });
     auto send = chain::blockView (spookySend, n);
     chain::feedSendFaded (spookySendFade, send, copy, on);
-    spookyReverb.process (send);
+    spookyReverbGate.process (send, spookyReverb);
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);

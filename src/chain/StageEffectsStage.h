@@ -4,6 +4,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
+#include "chain/TailGate.h"
 #include "dsp/ModulatedReverb.h"
 #include "dsp/PitchShifter.h"
 #include "dsp/PitchStereo.h"
@@ -37,6 +38,7 @@ private:
     // Every switch fades; a shifter switched on starts clean and is heard once its first grain is out.
     chain::SwitchFade megaphoneFade, telephoneFade, superReverbFade, pitchStereoFade, chipmunkFade, maleToFemaleFade,
         femaleToMaleFade, spookyFade, spookySendFade;
+    chain::TailGate superReverbGate, spookyReverbGate, spookyShifterGate;
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageEffectsStage)

@@ -233,3 +233,54 @@ TEST_F (LatencyAndSwitchTest, SwitchesNeitherDropTheVoiceNorClick)
             EXPECT_LT (highBandDb (quiet, 48000.0, switchAt - 2400, 9600), -70.0f);
         }
 }
+
+// The effects that run at every block rest once their tails have died away in silence: their
+// output is then exact silence, and the first sound after it comes out exactly as from a fresh
+// processor (the state left is exactly zero, so exactly the same samples). A: a phrase into a
+// fresh processor. B: another phrase, silence until everything
+// rests, then the same phrase.
+TEST_F (LatencyAndSwitchTest, TailsRestInSilenceAndResumeAsFromRest)
+{
+    const Settings stages[] = {
+        {{"atmosphere_active", 1.0f}, {"atmosphere_delay_on", 0.0f}, {"atmosphere_reverb_amount", 60.0f}},
+        {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_on", 0.0f}, {"atmosphere_delay_amount", 60.0f}},
+        {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_delay_amount", 60.0f}},
+        {{"stage_super_reverb_on", 1.0f}},
+    };
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto phrase = test::harmonicTone (180.0, rate, (int)(0.3 * rate), 0.3f);
+    const int silence = (int)(30.0 * rate);
+
+    for (const auto& settings : stages)
+    {
+        SCOPED_TRACE (settings.front().first + juce::String (" ") + settings.back().first);
+        auto fresh = [&settings]
+        {
+            auto p = std::make_unique<MivoraAudioProcessor>();
+            test::neutralise (*p);
+            for (const auto& [id, value] : settings)
+                test::setParam (*p, id, value);
+            p->prepareToPlay (rate, block);
+            return p;
+        };
+
+        auto a = fresh();
+        const auto expected = test::channel (test::render (*a, test::toStereo (phrase), block), 0);
+
+        auto b = fresh();
+        std::vector<float> input (test::harmonicTone (140.0, rate, (int)(0.3 * rate), 0.3f));
+        input.resize (input.size() + (size_t)silence, 0.0f);
+        const auto tail = test::channel (test::render (*b, test::toStereo (input), block), 0);
+        int zerosFrom = (int)tail.size();
+        while (zerosFrom > 0 && tail[(size_t)zerosFrom - 1] == 0.0f)
+            --zerosFrom;
+        EXPECT_LT (zerosFrom, (int)tail.size() - block) << "never rested";
+
+        const auto resumed = test::channel (test::render (*b, test::toStereo (phrase), block), 0);
+        float worst = 0.0f;
+        for (size_t i = 0; i < expected.size(); ++i)
+            worst = std::max (worst, std::abs (resumed[i] - expected[i]));
+        EXPECT_EQ (worst, 0.0f);
+    }
+}
