@@ -18,7 +18,7 @@ file(GLOB_RECURSE MIVORA_TEST_SOURCES CONFIGURE_DEPENDS
 
 add_executable(MivoraTests ${MIVORA_TEST_SOURCES})
 mivora_link_shared_code(MivoraTests)
-pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(MivoraTests PRIVATE GTest::gtest PkgConfig::MIVORA_X11)
 target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 # The host test loads the built plug-in bundle.
@@ -26,6 +26,7 @@ add_dependencies(MivoraTests MIVORA_VST3)
 target_compile_definitions(MivoraTests PRIVATE
     MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3")
 
+# A failed assertion or a leak report of the framework (Debug builds) fails the test that printed it.
 gtest_discover_tests(MivoraTests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected")

@@ -9,7 +9,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source
     libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    libx11-dev libxtst-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libspeexdsp-dev libfftw3-dev

@@ -33,6 +33,7 @@ void TextureStage::prepare (const juce::dsp::ProcessSpec& spec)
     width.prepare (spec.sampleRate);
     dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
     fade.prepare (spec.sampleRate);
+    moduleGain.prepare (spec.sampleRate);
 }
 
 void TextureStage::reset() noexcept
@@ -41,6 +42,7 @@ void TextureStage::reset() noexcept
     telephone.reset();
     width.reset();
     fade.restart();
+    moduleGain.reset();
 }
 
 void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position) noexcept
@@ -67,6 +69,7 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position)
             drive.reset();
             telephone.reset();
             width.reset();
+            moduleGain.reset();
         });
 }
 
@@ -99,8 +102,8 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& se
         break;
     }
 
-    // A NaN gain would poison every stage after this one; keep the level as it is.
-    const float gain = std::isnan (settings.gainDb) ? 1.0f : dsp::dbToGain (settings.gainDb);
-    if (gain != 1.0f)
-        buffer.applyGain (gain);
+    // A NaN gain would poison every stage after this one; keep the gain it had.
+    if (!std::isnan (settings.gainDb))
+        moduleGain.setTarget (dsp::dbToGain (settings.gainDb));
+    moduleGain.applyGain (juce::dsp::AudioBlock<float> (buffer));
 }

@@ -4,6 +4,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
+#include "dsp/GlidingValue.h"
 #include "dsp/PitchStereo.h"
 #include "dsp/PowerDrive.h"
 #include "dsp/VoiceFilter.h"
@@ -21,7 +22,7 @@ public:
         int presetType;
         // 0..100.
         float amount, intensity;
-        // The module gain; -100 dB or less is silence.
+        // The module gain, gliding to a new value over 20 ms; -100 dB or less is silence.
         float gainDb;
     };
 
@@ -48,6 +49,7 @@ private:
     PowerDrive drive;
     VoiceFilter telephone;
     PitchStereo width;
+    GlidingValue moduleGain{1.0f};
     Settings blockSettings{};
     bool afterAtmosphere = false;
     chain::SwitchFade fade;

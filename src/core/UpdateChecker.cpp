@@ -6,6 +6,8 @@ struct UpdateChecker::Shared
 {
     std::atomic<bool> updateAvailable{false};
     std::atomic<bool> checkFinished{false};
+    // Set once the service gave a valid reply, before checkFinished.
+    std::atomic<bool> replyAccepted{false};
 
     juce::CriticalSection lock;
     juce::String latestVersion, downloadUrl, releaseNotes;
@@ -105,6 +107,8 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
         }
         s->updateAvailable = true;
     }
+
+    s->replyAccepted = true;
 }
 
 bool UpdateChecker::isUpdateAvailable() const noexcept
@@ -114,6 +118,15 @@ bool UpdateChecker::isUpdateAvailable() const noexcept
 bool UpdateChecker::isFinished() const noexcept
 {
     return shared->checkFinished.load();
+}
+
+UpdateChecker::Outcome UpdateChecker::getOutcome() const noexcept
+{
+    if (!shared->checkFinished.load())
+        return Outcome::checking;
+    if (shared->updateAvailable.load())
+        return Outcome::updateAvailable;
+    return shared->replyAccepted.load() ? Outcome::upToDate : Outcome::failed;
 }
 
 juce::String UpdateChecker::getLatestVersion() const

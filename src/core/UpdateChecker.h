@@ -28,6 +28,17 @@ public:
     bool isUpdateAvailable() const noexcept;
     bool isFinished() const noexcept;
 
+    // What the check came to. A check ends as failed when no valid reply arrived (no
+    // connection, an HTTP error, a malformed reply), so it is never shown as up to date.
+    enum class Outcome
+    {
+        checking,
+        upToDate,
+        updateAvailable,
+        failed
+    };
+    Outcome getOutcome() const noexcept;
+
     juce::String getLatestVersion() const;
     juce::String getDownloadUrl() const;
     juce::String getReleaseNotes() const;

@@ -28,7 +28,13 @@ AirExciter::AirExciter()
 
 void AirExciter::prepare (double newSampleRate)
 {
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void AirExciter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    amount.prepare (sampleRate);
     updateFilter();
     updateTimeConstants();
     reset();
@@ -38,18 +44,19 @@ void AirExciter::reset() noexcept
 {
     envelopeDb = -100.0f;
     gainReductionDb = 0.0f;
+    amount.reset();
 
     for (auto& f : filters)
         f.reset();
 }
 
-void AirExciter::setAmount (float value) noexcept
+void AirExciter::setAmount (float percent) noexcept
 {
     // A NaN slips through clamping; keep the last good amount.
-    if (std::isnan (value))
+    if (std::isnan (percent))
         return;
 
-    amount = juce::jlimit (0.0f, 100.0f, value) / 50.0f;
+    amount.setTarget (juce::jlimit (0.0f, 100.0f, percent) / 50.0f);
 }
 
 void AirExciter::setVintage (bool on) noexcept
@@ -89,14 +96,27 @@ void AirExciter::updateTimeConstants() noexcept
 
 void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (amount <= 0.0f)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
         return;
 
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
-    auto* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    // At amount 0 the module is idle: it wakes at its new amount as if fresh, then glides.
+    if (amount.getTarget() <= 0.0f && !amount.isGliding())
+        return;
+
+    auto& block = context.getOutputBlock();
+    const auto numChannels = block.getNumChannels();
+    const auto numSamples = (int)block.getNumSamples();
+    auto* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
+    auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     const auto slope = 1.0f - 1.0f / ratio;
+    auto ramp = amount.ramp();
+    amount.markRunning();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -116,7 +136,7 @@ void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
         gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
 
-        const auto bandGain = ::dsp::dbToGain (makeupDb - gainReductionDb) * amount;
+        const auto bandGain = ::dsp::dbToGain (makeupDb - gainReductionDb) * ramp.getNextValue();
 
         if (left != nullptr)
             left[i] = l + hl * bandGain;
@@ -124,4 +144,6 @@ void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
         if (right != nullptr)
             right[i] = r + hr * bandGain;
     }
+
+    amount.advanceTo (ramp);
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/GlidingValue.h"
+
 #include <array>
 
 // Air+: the voice's top octave, high-passed, squeezed by a hard compressor and added
@@ -12,18 +14,23 @@ class AirExciter final
 public:
     AirExciter();
 
-    void prepare (double newSampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    // Knob 0..100 becomes an added-band amount of 0..2.
-    void setAmount (float value) noexcept;
+    // Percent 0..100 becomes an added-band amount of 0..2; a change glides over 20 ms.
+    void setAmount (float percent) noexcept;
     // Loads the vintage or modern voicing; rebuilds only when the choice changes.
     void setVintage (bool on) noexcept;
 
     // First two channels in place; does nothing at all while the amount is 0.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    float getAmount() const noexcept { return amount; }
+    float getAmount() const noexcept { return amount.getTarget(); }
     bool isVintage() const noexcept { return vintage; }
 
 private:
@@ -31,9 +38,11 @@ private:
     void updateTimeConstants() noexcept;
 
     double sampleRate = 44100.0;
-    float amount = 0.0f;
+    GlidingValue amount;
     bool vintage = false;
     std::array<juce::dsp::IIR::Filter<float>, 2> filters;
+    // The compressor follows dB, not linear level as the framework's ballistics filter does, so
+    // its release stays even in dB.
     float envelopeDb = -100.0f;
     float gainReductionDb = 0.0f;
     float attackCoefficient = 0.0f;

@@ -11,6 +11,12 @@ float knobToHz (float knob) noexcept
 {
     return dsp::cutKnobToHz (std::isnan (knob) ? 0.0f : knob);
 }
+
+// A NaN keeps the corner it had.
+float clampHz (float hz, float previous) noexcept
+{
+    return std::isnan (hz) ? previous : juce::jlimit (20.0f, 20000.0f, hz);
+}
 } // namespace
 
 BusCutFilter::BusCutFilter()
@@ -26,15 +32,20 @@ BusCutFilter::BusCutFilter()
     updateHighCut();
 }
 
-void BusCutFilter::prepare (double newSampleRate, int /*maxBlockSize*/)
+void BusCutFilter::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void BusCutFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     updateLowCut();
     updateHighCut();
     reset();
 }
 
-void BusCutFilter::reset()
+void BusCutFilter::reset() noexcept
 {
     // Also sizes the filters' state for second-order coefficients, off the audio thread.
     lowCutLeft.reset();
@@ -45,16 +56,26 @@ void BusCutFilter::reset()
 
 void BusCutFilter::setLowCut (float knob) noexcept
 {
-    const float hz = knobToHz (knob);
+    setLowCutHz (knobToHz (knob));
+}
+
+void BusCutFilter::setHighCut (float knob) noexcept
+{
+    setHighCutHz (knobToHz (knob));
+}
+
+void BusCutFilter::setLowCutHz (float newHz) noexcept
+{
+    const float hz = clampHz (newHz, lowCutHz);
     if (juce::approximatelyEqual (hz, lowCutHz))
         return;
     lowCutHz = hz;
     updateLowCut();
 }
 
-void BusCutFilter::setHighCut (float knob) noexcept
+void BusCutFilter::setHighCutHz (float newHz) noexcept
 {
-    const float hz = knobToHz (knob);
+    const float hz = clampHz (newHz, highCutHz);
     if (juce::approximatelyEqual (hz, highCutHz))
         return;
     highCutHz = hz;
@@ -84,8 +105,16 @@ void BusCutFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 void BusCutFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    const int numChannels = buffer.getNumChannels();
-    if (numChannels == 0 || numSamples == 0)
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)numSamples);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numSamples = (int)block.getNumSamples();
+    const int numChannels = (int)block.getNumChannels();
+    if (context.isBypassed || numChannels == 0 || numSamples == 0)
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -96,7 +125,7 @@ void BusCutFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) no
             data[i] = highCut.processSample (lowCut.processSample (data[i]));
     };
 
-    run (buffer.getWritePointer (0), lowCutLeft, highCutLeft);
+    run (block.getChannelPointer (0), lowCutLeft, highCutLeft);
     if (numChannels > 1)
-        run (buffer.getWritePointer (1), lowCutRight, highCutRight);
+        run (block.getChannelPointer (1), lowCutRight, highCutRight);
 }

@@ -4,19 +4,28 @@
 #include <juce_dsp/juce_dsp.h>
 
 // Low cut (high-pass) and high cut (low-pass) of an effect send, one biquad pair per channel,
-// driven by the module's two cut knobs (0 to 1 onto 20 Hz to 20 kHz).
+// with corners in Hz (20 Hz to 20 kHz).
 class BusCutFilter final
 {
 public:
     BusCutFilter();
 
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    void reset();
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
-    void setLowCut (float knob) noexcept;
-    void setHighCut (float knob) noexcept;
+    // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing.
+    void setLowCutHz (float hz) noexcept;
+    void setHighCutHz (float hz) noexcept;
 
     // Channel 0 through the left pair, channel 1 through the right pair; further channels untouched.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
+    void setLowCut (float knob) noexcept; // knob 0..1 onto 20 Hz .. 20 kHz
+    void setHighCut (float knob) noexcept;
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 

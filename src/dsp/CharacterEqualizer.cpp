@@ -51,7 +51,12 @@ CharacterEqualizer::CharacterEqualizer()
 
 void CharacterEqualizer::prepare (double newSampleRate)
 {
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
     updateLowBand();
     updateMidBand();
     updateHighBand();
@@ -125,7 +130,17 @@ bool CharacterEqualizer::setHighGain (float db) noexcept
 
 bool CharacterEqualizer::setLowCut (float knob) noexcept
 {
-    if (!storeIfChanged (lowCutHz, ::dsp::cutKnobToHz (knob)))
+    return setLowCutHz (::dsp::cutKnobToHz (knob));
+}
+
+bool CharacterEqualizer::setHighCut (float knob) noexcept
+{
+    return setHighCutHz (::dsp::cutKnobToHz (knob));
+}
+
+bool CharacterEqualizer::setLowCutHz (float hz) noexcept
+{
+    if (!storeIfChanged (lowCutHz, juce::jlimit (20.0f, 20000.0f, hz)))
         return false;
 
     updateLowCut();
@@ -133,9 +148,9 @@ bool CharacterEqualizer::setLowCut (float knob) noexcept
     return true;
 }
 
-bool CharacterEqualizer::setHighCut (float knob) noexcept
+bool CharacterEqualizer::setHighCutHz (float hz) noexcept
 {
-    if (!storeIfChanged (highCutHz, ::dsp::cutKnobToHz (knob)))
+    if (!storeIfChanged (highCutHz, juce::jlimit (20.0f, 20000.0f, hz)))
         return false;
 
     updateHighCut();
@@ -150,13 +165,23 @@ float CharacterEqualizer::applyDrive (float x, float drive) noexcept
 
 void CharacterEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    auto& block = context.getOutputBlock();
     const auto drive = getCharacterEqCurve (curveIndex).drive;
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto numSamples = (int)block.getNumSamples();
+    const auto numChannels = juce::jmin ((int)block.getNumChannels(), 2);
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
+        auto* data = block.getChannelPointer ((size_t)ch);
         auto& lowCut = lowCutFilters[(size_t)ch];
         auto& highCut = highCutFilters[(size_t)ch];
         auto& low = lowBandFilters[(size_t)ch];

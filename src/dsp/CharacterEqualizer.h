@@ -38,7 +38,7 @@ public:
 
     CharacterEqualizer();
 
-    void prepare (double newSampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
     // Each setter clamps, recomputes only what changed and reports whether anything did.
@@ -46,11 +46,20 @@ public:
     bool setLowGain (float db) noexcept;
     bool setMidGain (float db) noexcept;
     bool setHighGain (float db) noexcept;
-    bool setLowCut (float knob) noexcept;
-    bool setHighCut (float knob) noexcept;
+    // Corners in Hz, clamped to 20 Hz .. 20 kHz.
+    bool setLowCutHz (float hz) noexcept;
+    bool setHighCutHz (float hz) noexcept;
 
     // First two channels in place; further channels pass unchanged.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // Kept while callers move to the prepare/process contract.
+    bool setLowCut (float knob) noexcept; // knob 0..1 onto 20 Hz .. 20 kHz
+    bool setHighCut (float knob) noexcept;
 
     static float applyDrive (float x, float drive) noexcept;
 

@@ -127,7 +127,7 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
     if (listen)
     {
         // Listening shows the watched band; the detector and the cut stand still meanwhile.
-        for (int ch = 0; ch < filtered; ++ch)
+        for (int ch = 0; numSamples > 0 && ch < filtered; ++ch)
         {
             auto* x = block.getChannelPointer (static_cast<size_t> (ch));
             for (int i = 0; i < numSamples; ++i)

@@ -17,9 +17,14 @@ Ducker::Ducker()
     prepare (sampleRate);
 }
 
-void Ducker::prepare (double newSampleRate, int /*maxBlockSize*/)
+void Ducker::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void Ducker::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     attackCoefficient = dsp::smoothingCoefficient (0.01, sampleRate);
     releaseCoefficient = dsp::smoothingCoefficient (0.3, sampleRate);
     levelDb = floorDb;
@@ -49,22 +54,31 @@ void Ducker::process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuff
 void Ducker::process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target,
                       int numSamples) noexcept
 {
-    if (amount <= 0.0f)
+    numSamples = juce::jlimit (0, target.getNumSamples(), numSamples);
+    auto block = juce::dsp::AudioBlock<float> (target).getSubBlock (0, (size_t)numSamples);
+    process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<const float> (sidechain));
+}
+
+void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                      const juce::dsp::AudioBlock<const float>& sidechain) noexcept
+{
+    if (amount <= 0.0f || context.isBypassed)
     {
         duckingMeterDb.store (0.0f);
         return;
     }
 
     // A scratch target may be longer than the block; never read the sidechain past its end.
-    const int sidechainChannels = sidechain.getNumChannels();
-    numSamples = juce::jlimit (0, target.getNumSamples(), numSamples);
+    auto& target = context.getOutputBlock();
+    const auto sidechainChannels = sidechain.getNumChannels();
+    int numSamples = (int)target.getNumSamples();
     if (sidechainChannels > 0)
-        numSamples = juce::jmin (numSamples, sidechain.getNumSamples());
+        numSamples = juce::jmin (numSamples, (int)sidechain.getNumSamples());
 
-    const float* side0 = sidechainChannels > 0 ? sidechain.getReadPointer (0) : nullptr;
-    const float* side1 = sidechainChannels > 1 ? sidechain.getReadPointer (1) : side0;
-    float* out0 = target.getNumChannels() > 0 ? target.getWritePointer (0) : nullptr;
-    float* out1 = target.getNumChannels() > 1 ? target.getWritePointer (1) : nullptr;
+    const float* side0 = sidechainChannels > 0 ? sidechain.getChannelPointer (0) : nullptr;
+    const float* side1 = sidechainChannels > 1 ? sidechain.getChannelPointer (1) : side0;
+    float* out0 = target.getNumChannels() > 0 ? target.getChannelPointer (0) : nullptr;
+    float* out1 = target.getNumChannels() > 1 ? target.getChannelPointer (1) : nullptr;
 
     float smallestGain = 1.0f;
     for (int i = 0; i < numSamples; ++i)

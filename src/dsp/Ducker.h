@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
 
@@ -11,7 +12,7 @@ class Ducker final
 public:
     Ducker();
 
-    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     // Forgets the sidechain level and shows no ducking.
     void reset() noexcept;
 
@@ -19,8 +20,14 @@ public:
     void setAmount (float percent) noexcept;
     void resetLevel() noexcept;
 
-    // Ducks the target in place under the sidechain, over the samples both buffers hold
-    // (or the first numSamples of them).
+    // A sidechain processor: ducks the context's block in place under the sidechain block, over
+    // the samples both hold.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::AudioBlock<const float>& sidechain) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target) noexcept;
     void process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target, int numSamples) noexcept;
 
@@ -31,6 +38,8 @@ public:
 private:
     double sampleRate = 44100.0;
     float amount = 0.0f;
+    // The follower moves in dB, where its release sounds even at every level; the framework's
+    // ballistics filter follows linear level and would change how the ducking lets go.
     float levelDb = -100.0f;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;

@@ -12,24 +12,34 @@ InstrumentChain::InstrumentChain()
 
 void InstrumentChain::prepare (double sampleRate, int blockSize)
 {
-    blockSize = juce::jmax (1, blockSize);
-
-    preamp.prepare (sampleRate);
-    ducker.prepare (sampleRate);
-    ducker.setAmount (duckingAmountPercent);
-    equalizer.prepare (sampleRate);
-    applyEqCategory();
-    reverb.prepare (sampleRate, blockSize);
-    reverbBuffer.setSize (2, blockSize);
-    reverbBuffer.clear();
+    prepare ({sampleRate, (juce::uint32)juce::jmax (1, blockSize), 2});
 }
 
-void InstrumentChain::reset()
+void InstrumentChain::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto blockSize = juce::jmax (1, (int)spec.maximumBlockSize);
+    const juce::dsp::ProcessSpec stereo{spec.sampleRate, (juce::uint32)blockSize, 2};
+
+    preamp.prepare (stereo);
+    ducker.prepare (stereo);
+    ducker.setAmount (duckingAmountPercent);
+    equalizer.prepare (stereo);
+    applyEqCategory();
+    reverb.prepare (stereo);
+    reverbBuffer.setSize (2, blockSize);
+    reverbBuffer.clear();
+    reverbMix.prepare (spec.sampleRate);
+    volumeGain.prepare (spec.sampleRate);
+}
+
+void InstrumentChain::reset() noexcept
 {
     preamp.reset();
     ducker.resetLevel();
     equalizer.reset();
     reverb.reset();
+    reverbMix.reset();
+    volumeGain.reset();
 }
 
 void InstrumentChain::setEqCategory (int index)
@@ -62,31 +72,42 @@ void InstrumentChain::setBandGain (int band, float db)
     equalizer.setBandGain (band, db);
 }
 
-void InstrumentChain::setReverbMix (float percent)
+void InstrumentChain::setReverbMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    reverbMix = juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
+    reverbMix.setTarget (juce::jlimit (0.0f, 100.0f, percent) / 100.0f);
 }
 
-void InstrumentChain::setVolumeDb (float db)
+void InstrumentChain::setVolumeDb (float db) noexcept
 {
     if (std::isnan (db))
         return;
-    volumeGain = dsp::dbToGain (juce::jmin (db, 24.0f));
+    volumeGain.setTarget (dsp::dbToGain (juce::jmin (db, 24.0f)));
 }
 
 void InstrumentChain::process (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& instrument,
                                juce::AudioBuffer<float>& output)
 {
-    if (!enabled)
+    juce::dsp::AudioBlock<float> instrumentBlock (instrument);
+    process (juce::dsp::ProcessContextReplacing<float> (instrumentBlock), juce::dsp::AudioBlock<const float> (voice),
+             juce::dsp::AudioBlock<float> (output));
+}
+
+void InstrumentChain::process (const juce::dsp::ProcessContextReplacing<float>& instrumentContext,
+                               const juce::dsp::AudioBlock<const float>& voice,
+                               const juce::dsp::AudioBlock<float>& output) noexcept
+{
+    if (!enabled || instrumentContext.isBypassed)
         return;
 
-    const int instrumentChannels = juce::jmin (instrument.getNumChannels(), 2);
-    const int outputChannels = juce::jmin (output.getNumChannels(), reverbBuffer.getNumChannels());
+    auto& instrument = instrumentContext.getOutputBlock();
+    const int instrumentChannels = juce::jmin ((int)instrument.getNumChannels(), 2);
+    const int outputChannels = juce::jmin ((int)output.getNumChannels(), reverbBuffer.getNumChannels());
     const int maxBlock = reverbBuffer.getNumSamples();
-    const int numSamples = juce::jmin (instrument.getNumSamples(), output.getNumSamples(),
-                                       voice.getNumChannels() > 0 ? voice.getNumSamples() : output.getNumSamples());
+    const int numSamples =
+        juce::jmin ((int)instrument.getNumSamples(), (int)output.getNumSamples(),
+                    voice.getNumChannels() > 0 ? (int)voice.getNumSamples() : (int)output.getNumSamples());
     if (instrumentChannels == 0 || numSamples <= 0 || maxBlock == 0)
         return;
 
@@ -95,31 +116,46 @@ void InstrumentChain::process (const juce::AudioBuffer<float>& voice, juce::Audi
     for (int start = 0; start < numSamples; start += maxBlock)
     {
         const int length = juce::jmin (maxBlock, numSamples - start);
-        juce::AudioBuffer<float> dry (instrument.getArrayOfWritePointers(), instrumentChannels, start, length);
-        // The ducker only reads its side-chain; the view's constructor merely wants writable pointers.
-        juce::AudioBuffer<float> sidechain (const_cast<float* const*> (voice.getArrayOfReadPointers()),
-                                            voice.getNumChannels(), start, voice.getNumChannels() > 0 ? length : 0);
+        auto dry = instrument.getSubsetChannelBlock (0, (size_t)instrumentChannels)
+                       .getSubBlock ((size_t)start, (size_t)length);
+        const auto sidechain = voice.getNumChannels() > 0 ? voice.getSubBlock ((size_t)start, (size_t)length) : voice;
+        juce::dsp::ProcessContextReplacing<float> dryContext (dry);
 
         if (preampActive)
-            preamp.process (dry);
+            preamp.process (dryContext);
 
-        ducker.process (sidechain, dry);
+        ducker.process (dryContext, sidechain);
 
         if (eqActive)
-            equalizer.process (dry);
+            equalizer.process (dryContext);
 
-        juce::AudioBuffer<float> wet (reverbBuffer.getArrayOfWritePointers(), reverbBuffer.getNumChannels(), 0, length);
+        auto wet = juce::dsp::AudioBlock<float> (reverbBuffer).getSubBlock (0, (size_t)length);
         // A mono instrument feeds both reverb inputs rather than leaving stale samples in the second.
-        for (int ch = 0; ch < wet.getNumChannels(); ++ch)
-            wet.copyFrom (ch, 0, dry, juce::jmin (ch, instrumentChannels - 1), 0, length);
-        reverb.process (wet);
+        for (size_t ch = 0; ch < wet.getNumChannels(); ++ch)
+            wet.getSingleChannelBlock (ch).copyFrom (
+                dry.getSingleChannelBlock ((size_t)juce::jmin ((int)ch, instrumentChannels - 1)));
+        reverb.process (juce::dsp::ProcessContextReplacing<float> (wet));
 
-        const float dryGain = (1.0f - reverbMix) * volumeGain;
-        const float wetGain = reverbMix * volumeGain;
+        auto mixRamp = reverbMix.ramp();
+        auto volumeRamp = volumeGain.ramp();
         for (int ch = 0; ch < outputChannels; ++ch)
         {
-            output.addFrom (ch, start, dry, juce::jmin (ch, instrumentChannels - 1), 0, length, dryGain);
-            output.addFrom (ch, start, wet, ch, 0, length, wetGain);
+            const auto* dryData = dry.getChannelPointer ((size_t)juce::jmin (ch, instrumentChannels - 1));
+            const auto* wetData = wet.getChannelPointer ((size_t)ch);
+            auto* out = output.getChannelPointer ((size_t)ch) + start;
+            mixRamp = reverbMix.ramp();
+            volumeRamp = volumeGain.ramp();
+            for (int i = 0; i < length; ++i)
+            {
+                const float m = mixRamp.getNextValue();
+                const float v = volumeRamp.getNextValue();
+                out[i] += dryData[i] * ((1.0f - m) * v) + wetData[i] * (m * v);
+            }
         }
+        reverbMix.advanceTo (mixRamp);
+        volumeGain.advanceTo (volumeRamp);
     }
+
+    reverbMix.markRunning();
+    volumeGain.markRunning();
 }

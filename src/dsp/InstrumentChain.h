@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dsp/Ducker.h"
+#include "dsp/GlidingValue.h"
 #include "dsp/InstrumentEqualizer.h"
 #include "dsp/InstrumentPreamp.h"
 #include "dsp/InstrumentReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // The standalone instrument path: preamp, ducking under the voice, seven-band category EQ and the
 // instrument reverb, added under the voice with a reverb mix and a volume.
@@ -15,12 +17,19 @@ public:
     InstrumentChain();
 
     // Sizes the reverb scratch buffer and prepares every stage; the ducker is fixed at 65 %.
-    void prepare (double sampleRate, int blockSize);
-    void reset();
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
-    // Processes the instrument in place and adds it to the first two channels of the output.
-    // Works over the block's own length: the smallest sample count of the three buffers, so a
-    // prepared-size instrument scratch buffer may be passed with a shorter host block.
+    // A send with a sidechain: processes the instrument in place (the context's block), ducked
+    // under the voice, and adds it to the first two channels of the output block. Works over the
+    // smallest sample count of the three blocks, so a prepared-size instrument scratch block may
+    // be passed with a shorter host block.
+    void process (const juce::dsp::ProcessContextReplacing<float>& instrument,
+                  const juce::dsp::AudioBlock<const float>& voice, const juce::dsp::AudioBlock<float>& output) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate, int blockSize);
+    // Kept while callers move to the prepare/process contract.
     void process (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& instrument,
                   juce::AudioBuffer<float>& output);
 
@@ -29,9 +38,9 @@ public:
     void setPreampActive (bool shouldBeActive) noexcept { preampActive = shouldBeActive; }
     void setEqCategory (int index); // clamped to the category table
     void applyEqCategory();
-    void setBandGain (int band, float db); // bands 0..6
-    void setReverbMix (float percent);     // 0..100
-    void setVolumeDb (float db);           // -100 dB and below is silence
+    void setBandGain (int band, float db);      // bands 0..6
+    void setReverbMix (float percent) noexcept; // 0..100, gliding over 20 ms
+    void setVolumeDb (float db) noexcept;       // gliding over 20 ms; -100 dB and below is silence
 
     InstrumentPreamp& getPreamp() noexcept { return preamp; }
     InstrumentReverb& getReverb() noexcept { return reverb; }
@@ -51,8 +60,8 @@ private:
     bool eqActive = true;
     bool preampActive = true;
     int categoryIndex = 0;
-    float reverbMix = 0.0f;
-    float volumeGain = 1.0f;
+    GlidingValue reverbMix;
+    GlidingValue volumeGain{1.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentChain)
 };

@@ -25,13 +25,18 @@ InstrumentEqualizer::InstrumentEqualizer()
 
 void InstrumentEqualizer::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void InstrumentEqualizer::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     for (auto& band : bands)
         band.dirty = true;
     reset();
 }
 
-void InstrumentEqualizer::reset()
+void InstrumentEqualizer::reset() noexcept
 {
     for (auto& band : bands)
     {
@@ -78,7 +83,7 @@ void InstrumentEqualizer::setBandGain (int band, float db)
     }
 }
 
-void InstrumentEqualizer::updateBand (Band& band)
+void InstrumentEqualizer::updateBand (Band& band) noexcept
 {
     const auto shape = band.type == 1   ? instrumentbiquad::Shape::lowShelf
                        : band.type == 2 ? instrumentbiquad::Shape::highShelf
@@ -92,12 +97,22 @@ void InstrumentEqualizer::updateBand (Band& band)
 
 void InstrumentEqualizer::process (juce::AudioBuffer<float>& buffer)
 {
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void InstrumentEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
     for (auto& band : bands)
         if (band.enabled && band.dirty)
             updateBand (band);
 
-    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
+    auto& block = context.getOutputBlock();
+    const int numChannels = juce::jmin ((int)block.getNumChannels(), 2);
+    const int numSamples = (int)block.getNumSamples();
 
     // The bands are in series, so running each over the block in turn equals chaining them per sample.
     for (auto& band : bands)
@@ -108,7 +123,7 @@ void InstrumentEqualizer::process (juce::AudioBuffer<float>& buffer)
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto& filter = ch == 0 ? band.filterLeft : band.filterRight;
-            auto* data = buffer.getWritePointer (ch);
+            auto* data = block.getChannelPointer ((size_t)ch);
             for (int i = 0; i < numSamples; ++i)
                 data[i] = filter.processSample (data[i]);
         }

@@ -27,11 +27,17 @@ public:
 
     InstrumentEqualizer();
 
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
     void prepare (double newSampleRate);
-    void reset();
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer);
 
     // Each ignores a band outside 0..6 and marks the band dirty only when a value really changes.
+    // Frequency in Hz, gain in dB.
     void setBand (int band, float hz, float q, int type);
     void setBandEnabled (int band, bool shouldBeEnabled);
     void setBandGain (int band, float db);
@@ -39,7 +45,7 @@ public:
     const Band& getBand (int band) const { return bands[(size_t)juce::jlimit (0, numBands - 1, band)]; }
 
 private:
-    void updateBand (Band& band);
+    void updateBand (Band& band) noexcept;
 
     std::array<Band, numBands> bands;
     double sampleRate = 44100.0;

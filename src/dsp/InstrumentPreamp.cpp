@@ -28,27 +28,34 @@ InstrumentPreamp::InstrumentPreamp()
 
 void InstrumentPreamp::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void InstrumentPreamp::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    levelGain.prepare (sampleRate);
     updateBass();
     updateMid();
     updateTreble();
     reset();
 }
 
-void InstrumentPreamp::reset()
+void InstrumentPreamp::reset() noexcept
 {
     for (auto* f : {&bassLeft, &bassRight, &midLeft, &midRight, &trebleLeft, &trebleRight})
         f->reset();
+    levelGain.reset();
 }
 
-void InstrumentPreamp::setGain (float newGain)
+void InstrumentPreamp::setGain (float newGain) noexcept
 {
     if (std::isnan (newGain))
         return;
     gain = juce::jlimit (0.0f, 100.0f, newGain);
 }
 
-void InstrumentPreamp::setBass (float db)
+void InstrumentPreamp::setBass (float db) noexcept
 {
     if (std::isnan (db))
         return;
@@ -60,7 +67,7 @@ void InstrumentPreamp::setBass (float db)
     }
 }
 
-void InstrumentPreamp::setMid (float db)
+void InstrumentPreamp::setMid (float db) noexcept
 {
     if (std::isnan (db))
         return;
@@ -72,7 +79,7 @@ void InstrumentPreamp::setMid (float db)
     }
 }
 
-void InstrumentPreamp::setTreble (float db)
+void InstrumentPreamp::setTreble (float db) noexcept
 {
     if (std::isnan (db))
         return;
@@ -84,26 +91,26 @@ void InstrumentPreamp::setTreble (float db)
     }
 }
 
-void InstrumentPreamp::setLevelDb (float db)
+void InstrumentPreamp::setLevelDb (float db) noexcept
 {
     if (std::isnan (db))
         return;
-    levelGain = dsp::dbToGain (juce::jmin (db, maxToneDb));
+    levelGain.setTarget (dsp::dbToGain (juce::jmin (db, maxToneDb)));
 }
 
-void InstrumentPreamp::updateBass()
+void InstrumentPreamp::updateBass() noexcept
 {
     instrumentbiquad::design (*bassCoefficients, instrumentbiquad::Shape::lowShelf, sampleRate, 150.0f, 0.707f,
                               dsp::dbToGain (bassDb));
 }
 
-void InstrumentPreamp::updateMid()
+void InstrumentPreamp::updateMid() noexcept
 {
     instrumentbiquad::design (*midCoefficients, instrumentbiquad::Shape::peak, sampleRate, 900.0f, 0.7f,
                               dsp::dbToGain (midDb));
 }
 
-void InstrumentPreamp::updateTreble()
+void InstrumentPreamp::updateTreble() noexcept
 {
     instrumentbiquad::design (*trebleCoefficients, instrumentbiquad::Shape::highShelf, sampleRate, 4500.0f, 0.707f,
                               dsp::dbToGain (trebleDb));
@@ -111,8 +118,18 @@ void InstrumentPreamp::updateTreble()
 
 void InstrumentPreamp::process (juce::AudioBuffer<float>& buffer)
 {
-    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void InstrumentPreamp::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    auto& block = context.getOutputBlock();
+    const int numChannels = juce::jmin ((int)block.getNumChannels(), 2);
+    const int numSamples = (int)block.getNumSamples();
     const bool drive = gain > 0.0f;
     // Drive 0..100 maps to a tanh slope of 1..15; dividing by it keeps small signals at unity,
     // so more drive means earlier, harder saturation rather than a louder output.
@@ -123,9 +140,11 @@ void InstrumentPreamp::process (juce::AudioBuffer<float>& buffer)
     juce::dsp::IIR::Filter<float>* mid[] = {&midLeft, &midRight};
     juce::dsp::IIR::Filter<float>* treble[] = {&trebleLeft, &trebleRight};
 
+    auto ramp = levelGain.ramp();
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
+        auto* data = block.getChannelPointer ((size_t)ch);
+        ramp = levelGain.ramp();
         for (int i = 0; i < numSamples; ++i)
         {
             float x = data[i];
@@ -134,7 +153,9 @@ void InstrumentPreamp::process (juce::AudioBuffer<float>& buffer)
             x = bass[ch]->processSample (x);
             x = mid[ch]->processSample (x);
             x = treble[ch]->processSample (x);
-            data[i] = x * levelGain;
+            data[i] = x * ramp.getNextValue();
         }
     }
+    levelGain.advanceTo (ramp);
+    levelGain.markRunning();
 }

@@ -42,22 +42,22 @@ void InstrumentReverb::Modulator::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     // Room for the deepest drift (3 ms each side of centre) plus the fixed 2-sample offset.
     const int length = juce::jmax (8, 2 * (int)std::ceil (0.003 * sampleRate) + 16);
-    lines.setSize (2, length);
+    lines.setMaximumDelayInSamples (length - 1);
+    lines.prepare ({sampleRate, 512, 2});
+    prepared = true;
     reset();
 }
 
-void InstrumentReverb::Modulator::reset()
+void InstrumentReverb::Modulator::reset() noexcept
 {
-    lines.clear();
-    writeIndex = 0;
+    lines.reset();
     phaseLeft = 0.0f;
     phaseRight = juce::MathConstants<float>::halfPi;
 }
 
-void InstrumentReverb::Modulator::process (juce::AudioBuffer<float>& buffer, int numChannels, float depth)
+void InstrumentReverb::Modulator::process (juce::AudioBuffer<float>& buffer, int numChannels, float depth) noexcept
 {
-    const int length = lines.getNumSamples();
-    if (depth <= 0.01f || length == 0)
+    if (depth <= 0.01f || !prepared)
         return;
 
     const float increment = (float)(twoPi * driftHz / sampleRate);
@@ -68,24 +68,15 @@ void InstrumentReverb::Modulator::process (juce::AudioBuffer<float>& buffer, int
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            auto* line = lines.getWritePointer (ch);
             auto& phase = *phases[ch];
-            line[writeIndex] = buffer.getSample (ch, i);
-
-            float r = (float)writeIndex - (std::sin (phase) * depth + depth + 2.0f);
-            while (r < 0.0f)
-                r += (float)length;
-            const int i0 = juce::jmin ((int)r, length - 1);
-            const float frac = r - (float)i0;
-            const float a = line[i0];
-            const float b = line[(i0 + 1) % length];
-            buffer.setSample (ch, i, a + frac * (b - a));
+            // Written before the read: the delay counts from the sample just taken in.
+            lines.pushSample (ch, buffer.getSample (ch, i));
+            buffer.setSample (ch, i, lines.popSample (ch, std::sin (phase) * depth + depth + 2.0f));
 
             phase += increment;
             if (phase > twoPi)
                 phase -= twoPi;
         }
-        writeIndex = (writeIndex + 1) % length;
     }
 }
 
@@ -101,11 +92,17 @@ InstrumentReverb::InstrumentReverb()
 
 void InstrumentReverb::prepare (double newSampleRate, int blockSize)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    maxBlockSize = juce::jmax (1, blockSize);
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (1, blockSize), 2});
+}
 
-    mainReverb.prepare (sampleRate);
-    cloudReverb.prepare (sampleRate);
+void InstrumentReverb::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    maxBlockSize = juce::jmax (1, (int)spec.maximumBlockSize);
+
+    const juce::dsp::ProcessSpec stereo{sampleRate, (juce::uint32)maxBlockSize, 2};
+    mainReverb.prepare (stereo);
+    cloudReverb.prepare (stereo);
     shimmerShifter.prepare (sampleRate, maxBlockSize);
 
     cloudReverb.setRoomSize (0.9f);
@@ -119,7 +116,9 @@ void InstrumentReverb::prepare (double newSampleRate, int blockSize)
     modulator.prepare (sampleRate);
 
     springDelay = juce::jmax (1, juce::roundToInt (0.007 * sampleRate));
-    springLine.setSize (2, springDelay + 4);
+    springLine.setMaximumDelayInSamples (springDelay + 3);
+    springLine.prepare ({sampleRate, (juce::uint32)maxBlockSize, 2});
+    springLine.setDelay ((float)springDelay);
 
     envelopeAttack = dsp::smoothingCoefficient (0.005, sampleRate);
     envelopeRelease = dsp::smoothingCoefficient (0.3, sampleRate);
@@ -131,27 +130,26 @@ void InstrumentReverb::prepare (double newSampleRate, int blockSize)
     reset();
 }
 
-void InstrumentReverb::resetEnvelope()
+void InstrumentReverb::resetEnvelope() noexcept
 {
     envelopeLevelDb = -100.0f;
     envelope = 1.0f;
     envelopeArmed = true;
 }
 
-void InstrumentReverb::resetAlgorithmState()
+void InstrumentReverb::resetAlgorithmState() noexcept
 {
     cloudReverb.reset();
     shimmerShifter.reset();
     for (auto* f : {&highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight})
         f->reset();
     modulator.reset();
-    springLine.clear();
-    springWrite = 0;
+    springLine.reset();
     resetEnvelope();
     holdCounters = {};
 }
 
-void InstrumentReverb::reset()
+void InstrumentReverb::reset() noexcept
 {
     mainReverb.reset();
     resetAlgorithmState();
@@ -159,7 +157,7 @@ void InstrumentReverb::reset()
     heldSamples = {};
 }
 
-void InstrumentReverb::setAlgorithm (int newAlgorithm)
+void InstrumentReverb::setAlgorithm (int newAlgorithm) noexcept
 {
     newAlgorithm = juce::jlimit (0, (int)numAlgorithms - 1, newAlgorithm);
     if (newAlgorithm == algorithm)
@@ -172,7 +170,7 @@ void InstrumentReverb::setAlgorithm (int newAlgorithm)
     configureAlgorithm();
 }
 
-void InstrumentReverb::setDecay (float newDecay)
+void InstrumentReverb::setDecay (float newDecay) noexcept
 {
     if (std::isnan (newDecay))
         return;
@@ -184,7 +182,7 @@ void InstrumentReverb::setDecay (float newDecay)
     }
 }
 
-void InstrumentReverb::setParam1 (float value)
+void InstrumentReverb::setParam1 (float value) noexcept
 {
     if (std::isnan (value))
         return;
@@ -196,7 +194,7 @@ void InstrumentReverb::setParam1 (float value)
     }
 }
 
-void InstrumentReverb::setParam2 (float value)
+void InstrumentReverb::setParam2 (float value) noexcept
 {
     if (std::isnan (value))
         return;
@@ -208,7 +206,7 @@ void InstrumentReverb::setParam2 (float value)
     }
 }
 
-void InstrumentReverb::setParam3 (float value)
+void InstrumentReverb::setParam3 (float value) noexcept
 {
     if (std::isnan (value))
         return;
@@ -220,7 +218,7 @@ void InstrumentReverb::setParam3 (float value)
     }
 }
 
-void InstrumentReverb::configureAlgorithm()
+void InstrumentReverb::configureAlgorithm() noexcept
 {
     const auto& settings = algorithmSettings[algorithm];
     const float d = decay / 100.0f;
@@ -263,21 +261,30 @@ void InstrumentReverb::configureAlgorithm()
 //==============================================================================
 void InstrumentReverb::process (juce::AudioBuffer<float>& buffer)
 {
-    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const int numSamples = buffer.getNumSamples();
-    if (numChannels == 0 || numSamples == 0 || maxBlockSize == 0)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void InstrumentReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numChannels = juce::jmin ((int)block.getNumChannels(), 2);
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || numChannels == 0 || numSamples == 0 || maxBlockSize == 0)
         return;
+
+    float* channels[2] = {block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr};
 
     // Work in pieces no longer than the prepared block, so the scratch buffers always fit.
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         const int length = juce::jmin (maxBlockSize, numSamples - start);
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        juce::AudioBuffer<float> chunk (channels, numChannels, start, length);
         processChunk (chunk, numChannels);
     }
 }
 
-void InstrumentReverb::followEnvelope (const juce::AudioBuffer<float>& input, int numChannels)
+void InstrumentReverb::followEnvelope (const juce::AudioBuffer<float>& input, int numChannels) noexcept
 {
     const int numSamples = input.getNumSamples();
     auto* peaks = peakBuffer.getWritePointer (0);
@@ -310,7 +317,7 @@ void InstrumentReverb::followEnvelope (const juce::AudioBuffer<float>& input, in
     }
 }
 
-void InstrumentReverb::processSpring (juce::AudioBuffer<float>& buffer, int numChannels)
+void InstrumentReverb::processSpring (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
     const float amount = param3 / 100.0f;
     if (amount <= 0.001f)
@@ -318,28 +325,22 @@ void InstrumentReverb::processSpring (juce::AudioBuffer<float>& buffer, int numC
 
     // One slap echo 7 ms behind, no feedback: at most half the mix.
     const float t = amount * 0.5f;
-    const int length = springLine.getNumSamples();
     const int numSamples = buffer.getNumSamples();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        int readIndex = springWrite - springDelay;
-        if (readIndex < 0)
-            readIndex += length;
-
-        for (int ch = 0; ch < numChannels; ++ch)
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* line = springLine.getWritePointer (ch);
-            const float x = buffer.getSample (ch, i);
-            const float echo = line[readIndex];
-            line[springWrite] = x;
-            buffer.setSample (ch, i, (1.0f - t) * x + t * echo);
+            // Read before the write: the echo is springDelay whole samples back.
+            const float echo = springLine.popSample (ch);
+            springLine.pushSample (ch, data[i]);
+            data[i] = (1.0f - t) * data[i] + t * echo;
         }
-        springWrite = (springWrite + 1) % length;
     }
 }
 
-void InstrumentReverb::processLofi (juce::AudioBuffer<float>& buffer, int numChannels)
+void InstrumentReverb::processLofi (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
     const int numSamples = buffer.getNumSamples();
 
@@ -369,14 +370,17 @@ void InstrumentReverb::processLofi (juce::AudioBuffer<float>& buffer, int numCha
     modulator.process (buffer, numChannels, modulationDepth);
 }
 
-void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numChannels)
+void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
     const int numSamples = buffer.getNumSamples();
 
     if (algorithm == bloom || algorithm == swell)
         followEnvelope (buffer, numChannels);
 
-    mainReverb.process (buffer);
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        mainReverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
 
     if (algorithm != lofi)
         for (int ch = 0; ch < numChannels; ++ch)
@@ -425,7 +429,8 @@ void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numCh
             juce::AudioBuffer<float> layer (cloudBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
             for (int ch = 0; ch < numChannels; ++ch)
                 layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-            cloudReverb.process (layer);
+            juce::dsp::AudioBlock<float> layerBlock (layer);
+            cloudReverb.process (juce::dsp::ProcessContextReplacing<float> (layerBlock));
             for (int ch = 0; ch < numChannels; ++ch)
             {
                 buffer.applyGain (ch, 0, numSamples, 1.0f - amount);

@@ -30,15 +30,20 @@ public:
 
     InstrumentReverb();
 
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
     void prepare (double newSampleRate, int blockSize);
-    void reset();
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer);
 
-    void setAlgorithm (int newAlgorithm); // 0..8
-    void setDecay (float newDecay);       // 0..100
-    void setParam1 (float value);         // 0..100, meaning depends on the algorithm
-    void setParam2 (float value);
-    void setParam3 (float value);
+    void setAlgorithm (int newAlgorithm) noexcept; // 0..8
+    void setDecay (float newDecay) noexcept;       // percent, 0..100
+    void setParam1 (float value) noexcept;         // percent, 0..100, meaning depends on the algorithm
+    void setParam2 (float value) noexcept;
+    void setParam3 (float value) noexcept;
 
     int getAlgorithm() const noexcept { return algorithm; }
     float getModulationDepth() const noexcept { return modulationDepth; } // samples
@@ -50,23 +55,23 @@ private:
     struct Modulator
     {
         void prepare (double newSampleRate);
-        void reset();
-        void process (juce::AudioBuffer<float>& buffer, int numChannels, float depth);
+        void reset() noexcept;
+        void process (juce::AudioBuffer<float>& buffer, int numChannels, float depth) noexcept;
 
-        juce::AudioBuffer<float> lines;
-        int writeIndex = 0;
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lines;
+        bool prepared = false;
         float phaseLeft = 0.0f;
         float phaseRight = juce::MathConstants<float>::halfPi;
         double sampleRate = 44100.0;
     };
 
-    void configureAlgorithm();
-    void resetAlgorithmState();
-    void resetEnvelope();
-    void processChunk (juce::AudioBuffer<float>& buffer, int numChannels);
-    void followEnvelope (const juce::AudioBuffer<float>& input, int numChannels);
-    void processSpring (juce::AudioBuffer<float>& buffer, int numChannels);
-    void processLofi (juce::AudioBuffer<float>& buffer, int numChannels);
+    void configureAlgorithm() noexcept;
+    void resetAlgorithmState() noexcept;
+    void resetEnvelope() noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void followEnvelope (const juce::AudioBuffer<float>& input, int numChannels) noexcept;
+    void processSpring (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void processLofi (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     int algorithm = room;
     float decay = 50.0f;
@@ -86,10 +91,12 @@ private:
     Modulator modulator;
     float modulationDepth = 0.0f;
 
-    juce::AudioBuffer<float> springLine;
-    int springWrite = 0;
+    // Whole-sample slap echo: no interpolation needed.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> springLine;
     int springDelay = 1;
 
+    // Onsets are found in dB, where the -40 / -50 dB thresholds live; the framework's ballistics
+    // filter follows linear level and would move the onsets.
     float envelopeLevelDb = -100.0f;
     float envelopeAttack = 0.0f, envelopeRelease = 0.0f;
     float envelope = 1.0f;

@@ -14,31 +14,11 @@ constexpr float allpassFeedback = 0.5f;
 constexpr float inputGain = 0.015f;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-// Sixteen combs each need a sine per sample; a linearly interpolated table is accurate
-// to a few millionths of the 3-sample depth and costs a fraction of std::sin.
-constexpr int sineTableSize = 2048;
-
-struct SineTable
-{
-    SineTable()
-    {
-        for (int i = 0; i <= sineTableSize; ++i)
-            values[(size_t)i] = (float)std::sin (juce::MathConstants<double>::twoPi * i / sineTableSize);
-    }
-
-    // phase in radians, 0 to 2π
-    float operator() (float phase) const noexcept
-    {
-        const float position = juce::jlimit (0.0f, (float)sineTableSize, phase * ((float)sineTableSize / twoPi));
-        const int index = std::min ((int)position, sineTableSize - 1);
-        const float frac = position - (float)index;
-        return values[(size_t)index] + frac * (values[(size_t)index + 1] - values[(size_t)index]);
-    }
-
-    std::array<float, sineTableSize + 1> values{};
-};
-
-const SineTable sineTable;
+// Sixteen combs each need a sine per sample; a linearly interpolated table of 2048 steps is
+// accurate to a few millionths of the 3-sample depth and costs a fraction of std::sin. The
+// phases stay within 0 .. 2π, so the table is read unchecked.
+const juce::dsp::LookupTableTransform<float> sineTable{[] (float phase) { return std::sin (phase); }, 0.0f, twoPi,
+                                                       2049};
 
 // Clamps to 0..1; a NaN must never reach the feedback loops, so it becomes the given fallback.
 inline float unitOr (float value, float fallback) noexcept
@@ -67,8 +47,8 @@ inline float processComb (ModulatedReverb::Comb& comb, float input) noexcept
     auto* line = comb.buffer.data();
     const int length = (int)comb.buffer.size();
 
-    float readPosition =
-        (float)(comb.writeIndex - comb.delaySamples) - modulationDepthSamples * sineTable (comb.lfoPhase);
+    float readPosition = (float)(comb.writeIndex - comb.delaySamples) -
+                         modulationDepthSamples * sineTable.processSampleUnchecked (comb.lfoPhase);
     while (readPosition < 0.0f)
         readPosition += (float)length;
     while (readPosition >= (float)length)
@@ -110,9 +90,14 @@ ModulatedReverb::ModulatedReverb()
     updateToneFilters();
 }
 
-void ModulatedReverb::prepare (double newSampleRate, int /*maxBlockSize*/)
+void ModulatedReverb::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     const double scale = sampleRate / 44100.0;
 
     for (int i = 0; i < numCombs; ++i)
@@ -141,7 +126,7 @@ void ModulatedReverb::prepare (double newSampleRate, int /*maxBlockSize*/)
     reset();
 }
 
-void ModulatedReverb::reset()
+void ModulatedReverb::reset() noexcept
 {
     for (auto* combs : {&combsLeft, &combsRight})
         for (auto& comb : *combs)
@@ -173,24 +158,32 @@ void ModulatedReverb::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void ModulatedReverb::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
     numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    if (numChannels == 0 || numSamples == 0)
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)numSamples);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numChannels = (int)block.getNumChannels();
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || numChannels == 0 || numSamples == 0)
         return;
 
     // Without delay memory there is no reverb yet: the wet output is silence.
     if (!isPrepared())
     {
         for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
-            buffer.clear (ch, 0, numSamples);
+            block.getSingleChannelBlock ((size_t)ch).clear();
         return;
     }
 
     // The tail decays towards denormals; keep them from slowing the loop.
     juce::ScopedNoDenormals noDenormals;
 
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
+    float* left = block.getChannelPointer (0);
+    float* right = numChannels > 1 ? block.getChannelPointer (1) : left;
 
     // width is a public field and may have been written without a setter.
     const float blockWidth = unitOr (width, 1.0f);

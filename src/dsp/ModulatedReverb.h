@@ -8,7 +8,8 @@
 
 // Stereo comb-and-all-pass reverb (eight combs, four all-passes per side) whose combs
 // read their lines at a slowly swept position, followed by a low and a high shelf.
-// Fully wet: process() replaces the buffer by the reverb of its input.
+// Fully wet: process() replaces the buffer by the reverb of its input. The combs and all-passes
+// are its own: the framework's reverb has no swept comb reads and other tunings.
 class ModulatedReverb final
 {
 public:
@@ -37,14 +38,20 @@ public:
     ModulatedReverb();
 
     // Sizes every delay line for the rate (the block size sizes nothing here).
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    void reset();
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
-    // Replaces channel 0 (and 1) by the reverb of their sum over the buffer's whole length,
-    // or over its first numSamples samples.
+    // Replaces channel 0 (and 1) by the reverb of their sum.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    // Room size, damping and width 0..1; tone shifts in dB (-100 .. +24) of the 200 Hz low shelf
+    // and the 6 kHz high shelf.
     void setRoomSize (float newRoomSize) noexcept;
     void setDamping (float newDamping) noexcept;
     void setWidth (float newWidth) noexcept;

@@ -13,24 +13,27 @@ constexpr float maxDepthMs = 10.0f;
 
 void MotionShimmer::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void MotionShimmer::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     // 24 ms holds the longest delay of 12 + 10 ms with room for the interpolation's second tap.
-    const auto length = static_cast<size_t> (static_cast<int> (0.024 * sampleRate) + 4);
-    bufferLeft.assign (length, 0.0f);
-    bufferRight.assign (length, 0.0f);
+    lines.setMaximumDelayInSamples (static_cast<int> (0.024 * sampleRate) + 3);
+    lines.prepare ({sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2});
     lfoIncrement = static_cast<float> (twoPi * 0.6 / sampleRate);
-    writeLeft = writeRight = 0;
-    phaseLeft = 0.0f;
-    phaseRight = halfPi;
+    mix.prepare (sampleRate);
+    prepared = true;
+    reset();
 }
 
 void MotionShimmer::reset() noexcept
 {
-    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
-    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
-    writeLeft = writeRight = 0;
+    lines.reset();
     phaseLeft = 0.0f;
     phaseRight = halfPi;
+    mix.reset();
 }
 
 void MotionShimmer::setDepth (float percent) noexcept
@@ -45,34 +48,34 @@ void MotionShimmer::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
-}
-
-float MotionShimmer::readTap (const std::vector<float>& line, int writePosition, float delayMs) const noexcept
-{
-    const int length = static_cast<int> (line.size());
-    float read = static_cast<float> (writePosition) - delayMs * 0.001f * static_cast<float> (sampleRate);
-    while (read < 0.0f)
-        read += static_cast<float> (length);
-
-    const float whole = std::floor (read);
-    const float frac = read - whole;
-    const int index = static_cast<int> (whole) % length;
-    return (1.0f - frac) * line[static_cast<size_t> (index)] + frac * line[static_cast<size_t> ((index + 1) % length)];
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void MotionShimmer::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f || buffer.getNumChannels() < 1 || bufferLeft.empty())
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    if (context.isBypassed || block.getNumChannels() < 1 || !prepared)
         return;
 
-    const bool stereo = buffer.getNumChannels() >= 2;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = buffer.getWritePointer (stereo ? 1 : 0);
-    const int length = static_cast<int> (bufferLeft.size());
-    const float depth = std::min (depthMs, maxDepthMs);
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
+        return;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const bool stereo = block.getNumChannels() >= 2;
+    auto* left = block.getChannelPointer (0);
+    auto* right = block.getChannelPointer (stereo ? 1 : 0);
+    const float depth = std::min (depthMs, maxDepthMs);
+    const float msToSamples = 0.001f * static_cast<float> (sampleRate);
+    auto ramp = mix.ramp();
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
         phaseLeft += lfoIncrement;
         if (phaseLeft > twoPi)
@@ -81,21 +84,20 @@ void MotionShimmer::process (juce::AudioBuffer<float>& buffer) noexcept
         if (phaseRight > twoPi)
             phaseRight -= twoPi;
 
-        const float tapLeft = readTap (bufferLeft, writeLeft, centreDelayMs + depth * std::sin (phaseLeft));
-        const float tapRight = readTap (bufferRight, writeRight, centreDelayMs + depth * std::sin (phaseRight));
+        // Read before the write: the delay counts from the previous sample.
+        const float tapLeft = lines.popSample (0, (centreDelayMs + depth * std::sin (phaseLeft)) * msToSamples);
+        const float tapRight = lines.popSample (1, (centreDelayMs + depth * std::sin (phaseRight)) * msToSamples);
 
         const float dryLeft = left[i];
         const float dryRight = right[i];
-        bufferLeft[static_cast<size_t> (writeLeft)] = dryLeft;
-        bufferRight[static_cast<size_t> (writeRight)] = dryRight;
+        lines.pushSample (0, dryLeft);
+        lines.pushSample (1, dryRight);
 
-        left[i] = (1.0f - mix) * dryLeft + mix * tapLeft;
+        const float m = ramp.getNextValue();
+        left[i] = (1.0f - m) * dryLeft + m * tapLeft;
         if (stereo)
-            right[i] = (1.0f - mix) * dryRight + mix * tapRight;
-
-        if (++writeLeft >= length)
-            writeLeft = 0;
-        if (++writeRight >= length)
-            writeRight = 0;
+            right[i] = (1.0f - m) * dryRight + m * tapRight;
     }
+
+    mix.advanceTo (ramp);
 }

@@ -1,31 +1,36 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-#include <vector>
+#include "dsp/GlidingValue.h"
 
 // Two-line stereo chorus: each side reads its own line 12 ms +/- depth behind the input,
 // swept by a 0.6 Hz sine, the right side a quarter cycle ahead of the left. No feedback.
+// The sweep is its own: the framework's chorus moves both sides with one phase and feeds back.
 class MotionShimmer final
 {
 public:
     MotionShimmer() = default;
 
-    void prepare (double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
     void setDepth (float percent) noexcept; // 0..100 gives 0..10 ms of sweep
-    void setMix (float percent) noexcept;   // 0..100
+    void setMix (float percent) noexcept;   // 0..100, gliding over 20 ms
 
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
-    float readTap (const std::vector<float>& line, int writePosition, float delayMs) const noexcept;
-
     double sampleRate = 44100.0;
-    float mix = 0.0f;
-    std::vector<float> bufferLeft, bufferRight;
-    int writeLeft = 0, writeRight = 0;
+    bool prepared = false;
+    GlidingValue mix;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> lines;
     float phaseLeft = 0.0f, phaseRight = 0.0f;
     float lfoIncrement = 0.0f;
     float depthMs = 5.0f;

@@ -24,8 +24,14 @@ float runChain (std::array<float, 6>& states, float input, float a) noexcept
 
 void MotionSweep::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void MotionSweep::prepare (const juce::dsp::ProcessSpec& spec) noexcept
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     lfoIncrement = static_cast<float> (twoPi * 0.3 / sampleRate);
+    mix.prepare (sampleRate);
     reset();
 }
 
@@ -35,6 +41,7 @@ void MotionSweep::reset() noexcept
     statesRight.fill (0.0f);
     lastLeft = lastRight = 0.0f;
     lfoPhase = 0.0f;
+    mix.reset();
 }
 
 void MotionSweep::setFeedback (float percent) noexcept
@@ -49,21 +56,35 @@ void MotionSweep::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void MotionSweep::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f || buffer.getNumChannels() < 1 || buffer.getNumSamples() < 1)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void MotionSweep::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || block.getNumChannels() < 1 || numSamples < 1)
         return;
 
-    const bool stereo = buffer.getNumChannels() >= 2;
-    auto* left = buffer.getWritePointer (0);
-    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
+        return;
+
+    const bool stereo = block.getNumChannels() >= 2;
+    auto* left = block.getChannelPointer (0);
+    auto* right = stereo ? block.getChannelPointer (1) : nullptr;
+    auto ramp = mix.ramp();
     // The sweep's top stays below Nyquist at every rate, so the tangent never blows up.
     const double topHz = std::min (3000.0, 0.45 * sampleRate);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         lfoPhase += lfoIncrement;
         if (lfoPhase > twoPi)
@@ -74,15 +95,18 @@ void MotionSweep::process (juce::AudioBuffer<float>& buffer) noexcept
         const double t = std::tan (pi * f / sampleRate);
         const auto a = static_cast<float> ((t - 1.0) / (t + 1.0));
 
+        const float m = ramp.getNextValue();
         const float wetLeft = runChain (statesLeft, lastLeft * feedback + left[i], a);
         lastLeft = wetLeft;
-        left[i] = (1.0f - mix) * left[i] + mix * wetLeft;
+        left[i] = (1.0f - m) * left[i] + m * wetLeft;
 
         if (stereo)
         {
             const float wetRight = runChain (statesRight, lastRight * feedback + right[i], a);
             lastRight = wetRight;
-            right[i] = (1.0f - mix) * right[i] + mix * wetRight;
+            right[i] = (1.0f - m) * right[i] + m * wetRight;
         }
     }
+
+    mix.advanceTo (ramp);
 }

@@ -1,22 +1,31 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/GlidingValue.h"
 
 #include <array>
 
 // Six-stage phaser: first-order all-passes share one coefficient swept 300..3000 Hz by a
 // 0.3 Hz sine, with feedback of the last output; the dry blend makes the moving notches.
+// The chain is its own: the framework's phaser sweeps on another curve and other stages.
 class MotionSweep final
 {
 public:
     MotionSweep() = default;
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
     void reset() noexcept;
 
     void setFeedback (float percent) noexcept; // 0..100 gives feedback 0..0.9 (0.9 from 90 up)
-    void setMix (float percent) noexcept;      // 0..100
+    void setMix (float percent) noexcept;      // 0..100, gliding over 20 ms
 
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate) noexcept;
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
@@ -28,7 +37,7 @@ private:
     double sampleRate = 44100.0;
     float lfoPhase = 0.0f;
     float lfoIncrement = 0.0f;
-    float mix = 0.0f;
+    GlidingValue mix;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionSweep)
 };

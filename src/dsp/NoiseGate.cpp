@@ -5,11 +5,39 @@
 #include <algorithm>
 #include <cmath>
 
-void NoiseGate::prepare (double newSampleRate, int)
+void NoiseGate::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
+    sampleRate = spec.sampleRate;
     updateCoefficients();
     reset();
+}
+
+void NoiseGate::prepare (double newSampleRate, int maxBlockSize)
+{
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void NoiseGate::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    if (context.isBypassed || block.getNumChannels() == 0)
+        return;
+
+    auto* left = block.getChannelPointer (0);
+    if (block.getNumChannels() > 1)
+    {
+        auto* right = block.getChannelPointer (1);
+        for (size_t i = 0; i < numSamples; ++i)
+            processStereoSample (left[i], right[i]);
+        return;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float copy = left[i];
+        processStereoSample (left[i], copy);
+    }
 }
 
 void NoiseGate::updateCoefficients() noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Stereo-linked downward expander for the voice, run per oversampled sample pair.
 // One amount knob moves the threshold from -70 dB to -30 dB and the ratio from 1 to 10.
@@ -9,8 +9,14 @@ class NoiseGate final
 public:
     NoiseGate() = default;
 
-    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
+
+    // Stereo-linked over the first two channels; a single channel is gated on its own.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
 
     // amount 0..100 (clamped); 0 passes everything.
     void setAmount (float amount) noexcept;
@@ -30,6 +36,8 @@ private:
     float ratio = 1.0f;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
+    // The follower and the gain move in dB, where the attack and release sound even at every
+    // level; a linear-level follower (the framework's ballistics filter) would change the release.
     float envelopeDb = -100.0f;
     float gainDb = 0.0f;
 

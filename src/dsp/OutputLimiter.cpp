@@ -3,21 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
-void OutputLimiter::prepare (double newSampleRate)
+void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
+    sampleRate = spec.sampleRate;
     updateCoefficients();
     reset();
 }
 
-void OutputLimiter::updateCoefficients()
+void OutputLimiter::prepare (double newSampleRate)
+{
+    prepare ({newSampleRate, 0, 2});
+}
+
+void OutputLimiter::updateCoefficients() noexcept
 {
     const auto r = static_cast<float> (sampleRate);
     attackCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.0003f)) : 0.0f;
     releaseCoefficient = r > 0.0f ? std::exp (-1.0f / (r * 0.1f)) : 0.0f;
 }
 
-void OutputLimiter::reset()
+void OutputLimiter::reset() noexcept
 {
     envelopeDb = -100.0f;
     gainDb = 0.0f;
@@ -50,24 +55,30 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
 
 void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
-    const int numSamples = buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
 
-    if (numChannels >= 2)
+void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    if (context.isBypassed || block.getNumChannels() == 0)
+        return;
+
+    auto* left = block.getChannelPointer (0);
+    if (block.getNumChannels() > 1)
     {
-        auto* l = buffer.getWritePointer (0);
-        auto* r = buffer.getWritePointer (1);
-        for (int i = 0; i < numSamples; ++i)
-            processStereoSample (l[i], r[i]);
+        auto* right = block.getChannelPointer (1);
+        for (size_t i = 0; i < numSamples; ++i)
+            processStereoSample (left[i], right[i]);
+        return;
     }
-    else if (numChannels == 1)
+
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        auto* m = buffer.getWritePointer (0);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float copy = m[i];
-            processStereoSample (m[i], copy);
-        }
+        float copy = left[i];
+        processStereoSample (left[i], copy);
     }
 }
 

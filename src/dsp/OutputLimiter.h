@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Final safety limiter: a stereo-linked gain that holds the output under -0.3 dBFS,
 // followed by a clip just below that ceiling for what the smoothing lets through.
@@ -9,11 +10,17 @@ class OutputLimiter final
 public:
     OutputLimiter() = default;
 
-    void prepare (double sampleRate);
-    void updateCoefficients();
-    void reset();
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
+    // Stereo-linked over the first two channels; a single channel is limited on its own.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void processStereoSample (float& left, float& right) noexcept;
+    void updateCoefficients() noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getEnvelopeDb() const noexcept { return envelopeDb; }
@@ -27,6 +34,8 @@ private:
     double sampleRate = 44100.0;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
+    // Followers in dB, where the fast attack and the release sound alike at every level; the
+    // framework's ballistics filter follows linear level and would change the release.
     float envelopeDb = -100.0f;
     float gainDb = 0.0f;
 

@@ -10,9 +10,14 @@ constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
 } // namespace
 
-void PitchCorrector::prepare (double newSampleRate, int)
+void PitchCorrector::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void PitchCorrector::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
 
     // Lags cover 70 .. 501 Hz at any rate.
     longestLag = std::max (static_cast<int> (sampleRate / 44100.0 * 630.0), 2);
@@ -49,7 +54,7 @@ void PitchCorrector::prepare (double newSampleRate, int)
     reset();
 }
 
-void PitchCorrector::reset()
+void PitchCorrector::reset() noexcept
 {
     std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
     ringWrite = 0;
@@ -80,12 +85,19 @@ void PitchCorrector::setCorrectionAmount (float percent) noexcept
 
 void PitchCorrector::process (juce::AudioBuffer<float>& buffer)
 {
-    const int numSamples = buffer.getNumSamples();
-    if (!active || ringSize <= 0 || numSamples <= 0 || buffer.getNumChannels() <= 0)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numSamples = (int)block.getNumSamples();
+    if (!active || context.isBypassed || ringSize <= 0 || numSamples <= 0 || block.getNumChannels() == 0)
         return;
 
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+    float* left = block.getChannelPointer (0);
+    float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
 
     int position = 0;
     while (position < numSamples)

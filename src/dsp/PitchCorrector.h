@@ -21,8 +21,8 @@ public:
     PitchCorrector() = default;
 
     // Sizes every analysis buffer and plans the correlation FFT; nothing allocates later.
-    void prepare (double sampleRate, int maxBlockSize = 0);
-    void reset();
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
 
     void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
     // 0 .. 11 = C .. B, clamped.
@@ -35,6 +35,11 @@ public:
     void setCorrectionAmount (float percent) noexcept;
 
     // In place; channel 0 is analysed, channels 0 and 1 are shifted alike.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer);
 
     // The analysis steps, public so they can be checked on their own.

@@ -12,26 +12,33 @@ constexpr float maxDepthMs = 6.0f;
 
 void PitchStereo::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void PitchStereo::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     // 15 ms holds the longest delay of 7 + 6 ms with room for the interpolation's second tap.
-    delayLine.assign (static_cast<size_t> (static_cast<int> (0.015 * sampleRate) + 4), 0.0f);
+    delayLine.setMaximumDelayInSamples (static_cast<int> (0.015 * sampleRate) + 3);
+    delayLine.prepare ({sampleRate, juce::jmax (1u, spec.maximumBlockSize), 1});
     lfoIncrement = static_cast<float> (twoPi * 0.3 / sampleRate);
-    writePosition = 0;
-    lfoPhase = 0.0f;
+    mix.prepare (sampleRate);
+    prepared = true;
+    reset();
 }
 
 void PitchStereo::reset() noexcept
 {
-    std::fill (delayLine.begin(), delayLine.end(), 0.0f);
-    writePosition = 0;
+    delayLine.reset();
     lfoPhase = 0.0f;
+    mix.reset();
 }
 
 void PitchStereo::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void PitchStereo::setDepth (float percent) noexcept
@@ -44,36 +51,35 @@ void PitchStereo::setDepth (float percent) noexcept
 
 void PitchStereo::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (!enabled || buffer.getNumChannels() < 2 || delayLine.empty())
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void PitchStereo::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    if (!enabled || context.isBypassed || block.getNumChannels() < 2 || !prepared)
         return;
 
-    const int length = static_cast<int> (delayLine.size());
     const float msToSamples = static_cast<float> (0.001 * sampleRate);
     const float depth = std::min (depthMs, maxDepthMs);
-    const float wet = 0.5f * mix;
-    auto* right = buffer.getWritePointer (1);
+    auto* right = block.getChannelPointer (1);
+    auto ramp = mix.ramp();
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
         lfoPhase += lfoIncrement;
         if (lfoPhase > twoPi)
             lfoPhase -= twoPi;
 
-        const float delay = (std::sin (lfoPhase) * depth + centreDelayMs) * msToSamples;
-        float read = static_cast<float> (writePosition) - delay;
-        while (read < 0.0f)
-            read += static_cast<float> (length);
+        // Read before the write: the delay counts from the previous sample.
+        const float delayed = delayLine.popSample (0, (std::sin (lfoPhase) * depth + centreDelayMs) * msToSamples);
+        delayLine.pushSample (0, right[i]);
 
-        const float whole = std::floor (read);
-        const float frac = read - whole;
-        const int index = static_cast<int> (whole) % length;
-        const float delayed = (1.0f - frac) * delayLine[static_cast<size_t> (index)] +
-                              frac * delayLine[static_cast<size_t> ((index + 1) % length)];
-
-        delayLine[static_cast<size_t> (writePosition)] = right[i];
+        const float wet = 0.5f * ramp.getNextValue();
         right[i] = (1.0f - wet) * right[i] + wet * delayed;
-
-        if (++writePosition >= length)
-            writePosition = 0;
     }
+
+    mix.advanceTo (ramp);
+    mix.markRunning();
 }

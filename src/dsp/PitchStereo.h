@@ -1,8 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-#include <vector>
+#include "dsp/GlidingValue.h"
 
 // Widens the image by blending a slowly modulated delayed copy (7 ms +/- depth, 0.3 Hz)
 // into the right channel only; the left stays dry, so the two sides decorrelate.
@@ -11,23 +12,28 @@ class PitchStereo final
 public:
     PitchStereo() = default;
 
-    void prepare (double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
-    void setMix (float percent) noexcept;   // 0..100
+    void setMix (float percent) noexcept;   // 0..100, gliding over 20 ms
     void setDepth (float percent) noexcept; // 0..100 gives 0..6 ms of modulation
 
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    int getDelayLineLength() const noexcept { return static_cast<int> (delayLine.size()); }
+    int getDelayLineLength() const noexcept { return prepared ? delayLine.getMaximumDelayInSamples() + 1 : 0; }
 
 private:
     double sampleRate = 44100.0;
     bool enabled = false;
-    float mix = 1.0f;
-    std::vector<float> delayLine;
-    int writePosition = 0;
+    bool prepared = false;
+    GlidingValue mix{1.0f};
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
     float lfoPhase = 0.0f;
     float lfoIncrement = 0.0f;
     float depthMs = 3.0f;

@@ -25,6 +25,9 @@ constexpr float minimumDrive = 0.2f;
 void PowerDrive::setType (int voicing) noexcept
 {
     const auto& pair = voicings[(voicing >= 0 && voicing < 4) ? voicing : 0];
+    if (juce::approximatelyEqual (pair.positive, positiveBase) &&
+        juce::approximatelyEqual (pair.negative, negativeBase))
+        return;
     positiveBase = pair.positive;
     negativeBase = pair.negative;
     updateDrives();
@@ -34,7 +37,10 @@ void PowerDrive::setIntensity (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    intensityScale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
+    const float scale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
+    if (juce::approximatelyEqual (scale, intensityScale))
+        return;
+    intensityScale = scale;
     updateDrives();
 }
 
@@ -42,7 +48,7 @@ void PowerDrive::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void PowerDrive::updateDrives() noexcept
@@ -60,14 +66,32 @@ float PowerDrive::shape (float x) const noexcept
 
 void PowerDrive::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
         return;
 
-    const int numSamples = buffer.getNumSamples();
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
+        return;
+
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    auto ramp = mix.ramp();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = (1.0f - mix) * data[i] + mix * shape (data[i]);
+        auto* data = block.getChannelPointer (ch);
+        ramp = mix.ramp();
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const float m = ramp.getNextValue();
+            data[i] = (1.0f - m) * data[i] + m * shape (data[i]);
+        }
     }
+    mix.advanceTo (ramp);
 }

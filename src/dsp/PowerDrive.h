@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/GlidingValue.h"
 
 // Asymmetric tanh waveshaper of the Texture drive voicings. Each half-wave has its own
 // drive and is normalised by tanh(drive), so a full-scale sample stays at full scale.
@@ -13,22 +16,27 @@ public:
     // Anything outside 0..3 falls back to "Amber Drive".
     void setType (int voicing) noexcept;
     void setIntensity (float percent) noexcept; // 0..100, 50 = the voicing's own drive
-    void setMix (float percent) noexcept;       // 0..100 wet share
+    void setMix (float percent) noexcept;       // 0..100 wet share, gliding over 20 ms
     void updateDrives() noexcept;
 
-    // Stateless: preparing and resetting have nothing to do.
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
+    // The shaper is stateless; only the mix's glide needs the rate.
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept { mix.prepare (spec.sampleRate); }
+    void reset() noexcept { mix.reset(); }
 
     float shape (float x) const noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate) noexcept { prepare ({sampleRate, 0, 2}); }
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     float getPositiveDrive() const noexcept { return positiveDrive; }
     float getNegativeDrive() const noexcept { return negativeDrive; }
-    float getMix() const noexcept { return mix; }
+    float getMix() const noexcept { return mix.getTarget(); }
 
 private:
-    float mix = 0.0f;
+    GlidingValue mix;
     float intensityScale = 1.0f;
     float positiveBase = 2.0f, negativeBase = 1.7f;
     float positiveDrive = 2.0f, negativeDrive = 1.7f;

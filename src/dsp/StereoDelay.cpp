@@ -9,12 +9,17 @@ constexpr float dampingHz = 3800.0f;
 constexpr float beatsPerRate[] = {2.0f, 1.0f, 0.5f, 0.25f};
 } // namespace
 
-void StereoDelay::prepare (double newSampleRate, int /*maxBlockSize*/)
+void StereoDelay::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    const auto length = (size_t)(2.5 * sampleRate) + 4;
-    bufferLeft.assign (length, 0.0f);
-    bufferRight.assign (length, 0.0f);
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void StereoDelay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    lineLength = (int)(2.5 * sampleRate) + 4;
+    lines.setMaximumDelayInSamples (lineLength - 1);
+    lines.prepare ({sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2});
     // One-pole low-pass coefficient from the impulse-invariant mapping of the corner frequency.
     dampingCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * dampingHz / (float)sampleRate);
     // A delay set at a higher rate may not fit the new lines.
@@ -24,17 +29,14 @@ void StereoDelay::prepare (double newSampleRate, int /*maxBlockSize*/)
 
 void StereoDelay::reset() noexcept
 {
-    std::fill (bufferLeft.begin(), bufferLeft.end(), 0.0f);
-    std::fill (bufferRight.begin(), bufferRight.end(), 0.0f);
-    writeLeft = 0;
-    writeRight = 0;
+    lines.reset();
     lowpassLeft = 0.0f;
     lowpassRight = 0.0f;
 }
 
 int StereoDelay::maxDelaySamples() const noexcept
 {
-    return juce::jmax (1, (int)bufferLeft.size() - 2);
+    return juce::jmax (1, lineLength - 2);
 }
 
 void StereoDelay::setDelayMs (float milliseconds) noexcept
@@ -64,36 +66,38 @@ void StereoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void StereoDelay::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const int numChannels = buffer.getNumChannels();
     numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    if (numChannels == 0 || numSamples == 0)
+    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)numSamples);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numChannels = (int)block.getNumChannels();
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || numChannels == 0 || numSamples == 0)
         return;
 
     // Without lines there are no echoes yet: the wet output is silence.
-    if (bufferLeft.empty())
+    if (lineLength == 0)
     {
         for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
-            buffer.clear (ch, 0, numSamples);
+            block.getSingleChannelBlock ((size_t)ch).clear();
         return;
     }
 
     juce::ScopedNoDenormals noDenormals;
 
-    float* left = buffer.getWritePointer (0);
-    float* right = numChannels > 1 ? buffer.getWritePointer (1) : left;
-    const int length = (int)bufferLeft.size();
+    float* left = block.getChannelPointer (0);
+    float* right = numChannels > 1 ? block.getChannelPointer (1) : left;
+    // Each tap is read before its line takes the new sample, so the delay counts whole samples back.
+    lines.setDelay ((float)delaySamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        int readLeft = writeLeft - delaySamples;
-        int readRight = writeRight - delaySamples;
-        if (readLeft < 0)
-            readLeft += length;
-        if (readRight < 0)
-            readRight += length;
-
-        const float tapLeft = bufferLeft[(size_t)readLeft];
-        const float tapRight = bufferRight[(size_t)readRight];
+        const float tapLeft = lines.popSample (0);
+        const float tapRight = lines.popSample (1);
 
         // Only the repeats pass the damping; the first echo is the plain tap.
         lowpassLeft += (tapLeft - lowpassLeft) * dampingCoefficient;
@@ -104,22 +108,17 @@ void StereoDelay::process (juce::AudioBuffer<float>& buffer, int numSamples) noe
         if (pingPong)
         {
             // The input enters the left line only and the lines feed each other, so repeats alternate.
-            bufferLeft[(size_t)writeLeft] = lowpassRight * feedbackGain + input;
-            bufferRight[(size_t)writeRight] = lowpassLeft * feedbackGain;
+            lines.pushSample (0, lowpassRight * feedbackGain + input);
+            lines.pushSample (1, lowpassLeft * feedbackGain);
         }
         else
         {
-            bufferLeft[(size_t)writeLeft] = lowpassLeft * feedbackGain + input;
-            bufferRight[(size_t)writeRight] = lowpassRight * feedbackGain + input;
+            lines.pushSample (0, lowpassLeft * feedbackGain + input);
+            lines.pushSample (1, lowpassRight * feedbackGain + input);
         }
 
         // A one-channel buffer gets both writes and ends holding the right tap.
         left[i] = tapLeft;
         right[i] = tapRight;
-
-        if (++writeLeft >= length)
-            writeLeft = 0;
-        if (++writeRight >= length)
-            writeRight = 0;
     }
 }

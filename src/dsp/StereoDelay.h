@@ -1,8 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-
-#include <vector>
+#include <juce_dsp/juce_dsp.h>
 
 // Tempo-synced echo of the mono sum, fully wet, with a damped feedback path of 0.4 and an
 // optional ping-pong path in which the two lines feed each other.
@@ -12,7 +11,7 @@ public:
     StereoDelay() = default;
 
     // Lines hold 2.5 seconds at the rate.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
     // Delay in milliseconds, rounded to whole samples, 1 to line length − 2.
@@ -22,6 +21,11 @@ public:
     void setPingPong (bool shouldPingPong) noexcept { pingPong = shouldPingPong; }
 
     // Replaces channel 0 (and 1) by the echoes of their mono sum.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
@@ -29,15 +33,15 @@ public:
     static float noteLengthMs (float bpm, int rateIndex) noexcept;
 
     int getDelaySamples() const noexcept { return delaySamples; }
-    int getLineLength() const noexcept { return (int)bufferLeft.size(); }
+    int getLineLength() const noexcept { return lineLength; }
     bool isPingPong() const noexcept { return pingPong; }
 
 private:
     int maxDelaySamples() const noexcept;
 
-    std::vector<float> bufferLeft, bufferRight;
-    int writeLeft = 0;
-    int writeRight = 0;
+    // Whole-sample delays: no interpolation, the cheapest read the framework's line offers.
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lines;
+    int lineLength = 0;
     int delaySamples = 1;
     double sampleRate = 44100.0;
     bool pingPong = false;

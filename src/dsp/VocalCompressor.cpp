@@ -45,9 +45,14 @@ const CompressorColour& getCompressorColour (int index) noexcept
     return colourTable[static_cast<size_t> (std::clamp (index, 0, numCompressorCurves - 1))];
 }
 
-void VocalCompressor::prepare (double newSampleRate, int)
+void VocalCompressor::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate;
+    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+}
+
+void VocalCompressor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
 
     const int rampSteps = static_cast<int> (std::floor (sampleRate * 0.02)); // 20 ms
     macroSmoothed.reset (std::max (rampSteps, 0));
@@ -67,6 +72,29 @@ void VocalCompressor::prepare (double newSampleRate, int)
     reset();
 }
 
+void VocalCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    if (context.isBypassed || block.getNumChannels() == 0)
+        return;
+
+    auto* left = block.getChannelPointer (0);
+    if (block.getNumChannels() > 1)
+    {
+        auto* right = block.getChannelPointer (1);
+        for (size_t i = 0; i < numSamples; ++i)
+            processStereoSample (left[i], right[i]);
+        return;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float copy = left[i];
+        processStereoSample (left[i], copy);
+    }
+}
+
 void VocalCompressor::reset() noexcept
 {
     for (auto& d : detectors)
@@ -77,7 +105,11 @@ void VocalCompressor::reset() noexcept
 
 void VocalCompressor::setCurve (int index) noexcept
 {
-    curveIndex = std::clamp (index, 0, numCompressorCurves - 1);
+    // The chain sets the curve every block; the time constants only move with the curve.
+    index = std::clamp (index, 0, numCompressorCurves - 1);
+    if (index == curveIndex)
+        return;
+    curveIndex = index;
     updateTimeConstants();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
@@ -20,7 +21,8 @@ constexpr int numCompressorCurves = 7;
 const CompressorCurve& getCompressorCurve (int index) noexcept;
 const CompressorColour& getCompressorColour (int index) noexcept;
 
-// A peak level follower in dB with separate attack and release factors.
+// A peak level follower in dB with separate attack and release factors. It follows dB, not
+// linear level as the framework's ballistics filter does, so the release stays even in dB.
 struct CompressorDetector
 {
     double sampleRate = 44100.0;
@@ -45,10 +47,16 @@ class VocalCompressor final
 public:
     VocalCompressor() = default;
 
-    void prepare (double newSampleRate, int maxBlockSize = 0);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    // Curve index, clamped to 0..6; recomputes the detectors' time constants on every call.
+    // Stereo-linked over the first two channels; a single channel is compressed on its own.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double newSampleRate, int maxBlockSize = 0);
+
+    // Curve index, clamped to 0..6; a new curve recomputes the detectors' time constants.
     void setCurve (int index) noexcept;
     // Both 0..100 (clamped), reached by a 20 ms linear ramp.
     void setMacro (float value) noexcept;

@@ -11,7 +11,13 @@ constexpr float halfPi = 1.57079632679489661923f;
 
 void VoiceDoubler::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    mix.prepare (sampleRate);
     for (auto& voice : voices)
         voice.prepare (sampleRate);
     lfoIncrement = static_cast<float> (halfPi / sampleRate); // a 0.25 Hz sine
@@ -27,6 +33,7 @@ void VoiceDoubler::reset() noexcept
     for (auto& voice : voices)
         voice.reset();
     lfoPhase = 0.0f;
+    mix.reset();
 }
 
 void VoiceDoubler::configureTwinVoice() noexcept
@@ -57,7 +64,7 @@ void VoiceDoubler::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void VoiceDoubler::updateDetunes() noexcept
@@ -69,16 +76,29 @@ void VoiceDoubler::updateDetunes() noexcept
 
 void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (mix <= 0.0f || buffer.getNumChannels() < 1 || workBuffer.getNumSamples() < maxChunk)
-        return;
-
-    for (int start = 0; start < buffer.getNumSamples(); start += maxChunk)
-        processChunk (buffer, start, std::min (maxChunk, buffer.getNumSamples() - start));
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
-void VoiceDoubler::processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+void VoiceDoubler::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    auto& block = context.getOutputBlock();
+    if (context.isBypassed || block.getNumChannels() < 1 || workBuffer.getNumSamples() < maxChunk)
+        return;
+
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
+        return;
+
+    const int numSamples = (int)block.getNumSamples();
+    for (int start = 0; start < numSamples; start += maxChunk)
+        processChunk (block, start, std::min (maxChunk, numSamples - start));
+}
+
+void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept
+{
+    const int numChannels = std::min ((int)block.getNumChannels(), 2);
 
     for (int ch = 0; ch < numChannels; ++ch)
         sumBuffer.clear (ch, 0, numSamples);
@@ -98,7 +118,7 @@ void VoiceDoubler::processChunk (juce::AudioBuffer<float>& buffer, int start, in
     for (int i = 0; i < voiceCount; ++i)
     {
         for (int ch = 0; ch < numChannels; ++ch)
-            work.copyFrom (ch, 0, buffer, ch, start, numSamples);
+            work.copyFrom (ch, 0, block.getChannelPointer ((size_t)ch) + start, numSamples);
 
         auto& voice = voices[static_cast<size_t> (i)];
         // The shifter ignores a target it already has, so this is cheap when nothing moved.
@@ -110,12 +130,18 @@ void VoiceDoubler::processChunk (juce::AudioBuffer<float>& buffer, int start, in
             sumBuffer.addFrom (ch, 0, work, ch, 0, numSamples);
     }
 
-    const float wetGain = mix / static_cast<float> (voiceCount);
+    const float perVoice = 1.0f / static_cast<float> (voiceCount);
+    auto ramp = mix.ramp();
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto* out = buffer.getWritePointer (ch, start);
+        auto* out = block.getChannelPointer ((size_t)ch) + start;
         const auto* sum = sumBuffer.getReadPointer (ch);
+        ramp = mix.ramp();
         for (int n = 0; n < numSamples; ++n)
-            out[n] = (1.0f - mix) * out[n] + wetGain * sum[n];
+        {
+            const float m = ramp.getNextValue();
+            out[n] = (1.0f - m) * out[n] + m * perVoice * sum[n];
+        }
     }
+    mix.advanceTo (ramp);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
+#include "dsp/GlidingValue.h"
 #include "dsp/PitchShifter.h"
 
 // Layers two or three slightly detuned copies of the voice ("Twin Voice", "Wild Motion"),
@@ -16,7 +18,7 @@ public:
 
     VoiceDoubler() = default;
 
-    void prepare (double sampleRate);
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
     // Two voices at +7 / -7 cents, no wobble.
@@ -25,9 +27,14 @@ public:
     void configureWildMotion() noexcept;
 
     void setIntensity (float percent) noexcept; // 0..100, 50 = the configured detunes
-    void setMix (float percent) noexcept;       // 0..100
+    void setMix (float percent) noexcept;       // 0..100, gliding over 20 ms
     void updateDetunes() noexcept;
 
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     int getVoiceCount() const noexcept { return voiceCount; }
@@ -35,7 +42,7 @@ public:
     float getLfoDepthCents() const noexcept { return lfoDepthCents; }
 
 private:
-    void processChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void processChunk (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept;
 
     std::array<PitchShifter, 3> voices;
     int voiceCount = 2;
@@ -47,7 +54,7 @@ private:
     float lfoIncrement = 0.0f;
     float lfoDepthCents = 8.0f;
     double sampleRate = 44100.0;
-    float mix = 0.0f;
+    GlidingValue mix;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> sumBuffer;
 

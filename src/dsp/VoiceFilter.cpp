@@ -7,34 +7,54 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double butterworthQ = 0.70710678118654752440;
+constexpr float butterworthQ = 0.70710678f;
 } // namespace
 
-VoiceFilter::VoiceFilter() noexcept
+VoiceFilter::VoiceFilter()
 {
+    highPassCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    lowPassCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    peakCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+
+    for (auto& channel : filters)
+    {
+        channel[highPass1].coefficients = highPassCoefficients;
+        channel[highPass2].coefficients = highPassCoefficients;
+        channel[lowPass1].coefficients = lowPassCoefficients;
+        channel[lowPass2].coefficients = lowPassCoefficients;
+        channel[peak].coefficients = peakCoefficients;
+    }
+
     updateFilters();
+    reset(); // sizes each filter's state now, not on its first sample
 }
 
-void VoiceFilter::prepare (double newSampleRate) noexcept
+void VoiceFilter::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    prepare ({newSampleRate, 0, 2});
+}
+
+void VoiceFilter::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    mix.prepare (sampleRate);
     updateFilters();
     reset();
 }
 
 void VoiceFilter::reset() noexcept
 {
-    for (auto& channel : states)
-        for (auto& state : channel)
-            state = {};
+    for (auto& channel : filters)
+        for (auto& filter : channel)
+            filter.reset();
+    mix.reset();
 }
 
 void VoiceFilter::setMix (float percent) noexcept
 {
     if (std::isnan (percent))
         return;
-    mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void VoiceFilter::setIntensity (float percent) noexcept
@@ -79,32 +99,16 @@ void VoiceFilter::updateFilters() noexcept
 {
     // Second-order sections from the bilinear transform with pre-warping (the Audio EQ
     // Cookbook forms), so each corner and the peak land on their given frequencies.
-    const double hp = dsp::safeFilterFrequency (highPassHz, sampleRate);
-    const double lp = dsp::safeFilterFrequency (lowPassHz, sampleRate);
-    const double pk = dsp::safeFilterFrequency (peakHz, sampleRate);
+    using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
+    *highPassCoefficients =
+        Maker::makeHighPass (sampleRate, dsp::safeFilterFrequency (highPassHz, sampleRate), butterworthQ);
+    *lowPassCoefficients =
+        Maker::makeLowPass (sampleRate, dsp::safeFilterFrequency (lowPassHz, sampleRate), butterworthQ);
 
-    {
-        const double n = std::tan (pi * hp / sampleRate);
-        const double n2 = n * n;
-        const double c1 = 1.0 / (1.0 + n / butterworthQ + n2);
-        highPassCoefficients = {c1, -2.0 * c1, c1, c1 * 2.0 * (n2 - 1.0), c1 * (1.0 - n / butterworthQ + n2)};
-    }
-    {
-        const double n = 1.0 / std::tan (pi * lp / sampleRate);
-        const double n2 = n * n;
-        const double c1 = 1.0 / (1.0 + n / butterworthQ + n2);
-        lowPassCoefficients = {c1, 2.0 * c1, c1, c1 * 2.0 * (1.0 - n2), c1 * (1.0 - n / butterworthQ + n2)};
-    }
-    {
-        // A gain of exactly 0 would divide by zero below; -100 dB is silence enough.
-        const double gain = std::max (static_cast<double> (dsp::dbToGain (appliedPeakDb)), 1.0e-5);
-        const double a = std::sqrt (gain);
-        const double omega = 2.0 * pi * pk / sampleRate;
-        const double alpha = std::sin (omega) / (2.0 * std::max (static_cast<double> (peakQ), 0.01));
-        const double c2 = -2.0 * std::cos (omega);
-        const double a0 = 1.0 + alpha / a;
-        peakCoefficients = {(1.0 + alpha * a) / a0, c2 / a0, (1.0 - alpha * a) / a0, c2 / a0, (1.0 - alpha / a) / a0};
-    }
+    // A gain of exactly 0 would divide by zero in the peak design; -100 dB is silence enough.
+    const float gain = std::max (dsp::dbToGain (appliedPeakDb), 1.0e-5f);
+    *peakCoefficients = Maker::makePeakFilter (sampleRate, dsp::safeFilterFrequency (peakHz, sampleRate),
+                                               std::max (peakQ, 0.01f), gain);
 
     driveNorm = drive > 0.0f ? std::tanh (drive) : 1.0f;
 }
@@ -116,27 +120,39 @@ float VoiceFilter::applyDrive (float x) const noexcept
 
 void VoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (!enabled)
+    juce::dsp::AudioBlock<float> block (buffer);
+    process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (!enabled || context.isBypassed)
         return;
 
-    const int numSamples = buffer.getNumSamples();
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    for (int ch = 0; ch < numChannels; ++ch)
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    const auto numChannels = std::min<size_t> (block.getNumChannels(), 2);
+    auto ramp = mix.ramp();
+    for (size_t ch = 0; ch < numChannels; ++ch)
     {
-        auto& s = states[static_cast<size_t> (ch)];
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
+        auto& f = filters[ch];
+        auto* data = block.getChannelPointer (ch);
+        ramp = mix.ramp();
+        for (size_t i = 0; i < numSamples; ++i)
         {
             const float x = data[i];
-            float y = s[highPass1].process (highPassCoefficients, x);
+            float y = f[highPass1].processSample (x);
             if (doubleSlopes)
-                y = s[highPass2].process (highPassCoefficients, y);
-            y = s[lowPass1].process (lowPassCoefficients, y);
+                y = f[highPass2].processSample (y);
+            y = f[lowPass1].processSample (y);
             if (doubleSlopes)
-                y = s[lowPass2].process (lowPassCoefficients, y);
-            y = s[peak].process (peakCoefficients, y);
+                y = f[lowPass2].processSample (y);
+            y = f[peak].processSample (y);
             y = applyDrive (y);
-            data[i] = (1.0f - mix) * x + mix * y;
+            const float m = ramp.getNextValue();
+            data[i] = (1.0f - m) * x + m * y;
         }
     }
+    mix.advanceTo (ramp);
+    mix.markRunning();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/GlidingValue.h"
 
 #include <array>
 
@@ -10,12 +13,13 @@
 class VoiceFilter final
 {
 public:
-    VoiceFilter() noexcept;
+    VoiceFilter();
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    // Wet share in percent, 0..100; a change glides over 20 ms.
     void setMix (float percent) noexcept;
     // 0..100; 50 applies the preset's peak gain, 100 twice it (in dB).
     void setIntensity (float percent) noexcept;
@@ -27,31 +31,18 @@ public:
 
     void updateFilters() noexcept;
     float applyDrive (float x) const noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Kept while callers move to the prepare/process contract.
+    void prepare (double sampleRate);
+    // Kept while callers move to the prepare/process contract.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     bool isEnabled() const noexcept { return enabled; }
     float getAppliedPeakDb() const noexcept { return appliedPeakDb; }
 
 private:
-    struct Coefficients
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
-
-    // Transposed direct form II: two state values per filter and channel.
-    struct State
-    {
-        double z1 = 0.0, z2 = 0.0;
-
-        float process (const Coefficients& c, float x) noexcept
-        {
-            const double in = x;
-            const double y = c.b0 * in + z1;
-            z1 = c.b1 * in - c.a1 * y + z2;
-            z2 = c.b2 * in - c.a2 * y;
-            return static_cast<float> (y);
-        }
-    };
+    using Filter = juce::dsp::IIR::Filter<float>;
 
     enum Stage
     {
@@ -68,7 +59,7 @@ private:
 
     double sampleRate = 44100.0;
     bool enabled = false;
-    float mix = 1.0f;
+    GlidingValue mix{1.0f};
     float intensity = 1.0f;
     bool doubleSlopes = false;
     float highPassHz = 500.0f;
@@ -80,9 +71,10 @@ private:
     float peakQ = 2.0f;
     float driveNorm = 1.0f;
 
-    // Both high-pass stages share one set of coefficients, as do both low-pass stages.
-    Coefficients highPassCoefficients, lowPassCoefficients, peakCoefficients;
-    std::array<std::array<State, numStages>, 2> states{};
+    // Both high-pass stages share one set of coefficients, as do both low-pass stages; the sets
+    // are rewritten in place, so a change on the audio thread allocates nothing.
+    juce::dsp::IIR::Coefficients<float>::Ptr highPassCoefficients, lowPassCoefficients, peakCoefficients;
+    std::array<std::array<Filter, numStages>, 2> filters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceFilter)
 };

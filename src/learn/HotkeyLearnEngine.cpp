@@ -15,6 +15,11 @@ int keyModifiers (const juce::ModifierKeys& mods) noexcept
     return mods.getRawFlags() & juce::ModifierKeys::allKeyboardModifiers;
 }
 
+juce::RangedAudioParameter* lookUp (const HotkeyBinding& binding, juce::AudioProcessorValueTreeState& parameters)
+{
+    return binding.type == HotkeyBinding::parameter ? parameters.getParameter (binding.paramID) : nullptr;
+}
+
 bool sameTarget (const HotkeyBinding& binding, int type, const juce::String& paramID, int padIndex) noexcept
 {
     if (binding.type != type)
@@ -53,11 +58,16 @@ bool HotkeyLearnEngine::handleKeyPress (const juce::KeyPress& key, juce::AudioPr
                                         [this] (const HotkeyBinding& b)
                                         { return sameTarget (b, learnType, learnParamID, learnPadIndex); }),
                         bindings.end());
-        bindings.push_back ({learnType, code, mods, learnParamID, learnPadIndex});
+        HotkeyBinding learned{learnType, code, mods, learnParamID, learnPadIndex, nullptr};
+        learned.resolvedParameter = lookUp (learned, parameters);
+        bindings.push_back (std::move (learned));
         learning = false;
         saveBindings();
         return true; // consumed: it neither toggles nor triggers
     }
+
+    if (resolvedTree != &parameters)
+        resolveParameters (parameters);
 
     bool handled = false;
     for (const auto& binding : bindings)
@@ -77,13 +87,20 @@ bool HotkeyLearnEngine::handleKeyPress (const juce::KeyPress& key, juce::AudioPr
             if (soundboard != nullptr)
                 soundboard->triggerPad (binding.padIndex);
         }
-        else if (auto* param = parameters.getParameter (binding.paramID))
+        else if (auto* param = binding.resolvedParameter)
         {
             param->setValueNotifyingHost (param->getValue() < 0.5f ? 1.0f : 0.0f);
         }
     }
 
     return handled;
+}
+
+void HotkeyLearnEngine::resolveParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto& binding : bindings)
+        binding.resolvedParameter = lookUp (binding, parameters);
+    resolvedTree = &parameters;
 }
 
 void HotkeyLearnEngine::handleKeyStateChange()
@@ -204,6 +221,7 @@ void HotkeyLearnEngine::loadBindings()
     bindings.clear();
     for (const auto& element : *parsed.getArray())
         bindings.push_back (bindingFromVar (element));
+    resolvedTree = nullptr;
 }
 
 void HotkeyLearnEngine::saveBindings() const

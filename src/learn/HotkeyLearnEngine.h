@@ -52,6 +52,8 @@ public:
     static juce::String describe (const HotkeyBinding& binding);
 
 private:
+    void resolveParameters (juce::AudioProcessorValueTreeState& parameters);
+
     std::vector<HotkeyBinding> bindings;
     std::vector<int> heldPads;
     bool learning = false;
@@ -60,6 +62,9 @@ private:
     int learnPadIndex = -1;
     SoundboardEngine* soundboard = nullptr;
     KeyStateQuery isKeyDown;
+    // The tree the bindings' parameters were looked up in; null after a load, so the next key
+    // press looks them up once.
+    const juce::AudioProcessorValueTreeState* resolvedTree = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HotkeyLearnEngine)
 };

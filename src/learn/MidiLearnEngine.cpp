@@ -21,6 +21,11 @@ bool channelMatches (const MidiBinding& binding, int eventChannel) noexcept
     return binding.channel == 0 || binding.channel == eventChannel;
 }
 
+juce::RangedAudioParameter* lookUp (const MidiBinding& binding, juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    return binding.type == MidiBinding::parameter ? parameters.getParameter (binding.paramID) : nullptr;
+}
+
 // A note toggles: below half goes to the top, otherwise to the bottom.
 void toggleParameter (juce::RangedAudioParameter& param)
 {
@@ -75,7 +80,8 @@ void MidiLearnEngine::startLearningPad (int padIndex)
     startLearning (MidiBinding::pad, {}, padIndex);
 }
 
-void MidiLearnEngine::capture (int channel, bool isNoteOn, int number) noexcept
+void MidiLearnEngine::capture (int channel, bool isNoteOn, int number,
+                               juce::AudioProcessorValueTreeState& parameters) noexcept
 {
     const juce::SpinLock::ScopedLockType sl (bindingsLock);
 
@@ -112,6 +118,7 @@ void MidiLearnEngine::capture (int channel, bool isNoteOn, int number) noexcept
     learned.ccOrNote = number;
     learned.paramID = learnParamID; // shares the text, no copy
     learned.padIndex = learnPadIndex;
+    learned.resolvedParameter = lookUp (learned, parameters);
     bindings.push_back (std::move (learned));
 
     learning.store (false);
@@ -135,7 +142,7 @@ void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi, juce::AudioProc
 
         if ((isController || isNoteOn) && learning.load())
         {
-            capture (channel, isNoteOn, data[1]);
+            capture (channel, isNoteOn, data[1], parameters);
             continue; // the capturing event is consumed
         }
 
@@ -159,6 +166,9 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::Aud
 
     const juce::SpinLock::ScopedLockType sl (bindingsLock);
 
+    if (resolvedTree != &parameters)
+        resolveParameters (parameters);
+
     for (const auto& binding : bindings)
     {
         if (binding.ccOrNote != number || !channelMatches (binding, channel))
@@ -167,7 +177,7 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::Aud
         if (kind == 0xB0)
         {
             if (binding.type == MidiBinding::parameter && !binding.isNoteOn)
-                if (auto* param = parameters.getParameter (binding.paramID))
+                if (auto* param = binding.resolvedParameter)
                     param->setValueNotifyingHost (static_cast<float> (value) / 127.0f);
         }
         else if (kind == 0x90 && value != 0)
@@ -180,7 +190,7 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::Aud
                 if (soundboard != nullptr)
                     soundboard->triggerPad (binding.padIndex);
             }
-            else if (auto* param = parameters.getParameter (binding.paramID))
+            else if (auto* param = binding.resolvedParameter)
             {
                 toggleParameter (*param);
             }
@@ -191,6 +201,15 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::Aud
                 soundboard->releasePad (binding.padIndex);
         }
     }
+}
+
+// Called under bindingsLock. A search by name per binding, once per loaded list and tree;
+// it neither allocates nor locks.
+void MidiLearnEngine::resolveParameters (juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    for (auto& binding : bindings)
+        binding.resolvedParameter = lookUp (binding, parameters);
+    resolvedTree = &parameters;
 }
 
 //==============================================================================
@@ -330,6 +349,7 @@ void MidiLearnEngine::loadBindings()
 
     const juce::SpinLock::ScopedLockType sl (bindingsLock);
     bindings.swap (loaded);
+    resolvedTree = nullptr;
 }
 
 void MidiLearnEngine::saveBindings()

@@ -58,8 +58,9 @@ public:
 
 private:
     void startLearning (int type, const juce::String& paramID, int padIndex);
-    void capture (int channel, bool isNoteOn, int number) noexcept;
+    void capture (int channel, bool isNoteOn, int number, juce::AudioProcessorValueTreeState& parameters) noexcept;
     void dispatch (const juce::uint8* data, int numBytes, juce::AudioProcessorValueTreeState& parameters);
+    void resolveParameters (juce::AudioProcessorValueTreeState& parameters) noexcept;
 
     // A spin lock: the message thread holds it only for short list edits, and the audio
     // thread must never be put to sleep on it.
@@ -67,6 +68,9 @@ private:
     std::vector<MidiBinding> bindings;
     // Bindings replaced by a learn on the audio thread, freed later on the message thread.
     std::vector<MidiBinding> retired;
+    // The tree the bindings' parameters were looked up in; null after a load, so the next
+    // event looks them up once. Guarded by bindingsLock.
+    const juce::AudioProcessorValueTreeState* resolvedTree = nullptr;
 
     std::atomic<bool> learning{false};
     // Written and read under bindingsLock, so a re-arm never tears the audio thread's read.

@@ -3,6 +3,7 @@
 #include "chain/StageTestSupport.h"
 #include "chain/TextureStage.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

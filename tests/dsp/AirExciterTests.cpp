@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/AirExciter.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -50,13 +51,13 @@ TEST (AirExciter, CompressedBandIsAddedOnTopOfTheDrySignal)
     {
         SCOPED_TRACE (c.name);
         AirExciter air;
-        air.prepare (48000.0);
+        air.prepare (test::spec (48000.0));
         air.setVintage (c.vintage);
         air.setAmount (c.knob);
 
         const auto amplitude = (float)std::pow (10.0, c.levelDb / 20.0);
         auto buffer = nyquistTone (amplitude, 96000);
-        air.process (buffer);
+        test::process (air, buffer);
 
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_NEAR (std::abs (buffer.getSample (ch, 95999)) / amplitude, c.expected, 0.01 * c.expected);
@@ -67,28 +68,28 @@ TEST (AirExciter, VoicingSwitchesBothWays)
 {
     // Back to modern after vintage must restore every modern value, not just the flag.
     AirExciter air;
-    air.prepare (48000.0);
+    air.prepare (test::spec (48000.0));
     air.setAmount (100.0f);
     air.setVintage (true);
     air.setVintage (false);
     auto buffer = nyquistTone (0.1f, 96000);
-    air.process (buffer);
+    test::process (air, buffer);
     EXPECT_NEAR (std::abs (buffer.getSample (0, 95999)) / 0.1, expectedGain (-20.0, -35.0, 8.0, 10.0, 2.0), 0.02);
 }
 
 TEST (AirExciter, LeavesLowFrequenciesAloneAndLiftsTheTop)
 {
     AirExciter air;
-    air.prepare (48000.0);
+    air.prepare (test::spec (48000.0));
     air.setAmount (100.0f);
 
     auto low = test::toStereo (test::sine (200.0, 48000.0, 48000, 0.3f));
-    air.process (low);
+    test::process (air, low);
     EXPECT_NEAR (test::levelAtDb (test::channel (low, 0), 200.0, 48000.0, 24000, 24000), 20.0 * std::log10 (0.3), 0.1);
 
     air.reset();
     auto high = test::toStereo (test::sine (16000.0, 48000.0, 48000, 0.1f));
-    air.process (high);
+    test::process (air, high);
     EXPECT_GT (test::levelAtDb (test::channel (high, 1), 16000.0, 48000.0, 24000, 24000), -20.0 + 3.0);
 }
 
@@ -97,38 +98,38 @@ TEST (AirExciter, AmountZeroDoesNothingAndFreezesItsFollowers)
     const auto loud = test::toStereo (test::noise (48000, 1.0f, 3));
 
     AirExciter idle;
-    idle.prepare (48000.0);
+    idle.prepare (test::spec (48000.0));
     auto untouched = loud;
-    idle.process (untouched);
+    test::process (idle, untouched);
     EXPECT_EQ (test::channel (untouched, 0), test::channel (loud, 0));
 
     // Had the followers run on the loud noise, the next quiet block would start compressed.
     AirExciter fresh;
-    fresh.prepare (48000.0);
+    fresh.prepare (test::spec (48000.0));
     idle.setAmount (100.0f);
     fresh.setAmount (100.0f);
     auto a = nyquistTone (0.001f, 256);
     auto b = a;
-    idle.process (a);
-    fresh.process (b);
+    test::process (idle, a);
+    test::process (fresh, b);
     EXPECT_EQ (test::channel (a, 0), test::channel (b, 0));
 }
 
 TEST (AirExciter, ChannelLayouts)
 {
     AirExciter air;
-    air.prepare (48000.0);
+    air.prepare (test::spec (48000.0));
     air.setAmount (100.0f);
 
     juce::AudioBuffer<float> none (0, 64);
-    air.process (none);
+    test::process (air, none);
     juce::AudioBuffer<float> empty (2, 0);
-    air.process (empty);
+    test::process (air, empty);
 
     juce::AudioBuffer<float> mono (1, 96000);
     for (int i = 0; i < 96000; ++i)
         mono.setSample (0, i, (i % 2 == 0) ? 0.1f : -0.1f);
-    air.process (mono);
+    test::process (air, mono);
     EXPECT_NEAR (std::abs (mono.getSample (0, 95999)) / 0.1, expectedGain (-20.0, -35.0, 8.0, 10.0, 2.0), 0.02);
 }
 
@@ -142,17 +143,17 @@ TEST (AirExciter, StaysFiniteAtEveryRate)
             SCOPED_TRACE (testing::Message() << rate << " Hz, vintage " << vintage);
             AirExciter air;
             air.setVintage (vintage);
-            air.prepare (rate);
+            air.prepare (test::spec (rate));
             air.setAmount (100.0f);
 
             auto buffer = input;
-            air.process (buffer);
+            test::process (air, buffer);
             ASSERT_TRUE (test::allFinite (buffer));
             ASSERT_LT (test::peakDb (test::channel (buffer, 0)), 24.0f);
 
             juce::AudioBuffer<float> silence (2, 4096);
             silence.clear();
-            air.process (silence);
+            test::process (air, silence);
             ASSERT_TRUE (test::allFinite (silence));
         }
 }
@@ -163,13 +164,13 @@ TEST (AirExciter, NonFiniteSettingsAreIgnored)
     {
         SCOPED_TRACE (badRate);
         AirExciter air;
-        air.prepare (badRate);
+        air.prepare (test::spec (badRate));
         air.setAmount (50.0f);
         air.setAmount (std::numeric_limits<float>::quiet_NaN());
         EXPECT_FLOAT_EQ (air.getAmount(), 1.0f);
 
         auto buffer = test::toStereo (test::noise (4096));
-        air.process (buffer);
+        test::process (air, buffer);
         EXPECT_TRUE (test::allFinite (buffer));
         EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 24.0f);
     }

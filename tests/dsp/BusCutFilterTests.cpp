@@ -1,4 +1,6 @@
 #include "dsp/BusCutFilter.h"
+#include "dsp/DspUtils.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ Measured gainAt (BusCutFilter& filter, double hz, double rate)
     const int length = (int)rate; // one second
     const auto input = test::sine (hz, rate, length, 0.5f);
     auto buffer = test::toStereo (input);
-    filter.process (buffer);
+    test::process (filter, buffer);
     const int start = length / 2;
     const double in = test::levelAtDb (input, hz, rate, start);
     return {test::levelAtDb (test::channel (buffer, 0), hz, rate, start) - in,
@@ -47,9 +49,9 @@ TEST (BusCutFilterTests, KnobsSetTheCutsOnBothChannels)
     {
         SCOPED_TRACE (testing::Message() << row.lowKnob << "/" << row.highKnob << " at " << row.hz);
         BusCutFilter filter;
-        filter.prepare (48000.0);
-        filter.setLowCut (row.lowKnob);
-        filter.setHighCut (row.highKnob);
+        filter.prepare (test::spec (48000.0));
+        filter.setLowCutHz (dsp::cutKnobToHz (row.lowKnob));
+        filter.setHighCutHz (dsp::cutKnobToHz (row.highKnob));
         const auto g = gainAt (filter, row.hz, 48000.0);
         EXPECT_NEAR (g.left, row.expectedDb, row.tolerance);
         EXPECT_NEAR (g.right, row.expectedDb, row.tolerance);
@@ -59,14 +61,14 @@ TEST (BusCutFilterTests, KnobsSetTheCutsOnBothChannels)
 TEST (BusCutFilterTests, UnchangedKnobDoesNotRecompute)
 {
     BusCutFilter filter;
-    filter.prepare (48000.0);
-    filter.setLowCut (0.3f);
-    filter.setHighCut (0.8f);
+    filter.prepare (test::spec (48000.0));
+    filter.setLowCutHz (dsp::cutKnobToHz (0.3f));
+    filter.setHighCutHz (dsp::cutKnobToHz (0.8f));
     const int updates = filter.getCoefficientUpdateCount();
-    filter.setLowCut (0.3f);
-    filter.setHighCut (0.8f);
+    filter.setLowCutHz (dsp::cutKnobToHz (0.3f));
+    filter.setHighCutHz (dsp::cutKnobToHz (0.8f));
     EXPECT_EQ (filter.getCoefficientUpdateCount(), updates);
-    filter.setHighCut (0.81f);
+    filter.setHighCutHz (dsp::cutKnobToHz (0.81f));
     EXPECT_EQ (filter.getCoefficientUpdateCount(), updates + 1);
     EXPECT_NEAR (filter.getLowCutHz(), 20.0f * std::pow (1000.0f, 0.3f), 0.01f);
 }
@@ -78,11 +80,11 @@ TEST (BusCutFilterTests, DefaultHighCutStaysStableAtLowRates)
     {
         SCOPED_TRACE (rate);
         BusCutFilter filter;
-        filter.prepare (rate);
-        filter.setLowCut (0.0f);
-        filter.setHighCut (1.0f);
+        filter.prepare (test::spec (rate));
+        filter.setLowCutHz (dsp::cutKnobToHz (0.0f));
+        filter.setHighCutHz (dsp::cutKnobToHz (1.0f));
         auto noise = test::toStereo (test::noise ((int)rate, 1.0f));
-        filter.process (noise);
+        test::process (filter, noise);
         EXPECT_TRUE (test::allFinite (noise));
         EXPECT_NEAR (gainAt (filter, 1000.0, rate).left, 0.0, 0.1);
     }
@@ -91,14 +93,14 @@ TEST (BusCutFilterTests, DefaultHighCutStaysStableAtLowRates)
 TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
 {
     BusCutFilter filter;
-    filter.prepare (48000.0);
-    filter.setLowCut (0.5f);
+    filter.prepare (test::spec (48000.0));
+    filter.setLowCutHz (dsp::cutKnobToHz (0.5f));
 
     juce::AudioBuffer<float> scratch (3, 256);
     for (int ch = 0; ch < 3; ++ch)
         for (int i = 0; i < 256; ++i)
             scratch.setSample (ch, i, 0.5f);
-    filter.process (scratch, 100);
+    test::process (filter, scratch, 0, 100);
     EXPECT_NE (scratch.getSample (0, 50), 0.5f);
     EXPECT_EQ (scratch.getSample (0, 100), 0.5f);
     EXPECT_EQ (scratch.getSample (1, 200), 0.5f);
@@ -110,17 +112,17 @@ TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
     for (auto* f : {&whole, &split})
     {
         f->prepare (44100.0);
-        f->setLowCut (0.4f);
-        f->setHighCut (0.6f);
+        f->setLowCutHz (dsp::cutKnobToHz (0.4f));
+        f->setHighCutHz (dsp::cutKnobToHz (0.6f));
     }
     auto reference = test::toStereo (input);
-    whole.process (reference);
+    test::process (whole, reference);
     auto pieces = test::toStereo (input);
     for (int start = 0, size = 1; start < 5000; start += size, size = size * 3 + 1)
     {
         const int n = std::min (size, 5000 - start);
         juce::AudioBuffer<float> block (pieces.getArrayOfWritePointers(), 2, start, n);
-        split.process (block);
+        test::process (split, block);
     }
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ (pieces.getSample (1, i), reference.getSample (1, i)) << i;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dsp/CharacterEqualizer.h"
+#include "dsp/DspUtils.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -13,7 +15,7 @@ float measuredGainDb (CharacterEqualizer& eq, double frequency, double sampleRat
 {
     const int length = (int)sampleRate; // one second: 20 Hz gets 20 cycles
     auto buffer = test::toStereo (test::sine (frequency, sampleRate, length, amplitude));
-    eq.process (buffer);
+    test::process (eq, buffer);
     const int start = length / 2;
     return test::levelAtDb (test::channel (buffer, 0), frequency, sampleRate, start, length - start) -
            20.0f * std::log10 (amplitude);
@@ -72,7 +74,7 @@ TEST (CharacterEqualizer, CurvesPlaceAndScaleTheirBands)
     {
         SCOPED_TRACE (c.name);
         CharacterEqualizer eq;
-        eq.prepare (48000.0);
+        eq.prepare (test::spec (48000.0));
         eq.setCurve (c.curve);
         eq.setLowGain (c.lowDb);
         eq.setMidGain (c.midDb);
@@ -90,9 +92,9 @@ TEST (CharacterEqualizer, CutCornersFollowTheKnobs)
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, knobs " << c.lowKnob << "/" << c.highKnob << " at "
                                          << c.frequency << " Hz");
         CharacterEqualizer eq;
-        eq.prepare (c.sampleRate);
-        eq.setLowCut (c.lowKnob);
-        eq.setHighCut (c.highKnob);
+        eq.prepare (test::spec (c.sampleRate));
+        eq.setLowCutHz (dsp::cutKnobToHz (c.lowKnob));
+        eq.setHighCutHz (dsp::cutKnobToHz (c.highKnob));
 
         EXPECT_NEAR (responseDb (eq, c.frequency), c.expectedDb, 0.05);
         EXPECT_NEAR (measuredGainDb (eq, c.frequency, c.sampleRate), c.expectedDb, 0.1);
@@ -102,7 +104,7 @@ TEST (CharacterEqualizer, CutCornersFollowTheKnobs)
 TEST (CharacterEqualizer, FlatSettingsPassTheVoiceRangeUnchanged)
 {
     CharacterEqualizer eq;
-    eq.prepare (44100.0);
+    eq.prepare (test::spec (44100.0));
 
     for (double hz : {100.0, 250.0, 1000.0, 4000.0, 10000.0})
     {
@@ -114,7 +116,7 @@ TEST (CharacterEqualizer, FlatSettingsPassTheVoiceRangeUnchanged)
 TEST (CharacterEqualizer, SettersReportOnlyRealChanges)
 {
     CharacterEqualizer eq;
-    eq.prepare (48000.0);
+    eq.prepare (test::spec (48000.0));
 
     EXPECT_FALSE (eq.setLowGain (0.0f)) << "default value";
     EXPECT_TRUE (eq.setLowGain (3.0f));
@@ -122,11 +124,11 @@ TEST (CharacterEqualizer, SettersReportOnlyRealChanges)
     EXPECT_TRUE (eq.setMidGain (20.0f)) << "clamped to +12";
     EXPECT_FALSE (eq.setMidGain (30.0f)) << "still +12 after clamping";
     EXPECT_TRUE (eq.setHighGain (-12.0f));
-    EXPECT_FALSE (eq.setLowCut (0.0f)) << "20 Hz already";
-    EXPECT_FALSE (eq.setLowCut (-1.0f)) << "clamped to knob 0";
-    EXPECT_TRUE (eq.setLowCut (0.25f));
-    EXPECT_FALSE (eq.setHighCut (1.0f));
-    EXPECT_TRUE (eq.setHighCut (0.9f));
+    EXPECT_FALSE (eq.setLowCutHz (dsp::cutKnobToHz (0.0f))) << "20 Hz already";
+    EXPECT_FALSE (eq.setLowCutHz (dsp::cutKnobToHz (-1.0f))) << "clamped to knob 0";
+    EXPECT_TRUE (eq.setLowCutHz (dsp::cutKnobToHz (0.25f)));
+    EXPECT_FALSE (eq.setHighCutHz (dsp::cutKnobToHz (1.0f)));
+    EXPECT_TRUE (eq.setHighCutHz (dsp::cutKnobToHz (0.9f)));
     EXPECT_FALSE (eq.setCurve (0));
     EXPECT_FALSE (eq.setCurve (8)) << "out of range means curve 0";
     EXPECT_TRUE (eq.setCurve (5));
@@ -154,10 +156,10 @@ TEST (CharacterEqualizer, DriveCurvesSaturateAfterTheFilters)
     {
         SCOPED_TRACE (curve);
         CharacterEqualizer eq;
-        eq.prepare (48000.0);
+        eq.prepare (test::spec (48000.0));
         eq.setCurve (curve);
         auto buffer = test::toStereo (test::sine (1000.0, 48000.0, 48000, 1.0f));
-        eq.process (buffer);
+        test::process (eq, buffer);
         EXPECT_NEAR (test::peakDb (test::channel (buffer, 1), 24000), 20.0f * std::log10 (ceiling), 0.1f);
     }
 }
@@ -165,17 +167,17 @@ TEST (CharacterEqualizer, DriveCurvesSaturateAfterTheFilters)
 TEST (CharacterEqualizer, ChannelLayouts)
 {
     CharacterEqualizer eq;
-    eq.prepare (48000.0);
+    eq.prepare (test::spec (48000.0));
     eq.setMidGain (12.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
-    eq.process (empty);
+    test::process (eq, empty);
 
     // Mono: channel 0 is filtered.
     juce::AudioBuffer<float> mono (1, 48000);
     const auto tone = test::sine (1000.0, 48000.0, 48000, 0.01f);
     mono.copyFrom (0, 0, tone.data(), 48000);
-    eq.process (mono);
+    test::process (eq, mono);
     EXPECT_NEAR (test::levelAtDb (test::channel (mono, 0), 1000.0, 48000.0, 24000, 24000), -40.0 + 12.0, 0.1);
 
     // A third channel passes untouched.
@@ -183,7 +185,7 @@ TEST (CharacterEqualizer, ChannelLayouts)
     for (int ch = 0; ch < 3; ++ch)
         three.copyFrom (ch, 0, tone.data(), 48000);
     eq.reset();
-    eq.process (three);
+    test::process (eq, three);
     EXPECT_EQ (test::channel (three, 2), tone);
     EXPECT_NEAR (test::levelAtDb (test::channel (three, 1), 1000.0, 48000.0, 24000, 24000), -40.0 + 12.0, 0.1);
 }
@@ -205,12 +207,12 @@ TEST (CharacterEqualizer, StaysFiniteAtEveryRateWithExtremeSettings)
                         eq.setLowGain (gain);
                         eq.setMidGain (gain);
                         eq.setHighGain (gain);
-                        eq.setLowCut (lowKnob);
-                        eq.setHighCut (highKnob);
-                        eq.prepare (rate);
+                        eq.setLowCutHz (dsp::cutKnobToHz (lowKnob));
+                        eq.setHighCutHz (dsp::cutKnobToHz (highKnob));
+                        eq.prepare (test::spec (rate));
 
                         auto buffer = input;
-                        eq.process (buffer);
+                        test::process (eq, buffer);
                         ASSERT_TRUE (test::allFinite (buffer));
                         ASSERT_LT (test::peakDb (test::channel (buffer, 0)), 30.0f);
 
@@ -224,20 +226,20 @@ TEST (CharacterEqualizer, NaNSettingsAreIgnored)
     // A NaN reaching a coefficient would poison the filter state for good, even after the
     // setting returned to a sane value.
     CharacterEqualizer eq;
-    eq.prepare (48000.0);
+    eq.prepare (test::spec (48000.0));
     eq.setMidGain (6.0f);
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
     EXPECT_FALSE (eq.setLowGain (nan));
     EXPECT_FALSE (eq.setMidGain (nan));
     EXPECT_FALSE (eq.setHighGain (nan));
-    EXPECT_FALSE (eq.setLowCut (nan));
-    EXPECT_FALSE (eq.setHighCut (nan));
+    EXPECT_FALSE (eq.setLowCutHz (dsp::cutKnobToHz (nan)));
+    EXPECT_FALSE (eq.setHighCutHz (dsp::cutKnobToHz (nan)));
     EXPECT_NEAR (measuredGainDb (eq, 1000.0, 48000.0), 6.0, 0.1);
 
-    eq.prepare (std::numeric_limits<double>::quiet_NaN());
+    eq.prepare (test::spec (std::numeric_limits<double>::quiet_NaN()));
     EXPECT_DOUBLE_EQ (eq.getSettings().sampleRate, 44100.0);
     auto buffer = test::toStereo (test::noise (4096));
-    eq.process (buffer);
+    test::process (eq, buffer);
     EXPECT_TRUE (test::allFinite (buffer));
 }

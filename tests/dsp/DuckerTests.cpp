@@ -1,4 +1,5 @@
 #include "dsp/Ducker.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,13 @@
 namespace
 {
 constexpr double fs = 48000.0;
+
+// Ducks the target in place under the sidechain, one block.
+void duck (Ducker& ducker, const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target)
+{
+    juce::dsp::AudioBlock<float> block (target);
+    ducker.process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<const float> (sidechain));
+}
 
 juce::AudioBuffer<float> ones (int channels, int length)
 {
@@ -37,12 +45,12 @@ TEST (DuckerTests, DepthFollowsTheSidechainLevel)
     {
         SCOPED_TRACE (testing::Message() << row.sidechainDb << " dB, amount " << row.amount);
         Ducker ducker;
-        ducker.prepare (fs);
+        ducker.prepare (test::spec (fs));
         ducker.setAmount (row.amount);
         const float level = row.sidechainDb <= -100.0f ? 0.0f : std::pow (10.0f, row.sidechainDb / 20.0f);
         const auto sidechain = test::toStereo (test::dc ((int)fs, level));
         auto target = ones (2, (int)fs);
-        ducker.process (sidechain, target);
+        duck (ducker, sidechain, target);
 
         EXPECT_NEAR (target.getSample (0, (int)fs - 1), row.expectedGain, 0.002f);
         EXPECT_NEAR (target.getSample (1, (int)fs - 1), row.expectedGain, 0.002f);
@@ -54,7 +62,7 @@ TEST (DuckerTests, DucksWhileTheVoiceSoundsAndRecoversAfter)
 {
     // Half a second of voice at -6 dB, then silence, in 480-sample blocks.
     Ducker ducker;
-    ducker.prepare (fs);
+    ducker.prepare (test::spec (fs));
     ducker.setAmount (100.0f);
 
     const int total = (int)fs, voiceLength = (int)(0.5 * fs), block = 480;
@@ -69,7 +77,7 @@ TEST (DuckerTests, DucksWhileTheVoiceSoundsAndRecoversAfter)
         const juce::AudioBuffer<float> side (const_cast<float* const*> (sidechain.getArrayOfReadPointers()), 2, start,
                                              block);
         juce::AudioBuffer<float> tgt (target.getArrayOfWritePointers(), 2, start, block);
-        ducker.process (side, tgt);
+        duck (ducker, side, tgt);
         meters.push_back (ducker.getDuckingMeterDb());
     }
 
@@ -88,30 +96,30 @@ TEST (DuckerTests, DucksWhileTheVoiceSoundsAndRecoversAfter)
 TEST (DuckerTests, SidechainShapesAreHandled)
 {
     Ducker ducker;
-    ducker.prepare (fs);
+    ducker.prepare (test::spec (fs));
     ducker.setAmount (100.0f);
 
     // One-channel sidechain: its channel serves as both sides; the left side alone is enough to duck.
     juce::AudioBuffer<float> mono (1, 4800);
     juce::FloatVectorOperations::fill (mono.getWritePointer (0), 0.5f, 4800);
     auto target = ones (2, 4800);
-    ducker.process (mono, target);
+    duck (ducker, mono, target);
     EXPECT_LT (target.getSample (1, 4799), 0.01f);
 
     // No sidechain channels: silence, so no ducking.
     ducker.resetLevel();
     juce::AudioBuffer<float> none (0, 0);
     target = ones (2, 4800);
-    ducker.process (none, target);
+    duck (ducker, none, target);
     EXPECT_EQ (target.getSample (0, 4799), 1.0f);
 
     // A scratch target longer than the block's sidechain: only the block's samples are ducked.
     const auto loud = test::toStereo (test::dc (4800, 1.0f));
     target = ones (2, 4800);
-    ducker.process (loud, target);
+    duck (ducker, loud, target);
     const auto shortSidechain = test::toStereo (test::dc (64, 1.0f));
     target = ones (2, 512);
-    ducker.process (shortSidechain, target);
+    duck (ducker, shortSidechain, target);
     EXPECT_LT (target.getSample (0, 63), 1.0f);
     EXPECT_EQ (target.getSample (0, 64), 1.0f);
     EXPECT_EQ (target.getSample (1, 511), 1.0f);
@@ -121,7 +129,7 @@ TEST (DuckerTests, SidechainShapesAreHandled)
     auto wild = test::toStereo (test::dc (480, std::numeric_limits<float>::infinity()));
     wild.setSample (1, 10, std::nanf (""));
     target = ones (2, 480);
-    ducker.process (wild, target);
+    duck (ducker, wild, target);
     EXPECT_TRUE (test::allFinite (target));
     EXPECT_TRUE (std::isfinite (ducker.getDuckingMeterDb()));
 }

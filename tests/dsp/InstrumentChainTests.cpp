@@ -2,6 +2,7 @@
 #include "dsp/InstrumentEqCategory.h"
 #include "dsp/TextureTestHelpers.h"
 #include "support/RealtimeGuard.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,22 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
+// Processes the instrument in place under the voice and adds it to the output, one block.
+void addInstrument (InstrumentChain& chain, const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& instrument,
+                    juce::AudioBuffer<float>& output)
+{
+    juce::dsp::AudioBlock<float> instrumentBlock (instrument);
+    chain.process (juce::dsp::ProcessContextReplacing<float> (instrumentBlock),
+                   juce::dsp::AudioBlock<const float> (voice), juce::dsp::AudioBlock<float> (output));
+}
+
 // A chain that passes the instrument unchanged: on, flat preamp and EQ, dry, 0 dB.
 struct ChainFixture
 {
     explicit ChainFixture (double sampleRate = rate, int blockSize = block)
     {
         chain.setEnabled (true);
-        chain.prepare (sampleRate, blockSize);
+        chain.prepare (test::spec (sampleRate, blockSize));
     }
 
     // Runs instrument and voice (mono, same length) through the chain as the processor does:
@@ -37,7 +47,7 @@ struct ChainFixture
             for (int ch = 0; ch < 2; ++ch)
                 scratch.copyFrom (ch, 0, instrument.data() + pos, n);
             juce::AudioBuffer<float> host (out.getArrayOfWritePointers(), 2, pos, n);
-            chain.process (host, scratch, host);
+            addInstrument (chain, host, scratch, host);
         }
         return out;
     }
@@ -110,7 +120,7 @@ TEST (InstrumentChain, EachCategoryBoostsAtItsBandFrequencies)
 TEST (InstrumentChain, SwitchingCategoriesRestoresRowsAndKeepsHiddenGains)
 {
     InstrumentChain chain;
-    chain.prepare (rate, block);
+    chain.prepare (test::spec (rate, block));
     chain.setEqCategory (5); // Guitar, seven bands
     for (int k = 0; k < 7; ++k)
         chain.setBandGain (k, (float)k);
@@ -287,7 +297,7 @@ TEST (InstrumentChain, MonoInstrumentFeedsBothSides)
     out.clear();
     const auto tone = test::sine (400.0, rate, n, 0.2f);
     mono.copyFrom (0, 0, tone.data(), n);
-    f.chain.process (out, mono, out);
+    addInstrument (f.chain, out, mono, out);
     EXPECT_NEAR (out.getSample (0, 100), 0.5f * tone[100], 1.0e-6f);
     EXPECT_NEAR (out.getSample (1, 100), 0.5f * tone[100], 1.0e-6f);
 }
@@ -409,7 +419,7 @@ TEST (InstrumentChain, SettingChangesAllocateNothing)
         reverb.setParam1 (knob (37));
         reverb.setParam2 (knob (41));
         reverb.setParam3 (knob (43));
-        chain.process (out, scratch, out);
+        addInstrument (chain, out, scratch, out);
         EXPECT_EQ (guard.allocations(), 0) << "step " << step;
         EXPECT_EQ (guard.locks(), 0) << "step " << step;
     }

@@ -1,5 +1,6 @@
 #include "dsp/InstrumentEqCategory.h"
 #include "dsp/InstrumentEqualizer.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ float gainAt (InstrumentEqualizer& eq, double hz, double sampleRate = rate)
     eq.reset();
     const float amplitude = 0.05f;
     auto buffer = test::toStereo (test::sine (hz, sampleRate, (int)sampleRate / 2, amplitude));
-    eq.process (buffer);
+    test::process (eq, buffer);
     return test::levelAtDb (test::channel (buffer, 0, (int)sampleRate / 4), hz, sampleRate) -
            20.0f * std::log10 (amplitude);
 }
@@ -70,7 +71,7 @@ TEST (InstrumentEqualizer, BandTypesShapeTheSpectrum)
     {
         SCOPED_TRACE (juce::String (c.type) + " @ " + juce::String (c.probeHz));
         InstrumentEqualizer eq;
-        eq.prepare (rate);
+        eq.prepare (test::spec (rate));
         eq.setBand (3, 1000.0f, 1.0f, c.type);
         eq.setBandEnabled (3, true);
         eq.setBandGain (3, 12.0f);
@@ -81,7 +82,7 @@ TEST (InstrumentEqualizer, BandTypesShapeTheSpectrum)
 TEST (InstrumentEqualizer, DisabledBandsAndBadIndicesLeaveTheSignalAlone)
 {
     InstrumentEqualizer eq;
-    eq.prepare (rate);
+    eq.prepare (test::spec (rate));
     eq.setBand (0, 1000.0f, 1.0f, 0);
     eq.setBandGain (0, 12.0f);
     EXPECT_NEAR (gainAt (eq, 1000.0), 0.0f, 0.01f); // not enabled
@@ -102,7 +103,7 @@ TEST (InstrumentEqualizer, DisabledBandsAndBadIndicesLeaveTheSignalAlone)
 TEST (InstrumentEqualizer, MonoBufferUsesTheLeftFiltersOnly)
 {
     InstrumentEqualizer eq;
-    eq.prepare (rate);
+    eq.prepare (test::spec (rate));
     eq.setBand (0, 500.0f, 1.0f, 0);
     eq.setBandGain (0, -12.0f);
     eq.setBandEnabled (0, true);
@@ -110,7 +111,7 @@ TEST (InstrumentEqualizer, MonoBufferUsesTheLeftFiltersOnly)
     juce::AudioBuffer<float> mono (1, 24000);
     const auto s = test::sine (500.0, rate, 24000, 0.1f);
     mono.copyFrom (0, 0, s.data(), 24000);
-    eq.process (mono);
+    test::process (eq, mono);
     EXPECT_NEAR (test::levelAtDb (test::channel (mono, 0, 12000), 500.0, rate) - 20.0f * std::log10 (0.1f), -12.0f,
                  0.2f);
 }
@@ -121,13 +122,13 @@ TEST (InstrumentEqualizer, FloorGainAndHighBandsStayFiniteAtEveryRate)
     {
         SCOPED_TRACE (sr);
         InstrumentEqualizer eq;
-        eq.prepare (sr);
+        eq.prepare (test::spec (sr));
         // The Piano's 10172 Hz shelf is above Nyquist's safe zone at 22.05 kHz; a -100 dB gain is a zero factor.
         loadCategory (eq, getInstrumentEqCategories()[2]);
         eq.setBandGain (4, 24.0f);
         eq.setBandGain (3, -100.0f);
         auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.5f));
-        eq.process (buffer);
+        test::process (eq, buffer);
         ASSERT_TRUE (test::allFinite (buffer));
         EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 30.0f);
     }

@@ -1,4 +1,5 @@
 #include "dsp/InstrumentPreamp.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ constexpr double rate = 48000.0;
 // Runs a mono sine through a freshly prepared preamp (stereo) and returns the settled left channel.
 std::vector<float> runSine (InstrumentPreamp& preamp, double hz, float amplitude = 0.5f, double sampleRate = rate)
 {
-    preamp.prepare (sampleRate);
+    preamp.prepare (test::spec (sampleRate));
     auto buffer = test::toStereo (test::sine (hz, sampleRate, (int)sampleRate / 2, amplitude));
-    preamp.process (buffer);
+    test::process (preamp, buffer);
     return test::channel (buffer, 0, (int)sampleRate / 4);
 }
 } // namespace
@@ -114,9 +115,9 @@ TEST (InstrumentPreamp, StaysFiniteAtEverySampleRate)
         preamp.setBass (12.0f);
         preamp.setMid (-12.0f);
         preamp.setTreble (12.0f);
-        preamp.prepare (sr);
+        preamp.prepare (test::spec (sr));
         auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.9f));
-        preamp.process (buffer);
+        test::process (preamp, buffer);
         EXPECT_TRUE (test::allFinite (buffer));
         EXPECT_LT (test::peakDb (test::channel (buffer, 1)), 6.0f);
     }

@@ -1,5 +1,6 @@
 #include "dsp/InstrumentReverb.h"
 #include "dsp/ModulatedReverb.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ juce::AudioBuffer<float> runReverb (InstrumentReverb& reverb, const juce::AudioB
     {
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos,
                                        std::min (blockSize, out.getNumSamples() - pos));
-        reverb.process (view);
+        test::process (reverb, view);
     }
     return out;
 }
@@ -31,7 +32,7 @@ InstrumentReverb& configure (InstrumentReverb& reverb, int algorithm, float deca
     reverb.setParam1 (p1);
     reverb.setParam2 (p2);
     reverb.setParam3 (p3);
-    reverb.prepare (rate, block);
+    reverb.prepare (test::spec (rate, block));
     return reverb;
 }
 
@@ -40,7 +41,7 @@ juce::AudioBuffer<float> referenceReverb (const juce::AudioBuffer<float>& input,
                                           float width, float lowDb, float highDb, float highPassHz, float lowPassHz)
 {
     ModulatedReverb engine;
-    engine.prepare (rate);
+    engine.prepare (test::spec (rate));
     engine.setRoomSize (roomSize);
     engine.setDamping (damping);
     engine.setWidth (width);
@@ -52,7 +53,7 @@ juce::AudioBuffer<float> referenceReverb (const juce::AudioBuffer<float>& input,
     {
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos,
                                        std::min (block, out.getNumSamples() - pos));
-        engine.process (view);
+        test::process (engine, view);
     }
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -338,7 +339,7 @@ TEST (InstrumentReverb, OddBlockSizesMatchWholeBlocks)
         {
             const int n = std::min (sizes[k % 6], b.getNumSamples() - pos);
             juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), 2, pos, n);
-            odd.process (view);
+            test::process (odd, view);
             pos += n;
         }
         EXPECT_LT (maxDifference (a, b), 1.0e-6f);
@@ -358,9 +359,9 @@ TEST (InstrumentReverb, StaysFiniteAtEverySampleRate)
                 reverb.setParam1 (knob);
                 reverb.setParam2 (knob);
                 reverb.setParam3 (knob);
-                reverb.prepare (sr, 256);
+                reverb.prepare (test::spec (sr, 256));
                 auto buffer = test::toStereo (test::noise ((int)sr / 4, 1.0f));
-                reverb.process (buffer);
+                test::process (reverb, buffer);
                 ASSERT_TRUE (test::allFinite (buffer));
                 EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 12.0f);
             }

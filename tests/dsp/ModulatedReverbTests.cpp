@@ -1,5 +1,6 @@
 #include "dsp/ModulatedReverb.h"
 #include "dsp/ReverbCurves.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ juce::AudioBuffer<float> renderReverb (ModulatedReverb& reverb, const std::vecto
     {
         const int n = std::min (blockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, start, n);
-        reverb.process (block);
+        test::process (reverb, block);
     }
     return buffer;
 }
@@ -120,7 +121,7 @@ TEST (ModulatedReverbTests, DelayLinesScaleWithTheSampleRate)
                             Row{192000.0, 4859, 7140, 1080}})
     {
         ModulatedReverb reverb;
-        reverb.prepare (row.rate);
+        reverb.prepare (test::spec (row.rate));
         SCOPED_TRACE (row.rate);
         EXPECT_EQ (reverb.getCombsLeft()[0].delaySamples, row.leftComb0Delay);
         EXPECT_EQ ((int)reverb.getCombsLeft()[0].buffer.size(), row.leftComb0Delay + 10);
@@ -144,7 +145,7 @@ TEST (ModulatedReverbTests, TailLengthAndDensityRiseWithDecay)
     {
         SCOPED_TRACE (row.decay);
         ModulatedReverb reverb;
-        reverb.prepare (fs);
+        reverb.prepare (test::spec (fs));
         applyAtmosphereReverbSettings (reverb, row.decay, 0.0f);
         const auto response = monoSum (renderReverb (reverb, test::impulse ((int)(fs * 12.0), 0, 1.0f)));
 
@@ -172,7 +173,7 @@ TEST (ModulatedReverbTests, EveryCurveSoundsDifferent)
     for (int curve = 0; curve < numReverbCurves; ++curve)
     {
         ModulatedReverb reverb;
-        reverb.prepare (fs);
+        reverb.prepare (test::spec (fs));
         applyAtmosphereReverbSettings (reverb, 3.0f, (float)curve);
         const auto out = renderReverb (reverb, test::impulse ((int)(fs * 3.0), 0, 1.0f));
         const auto mono = monoSum (out);
@@ -225,7 +226,7 @@ TEST (ModulatedReverbTests, DecayAndCurveValuesMapOntoSettings)
     EXPECT_FLOAT_EQ (getReverbCurveSettings (-1).damping, 0.5f);
 
     ModulatedReverb reverb;
-    reverb.prepare (fs);
+    reverb.prepare (test::spec (fs));
     applyAtmosphereReverbSettings (reverb, 10.0f, 11.0f); // "Old Tape"
     EXPECT_FLOAT_EQ (reverb.getCombsLeft()[0].feedback, 0.98f);
     EXPECT_FLOAT_EQ (reverb.getCombsRight()[7].damp1, 0.7f * 0.9f);
@@ -247,7 +248,7 @@ TEST (ModulatedReverbTests, WidthBlendsTheTwoSides)
     const auto input = test::noise ((int)fs, 0.5f);
 
     ModulatedReverb narrow;
-    narrow.prepare (fs);
+    narrow.prepare (test::spec (fs));
     narrow.setWidth (0.0f);
     const auto mono = renderReverb (narrow, input);
     for (int i = 0; i < mono.getNumSamples(); ++i)
@@ -255,7 +256,7 @@ TEST (ModulatedReverbTests, WidthBlendsTheTwoSides)
     EXPECT_GT (test::rmsDb (test::channel (mono, 0)), -40.0f);
 
     ModulatedReverb wide;
-    wide.prepare (fs);
+    wide.prepare (test::spec (fs));
     wide.setWidth (1.0f);
     EXPECT_LT (std::abs (correlation (renderReverb (wide, input))), 0.2);
 }
@@ -265,14 +266,14 @@ TEST (ModulatedReverbTests, OneChannelBufferTakesBothInputsAndKeepsTheRightOutpu
     const auto input = test::noise (9000, 0.5f, 3);
 
     ModulatedReverb stereo;
-    stereo.prepare (fs);
+    stereo.prepare (test::spec (fs));
     const auto reference = renderReverb (stereo, input);
 
     ModulatedReverb single;
-    single.prepare (fs);
+    single.prepare (test::spec (fs));
     juce::AudioBuffer<float> buffer (1, (int)input.size());
     buffer.copyFrom (0, 0, input.data(), (int)input.size());
-    single.process (buffer);
+    test::process (single, buffer);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         ASSERT_EQ (buffer.getSample (0, i), reference.getSample (1, i)) << i;
@@ -296,8 +297,8 @@ TEST (ModulatedReverbTests, ToneShiftsLiftOrLowerTheirBand)
         SCOPED_TRACE (testing::Message() << row.lowDb << "/" << row.highDb << " at " << row.hz);
         const auto input = test::sine (row.hz, fs, (int)(fs * 2.0), 0.5f);
         ModulatedReverb flat, shifted;
-        flat.prepare (fs);
-        shifted.prepare (fs);
+        flat.prepare (test::spec (fs));
+        shifted.prepare (test::spec (fs));
         shifted.setToneShift (row.lowDb, row.highDb);
         const auto a = test::channel (renderReverb (flat, input), 0);
         const auto b = test::channel (renderReverb (shifted, input), 0);
@@ -311,7 +312,7 @@ TEST (ModulatedReverbTests, ToneShiftsLiftOrLowerTheirBand)
     }
 
     ModulatedReverb reverb;
-    reverb.prepare (fs);
+    reverb.prepare (test::spec (fs));
     reverb.setToneShift (1.0f, 2.0f);
     const int updates = reverb.getToneUpdateCount();
     reverb.setToneShift (1.0f, 2.0f);
@@ -324,14 +325,14 @@ TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
 {
     const auto input = test::noise (20000, 0.5f, 7);
     ModulatedReverb whole;
-    whole.prepare (fs);
+    whole.prepare (test::spec (fs));
     const auto reference = renderReverb (whole, input, (int)input.size());
 
     for (int blockSize : {1, 7, 333, 4096})
     {
         SCOPED_TRACE (blockSize);
         ModulatedReverb split;
-        split.prepare (fs);
+        split.prepare (test::spec (fs));
         const auto out = renderReverb (split, input, blockSize);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < out.getNumSamples(); ++i)
@@ -340,39 +341,39 @@ TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
 
     // A scratch buffer larger than the block: only the block's own samples are touched.
     ModulatedReverb reverb;
-    reverb.prepare (fs);
+    reverb.prepare (test::spec (fs));
     juce::AudioBuffer<float> scratch (2, 512);
     scratch.clear();
     scratch.setSample (0, 0, 1.0f);
     scratch.setSample (0, 100, 0.25f);
     scratch.setSample (1, 300, 0.75f);
-    reverb.process (scratch, 100);
+    test::process (reverb, scratch, 0, 100);
     EXPECT_EQ (scratch.getSample (0, 100), 0.25f);
     EXPECT_EQ (scratch.getSample (1, 300), 0.75f);
-    reverb.process (scratch, 0);
+    test::process (reverb, scratch, 0, 0);
     EXPECT_EQ (scratch.getSample (0, 100), 0.25f);
 }
 
 TEST (ModulatedReverbTests, TailRingsAcrossBlocksUntilReset)
 {
     ModulatedReverb reverb;
-    reverb.prepare (fs);
+    reverb.prepare (test::spec (fs));
     reverb.setRoomSize (1.0f);
 
     juce::AudioBuffer<float> block (2, 4800);
     block.clear();
     block.setSample (0, 0, 1.0f);
     block.setSample (1, 0, 1.0f);
-    reverb.process (block);
+    test::process (reverb, block);
 
     block.clear();
     for (int i = 0; i < 10; ++i)
-        reverb.process (block);
+        test::process (reverb, block);
     EXPECT_GT (test::peakDb (test::channel (block, 0)), -60.0f); // a second later, still ringing
 
     reverb.reset();
     block.clear();
-    reverb.process (block);
+    test::process (reverb, block);
     EXPECT_EQ (block.getMagnitude (0, block.getNumSamples()), 0.0f);
 }
 
@@ -382,7 +383,7 @@ TEST (ModulatedReverbTests, StaysFiniteAtEveryRateAndExtremeSetting)
     {
         SCOPED_TRACE (rate);
         ModulatedReverb reverb;
-        reverb.prepare (rate);
+        reverb.prepare (test::spec (rate));
         reverb.setRoomSize (5.0f);
         reverb.setDamping (-1.0f);
         reverb.setWidth (std::nanf (""));
@@ -396,6 +397,6 @@ TEST (ModulatedReverbTests, StaysFiniteAtEveryRateAndExtremeSetting)
     // Before prepare there is no delay memory: the wet output is silence, not a crash.
     ModulatedReverb unprepared;
     auto buffer = test::toStereo (test::noise (256));
-    unprepared.process (buffer);
+    test::process (unprepared, buffer);
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/MotionShimmer.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ struct Run
 Run traceDelays (double rate, float depthPercent, int blockSize)
 {
     MotionShimmer shimmer;
-    shimmer.prepare (rate);
+    shimmer.prepare (test::spec (rate));
     shimmer.setMix (100.0f);
     shimmer.setDepth (depthPercent);
 
@@ -29,7 +30,7 @@ Run traceDelays (double rate, float depthPercent, int blockSize)
     run.spacing = (int)(rate * 0.025);
     const auto train = impulseTrain ((int)(rate * 2.0), 0, run.spacing);
     auto buffer = stereoOf (train, train);
-    processInBlocks (buffer, blockSize, [&] (auto& block) { shimmer.process (block); });
+    processInBlocks (buffer, blockSize, [&] (auto& block) { test::process (shimmer, block); });
     run.leftLags = echoLags (test::channel (buffer, 0), 0, run.spacing);
     run.rightLags = echoLags (test::channel (buffer, 1), 0, run.spacing);
     return run;
@@ -84,11 +85,11 @@ TEST (MotionShimmer, DelaySwingsTwelveMsPlusMinusTheDepth)
 TEST (MotionShimmer, MixBlendsDryWithTheDelayedCopy)
 {
     MotionShimmer shimmer;
-    shimmer.prepare (44100.0);
+    shimmer.prepare (test::spec (44100.0));
     shimmer.setDepth (0.0f);
     shimmer.setMix (25.0f);
     auto buffer = stereoOf (test::impulse (2000, 100), test::impulse (2000, 100));
-    shimmer.process (buffer);
+    test::process (shimmer, buffer);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 100), 0.75f);
     // 12 ms = 529.2 samples: the wet quarter lands on 629 and 630.
     EXPECT_NEAR (buffer.getSample (0, 629) + buffer.getSample (0, 630), 0.25f, 1.0e-6f);
@@ -101,19 +102,19 @@ TEST (MotionShimmer, MixZeroOrNoChannelsLeavesTheBuffer)
     const auto input = stereoOf (noise, noise);
 
     MotionShimmer shimmer;
-    shimmer.prepare (44100.0);
+    shimmer.prepare (test::spec (44100.0));
     auto buffer = input;
-    shimmer.process (buffer); // mix starts at 0
+    test::process (shimmer, buffer); // mix starts at 0
     EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
 
     shimmer.setMix (100.0f);
     juce::AudioBuffer<float> none (0, 0);
-    shimmer.process (none);
+    test::process (shimmer, none);
 
     MotionShimmer unprepared;
     unprepared.setMix (100.0f);
     buffer = input;
-    unprepared.process (buffer);
+    test::process (unprepared, buffer);
     EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
 }
 
@@ -128,10 +129,10 @@ TEST (MotionShimmer, MonoBufferIsTheLeftSideOfAStereoRun)
         s->setDepth (80.0f);
     }
     auto both = stereoOf (noise, noise);
-    stereo.process (both);
+    test::process (stereo, both);
     juce::AudioBuffer<float> one (1, 20000);
     one.copyFrom (0, 0, noise.data(), 20000);
-    mono.process (one);
+    test::process (mono, one);
     EXPECT_EQ (test::channel (one, 0), test::channel (both, 0));
 }
 
@@ -140,11 +141,11 @@ TEST (MotionShimmer, FiniteAtAllRates)
     for (const double rate : allRates)
     {
         MotionShimmer shimmer;
-        shimmer.prepare (rate);
+        shimmer.prepare (test::spec (rate));
         shimmer.setMix (100.0f);
         shimmer.setDepth (100.0f);
         auto buffer = test::toStereo (test::noise ((int)rate, 1.0f));
-        processInBlocks (buffer, 1031, [&] (auto& block) { shimmer.process (block); });
+        processInBlocks (buffer, 1031, [&] (auto& block) { test::process (shimmer, block); });
         EXPECT_TRUE (test::allFinite (buffer)) << rate;
         EXPECT_LE (test::peakDb (test::channel (buffer, 1)), 0.0f) << rate;
     }
@@ -166,8 +167,8 @@ TEST (MotionShimmer, NaNSettingsAreIgnored)
 
     auto a = test::toStereo (test::noise (9600, 0.5f, 4));
     auto b = a;
-    good.process (a);
-    bad.process (b);
+    test::process (good, a);
+    test::process (bad, b);
     EXPECT_TRUE (test::allFinite (b));
     EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/MotionSweep.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -31,12 +32,12 @@ TEST (MotionSweep, NotchesMoveWithTheSweep)
         for (const double hz : {900.0, 1100.0})
         {
             MotionSweep sweep;
-            sweep.prepare (rate);
+            sweep.prepare (test::spec (rate));
             sweep.setMix (50.0f);
             sweep.setFeedback (0.0f);
             const auto input = test::sine (hz, rate, (int)(rate * 3.4), 0.5f);
             auto buffer = test::toStereo (input);
-            processInBlocks (buffer, 97, [&] (auto& block) { sweep.process (block); });
+            processInBlocks (buffer, 97, [&] (auto& block) { test::process (sweep, block); });
 
             // The sweep is at hz where sin(phase) = (hz - 300) / 1350 - 1.
             const double s = std::asin ((hz - 300.0) / 1350.0 - 1.0);
@@ -70,11 +71,11 @@ TEST (MotionSweep, FeedbackFollowsIntensityUpToItsCeiling)
     const auto runWith = [&] (float intensity)
     {
         MotionSweep sweep;
-        sweep.prepare (44100.0);
+        sweep.prepare (test::spec (44100.0));
         sweep.setMix (100.0f);
         sweep.setFeedback (intensity);
         auto buffer = stereoOf (noise, noise);
-        sweep.process (buffer);
+        test::process (sweep, buffer);
         return buffer;
     };
     const auto at50 = runWith (50.0f), at90 = runWith (90.0f), at100 = runWith (100.0f), at200 = runWith (200.0f);
@@ -90,13 +91,13 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
 {
     const auto noise = test::noise (10000, 0.5f);
     MotionSweep idle;
-    idle.prepare (44100.0);
+    idle.prepare (test::spec (44100.0));
     auto untouched = stereoOf (noise, noise);
-    idle.process (untouched);
+    test::process (idle, untouched);
     EXPECT_EQ (test::channel (untouched, 0), noise);
     idle.setMix (100.0f);
     juce::AudioBuffer<float> none (2, 0);
-    idle.process (none);
+    test::process (idle, none);
 
     MotionSweep stereo, mono;
     for (auto* s : {&stereo, &mono})
@@ -106,10 +107,10 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
         s->setFeedback (60.0f);
     }
     auto both = stereoOf (noise, noise);
-    stereo.process (both);
+    test::process (stereo, both);
     juce::AudioBuffer<float> one (1, 10000);
     one.copyFrom (0, 0, noise.data(), 10000);
-    mono.process (one);
+    test::process (mono, one);
     EXPECT_EQ (test::channel (one, 0), test::channel (both, 0));
 }
 
@@ -126,8 +127,8 @@ TEST (MotionSweep, FiniteAndBlockSizeInvariantAtAllRates)
             s->setFeedback (100.0f);
         }
         auto a = input, b = input;
-        whole.process (a);
-        processInBlocks (b, 7, [&] (auto& block) { pieces.process (block); });
+        test::process (whole, a);
+        processInBlocks (b, 7, [&] (auto& block) { test::process (pieces, block); });
         EXPECT_TRUE (test::allFinite (a)) << rate;
         EXPECT_EQ (maxAbsDifference (a, b), 0.0f) << rate;
     }
@@ -148,8 +149,8 @@ TEST (MotionSweep, NaNSettingsAreIgnored)
 
     auto a = test::toStereo (test::noise (9600, 0.5f, 5));
     auto b = a;
-    good.process (a);
-    bad.process (b);
+    test::process (good, a);
+    test::process (bad, b);
     EXPECT_TRUE (test::allFinite (b));
     EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
 }

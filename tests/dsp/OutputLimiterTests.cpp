@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "dsp/OutputLimiter.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 TEST (OutputLimiter, FullScaleSineEndsOnTheClamp)
 {
     OutputLimiter limiter;
-    limiter.prepare (44100.0);
+    limiter.prepare (test::spec (44100.0));
     auto buffer = test::toStereo (test::sine (1000.0, 44100.0, 44100, 1.0f));
-    limiter.process (buffer);
+    test::process (limiter, buffer);
 
     const auto tail = test::channel (buffer, 0, 22050);
     EXPECT_NEAR (test::peakDb (tail), 20.0f * std::log10 (OutputLimiter::clipLevel), 0.001f);
@@ -17,9 +18,9 @@ TEST (OutputLimiter, FullScaleSineEndsOnTheClamp)
 TEST (OutputLimiter, SteadyFullScaleDcSettlesAtCeilingThenClamp)
 {
     OutputLimiter limiter;
-    limiter.prepare (48000.0);
+    limiter.prepare (test::spec (48000.0));
     auto buffer = test::toStereo (test::dc (48000, 1.0f));
-    limiter.process (buffer);
+    test::process (limiter, buffer);
     EXPECT_NEAR (limiter.getEnvelopeDb(), 0.0f, 0.01f);
     EXPECT_NEAR (limiter.getGainDb(), -0.3f, 0.01f);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 47999), OutputLimiter::clipLevel);
@@ -28,9 +29,9 @@ TEST (OutputLimiter, SteadyFullScaleDcSettlesAtCeilingThenClamp)
 TEST (OutputLimiter, SingleSpikeAfterSilenceIsCaughtByTheClampAlone)
 {
     OutputLimiter limiter;
-    limiter.prepare (44100.0);
+    limiter.prepare (test::spec (44100.0));
     auto buffer = test::toStereo (test::impulse (4001, 4000, 1.0f));
-    limiter.process (buffer);
+    test::process (limiter, buffer);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 4000), OutputLimiter::clipLevel);
     EXPECT_NEAR (limiter.getGainDb(), 0.0f, 0.001f);
     EXPECT_NEAR (limiter.getEnvelopeDb(), -92.7f, 0.2f);
@@ -39,16 +40,16 @@ TEST (OutputLimiter, SingleSpikeAfterSilenceIsCaughtByTheClampAlone)
 TEST (OutputLimiter, QuietSignalPassesUntouchedAndSilenceStaysSilent)
 {
     OutputLimiter limiter;
-    limiter.prepare (44100.0);
+    limiter.prepare (test::spec (44100.0));
     const auto input = test::sine (440.0, 44100.0, 4410, 0.25f);
     auto buffer = test::toStereo (input);
-    limiter.process (buffer);
+    test::process (limiter, buffer);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         ASSERT_FLOAT_EQ (buffer.getSample (1, i), input[(size_t)i]);
 
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
-    limiter.process (silence);
+    test::process (limiter, silence);
     EXPECT_EQ (silence.getMagnitude (0, 512), 0.0f);
 }
 
@@ -66,9 +67,9 @@ TEST (OutputLimiter, MonoMatchesEqualStereoAndExtraChannelsPass)
     for (int ch = 0; ch < 4; ++ch)
         q.copyFrom (ch, 0, input.data(), 2048);
 
-    mono.process (m);
-    stereo.process (s);
-    quad.process (q);
+    test::process (mono, m);
+    test::process (stereo, s);
+    test::process (quad, q);
     for (int i = 0; i < 2048; ++i)
     {
         ASSERT_FLOAT_EQ (m.getSample (0, i), s.getSample (0, i));
@@ -120,11 +121,11 @@ TEST (OutputLimiter, NonFiniteSamplesLeaveNothingBehind)
                       std::numeric_limits<float>::quiet_NaN()})
     {
         OutputLimiter limiter;
-        limiter.prepare (44100.0);
+        limiter.prepare (test::spec (44100.0));
         auto buffer = test::toStereo (test::sine (440.0, 44100.0, 44100, 0.25f));
         buffer.setSample (0, 1000, bad);
         buffer.setSample (1, 2000, bad);
-        limiter.process (buffer);
+        test::process (limiter, buffer);
 
         EXPECT_TRUE (test::allFinite (buffer)) << bad;
         EXPECT_TRUE (std::isfinite (limiter.getEnvelopeDb()) && std::isfinite (limiter.getGainDb())) << bad;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/PitchCorrector.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ juce::AudioBuffer<float> correct (PitchCorrector& pc, juce::AudioBuffer<float> b
     {
         const int n = std::min (blockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        pc.process (view);
+        test::process (pc, view);
     }
     return buffer;
 }
@@ -38,7 +39,7 @@ juce::AudioBuffer<float> correct (PitchCorrector& pc, juce::AudioBuffer<float> b
 juce::AudioBuffer<float> correctTone (double f0, double fs, double seconds, Settings setup, int blockSize = 512)
 {
     PitchCorrector pc;
-    pc.prepare (fs, blockSize);
+    pc.prepare (test::spec (fs, blockSize));
     pc.setKey (setup.key);
     pc.setScale (setup.scale);
     pc.setRetuneSpeed (setup.speed);
@@ -58,7 +59,7 @@ double pitchOver (const juce::AudioBuffer<float>& out, double fs, double fromSec
 TEST (PitchCorrector, SineOnANoteSettlesOnTheIntegerLagCorrection)
 {
     PitchCorrector pc;
-    pc.prepare (44100.0, 512);
+    pc.prepare (test::spec (44100.0, 512));
     pc.setScale (1);
     pc.setRetuneSpeed (100.0f);
     auto buffer = test::toStereo (test::sine (220.0, 44100.0, 44100));
@@ -153,7 +154,7 @@ TEST (PitchCorrector, UnvoicedInputHoldsThePeriodAndTheNote)
 {
     const double fs = 44100.0;
     PitchCorrector pc;
-    pc.prepare (fs, 512);
+    pc.prepare (test::spec (fs, 512));
     pc.setRetuneSpeed (100.0f);
     correct (pc, test::toStereo (test::harmonicTone (225.0, fs, 22050)), 512);
     EXPECT_EQ (pc.getCurrentNote(), 9);
@@ -183,7 +184,7 @@ TEST (PitchCorrector, BothChannelsFollowTheFirstChannelsCorrection)
     in.copyFrom (1, 0, other.data(), n);
 
     PitchCorrector pc;
-    pc.prepare (fs, 512);
+    pc.prepare (test::spec (fs, 512));
     pc.setRetuneSpeed (100.0f);
     const auto out = correct (pc, in, 512);
     const double leftShift = cents (225.0, pitchOver (out, fs, 0.5, 1.0, 0));
@@ -211,7 +212,7 @@ TEST (PitchCorrector, BlockSizeDoesNotChangeTheResult)
 TEST (PitchCorrector, InactiveLeavesSignalAndStateAlone)
 {
     PitchCorrector pc;
-    pc.prepare (44100.0, 512);
+    pc.prepare (test::spec (44100.0, 512));
     pc.setActive (false);
     const auto in = test::toStereo (test::harmonicTone (225.0, 44100.0, 8192));
     const auto out = correct (pc, in, 512);
@@ -225,7 +226,7 @@ TEST (PitchCorrector, PeriodJumpIsSmoothedOverFourHops)
 {
     const double fs = 44100.0;
     PitchCorrector pc;
-    pc.prepare (fs, 512);
+    pc.prepare (test::spec (fs, 512));
     // 110.25 Hz has a period of exactly 400 samples; the start period is 200.
     const auto tone = test::toStereo (test::harmonicTone (110.25, fs, 512 * 12));
     std::vector<float> periods;
@@ -234,7 +235,7 @@ TEST (PitchCorrector, PeriodJumpIsSmoothedOverFourHops)
         juce::AudioBuffer<float> block (2, 512);
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, tone, ch, start, 512);
-        pc.process (block);
+        test::process (pc, block);
         periods.push_back (pc.getPeriodSamples());
     }
     // Once the analysis window is full of the tone, the period climbs by quarters.
@@ -259,7 +260,7 @@ struct SnapStep
 TEST (PitchCorrector, NoteHysteresis)
 {
     PitchCorrector pc;
-    pc.prepare (44100.0, 512);
+    pc.prepare (test::spec (44100.0, 512));
     const SnapStep steps[] = {
         {0.0, 9, 0.0f},    // on A
         {55.0, 9, -0.55f}, // A# only 0.10 nearer: hold A
@@ -279,7 +280,7 @@ TEST (PitchCorrector, NoteHysteresis)
 TEST (PitchCorrector, HeldNoteOutsideANewScaleIsReleased)
 {
     PitchCorrector pc;
-    pc.prepare (44100.0, 512);
+    pc.prepare (test::spec (44100.0, 512));
     const auto fSharp = (float)noteHz (66);
     pc.snapToScale (fSharp);
     EXPECT_EQ (pc.getCurrentNote(), 6);
@@ -304,10 +305,10 @@ TEST (PitchCorrector, LowestVoiceIsReadAtEveryRate)
     for (double fs : {44100.0, 48000.0, 96000.0, 192000.0})
     {
         PitchCorrector pc;
-        pc.prepare (fs, 512);
+        pc.prepare (test::spec (fs, 512));
         pc.setCorrectionAmount (0.0f);
         auto tone = test::toStereo (test::harmonicTone (70.5, fs, 3 * pc.getLongestLag() + 100));
-        pc.process (tone);
+        test::process (pc, tone);
         EXPECT_NEAR (pc.detectPeriod(), fs / 70.5, 1.0) << fs << " Hz";
     }
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/PitchStereo.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ TEST (PitchStereo, EchoWandersAroundSevenMsByTheDepth)
     for (const auto& row : rows)
     {
         PitchStereo stereo;
-        stereo.prepare (row.rate);
+        stereo.prepare (test::spec (row.rate));
         stereo.setEnabled (true);
         stereo.setMix (100.0f);
         if (row.depthPercent >= 0.0f)
@@ -40,7 +41,7 @@ TEST (PitchStereo, EchoWandersAroundSevenMsByTheDepth)
         const int length = (int)(row.rate * 3.5);
         const auto train = impulseTrain (length, 0, spacing);
         auto buffer = stereoOf (train, train);
-        processInBlocks (buffer, 513, [&] (auto& block) { stereo.process (block); });
+        processInBlocks (buffer, 513, [&] (auto& block) { test::process (stereo, block); });
 
         const auto right = test::channel (buffer, 1);
         const auto lags = echoLags (right, 0, spacing);
@@ -63,21 +64,21 @@ TEST (PitchStereo, DisabledOrMonoOrUnpreparedDoesNothing)
     PitchStereo unprepared;
     unprepared.setEnabled (true);
     auto a = input;
-    unprepared.process (a);
+    test::process (unprepared, a);
     EXPECT_EQ (maxAbsDifference (a, input), 0.0f);
 
     PitchStereo disabled;
-    disabled.prepare (44100.0);
+    disabled.prepare (test::spec (44100.0));
     auto b = input;
-    disabled.process (b);
+    test::process (disabled, b);
     EXPECT_EQ (maxAbsDifference (b, input), 0.0f);
 
     PitchStereo mono;
-    mono.prepare (44100.0);
+    mono.prepare (test::spec (44100.0));
     mono.setEnabled (true);
     juce::AudioBuffer<float> one (1, 2000);
     one.copyFrom (0, 0, noise.data(), 2000);
-    mono.process (one);
+    test::process (mono, one);
     EXPECT_EQ (test::channel (one, 0), noise);
 }
 
@@ -96,8 +97,8 @@ TEST (PitchStereo, FiniteAndBlockSizeInvariantAtAllRates)
             s->setDepth (100.0f);
         }
         auto a = input, b = input;
-        whole.process (a);
-        processInBlocks (b, 1, [&] (auto& block) { pieces.process (block); });
+        test::process (whole, a);
+        processInBlocks (b, 1, [&] (auto& block) { test::process (pieces, block); });
         EXPECT_TRUE (test::allFinite (a)) << rate;
         EXPECT_EQ (maxAbsDifference (a, b), 0.0f) << rate;
     }

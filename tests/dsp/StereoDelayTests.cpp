@@ -1,4 +1,5 @@
 #include "dsp/StereoDelay.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ juce::AudioBuffer<float> renderDelay (StereoDelay& delay, juce::AudioBuffer<floa
     {
         const int n = std::min (blockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        delay.process (block);
+        test::process (delay, block);
     }
     return buffer;
 }
@@ -64,7 +65,7 @@ TEST (StereoDelayTests, EchoArrivesOneNoteLengthAtTheTempo)
     {
         SCOPED_TRACE (testing::Message() << row.bpm << " bpm, rate " << row.rateIndex);
         StereoDelay delay;
-        delay.prepare (fs);
+        delay.prepare (test::spec (fs));
         delay.setTempoSync (row.bpm, row.rateIndex);
         EXPECT_EQ (delay.getDelaySamples(), row.expectedSamples);
 
@@ -80,7 +81,7 @@ TEST (StereoDelayTests, EchoArrivesOneNoteLengthAtTheTempo)
 TEST (StereoDelayTests, SetDelayMsRoundsAndClamps)
 {
     StereoDelay delay;
-    delay.prepare (44100.0);
+    delay.prepare (test::spec (44100.0));
     struct Row
     {
         float ms;
@@ -98,7 +99,7 @@ TEST (StereoDelayTests, RepeatsFadeByFourTenthsAndDarken)
 {
     const int d = 4800;
     StereoDelay delay;
-    delay.prepare (fs);
+    delay.prepare (test::spec (fs));
     delay.setDelayMs (100.0f);
     delay.setPingPong (false);
     const auto out = renderDelay (delay, test::toStereo (test::impulse (5 * d, 0)));
@@ -123,7 +124,7 @@ TEST (StereoDelayTests, PingPongAlternatesSides)
 {
     const int d = 4800;
     StereoDelay delay;
-    delay.prepare (fs);
+    delay.prepare (test::spec (fs));
     delay.setDelayMs (100.0f);
     delay.setPingPong (true);
     const auto out = renderDelay (delay, test::toStereo (test::impulse (6 * d, 0)), 333);
@@ -144,7 +145,7 @@ TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
 {
     const auto input = test::toStereo (test::noise (30000, 0.5f, 9));
     StereoDelay whole;
-    whole.prepare (fs);
+    whole.prepare (test::spec (fs));
     whole.setDelayMs (123.4f);
     whole.setPingPong (true);
     const auto reference = renderDelay (whole, input, 30000);
@@ -153,7 +154,7 @@ TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
     {
         SCOPED_TRACE (blockSize);
         StereoDelay split;
-        split.prepare (fs);
+        split.prepare (test::spec (fs));
         split.setDelayMs (123.4f);
         split.setPingPong (true);
         const auto out = renderDelay (split, input, blockSize);
@@ -164,13 +165,13 @@ TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
 
     // A scratch buffer longer than the block: only the block's samples change.
     StereoDelay delay;
-    delay.prepare (fs);
+    delay.prepare (test::spec (fs));
     delay.setDelayMs (10.0f);
     auto scratch = test::toStereo (test::dc (256, 0.5f));
-    delay.process (scratch, 64);
+    test::process (delay, scratch, 0, 64);
     EXPECT_EQ (scratch.getSample (0, 63), 0.0f);
     EXPECT_EQ (scratch.getSample (0, 64), 0.5f);
-    delay.process (scratch, 0);
+    test::process (delay, scratch, 0, 0);
     EXPECT_EQ (scratch.getSample (1, 64), 0.5f);
 }
 
@@ -178,27 +179,27 @@ TEST (StereoDelayTests, OneChannelBufferAndUnusualStates)
 {
     // One channel: the input counts twice in the sum and the buffer ends with the right tap.
     StereoDelay delay;
-    delay.prepare (fs);
+    delay.prepare (test::spec (fs));
     delay.setDelayMs (10.0f);
     delay.setPingPong (true);
     juce::AudioBuffer<float> single (1, 2000);
     single.clear();
     single.setSample (0, 0, 0.5f);
-    delay.process (single);
+    test::process (delay, single);
     EXPECT_EQ (single.getSample (0, 480), 0.0f); // the left echo is overwritten by the right tap
     EXPECT_NEAR (single.getSample (0, 960), 0.4f * 0.5f * 0.418f, 0.01f); // first damped sample of the right repeat
 
     // Before prepare there are no lines: silence, not a crash.
     StereoDelay unprepared;
     auto buffer = test::toStereo (test::noise (128));
-    unprepared.process (buffer);
+    test::process (unprepared, buffer);
     EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
 
     // A long delay set at a high rate still fits after a prepare at a low rate.
     StereoDelay moved;
-    moved.prepare (192000.0);
+    moved.prepare (test::spec (192000.0));
     moved.setDelayMs (2400.0f);
-    moved.prepare (22050.0);
+    moved.prepare (test::spec (22050.0));
     EXPECT_LE (moved.getDelaySamples(), moved.getLineLength() - 2);
 }
 
@@ -208,7 +209,7 @@ TEST (StereoDelayTests, StaysFiniteAtEveryRate)
     {
         SCOPED_TRACE (rate);
         StereoDelay delay;
-        delay.prepare (rate);
+        delay.prepare (test::spec (rate));
         delay.setTempoSync (240.0f, 3);
         delay.setPingPong (true);
         const auto out = renderDelay (delay, test::toStereo (test::noise ((int)rate, 1.0f)), 441);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/VocalCompressor.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ struct Compressor
 
     Compressor (int curve, float macro, float colour, double sampleRate = rate)
     {
-        c.prepare (sampleRate);
+        c.prepare (test::spec (sampleRate));
         c.setCurve (curve);
         c.setMacro (macro);
         c.setColour (colour);
@@ -57,7 +58,7 @@ TEST (VocalCompressor, MacroPathPerCurve)
     for (const auto& k : cases)
     {
         VocalCompressor c;
-        c.prepare (rate);
+        c.prepare (test::spec (rate));
         c.setCurve (k.curve);
         c.updateMacroSettings (k.macro);
         EXPECT_NEAR (c.getThresholdDb(), k.thresholdDb, 1.0e-4f) << k.curve << " " << k.macro;

@@ -2,6 +2,7 @@
 
 #include "dsp/VoiceDoubler.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ enum class Preset
 
 void setUp (VoiceDoubler& doubler, Preset preset, double rate, float intensity, float mix)
 {
-    doubler.prepare (rate);
+    doubler.prepare (test::spec (rate));
     if (preset == Preset::twinVoice)
         doubler.configureTwinVoice();
     else
@@ -40,7 +41,7 @@ juce::AudioBuffer<float> runTone (VoiceDoubler& doubler, double rate, double sec
     juce::AudioBuffer<float> buffer (channels, (int)tone.size());
     for (int ch = 0; ch < channels; ++ch)
         buffer.copyFrom (ch, 0, tone.data(), (int)tone.size());
-    processInBlocks (buffer, blockSize, [&] (auto& block) { doubler.process (block); });
+    processInBlocks (buffer, blockSize, [&] (auto& block) { test::process (doubler, block); });
     return buffer;
 }
 
@@ -100,13 +101,13 @@ TEST (VoiceDoubler, IntensityZeroIsTheDryVoiceAndMixZeroLeavesTheBuffer)
         VoiceDoubler unshifted;
         setUp (unshifted, preset, 48000.0, 0.0f, 100.0f);
         auto a = input;
-        processInBlocks (a, 480, [&] (auto& block) { unshifted.process (block); });
+        processInBlocks (a, 480, [&] (auto& block) { test::process (unshifted, block); });
         EXPECT_LE (maxAbsDifference (a, input), 1.0e-6f);
 
         VoiceDoubler off;
         setUp (off, preset, 48000.0, 100.0f, 0.0f);
         auto b = input;
-        off.process (b);
+        test::process (off, b);
         EXPECT_EQ (maxAbsDifference (b, input), 0.0f);
     }
 }
@@ -158,7 +159,7 @@ TEST (VoiceDoubler, FiniteAtAllRates)
         VoiceDoubler doubler;
         setUp (doubler, Preset::wildMotion, rate, 100.0f, 100.0f);
         auto buffer = test::toStereo (test::noise ((int)(rate * 0.5), 1.0f));
-        processInBlocks (buffer, 1031, [&] (auto& block) { doubler.process (block); });
+        processInBlocks (buffer, 1031, [&] (auto& block) { test::process (doubler, block); });
         EXPECT_TRUE (test::allFinite (buffer)) << rate;
         EXPECT_GT (test::rmsDb (test::channel (buffer, 0), (int)(rate * 0.25)), -20.0f) << rate;
     }
@@ -177,8 +178,8 @@ TEST (VoiceDoubler, NaNSettingsAreIgnored)
 
         auto a = test::toStereo (test::noise (9600, 0.5f, 3));
         auto b = a;
-        good.process (a);
-        bad.process (b);
+        test::process (good, a);
+        test::process (bad, b);
         EXPECT_TRUE (test::allFinite (b));
         EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
     }

@@ -2,6 +2,7 @@
 
 #include "dsp/VoiceFilter.h"
 #include "dsp/TextureTestHelpers.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ enum class Preset
 // A Stage instance as the processor sets it up: prepared, preset loaded, switched on.
 void setUp (VoiceFilter& filter, Preset preset, double rate, float mixPercent = 100.0f)
 {
-    filter.prepare (rate);
+    filter.prepare (test::spec (rate));
     if (preset == Preset::telephone)
         filter.loadTelephonePreset();
     else
@@ -34,7 +35,7 @@ float gainAtDb (Preset preset, double rate, double hz, float amplitude)
     setUp (filter, preset, rate);
     const int length = (int)rate / 2;
     auto buffer = test::toStereo (test::sine (hz, rate, length, amplitude));
-    processInBlocks (buffer, 333, [&] (auto& block) { filter.process (block); });
+    processInBlocks (buffer, 333, [&] (auto& block) { test::process (filter, block); });
     return test::levelAtDb (test::channel (buffer, 1), hz, rate, length / 2) - 20.0f * std::log10 (amplitude);
 }
 } // namespace
@@ -73,7 +74,7 @@ TEST (VoiceFilter, MegaphoneDriveSaturatesLoudVoiceBelowFullScale)
     VoiceFilter filter;
     setUp (filter, Preset::megaphone, 44100.0);
     auto buffer = test::toStereo (test::sine (1800.0, 44100.0, 22050, 0.9f));
-    filter.process (buffer);
+    test::process (filter, buffer);
     EXPECT_LE (test::peakDb (test::channel (buffer, 0)), 0.001f);
     // Odd harmonics show the symmetric clipping.
     const auto out = test::channel (buffer, 0, 11025);
@@ -92,21 +93,21 @@ TEST (VoiceFilter, DisabledOrDryOrExtraChannelsPassUntouched)
         setUp (filter, Preset::telephone, 48000.0);
         filter.setEnabled (false);
         auto buffer = input;
-        filter.process (buffer);
+        test::process (filter, buffer);
         EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
     }
     {
         VoiceFilter filter;
         setUp (filter, Preset::megaphone, 48000.0, 0.0f);
         auto buffer = input;
-        filter.process (buffer);
+        test::process (filter, buffer);
         EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
     }
     {
         VoiceFilter filter;
         setUp (filter, Preset::megaphone, 48000.0);
         auto buffer = input;
-        filter.process (buffer);
+        test::process (filter, buffer);
         EXPECT_GT (test::rmsDb (test::channel (buffer, 0)) - test::rmsDb (noise), 1.0f);
         EXPECT_EQ (test::channel (buffer, 2), noise);
     }
@@ -124,8 +125,8 @@ TEST (VoiceFilter, BlockSizeInvariantAndFiniteAtAllRates)
             whole.setIntensity (100.0f);
             pieces.setIntensity (100.0f);
             auto a = input, b = input;
-            whole.process (a);
-            processInBlocks (b, 41, [&] (auto& block) { pieces.process (block); });
+            test::process (whole, a);
+            processInBlocks (b, 41, [&] (auto& block) { test::process (pieces, block); });
             SCOPED_TRACE ("rate " + std::to_string (rate));
             EXPECT_TRUE (test::allFinite (a));
             EXPECT_LE (maxAbsDifference (a, b), 1.0e-6f);

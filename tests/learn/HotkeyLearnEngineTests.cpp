@@ -244,3 +244,35 @@ TEST_F (HotkeyLearnTest, BindingFileRoundTripAndBadInputs)
         }
     }
 }
+
+TEST_F (HotkeyLearnTest, LoadedBindingsDriveTheirParametersAndUnknownNamesAreHarmless)
+{
+    const auto load = [this] (const char* text)
+    {
+        HotkeyLearnEngine::getBindingsFile().getParentDirectory().createDirectory();
+        HotkeyLearnEngine::getBindingsFile().replaceWithText (text);
+        engine->loadBindings();
+    };
+    const auto gain = [this] { return processor.getValueTreeState().getRawParameterValue ("control_gain_db")->load(); };
+
+    load (R"([{"type": "parameter", "keyCode": 109, "paramID": "global_voice_mute"},
+              {"type": "parameter", "keyCode": 117, "paramID": "no_such_param"}])");
+    const auto gainBefore = gain();
+    EXPECT_TRUE (engine->handleKeyPress (key ('m'), processor.getValueTreeState()));
+    EXPECT_FLOAT_EQ (mute(), 1.0f);
+    EXPECT_TRUE (engine->handleKeyPress (key ('u'), processor.getValueTreeState())); // handled, changes nothing
+    EXPECT_FLOAT_EQ (mute(), 1.0f);
+    EXPECT_FLOAT_EQ (gain(), gainBefore);
+
+    // A reloaded list is resolved afresh: 'm' now names nothing the tree knows.
+    load (R"([{"type": "parameter", "keyCode": 109, "paramID": "no_such_param"}])");
+    EXPECT_TRUE (engine->handleKeyPress (key ('m'), processor.getValueTreeState()));
+    EXPECT_FLOAT_EQ (mute(), 1.0f);
+
+    // Given another processor's tree, the key drives that tree's parameter.
+    load (R"([{"type": "parameter", "keyCode": 109, "paramID": "global_voice_mute"}])");
+    MivoraAudioProcessor other;
+    engine->handleKeyPress (key ('m'), other.getValueTreeState());
+    EXPECT_FLOAT_EQ (other.getValueTreeState().getRawParameterValue ("global_voice_mute")->load(), 1.0f);
+    EXPECT_FLOAT_EQ (mute(), 1.0f);
+}

@@ -401,3 +401,44 @@ TEST_F (MidiLearnTest, AudioThreadLearnsAndDispatchesWhileTheInterfaceRearmsAndC
     for (const auto& [target, count] : perTarget)
         EXPECT_EQ (count, 1) << target;
 }
+
+// Bindings keep the parameter they were resolved to; that must follow reloads, clears and the
+// tree the engine is given.
+TEST_F (MidiLearnTest, ResolvedParametersFollowReloadsClearsAndTheTree)
+{
+    writeBindingsText (R"([
+        {"type": "parameter", "channel": 1, "ccOrNote": 7, "paramID": "control_gain_db"},
+        {"type": "parameter", "channel": 1, "ccOrNote": 7, "paramID": "no_such_param"},
+        {"type": "parameter", "channel": 1, "ccOrNote": 8, "paramID": "global_output_gain_db"}
+    ])");
+    MidiLearnEngine engine;
+    using M = juce::MidiMessage;
+
+    engine.processMidi (bufferOf ({M::controllerEvent (1, 7, 127)}), processor.getValueTreeState());
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
+
+    // Records behind a removed one move; each still drives its own parameter.
+    engine.clearParameterBinding ("control_gain_db");
+    engine.processMidi (bufferOf ({M::controllerEvent (1, 7, 0), M::controllerEvent (1, 8, 0)}), processor.getValueTreeState());
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
+
+    // A reloaded list is resolved afresh: controller 8 now drives the mute.
+    writeBindingsText (R"([{"type": "parameter", "channel": 1, "isNoteOn": false, "ccOrNote": 8,
+                            "paramID": "global_voice_mute"}])");
+    engine.loadBindings();
+    engine.processMidi (bufferOf ({M::controllerEvent (1, 8, 127)}), processor.getValueTreeState());
+    EXPECT_FLOAT_EQ (valueOf (processor, "global_voice_mute"), 1.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
+
+    // Given another processor's tree, the engine drives that tree's parameters, learned ones included.
+    MivoraAudioProcessor other;
+    engine.startLearningParameter ("control_gain_db");
+    engine.processMidi (
+        bufferOf ({M::controllerEvent (2, 9, 0), M::controllerEvent (2, 9, 0), M::controllerEvent (1, 8, 0)}),
+        other.getValueTreeState());
+    EXPECT_FLOAT_EQ (valueOf (other, "control_gain_db"), -24.0f);
+    EXPECT_FLOAT_EQ (valueOf (other, "global_voice_mute"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
+    EXPECT_FLOAT_EQ (valueOf (processor, "global_voice_mute"), 1.0f);
+}

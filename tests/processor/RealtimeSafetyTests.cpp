@@ -105,6 +105,17 @@ std::vector<Case> matrix()
         cases.push_back ({"eq curve", false, 44100.0, 0, {{"character_eq_curve", (float)curve}}});
     return cases;
 }
+
+// Gains and mixes that glide when moved while audio runs.
+const Settings movedKnobs{
+    {"power_amount", 20},
+    {"power_gain_db", -9},
+    {"motion_amount", 90},
+    {"character_air_gain", 20},
+    {"instrument_volume", -12},
+    {"instrument_reverb_mix", 30},
+    {"instrument_preamp_level", -6},
+};
 } // namespace
 
 // A short stereo WAV for the pads, written into the test's HOME.
@@ -162,6 +173,10 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         int blockIndex = 0;
         for (int n : {maxBlock, maxBlock, 1, 77, 0, maxBlock, 333})
         {
+            // Knobs move between blocks, so the gains and mixes glide under the guard.
+            if (blockIndex == 1)
+                for (const auto& [id, value] : movedKnobs)
+                    test::setParam (*p, id, value);
             // Switches flip while running: the gate mode (a latency change at 48 kHz), a module
             // whose latency counts, and modules whose switches fade.
             if (blockIndex == 1 || blockIndex == 5)
@@ -169,6 +184,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                                        "stage_chipmunk_on", "stage_spooky_on", "atmosphere_reverb_on"})
                     test::setParam (*p, id, *p->getValueTreeState().getRawParameterValue (id) > 0.5f ? 0.0f : 1.0f);
             ++blockIndex;
+
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, voice.data(), n);
@@ -218,11 +234,30 @@ TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
 TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
 {
     test::CleanUserFolder clean;
+    auto file = MidiLearnEngine::getBindingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (R"([{"type": "parameter", "channel": 1, "ccOrNote": 22, "paramID": "no_such_param"},
+                              {"type": "parameter", "channel": 1, "ccOrNote": 23, "paramID": "motion_intensity"}])");
     MivoraAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     juce::MidiBuffer midi;
+
+    // The first event after loading looks the loaded bindings' parameters up.
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 64), 0);
+    {
+        RealtimeGuard guard;
+        p.processBlock (block, midi);
+        EXPECT_EQ (guard.allocations(), 0);
+        EXPECT_EQ (guard.locks(), 0);
+    }
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), 0);
+    p.processBlock (block, midi);
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("motion_intensity")->load(), 100.0f);
+
+    midi.clear();
     p.getMidiLearn().startLearningParameter ("motion_intensity");
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 64), 0);
     p.processBlock (block, midi);

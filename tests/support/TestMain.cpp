@@ -12,15 +12,18 @@
 // looks up (without creating them) when it starts do not exist yet; a desktop always has them.
 static void internWindowManagerAtoms()
 {
+    // Kept open for the whole run: the server would reset, forgetting the atoms, when its last
+    // client leaves. Held here so the connection stays reachable rather than leaked.
+    static Display* keptOpen = nullptr;
+
     if (std::getenv ("DISPLAY") == nullptr)
         return;
-    if (auto* display = XOpenDisplay (nullptr))
+    if ((keptOpen = XOpenDisplay (nullptr)) != nullptr)
     {
         for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-            XInternAtom (display, name, False);
-        // Kept open: the server would reset, forgetting the atoms, when its last client leaves.
-        XSync (display, False);
+            XInternAtom (keptOpen, name, False);
+        XSync (keptOpen, False);
     }
 }
 

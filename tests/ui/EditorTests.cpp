@@ -1,28 +1,431 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 
-#include "processor/MivoraAudioProcessor.h"
-#include "support/TestSupport.h"
+#include "learn/HotkeyLearnEngine.h"
+#include "support/LocalUpdateService.h"
+#include "ui/EditorTestSupport.h"
+#include "ui/XInputDriver.h"
 
-// Needs a display: `make test` runs the suite under a virtual X server.
-TEST (Editor, OpensAtItsFixedSizeInARealWindow)
+using juce::Rectangle;
+using uitest::argb;
+
+namespace
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "no display; run the suite through make test";
+bool waitFor (const std::function<bool()>& condition, int milliseconds = 1500)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (!condition() && juce::Time::getMillisecondCounter() < end)
+        uitest::runMessageLoop (10);
+    return condition();
+}
 
+// Records when the keyboard focus arrives at a component: parallel tests share the display's
+// input focus, so it may not stay there long.
+struct FocusArrivals final : juce::FocusChangeListener
+{
+    explicit FocusArrivals (juce::Component& c) : watched (c)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+    ~FocusArrivals() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused == &watched)
+            ++count;
+    }
+    juce::Component& watched;
+    int count = 0;
+};
+} // namespace
+
+TEST (Editor, FixedSizeThatAHostCannotChange)
+{
     test::CleanUserFolder clean;
     MivoraAudioProcessor p;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 660);
-    EXPECT_FALSE (editor->isResizable());
+    uitest::OpenEditor open (p);
+    auto& editor = *open.editor;
+    EXPECT_EQ (editor.getBounds(), Rectangle<int> (0, 0, 1200, 660));
+    EXPECT_FALSE (editor.isResizable());
+    EXPECT_EQ (open.view().getBounds(), Rectangle<int> (0, 0, 1200, 660));
 
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_NE (editor->getPeer(), nullptr);
-    const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
-    EXPECT_EQ (snapshot.getWidth(), 1200);
-    editor->removeFromDesktop();
+    editor.setSize (800, 500);
+    EXPECT_EQ (editor.getWidth(), 1200);
+    EXPECT_EQ (editor.getHeight(), 660);
+    editor.setBounds (0, 0, 1400, 900);
+    EXPECT_EQ (editor.getLocalBounds(), Rectangle<int> (0, 0, 1200, 660));
+    EXPECT_EQ (open.view().getBounds(), Rectangle<int> (0, 0, 1200, 660));
+
+    // Nothing bound, nothing learning: a key is not ours.
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('q')));
+    EXPECT_FALSE (editor.keyStateChanged (true));
+}
+
+// The margin shows the theme's background colour, or its picture stretched to the whole editor.
+TEST (Editor, BackgroundPerTheme)
+{
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    for (int theme = 0; theme < numThemes; ++theme)
+    {
+        SCOPED_TRACE (getThemeName (theme));
+        uitest::ScopedTheme scoped (theme);
+        const auto image = uitest::paint (*open.editor);
+        const auto picture = getEditorSizedThemeBackgroundImage (theme);
+        const bool hasPicture = theme == 4 || theme >= 6;
+        ASSERT_EQ (picture.isValid(), hasPicture);
+        for (const auto& at : {juce::Point<int> (5, 5), juce::Point<int> (1194, 654), juce::Point<int> (600, 50)})
+        {
+            const auto expected =
+                hasPicture ? picture.getPixelAt (at.x, at.y).getARGB() : getTheme (theme).background.getARGB();
+            EXPECT_TRUE (uitest::closeTo (argb (image, at.x, at.y), expected)) << at.toString();
+        }
+    }
+}
+
+// A theme chosen anywhere reaches every open editor of the process and the views inside them.
+TEST (Editor, ThemeChangeReachesEveryOpenEditor)
+{
+    test::CleanUserFolder clean;
+    uitest::ScopedTheme restore (getCurrentThemeIndex());
+    setCurrentTheme (0);
+    MivoraAudioProcessor first, second;
+    uitest::OpenEditor a (first), b (second);
+
+    for (int theme : {5, 3})
+    {
+        setCurrentTheme (theme);
+        uitest::runMessageLoop (30);
+        const auto& t = getTheme (theme);
+        for (auto* open : {&a, &b})
+        {
+            auto& frame = open->view().characterFrame;
+            EXPECT_EQ (open->editor->findColour (juce::TextButton::buttonOnColourId), t.buttonOn) << theme;
+            EXPECT_EQ (frame.titleLabel.findColour (juce::Label::textColourId), t.text);
+            EXPECT_EQ (frame.kindLabel.findColour (juce::Label::textColourId), t.textSecondary);
+            EXPECT_EQ (frame.presetSelector.findColour (juce::ComboBox::textColourId), t.comboText);
+            EXPECT_EQ (argb (uitest::paint (*open->editor), 5, 5), t.background.getARGB());
+        }
+    }
+}
+
+// Without any click the editor takes the keyboard once it is on screen; a hotkey learned from
+// MUTE's menu then works at once.
+TEST (Editor, KeyboardWithoutAClickAndHotkeyLearnedFromMute)
+{
+    UI_NEEDS_DISPLAY();
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    FocusArrivals arrivals (*open.editor);
+    EXPECT_EQ (arrivals.count, 0) << "nothing to focus before the editor is on screen";
+
+    open.putOnDesktop ({-3000, -3000});
+    EXPECT_TRUE (waitFor ([&] { return arrivals.count > 0; }));
+
+    open.click ({1163, 620}, juce::ModifierKeys::rightButtonModifier);
+    auto* popup = uitest::findOpenRightClickPopup();
+    ASSERT_NE (popup, nullptr);
+    const int before = arrivals.count;
+    popup->hotkeyButton.triggerClick();
+    EXPECT_TRUE (waitFor ([&] { return arrivals.count > before; })) << "the keyboard comes back to the editor";
+    EXPECT_TRUE (p.getHotkeys().isLearning());
+    EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+
+    auto* peer = open.editor->getPeer();
+    const juce::KeyPress key ('m', juce::ModifierKeys::ctrlModifier, 'm');
+    EXPECT_TRUE (peer->handleKeyPress (key)) << "learned";
+    EXPECT_FLOAT_EQ (open.value ("global_voice_mute"), 0.0f);
+    EXPECT_TRUE (peer->handleKeyPress (key));
+    EXPECT_FLOAT_EQ (open.value ("global_voice_mute"), 1.0f);
+    EXPECT_TRUE (open.view().bottomBar.muteButton.getToggleState());
+}
+
+// Nothing inside the editor takes the keyboard from it: a click on a button or selector would
+// otherwise swallow Return and the learned keys.
+TEST (Editor, NoControlTakesTheKeyboard)
+{
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    EXPECT_TRUE (open.editor->getWantsKeyboardFocus());
+
+    int controls = 0;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr)
+                ++controls;
+            EXPECT_FALSE (child->getWantsKeyboardFocus() && child->getMouseClickGrabsKeyboardFocus())
+                << child->getName() << " in " << parent.getName();
+            walk (*child);
+        }
+    };
+    open.view().setStageShown (true);
+    walk (*open.editor);
+    EXPECT_GT (controls, 20);
+}
+
+// What the editor opened closes with it, before the things it refers to go.
+TEST (Editor, OpenMenusCloseWithTheEditor)
+{
+    UI_NEEDS_DISPLAY();
+    test::CleanUserFolder clean;
+    MivoraAudioProcessor p;
+    {
+        uitest::OpenEditor open (p);
+        open.putOnDesktop ({-3000, -3000});
+        open.click ({221, 96}, juce::ModifierKeys::rightButtonModifier);
+        ASSERT_NE (uitest::findOpenRightClickPopup(), nullptr);
+    }
+    EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+    uitest::runMessageLoop (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+// The real editor in a real window, clicked with real X events and read back from the server.
+TEST (EditorEndToEnd, ClicksThroughTheDisplay)
+{
+    UI_NEEDS_DISPLAY();
+    uitest::XInputDriver x;
+    if (!x.isAvailable())
+        GTEST_SKIP() << "no XTest on this display";
+
+    test::CleanUserFolder clean;
+    uitest::ScopedTheme theme (0);
+    MivoraAudioProcessor p;
+    uitest::OpenEditor open (p);
+    auto& editor = *open.editor;
+    open.putOnDesktop ({380, 320});
+    const auto window = (unsigned long)(juce::pointer_sized_uint)editor.getWindowHandle();
+    uitest::runMessageLoop (300);
+
+    // Parallel tests open windows on the same display: click only when ours is the one hit.
+    const auto clickAt = [&] (juce::Point<int> local, const std::function<bool()>& done, int button = 1)
+    {
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            const auto screen = editor.localPointToGlobal (local);
+            if (!x.isTopmostAt (window, screen.x, screen.y))
+            {
+                x.raise (window);
+                uitest::runMessageLoop (40);
+                continue;
+            }
+            x.click (screen.x, screen.y, button);
+            return waitFor (done);
+        }
+        return false;
+    };
+    const auto pixelAt = [&] (juce::Point<int> local)
+    {
+        uitest::runMessageLoop (200);
+        return x.pixel (window, local.x, local.y);
+    };
+
+    EXPECT_EQ (pixelAt ({5, 5}), 0x0D0E12u) << "the margin in the theme's background";
+    EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u) << "the Character frame's panel";
+
+    EXPECT_TRUE (clickAt ({1163, 620}, [&] { return open.value ("global_voice_mute") == 1.0f; })) << "MUTE";
+    EXPECT_TRUE (clickAt ({221, 96}, [&] { return open.value ("control_active") == 0.0f; })) << "Control power";
+    EXPECT_EQ (pixelAt ({1141, 620}), 0xFF0000u) << "MUTE's red face, the pointer gone";
+
+    auto& selector = open.view().controlFrame.presetSelector;
+    EXPECT_TRUE (clickAt ({222, 141}, [&] { return open.value ("control_compressor_curve") == 1.0f; })) << ">";
+    EXPECT_EQ (selector.getText(), "Snap");
+    EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
+    EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
+
+    // The module panels: a mode pair, and the right click on the gate slider that moves nothing but
+    // opens the menu, whose RESET on the colour box gives the clean setting, not the default.
+    EXPECT_TRUE (clickAt ({886, 370}, [&] { return open.value ("power_post_atmosphere") == 1.0f; }))
+        << "Post atmosphere";
+    EXPECT_TRUE (clickAt ({782, 370}, [&] { return open.value ("power_post_atmosphere") == 0.0f; }))
+        << "Pre atmosphere";
+    const float gateBefore = open.value ("control_gate_amount");
+    const auto rightClickAt = [&] (juce::Point<int> local)
+    {
+        return clickAt (
+            local, [] { return uitest::findOpenRightClickPopup() != nullptr; }, 3);
+    };
+    EXPECT_TRUE (rightClickAt ({43, 300})) << "gate slider menu";
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (open.value ("control_gate_amount"), gateBefore) << "a right press does not move the gate";
+    open.view().closePopups();
+    EXPECT_EQ (open.value ("control_color_amount"), 100.0f);
+    ASSERT_TRUE (rightClickAt ({149, 346})) << "colour box menu";
+    auto& reset = uitest::findOpenRightClickPopup()->resetButton;
+    const auto resetAt = reset.getScreenBounds().getCentre();
+    const auto popupWindow = (unsigned long)(juce::pointer_sized_uint)reset.getTopLevelComponent()->getWindowHandle();
+    for (int attempt = 0; attempt < 50 && !x.isTopmostAt (popupWindow, resetAt.x, resetAt.y); ++attempt)
+    {
+        x.raise (popupWindow);
+        uitest::runMessageLoop (40);
+    }
+    x.click (resetAt.x, resetAt.y);
+    EXPECT_TRUE (waitFor ([&] { return open.value ("control_color_amount") == 0.0f; })) << "RESET on Color";
+    EXPECT_EQ (open.view().controlPanel.colorBox.getDisplayText(), "0%");
+
+    EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
+    EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
+    // Between the instrument and vocal effects frames.
+    const juce::Point<int> stageGap (482, 300);
+    EXPECT_EQ (pixelAt (stageGap), 0x0D0E12u) << "the stage fills its area";
+
+    // The stage's own controls: an effect toggle, a pad, its options and the instrument's power menu.
+    auto& stage = open.view().stageView;
+    const auto centreIn = [&] (juce::Component& c)
+    { return editor.getLocalPoint (&c, c.getLocalBounds().getCentre()); };
+    auto& chipmunk = *stage.vocalEffectsContent.effectButtons[4];
+    EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 1.0f; })) << "Chipmunk";
+    // A click on the bare stage takes the pointer off the button, so its face is not highlighted.
+    EXPECT_TRUE (clickAt (stageGap, [] { return true; }));
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&chipmunk, juce::Point<int> (6, chipmunk.getHeight() - 4))), 0x1D9E75u);
+    EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 0.0f; }));
+
+    const auto wav = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Horn.wav");
+    {
+        juce::AudioBuffer<float> data (1, 44100);
+        data.clear();
+        juce::WavAudioFormat format;
+        auto stream = wav.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    }
+    p.prepareToPlay (44100.0, 512);
+    ASSERT_TRUE (p.getSoundboard().loadPadFile (0, wav));
+    auto& pad = stage.getPad (0);
+    EXPECT_TRUE (waitFor ([&] { return pad.getDisplayName() == "Horn"; }));
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
+               getTheme (0).panel.getARGB() & 0xFFFFFFu);
+    const auto playing = [&]
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        block.clear();
+        p.processBlock (block, midi);
+        return pad.isPlaying();
+    };
+    EXPECT_TRUE (clickAt (centreIn (pad), playing)) << "a loaded ONE SHOT pad";
+    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
+               getTheme (0).accent.getARGB() & 0xFFFFFFu);
+    wav.deleteFile();
+
+    const auto pad6 = editor.localPointToGlobal (centreIn (stage.getPad (5)));
+    x.click (pad6.x, pad6.y, 3);
+    EXPECT_TRUE (waitFor ([&] { return stage.getOpenPadOptions() != nullptr; })) << "pad 6's options";
+    if (auto* options = stage.getOpenPadOptions())
+    {
+        EXPECT_EQ (options->titleLabel.getText(), "Pad 6 (empty)");
+        stage.closePopups();
+    }
+
+    auto& power = stage.instrumentFrame.bypassButton;
+    EXPECT_FALSE (power.getToggleState());
+    const auto powerAt = editor.localPointToGlobal (centreIn (power));
+    x.click (powerAt.x, powerAt.y, 3);
+    EXPECT_TRUE (waitFor ([&] { return uitest::findOpenRightClickPopup() != nullptr; })) << "instrument power menu";
+    if (auto* popup = uitest::findOpenRightClickPopup())
+    {
+        const auto powerReset = popup->resetButton.getScreenBounds().getCentre();
+        x.click (powerReset.x, powerReset.y);
+        EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_on") == 1.0f; })) << "RESET turns it on";
+    }
+
+    EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
+    EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);
+}
+
+// Each editor shows the notice once, closes it when it goes, and a new editor shows it again.
+TEST (Editor, UpdateNoticeOncePerEditorAndClosedWithIt)
+{
+    UI_NEEDS_DISPLAY();
+    test::CleanUserFolder clean;
+    test::LocalUpdateService service (200, test::LocalUpdateService::reply ("1.2.0", "Notes"));
+    test::ScopedUpdateServiceAddress address (service.baseAddress());
+    MivoraAudioProcessor p;
+    ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
+
+    for (int editorNumber = 0; editorNumber < 2; ++editorNumber)
+    {
+        juce::Component::SafePointer<juce::Component> dialog;
+        {
+            uitest::OpenEditor open (p);
+            auto& notice = open.editor->getUpdateNotice();
+            ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; })) << editorNumber;
+            dialog = notice.getDialog();
+            dialog->setTopLeftPosition (-3000, -3000); // out of the way of parallel tests' windows
+            EXPECT_EQ (dialog->getName(), "Update Available");
+            EXPECT_TRUE (dialog->isCurrentlyModal());
+            uitest::runMessageLoop (600);
+            EXPECT_EQ (notice.getDialog(), dialog.getComponent()) << "shown once, not again on later polls";
+        }
+        EXPECT_EQ (dialog, nullptr) << "closed with its editor";
+        uitest::runMessageLoop (50);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+}
+
+TEST (Editor, NoUpdateNoticeForAnEqualVersionOrAFailedCheck)
+{
+    test::CleanUserFolder clean;
+    for (const int status : {200, 404})
+    {
+        test::LocalUpdateService service (status, test::LocalUpdateService::reply ("1.0.0"));
+        test::ScopedUpdateServiceAddress address (service.baseAddress());
+        MivoraAudioProcessor p;
+        ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
+        uitest::OpenEditor open (p);
+        uitest::runMessageLoop (600);
+        EXPECT_EQ (open.editor->getUpdateNotice().getDialog(), nullptr) << status;
+    }
+}
+
+// The notice on the display, answered "Not Now" with a real click: it goes and nothing is opened.
+TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
+{
+    UI_NEEDS_DISPLAY();
+    uitest::XInputDriver x;
+    if (!x.isAvailable())
+        GTEST_SKIP() << "no XTest on this display";
+
+    test::CleanUserFolder clean;
+    test::LocalUpdateService service (200, test::LocalUpdateService::reply ("1.2.0"));
+    test::ScopedUpdateServiceAddress address (service.baseAddress());
+    MivoraAudioProcessor p;
+    ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
+    uitest::OpenEditor open (p);
+    // Mostly off the screen, so the dialog centred on it lands in the top-left corner, away from
+    // where the other end-to-end test reads and clicks.
+    open.putOnDesktop ({-800, -300});
+    auto& notice = open.editor->getUpdateNotice();
+    ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; }));
+    auto& dialog = *notice.getDialog();
+    uitest::runMessageLoop (300);
+
+    juce::TextButton* notNow = nullptr;
+    for (auto* child : dialog.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == "Not Now")
+            notNow = button;
+    ASSERT_NE (notNow, nullptr);
+
+    const auto window = (unsigned long)(juce::pointer_sized_uint)dialog.getWindowHandle();
+    const auto screen = notNow->getScreenBounds().getCentre();
+    bool clicked = false;
+    for (int attempt = 0; attempt < 50 && !clicked; ++attempt)
+    {
+        if (!x.isTopmostAt (window, screen.x, screen.y))
+        {
+            x.raise (window);
+            uitest::runMessageLoop (40);
+            continue;
+        }
+        x.click (screen.x, screen.y);
+        clicked = waitFor ([&] { return notice.getDialog() == nullptr; });
+    }
+    EXPECT_TRUE (clicked);
 }

@@ -1,16 +1,123 @@
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
+#include "core/UpdateChecker.h"
+#include "learn/HotkeyLearnEngine.h"
+#include "ui/toolkit/Theme.h"
+
 MivoraAudioProcessorEditor::MivoraAudioProcessorEditor (juce::AudioProcessor& p, EditorContext& c)
-    : juce::AudioProcessorEditor (p), context (c)
+    : juce::AudioProcessorEditor (p), context (c),
+      mainView (
+          c, [&c] { return c.getInputLevelDb(); }, [&c] { return c.getOutputLevelDb(); }),
+      updateNotice (c.getUpdateChecker(), *this)
 {
-    setResizable (false, false);
-    setSize (1200, 660);
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (mainView);
+    mainView.setFocusReturnTarget (this);
+    getThemeChangeBroadcaster().addChangeListener (this);
+
     setWantsKeyboardFocus (true);
+    setResizable (false, false);
+    setSize (editorWidth, editorHeight);
+    repaint();
+    startTimer (250);
 }
 
-MivoraAudioProcessorEditor::~MivoraAudioProcessorEditor() = default;
+MivoraAudioProcessorEditor::~MivoraAudioProcessorEditor()
+{
+    // What the editor opened refers to it, its look-and-feel and the processor: closed first.
+    mainView.closePopups();
+    desktopWindows.closeAll();
+    updateNotice.close();
+    showingWatcher.stopTimer();
+
+    getThemeChangeBroadcaster().removeChangeListener (this);
+    setLookAndFeel (nullptr);
+}
 
 void MivoraAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0d0e12));
+    const int themeIndex = getCurrentThemeIndex();
+    g.fillAll (getTheme (themeIndex).background);
+
+    // At the editor's own size the pre-scaled copy draws without resampling on every repaint.
+    if (getWidth() == editorWidth && getHeight() == editorHeight)
+    {
+        const auto scaled = getEditorSizedThemeBackgroundImage (themeIndex);
+        if (scaled.isValid())
+        {
+            g.drawImageAt (scaled, 0, 0);
+            return;
+        }
+    }
+
+    const auto picture = getThemeBackgroundImage (themeIndex);
+    if (picture.isValid())
+        g.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+}
+
+bool MivoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    return context.getHotkeys().handleKeyPress (key, context.getValueTreeState());
+}
+
+bool MivoraAudioProcessorEditor::keyStateChanged (bool)
+{
+    context.getHotkeys().handleKeyStateChange();
+    return false;
+}
+
+void MivoraAudioProcessorEditor::resized()
+{
+    // A host's resize request does not change the editor.
+    if (getWidth() != editorWidth || getHeight() != editorHeight)
+    {
+        setSize (editorWidth, editorHeight);
+        return;
+    }
+    mainView.setBounds (getLocalBounds());
+}
+
+void MivoraAudioProcessorEditor::visibilityChanged()
+{
+    watchForShowing();
+}
+
+void MivoraAudioProcessorEditor::parentHierarchyChanged()
+{
+    watchForShowing();
+}
+
+void MivoraAudioProcessorEditor::watchForShowing()
+{
+    if (focusTaken || !isVisible())
+        return;
+    showingWatcher.triesLeft = 100;
+    showingWatcher.startTimer (50);
+    showingWatcher.timerCallback();
+}
+
+void MivoraAudioProcessorEditor::ShowingWatcher::timerCallback()
+{
+    if (editor.isShowing())
+    {
+        editor.mainView.announceFirstRunToHost();
+        editor.grabKeyboardFocus();
+    }
+    if (editor.hasKeyboardFocus (true))
+        editor.focusTaken = true;
+    if (editor.focusTaken || --triesLeft <= 0)
+        stopTimer();
+}
+
+void MivoraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    lookAndFeel.applyThemeColours();
+    repaint();
+}
+
+void MivoraAudioProcessorEditor::timerCallback()
+{
+    // Once the check has finished the notice has had its one chance to show.
+    if (updateNotice.poll())
+        stopTimer();
 }

@@ -1,0 +1,12 @@
+# The interface reaches the processor only through its context: no file under src/ui includes
+# the processor's header. A test, so a stray include fails `make test`; a second test feeds the
+# check a folder with such an include and expects it to fail.
+set(_check "${CMAKE_SOURCE_DIR}/cmake/CheckUiIncludes.cmake")
+add_test(NAME UiDoesNotIncludeTheProcessor
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}" -P "${_check}")
+
+set(_stray "${CMAKE_BINARY_DIR}/ui-include-check")
+file(WRITE "${_stray}/src/ui/views/Stray.cpp" "#include \"ui/views/Stray.h\"\n#  include \"processor/MivoraAudioProcessor.h\"\n")
+add_test(NAME UiIncludeCheckCatchesTheProcessorHeader
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${_stray}" -P "${_check}")
+set_tests_properties(UiIncludeCheckCatchesTheProcessorHeader PROPERTIES WILL_FAIL TRUE)

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the tests in Debug under AddressSanitizer and UndefinedBehaviorSanitizer, in their own
+# folder, and runs them. Memory errors, leaks, undefined behaviour, failed assertions and the
+# framework's leak reports all fail the run.
+# Usage: run-sanitized-tests.sh [build folder, default build-asan]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${1:-build-asan}"
+
+if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIVORA_SANITIZERS=address,undefined
+fi
+cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
+
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+# Undefined behaviour stops the test; the suppressions name third-party code only.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizer-suppressions/ubsan.supp"
+
+# Left out here only, each with its reason:
+# - PluginHost.ProcessesAudioThroughTheHost: the loaded bundle's framework copy answers a latency change from its own message thread, which the framework's VST3 host asserts against in Debug.
+excluded='^PluginHost\.ProcessesAudioThroughTheHost$'
+
+exec bash "$root/scripts/run-tests.sh" "$build_dir" -E "$excluded"

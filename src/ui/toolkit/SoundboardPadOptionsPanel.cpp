@@ -1,0 +1,332 @@
+#include "ui/toolkit/SoundboardPadOptionsPanel.h"
+
+#include "learn/HotkeyLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
+#include "soundboard/PadPlaybackMode.h"
+#include "soundboard/RetriggerBehaviour.h"
+#include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/InterfaceButtons.h"
+#include "ui/toolkit/Theme.h"
+
+namespace
+{
+constexpr int modeGroup = 1;
+constexpr int retriggerGroup = 2;
+
+void setUpLabel (juce::Label& label, const juce::String& text, float height, bool bold,
+                 juce::Justification justification = juce::Justification::centredLeft)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
+    label.setJustificationType (justification);
+}
+
+juce::String orNotBound (const juce::String& text)
+{
+    return text.isNotEmpty() ? text : juce::String ("Not bound");
+}
+} // namespace
+
+SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
+{
+    setUpLabel (titleLabel, {}, 13.0f, true);
+    addAndMakeVisible (titleLabel);
+    setUpLabel (playbackHeading, "PLAYBACK", 10.0f, true);
+    addAndMakeVisible (playbackHeading);
+
+    const auto modeNames = PadPlaybackMode::getLabels();
+    for (int i = 0; i < modeNames.size(); ++i)
+    {
+        auto* button = modeButtons.add (new juce::TextButton (modeNames[i]));
+        button->setClickingTogglesState (true);
+        button->setRadioGroupId (modeGroup, juce::dontSendNotification);
+        keepKeyboardFocusAway (*button);
+        button->onClick = [this, i]
+        {
+            if (!hasPad())
+                return;
+            soundboard->setPadMode (padIndex, i);
+            updateRetriggerSectionEnabled();
+        };
+        addAndMakeVisible (button);
+    }
+
+    setUpLabel (retriggerHeading, "RETRIGGER BEHAVIOR", 10.0f, true);
+    addAndMakeVisible (retriggerHeading);
+
+    const auto behaviourNames = RetriggerBehaviour::getLabels();
+    for (int j = 0; j < behaviourNames.size(); ++j)
+    {
+        auto* button = retriggerButtons.add (new juce::TextButton (behaviourNames[j]));
+        button->setClickingTogglesState (true);
+        button->setRadioGroupId (retriggerGroup, juce::dontSendNotification);
+        keepKeyboardFocusAway (*button);
+        button->onClick = [this, j]
+        {
+            if (hasPad())
+                soundboard->setPadRetrigger (padIndex, j);
+        };
+        addAndMakeVisible (button);
+    }
+
+    setUpLabel (retriggerHint,
+                "Overlap: new voice per trigger (up to 8 at once). Queue: one at a time, up to 8 pending.", 9.0f, false,
+                juce::Justification::topLeft);
+    addAndMakeVisible (retriggerHint);
+
+    setUpLabel (volumeHeading, "VOLUME", 10.0f, true);
+    addAndMakeVisible (volumeHeading);
+    volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    volumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, 20);
+    volumeSlider.setRange (SoundboardEngine::minGainDb, SoundboardEngine::maxGainDb, 0.1);
+    volumeSlider.setNumDecimalPlacesToDisplay (1);
+    volumeSlider.setTextValueSuffix ("dB");
+    volumeSlider.setValue (0.0, juce::dontSendNotification);
+    volumeSlider.onValueChange = [this]
+    {
+        if (hasPad())
+            soundboard->setPadGain (padIndex, (float)volumeSlider.getValue());
+    };
+    addAndMakeVisible (volumeSlider);
+
+    setUpLabel (midiHeading, "MIDI", 10.0f, true);
+    addAndMakeVisible (midiHeading);
+    setUpLabel (midiBindingLabel, {}, 11.0f, false);
+    addAndMakeVisible (midiBindingLabel);
+
+    learnMidiButton.setTooltip (
+        "Click, then send a Note On from your MIDI controller -- that note becomes this pad's trigger");
+    learnMidiButton.onClick = [this]
+    {
+        if (midiEngine == nullptr || !juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
+            return;
+        midiEngine->startLearningPad (padIndex);
+        midiBindingLabel.setText ("Waiting for a MIDI note...", juce::dontSendNotification);
+    };
+    clearMidiButton.onClick = [this]
+    {
+        if (midiEngine == nullptr || !juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
+            return;
+        midiEngine->clearPadBinding (padIndex);
+        midiBindingLabel.setText ("Not bound", juce::dontSendNotification);
+    };
+    for (auto* button : {&learnMidiButton, &clearMidiButton})
+    {
+        keepKeyboardFocusAway (*button);
+        addAndMakeVisible (button);
+    }
+
+    setUpLabel (hotkeyHeading, "HOTKEY", 10.0f, true);
+    addAndMakeVisible (hotkeyHeading);
+    setUpLabel (hotkeyBindingLabel, {}, 11.0f, false);
+    addAndMakeVisible (hotkeyBindingLabel);
+
+    learnHotkeyButton.setTooltip ("Click, then press a key -- that key becomes this pad's trigger");
+    learnHotkeyButton.onClick = [this] { learnHotkeyClicked(); };
+    clearHotkeyButton.onClick = [this]
+    {
+        if (hotkeyEngine == nullptr || !juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
+            return;
+        hotkeyEngine->clearPadBinding (padIndex);
+        hotkeyBindingLabel.setText ("Not bound", juce::dontSendNotification);
+    };
+    // The pad's MIDI note and hotkey stay bound: a file loaded later answers them again.
+    clearPadButton.onClick = [this]
+    {
+        if (!hasPad())
+            return;
+        soundboard->clearPad (padIndex);
+        dismissCallOut();
+    };
+    doneButton.onClick = [this] { dismissCallOut(); };
+    for (auto* button : {&learnHotkeyButton, &clearHotkeyButton, &clearPadButton, &doneButton})
+    {
+        keepKeyboardFocusAway (*button);
+        addAndMakeVisible (button);
+    }
+
+    getThemeChangeBroadcaster().addChangeListener (this);
+    // The labels take the theme's colours from the start, not only after the next change.
+    applyThemeColours();
+    setSize (panelWidth, panelHeight);
+}
+
+SoundboardPadOptionsPanel::~SoundboardPadOptionsPanel()
+{
+    getThemeChangeBroadcaster().removeChangeListener (this);
+    closeHoldWarning();
+}
+
+bool SoundboardPadOptionsPanel::hasPad() const noexcept
+{
+    return soundboard != nullptr && juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads);
+}
+
+void SoundboardPadOptionsPanel::setPad (int index, const juce::String& title, SoundboardEngine* soundboardEngine,
+                                        MidiLearnEngine* midi, HotkeyLearnEngine* hotkeys)
+{
+    padIndex = index;
+    soundboard = soundboardEngine;
+    midiEngine = midi;
+    hotkeyEngine = hotkeys;
+    titleLabel.setText (title, juce::dontSendNotification);
+
+    const bool valid = hasPad();
+    const int mode = valid ? soundboard->getPadMode (padIndex) : 0;
+    const int behaviour = valid ? soundboard->getPadRetrigger (padIndex) : 0;
+    for (int i = 0; i < modeButtons.size(); ++i)
+        modeButtons[i]->setToggleState (i == mode, juce::dontSendNotification);
+    for (int j = 0; j < retriggerButtons.size(); ++j)
+        retriggerButtons[j]->setToggleState (j == behaviour, juce::dontSendNotification);
+
+    volumeSlider.setValue (valid ? soundboard->getPadGain (padIndex) : 0.0, juce::dontSendNotification);
+
+    midiBindingLabel.setText (orNotBound (midiEngine != nullptr ? midiEngine->describePadBinding (padIndex) : ""),
+                              juce::dontSendNotification);
+    // The engine's description already reads "Key: ...".
+    hotkeyBindingLabel.setText (orNotBound (hotkeyEngine != nullptr ? hotkeyEngine->describePadBinding (padIndex) : ""),
+                                juce::dontSendNotification);
+
+    updateRetriggerSectionEnabled();
+    repaint();
+}
+
+void SoundboardPadOptionsPanel::updateRetriggerSectionEnabled()
+{
+    const bool enabled = hasPad() && soundboard->getPadMode (padIndex) == PadPlaybackMode::retrigger;
+    retriggerHeading.setEnabled (enabled);
+    retriggerHint.setEnabled (enabled);
+    for (auto* button : retriggerButtons)
+        button->setEnabled (enabled);
+}
+
+void SoundboardPadOptionsPanel::learnHotkeyClicked()
+{
+    if (soundboard != nullptr && soundboard->getPadMode (padIndex) == PadPlaybackMode::hold)
+    {
+        closeHoldWarning();
+        holdWarning = std::make_unique<juce::AlertWindow> (
+            "Hotkey + Hold Mode",
+            "This pad is set to Hold playback. Hotkeys can trigger a Hold-mode pad, but reliably releasing it by "
+            "letting go of the key isn't guaranteed -- MIDI is the more reliable option for Hold-mode pads "
+            "specifically.\n\nContinue binding a hotkey anyway?",
+            juce::MessageBoxIconType::WarningIcon);
+        holdWarning->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        holdWarning->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        // A window on the desktop has no parent to take our look from.
+        holdWarning->setLookAndFeel (&getLookAndFeel());
+        juce::Component::SafePointer<SoundboardPadOptionsPanel> safe (this);
+        auto* dialog = holdWarning.get();
+        holdWarning->enterModalState (true,
+                                      juce::ModalCallbackFunction::create (
+                                          [safe, dialog] (int result)
+                                          {
+                                              if (safe != nullptr)
+                                                  safe->holdWarningClosed (dialog, result);
+                                          }),
+                                      false);
+        return;
+    }
+
+    if (hotkeyEngine != nullptr && juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
+        armHotkeyLearn();
+}
+
+void SoundboardPadOptionsPanel::holdWarningClosed (juce::AlertWindow* dialog, int result)
+{
+    // A dialog closed by closeHoldWarning is already gone and answers nothing.
+    if (dialog == nullptr || dialog != holdWarning.get())
+        return;
+    holdWarning.reset();
+    if (result == 1 && hotkeyEngine != nullptr && juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
+        armHotkeyLearn();
+}
+
+void SoundboardPadOptionsPanel::closeHoldWarning()
+{
+    if (holdWarning == nullptr)
+        return;
+    // Taken out first: ending the modal state may run the callback, which must find nothing to arm.
+    auto closing = std::move (holdWarning);
+    if (closing->isCurrentlyModal (false))
+        closing->exitModalState (0);
+    closing->setLookAndFeel (nullptr);
+}
+
+void SoundboardPadOptionsPanel::armHotkeyLearn()
+{
+    hotkeyEngine->startLearningPad (padIndex);
+    dismissCallOut();
+    if (onHotkeyLearnStarted)
+        onHotkeyLearnStarted();
+}
+
+void SoundboardPadOptionsPanel::dismissCallOut()
+{
+    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        box->dismiss();
+}
+
+void SoundboardPadOptionsPanel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyThemeColours();
+}
+
+void SoundboardPadOptionsPanel::applyThemeColours()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    titleLabel.setColour (juce::Label::textColourId, theme.text);
+    for (auto* heading : {&playbackHeading, &retriggerHeading, &volumeHeading, &midiHeading, &hotkeyHeading})
+        heading->setColour (juce::Label::textColourId, theme.textSecondary);
+    for (auto* label : {&retriggerHint, &midiBindingLabel, &hotkeyBindingLabel})
+        label->setColour (juce::Label::textColourId, theme.textDim);
+    repaint();
+}
+
+void SoundboardPadOptionsPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (themePanelColour());
+}
+
+void SoundboardPadOptionsPanel::resized()
+{
+    auto area = getLocalBounds().reduced (12);
+    const auto row = [&area] (int height) { return area.removeFromTop (height); };
+    const auto gap = [&area] (int height) { area.removeFromTop (height); };
+
+    titleLabel.setBounds (row (24));
+    gap (8);
+    playbackHeading.setBounds (row (16));
+    for (auto* button : modeButtons)
+    {
+        button->setBounds (row (26));
+        gap (4);
+    }
+    gap (12);
+    retriggerHeading.setBounds (row (16));
+    for (auto* button : retriggerButtons)
+    {
+        button->setBounds (row (26));
+        gap (4);
+    }
+    retriggerHint.setBounds (row (28));
+    gap (12);
+    volumeHeading.setBounds (row (16));
+    volumeSlider.setBounds (row (28));
+    gap (12);
+    midiHeading.setBounds (row (16));
+    midiBindingLabel.setBounds (row (18));
+    learnMidiButton.setBounds (row (26));
+    gap (4);
+    clearMidiButton.setBounds (row (26));
+    gap (12);
+    hotkeyHeading.setBounds (row (16));
+    hotkeyBindingLabel.setBounds (row (18));
+    learnHotkeyButton.setBounds (row (26));
+    gap (4);
+    clearHotkeyButton.setBounds (row (26));
+    gap (12);
+    clearPadButton.setBounds (row (28));
+    gap (6);
+    doneButton.setBounds (row (28));
+}

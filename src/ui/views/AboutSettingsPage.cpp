@@ -1,0 +1,161 @@
+#include "ui/views/AboutSettingsPage.h"
+
+#include "core/UpdateChecker.h"
+#include "ui/toolkit/Theme.h"
+
+namespace
+{
+constexpr int margin = 16, rowHeight = 24, gap = 8, captionWidth = 140, downloadWidth = 140, notesHeight = 48,
+              buttonRowHeight = 28, buttonWidth = 140;
+
+void styleLabel (juce::Label& label, float height, juce::Colour colour)
+{
+    label.setFont (juce::Font (height, juce::Font::plain));
+    label.setColour (juce::Label::textColourId, colour);
+}
+} // namespace
+
+AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : checker (c), openUrl (std::move (opener))
+{
+    if (!openUrl)
+        openUrl = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    versionCaption.setText ("MIVORA Version", juce::dontSendNotification);
+    versionValue.setText (UpdateChecker::getCurrentVersion(), juce::dontSendNotification);
+    buildCaption.setText ("Build Number", juce::dontSendNotification);
+    buildValue.setText ("dev-build", juce::dontSendNotification);
+    frameworkCaption.setText ("JUCE Version", juce::dontSendNotification);
+    frameworkValue.setText (getFrameworkVersionText(), juce::dontSendNotification);
+    updateCaption.setText ("Update Status", juce::dontSendNotification);
+    updateStatus.setText ("Checking...", juce::dontSendNotification);
+
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    for (auto* caption : {&versionCaption, &buildCaption, &frameworkCaption, &updateCaption})
+        styleLabel (*caption, 11.0f, theme.textSecondary);
+    for (auto* value : {&versionValue, &buildValue, &frameworkValue, &updateStatus})
+        styleLabel (*value, 12.0f, theme.text);
+    styleLabel (releaseNotes, 10.5f, theme.textSecondary);
+    releaseNotes.setJustificationType (juce::Justification::topLeft);
+
+    for (auto* label : {&versionCaption, &versionValue, &buildCaption, &buildValue, &frameworkCaption, &frameworkValue,
+                        &updateCaption, &updateStatus, &releaseNotes})
+        addAndMakeVisible (*label);
+
+    downloadButton.onClick = [this] { openDownloadAddress(); };
+    addChildComponent (downloadButton);
+
+    // Shown for what is to come; they do nothing yet.
+    for (auto* button : {&diagnosticsButton, &creditsButton})
+    {
+        button->setEnabled (false);
+        addAndMakeVisible (*button);
+    }
+
+    refreshUpdateStatus();
+    startTimer (refreshIntervalMs);
+}
+
+AboutSettingsPage::~AboutSettingsPage()
+{
+    stopTimer();
+}
+
+juce::String AboutSettingsPage::getFrameworkVersionText()
+{
+    return "JUCE v" + juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "." +
+           juce::String (JUCE_BUILDNUMBER);
+}
+
+void AboutSettingsPage::timerCallback()
+{
+    refreshUpdateStatus();
+}
+
+void AboutSettingsPage::refreshUpdateStatus()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto outcome = checker.getOutcome();
+
+    if (outcome == UpdateChecker::Outcome::checking)
+    {
+        updateStatus.setText ("Checking...", juce::dontSendNotification);
+        updateStatus.setColour (juce::Label::textColourId, theme.text);
+        downloadButton.setVisible (false);
+        releaseNotes.setVisible (false);
+        return;
+    }
+
+    const bool available = outcome == UpdateChecker::Outcome::updateAvailable;
+    if (available)
+    {
+        updateStatus.setText ("Update available: v" + checker.getLatestVersion(), juce::dontSendNotification);
+        updateStatus.setColour (juce::Label::textColourId, theme.accent);
+        releaseNotes.setText (checker.getReleaseNotes(), juce::dontSendNotification);
+    }
+    else
+    {
+        // A check that got no valid answer must not claim there is nothing newer.
+        updateStatus.setText (outcome == UpdateChecker::Outcome::failed ? "Couldn't check for updates"
+                                                                        : "You're up to date",
+                              juce::dontSendNotification);
+        updateStatus.setColour (juce::Label::textColourId, theme.text);
+        releaseNotes.setText ({}, juce::dontSendNotification);
+    }
+
+    downloadButton.setVisible (available);
+    releaseNotes.setVisible (available && releaseNotes.getText().isNotEmpty());
+
+    if (available != showDownload)
+    {
+        showDownload = available;
+        resized();
+    }
+}
+
+void AboutSettingsPage::openDownloadAddress()
+{
+    const auto address = checker.getDownloadUrl();
+    if (address.isNotEmpty())
+        openUrl (juce::URL (address));
+}
+
+void AboutSettingsPage::paint (juce::Graphics& g)
+{
+    g.fillAll (themePanelColour());
+}
+
+void AboutSettingsPage::resized()
+{
+    auto area = getLocalBounds().reduced (margin);
+
+    const auto captionRow = [&area] (juce::Label& caption, juce::Label& value)
+    {
+        auto row = area.removeFromTop (rowHeight);
+        caption.setBounds (row.removeFromLeft (captionWidth));
+        value.setBounds (row);
+        area.removeFromTop (gap);
+    };
+    captionRow (versionCaption, versionValue);
+    captionRow (buildCaption, buildValue);
+    captionRow (frameworkCaption, frameworkValue);
+    area.removeFromTop (gap);
+
+    auto updateRow = area.removeFromTop (rowHeight);
+    updateCaption.setBounds (updateRow.removeFromLeft (captionWidth));
+    if (showDownload)
+        downloadButton.setBounds (updateRow.removeFromRight (juce::jmin (downloadWidth, updateRow.getWidth())));
+    updateStatus.setBounds (updateRow);
+    area.removeFromTop (gap);
+
+    if (showDownload && releaseNotes.getText().isNotEmpty())
+    {
+        releaseNotes.setBounds (area.removeFromTop (notesHeight));
+        area.removeFromTop (gap);
+    }
+
+    area.removeFromTop (gap);
+    auto buttonRow = area.removeFromTop (buttonRowHeight);
+    diagnosticsButton.setBounds (buttonRow.removeFromLeft (buttonWidth));
+    buttonRow.removeFromLeft (gap);
+    creditsButton.setBounds (buttonRow.removeFromLeft (buttonWidth));
+}

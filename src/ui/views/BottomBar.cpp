@@ -1,0 +1,153 @@
+#include "ui/views/BottomBar.h"
+
+#include "core/ParamIDs.h"
+#include "ui/toolkit/InterfaceButtons.h"
+#include "ui/toolkit/Theme.h"
+
+BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& apvts, LevelGetter inputGetter,
+                      LevelGetter outputGetter, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
+    : midiLearn (midi), hotkeyLearn (hotkeys), inputLevel (std::move (inputGetter)),
+      outputLevel (std::move (outputGetter))
+{
+    inputKnob.slider.setRange (-12.0, 12.0, 0.0);
+    addAndMakeVisible (inputKnob);
+    addAndMakeVisible (inputMeter);
+    outputKnob.slider.setRange (-12.0, 12.0, 0.0);
+    addAndMakeVisible (outputKnob);
+    addAndMakeVisible (outputMeter);
+
+    muteButton.setClickingTogglesState (true);
+    muteButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xFFFF0000));
+    muteButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xFFFFFFFF));
+    muteButton.setTooltip ("Mute your voice only -- soundboard playback keeps going");
+    keepKeyboardFocusAway (muteButton);
+    addAndMakeVisible (muteButton);
+
+    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        apvts, ParamIDs::globalVoiceMute, muteButton);
+    // The button's click message is sent at once whatever the notification asked for.
+    muteReset = std::make_unique<RightClickReset> (
+        muteButton, [this] { muteButton.setToggleState (false, juce::sendNotificationSync); }, &midiLearn, &hotkeyLearn,
+        ParamIDs::globalVoiceMute);
+
+    logo.setImage (getLogoSilverImage(),
+                   juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    logo.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (logo);
+    logoMask = getLogoAccentMaskImage();
+
+    inputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        apvts, ParamIDs::globalInputGainDb, inputKnob.slider);
+    outputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        apvts, ParamIDs::globalOutputGainDb, outputKnob.slider);
+    inputHover = std::make_unique<HoverInfoAttachment> (inputKnob, hoverTarget,
+                                                        "Input gain -- trims level before any processing");
+    outputHover = std::make_unique<HoverInfoAttachment> (outputKnob, hoverTarget,
+                                                         "Output gain -- trims level after the full chain");
+    inputReset = std::make_unique<RightClickReset> (inputKnob.slider, [this]
+                                                    { inputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
+    outputReset = std::make_unique<RightClickReset> (
+        outputKnob.slider, [this] { outputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
+    // The attachments turned the sliders' double-click return back on.
+    RightClickReset::keepSliderClicksForMenu (inputKnob.slider);
+    RightClickReset::keepSliderClicksForMenu (outputKnob.slider);
+
+    startTimer (33);
+    getThemeChangeBroadcaster().addChangeListener (this);
+    applyThemeColours();
+}
+
+BottomBar::~BottomBar()
+{
+    getThemeChangeBroadcaster().removeChangeListener (this);
+    stopTimer();
+}
+
+float BottomBar::meterLevelFor (float levelDb)
+{
+    return juce::jlimit (0.0f, 1.0f, (levelDb + 48.0f) / 48.0f);
+}
+
+void BottomBar::setFocusReturnTarget (juce::Component* component)
+{
+    muteReset->setFocusReturnTarget (component);
+}
+
+void BottomBar::closePopups()
+{
+    for (auto* reset : {muteReset.get(), inputReset.get(), outputReset.get()})
+        reset->closePopup();
+}
+
+juce::Rectangle<int> BottomBar::getLogoMaskBounds() const
+{
+    if (!logoMask.isValid() || logoArea.getWidth() <= 0 || logoArea.getHeight() <= 0)
+        return {};
+    const float mw = (float)logoMask.getWidth(), mh = (float)logoMask.getHeight();
+    if (mw <= 0.0f || mh <= 0.0f)
+        return {};
+
+    // As the logo component places its picture: centred, never enlarged.
+    const float scale = juce::jmin ((float)logoArea.getWidth() / mw, (float)logoArea.getHeight() / mh, 1.0f);
+    const float w = mw * scale, h = mh * scale;
+    const float x = (float)logoArea.getX() + ((float)logoArea.getWidth() - w) / 2.0f;
+    const float y = (float)logoArea.getY() + ((float)logoArea.getHeight() - h) / 2.0f;
+    return {(int)x, (int)y, (int)w, (int)h};
+}
+
+void BottomBar::paint (juce::Graphics& g)
+{
+    const auto mask = getLogoMaskBounds();
+    if (mask.isEmpty())
+        return;
+    g.setColour (themeAccentColour());
+    g.drawImage (logoMask, mask.getX(), mask.getY(), mask.getWidth(), mask.getHeight(), 0, 0, logoMask.getWidth(),
+                 logoMask.getHeight(), true);
+}
+
+void BottomBar::resized()
+{
+    auto area = getLocalBounds();
+    const int H = getHeight();
+    const auto take = [] (int wanted, int available) { return juce::jmin (wanted, juce::jmax (available, 0)); };
+    const auto placeMeter = [H] (LevelMeter& meter, juce::Rectangle<int> slot)
+    {
+        const int w = juce::jmin (40, slot.getWidth());
+        meter.setBounds (slot.getX() + (slot.getWidth() - w) / 2, (H - 10) / 2, w, 10);
+    };
+
+    inputKnob.setBounds (area.removeFromLeft (take (56, area.getWidth())));
+    area.removeFromLeft (take (6, area.getWidth()));
+    placeMeter (inputMeter, area.removeFromLeft (take (40, area.getWidth())));
+
+    const auto muteSlot = area.removeFromRight (take (50, area.getWidth()));
+    muteButton.setBounds (muteSlot.getX(), (H - 22) / 2, muteSlot.getWidth(), 22);
+    area.removeFromRight (take (6, area.getWidth()));
+    outputKnob.setBounds (area.removeFromRight (take (56, area.getWidth())));
+    area.removeFromRight (take (6, area.getWidth()));
+    placeMeter (outputMeter, area.removeFromRight (take (40, area.getWidth())));
+
+    logoArea = area;
+    logo.setBounds (logoArea);
+}
+
+void BottomBar::timerCallback()
+{
+    if (inputLevel)
+        inputMeter.setLevel (meterLevelFor (inputLevel()));
+    if (outputLevel)
+        outputMeter.setLevel (meterLevelFor (outputLevel()));
+}
+
+void BottomBar::applyThemeColours()
+{
+    const bool poppo = getCurrentThemeIndex() == 9;
+    inputKnob.setAccentColour (juce::Colour (poppo ? 0xFFA7E00Bu : 0u));
+    outputKnob.setAccentColour (juce::Colour (poppo ? 0xFFEE1489u : 0u));
+    repaint();
+}
+
+void BottomBar::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyThemeColours();
+}

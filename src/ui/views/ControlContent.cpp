@@ -1,0 +1,184 @@
+#include "ui/views/ControlContent.h"
+
+#include "core/ParamIDs.h"
+#include "ui/toolkit/InterfaceButtons.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/views/ParameterValues.h"
+
+namespace
+{
+constexpr int poppoThemeIndex = 9;
+constexpr juce::uint32 poppoControlColour = 0xFFA7E00B;
+} // namespace
+
+ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters)
+{
+    gateSlider.setRange (0.0, 100.0, 0.0);
+    addAndMakeVisible (gateSlider);
+    enablePercentagePopup (gateSlider);
+
+    gateLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    gateLabel.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (gateLabel);
+
+    for (auto* button : {&gateButton, &aiButton})
+    {
+        button->setClickingTogglesState (true);
+        button->setRadioGroupId (1);
+        keepKeyboardFocusAway (*button);
+        addAndMakeVisible (*button);
+    }
+    gateButton.setToggleState (true, juce::dontSendNotification);
+
+    compressorKnob.slider.setRange (0.0, 100.0, 0.0);
+    addAndMakeVisible (compressorKnob);
+    colorBox.setLabel ("Color");
+    colorBox.setRange (0.0, 100.0, 1.0);
+    colorBox.setSuffix ("%");
+    addAndMakeVisible (colorBox);
+
+    deesserKnob.slider.setRange (0.0, 100.0, 0.0);
+    deesserKnob.setLabelFontHeight (12.0f);
+    addAndMakeVisible (deesserKnob);
+    freqBox.setLabel ("Freq");
+    freqBox.setRange (2.0, 12.0, 0.1);
+    freqBox.setSuffix ("kHz");
+    addAndMakeVisible (freqBox);
+
+    listenButton.setClickingTogglesState (true);
+    listenButton.setTooltip ("Listen -- solos the isolated de-esser frequency band");
+    keepKeyboardFocusAway (listenButton);
+    addAndMakeVisible (listenButton);
+
+    gateAttachment = std::make_unique<SliderAttachment> (parameters, ParamIDs::controlGateAmount, gateSlider);
+    compressorAttachment =
+        std::make_unique<SliderAttachment> (parameters, ParamIDs::controlCompressorMacro, compressorKnob.slider);
+    deesserAttachment =
+        std::make_unique<SliderAttachment> (parameters, ParamIDs::controlDeesserAmount, deesserKnob.slider);
+    listenAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::controlDeesserListen, listenButton);
+    modeAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::controlGateMode, aiButton);
+    gateModeFollower =
+        std::make_unique<FirstModeSelector> (parameters.getParameter (ParamIDs::controlGateMode), gateButton);
+
+    colorParameter = parameters.getParameter (ParamIDs::controlColorAmount);
+    freqParameter = parameters.getParameter (ParamIDs::controlDeesserFreq);
+    if (colorParameter != nullptr)
+        colorBox.setValue (readParameterValue (*colorParameter), false);
+    if (freqParameter != nullptr)
+        freqBox.setValue (readParameterValue (*freqParameter) / 1000.0, false);
+
+    colorBox.onValueChange = [this] { writeParameterValue (colorParameter, colorBox.value); };
+    freqBox.onValueChange = [this] { writeParameterValue (freqParameter, freqBox.value * 1000.0); };
+
+    const auto hover = [this, &hoverTarget] (juce::Component& c, const char* text)
+    { hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (c, hoverTarget, text)); };
+    hover (gateSlider, "Gate -- cuts background noise between phrases; drag to bottom to turn off");
+    hover (gateButton, "Classic Gate -- a threshold gate that cuts noise in the silence between phrases");
+    hover (aiButton, "AI Denoise -- neural noise reduction that can suppress steady background noise even while "
+                     "you're talking; the Gate knob controls its blend amount. Needs a 48kHz sample rate");
+    hover (compressorKnob, "Compressor -- evens out loud and quiet moments");
+    hover (colorBox, "Color -- blends in analog-style harmonic warmth; 0% is clean/transparent");
+    hover (deesserKnob, "De-esser -- tames harsh S/T sibilance");
+    hover (freqBox, "Frequency -- which range the de-esser targets. Drag, scroll, or double-click to type");
+    hover (listenButton, "Listen -- solos the isolated frequency band so you can hear exactly what's being targeted");
+
+    // The slider RESETs notify asynchronously, so the attachments pass the value on.
+    const auto resetSlider = [] (juce::Slider& s, double value)
+    { return [&s, value] { s.setValue (value, juce::sendNotificationAsync); }; };
+    resets.push_back (std::make_unique<RightClickReset> (gateSlider, resetSlider (gateSlider, 0.0)));
+    resets.push_back (
+        std::make_unique<RightClickReset> (compressorKnob.slider, resetSlider (compressorKnob.slider, 0.0)));
+    resets.push_back (
+        std::make_unique<RightClickReset> (colorBox, [this] { colorBox.setValue (colorResetValue, true); }));
+    resets.push_back (std::make_unique<RightClickReset> (deesserKnob.slider, resetSlider (deesserKnob.slider, 0.0)));
+    resets.push_back (std::make_unique<RightClickReset> (freqBox, [this] { freqBox.setValue (freqResetKhz, true); }));
+
+    startTimer (66);
+    getThemeChangeBroadcaster().addChangeListener (this);
+    applyThemeColours();
+}
+
+ControlContent::~ControlContent()
+{
+    getThemeChangeBroadcaster().removeChangeListener (this);
+}
+
+void ControlContent::closePopups()
+{
+    for (auto& reset : resets)
+        reset->closePopup();
+}
+
+void ControlContent::timerCallback()
+{
+    // Copies outside changes into the boxes; nothing is written back.
+    if (colorParameter != nullptr)
+    {
+        const float current = readParameterValue (*colorParameter);
+        if (!juce::approximatelyEqual (current, (float)colorBox.value))
+            colorBox.setValue (current, false);
+    }
+    if (freqParameter != nullptr)
+    {
+        const float current = readParameterValue (*freqParameter) / 1000.0f;
+        if (!juce::approximatelyEqual (current, (float)freqBox.value))
+            freqBox.setValue (current, false);
+    }
+}
+
+void ControlContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyThemeColours();
+}
+
+void ControlContent::applyThemeColours()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    gateLabel.setColour (juce::Label::textColourId, theme.textSecondary);
+    for (auto* button : {&listenButton, &gateButton, &aiButton})
+        button->setColour (juce::TextButton::buttonOnColourId, theme.buttonOn);
+
+    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
+    const juce::Colour accent (poppo ? poppoControlColour : 0u);
+    compressorKnob.setAccentColour (accent);
+    deesserKnob.setAccentColour (accent);
+    if (poppo)
+        gateSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
+    else
+        gateSlider.removeColour (juce::Slider::rotarySliderFillColourId);
+    repaint();
+}
+
+void ControlContent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    // Gate column.
+    const int c = juce::jmin (w, 34);
+    const int l = juce::jmin (h, 14);
+    gateLabel.setBounds (0, h - l, c, l);
+    const int e = juce::jmax (juce::jmin (h - l, 28), 0);
+    const int buttonWidth = juce::jmax (c - 4, 0);
+    const int gateHeight = juce::jmin (e, 13);
+    gateButton.setBounds (2, 0, buttonWidth, gateHeight);
+    const int aiY = gateHeight + 2;
+    aiButton.setBounds (2, aiY, buttonWidth, juce::jmax (e - aiY, 0));
+    gateSlider.setBounds (2, e + 4, buttonWidth, juce::jmax (h - l - e - 8, 0));
+
+    // A 100-pixel column centred right of the gate column.
+    const int gap = juce::jmin (w - c, 6);
+    const int r = w - c - gap;
+    const int x = r > 12 ? c + gap + 6 + ((r - 12) - 100) / 2 : c + gap + 6 - 50;
+
+    const int topHalf = h / 2;
+    const int topBottom = topHalf - 6;
+    colorBox.setBounds (x, topBottom - 24, 100, 24);
+    compressorKnob.setBounds (x, 6, 100, juce::jmax (topBottom - 24 - 4 - 6, 0));
+
+    const int bottomTop = topHalf + 6;
+    const int bottomBottom = h - 6;
+    freqBox.setBounds (x, bottomBottom - 24, 100, 24);
+    deesserKnob.setBounds (x, bottomTop, 100, juce::jmax (bottomBottom - 24 - 4 - bottomTop, 0));
+    // Level with the frequency box, and kept whole inside the panel.
+    listenButton.setBounds (juce::jmin (x + 106, w - 30), bottomBottom - 24, 30, 24);
+}

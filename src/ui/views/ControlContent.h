@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+#include "ui/toolkit/DragValueBox.h"
+#include "ui/toolkit/HoverInfoAttachment.h"
+#include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/RightClickSlider.h"
+#include "ui/toolkit/RotaryKnob.h"
+#include "ui/views/FirstModeSelector.h"
+
+// The panel of the Control module: the gate with its choice of classic gate or neural noise
+// reduction, the compressor with its colour, and the de-esser with its frequency and listen
+// switch. The two value boxes write their parameters and are copied back on the timer.
+class ControlContent final : public juce::Component, private juce::Timer, private juce::ChangeListener
+{
+public:
+    ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters);
+    ~ControlContent() override;
+
+    void resized() override;
+    // Closes the open right-click menu, if any.
+    void closePopups();
+
+    RightClickSlider gateSlider{juce::Slider::LinearVertical, juce::Slider::NoTextBox};
+    juce::TextButton gateButton{"GATE"};
+    juce::TextButton aiButton{"AI"};
+    RotaryKnob compressorKnob{"Compressor", true};
+    DragValueBox colorBox{DragValueBox::number};
+    RotaryKnob deesserKnob{"De-esser", false};
+    DragValueBox freqBox{DragValueBox::number};
+    juce::TextButton listenButton{"L"};
+    juce::Label gateLabel{{}, "Gate"};
+
+    // RESET of the colour box: the clean setting, not the parameter's default.
+    static constexpr double colorResetValue = 0.0;
+    static constexpr double freqResetKhz = 5.2;
+
+private:
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void applyThemeColours();
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> gateAttachment, compressorAttachment, deesserAttachment;
+    std::unique_ptr<ButtonAttachment> listenAttachment, modeAttachment;
+    std::unique_ptr<FirstModeSelector> gateModeFollower;
+
+    juce::RangedAudioParameter* colorParameter = nullptr;
+    juce::RangedAudioParameter* freqParameter = nullptr;
+
+    std::vector<std::unique_ptr<HoverInfoAttachment>> hoverAttachments;
+
+public:
+    // Gate slider, compressor, colour box, de-esser, frequency box.
+    std::vector<std::unique_ptr<RightClickReset>> resets;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlContent)
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "presets/ModulePresets.h"
+#include "processor/EditorContext.h"
+#include "ui/views/AtmosphereContent.h"
+#include "ui/views/BottomBar.h"
+#include "ui/views/CharacterContent.h"
+#include "ui/views/ControlContent.h"
+#include "ui/views/ModuleFrame.h"
+#include "ui/views/MotionContent.h"
+#include "ui/views/PagePlaceholders.h"
+#include "ui/views/PitcherContent.h"
+#include "ui/views/PowerContent.h"
+#include "ui/views/StageView.h"
+#include "ui/views/TopBar.h"
+
+// The root view inside the editor: the bars, the six module frames, the stage page and the
+// two instrument pages, with the page switching between them, the frames' bindings and the
+// module preset selectors.
+class MainView final : public juce::Component, private juce::ChangeListener
+{
+public:
+    using LevelGetter = std::function<float()>;
+
+    MainView (EditorContext& context, LevelGetter inputLevel, LevelGetter outputLevel);
+    ~MainView() override;
+
+    void resized() override;
+
+    // Module page (false) or stage page (true); the Atmosphere, Motion and Pitcher frames move
+    // into the stage page while it shows.
+    void setStageShown (bool shown);
+    void stageButtonClicked();
+    void showInstrumentEqView();
+    void showInstrumentPreampView();
+
+    // Where the keyboard focus goes after a hotkey is armed from a right-click menu.
+    void setFocusReturnTarget (juce::Component* component);
+    // Closes every right-click menu the view's controls opened.
+    void closePopups();
+    // Once on screen: tells the host again of first-run values it could not hear of when set.
+    void announceFirstRunToHost();
+
+    // Control, Character, Atmosphere, Texture, Motion, Pitcher.
+    std::array<ModuleFrame*, 6> getFrames() noexcept;
+    // The frames that carry a preset selector, in module order.
+    ModuleFrame& getPresetFrame (PresetModule module) noexcept;
+    const ModulePresetSelection& getPresetSelection() const noexcept { return presetSelection; }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void bindFrames();
+    void connectPresetSelectors();
+    void applyFirstRunModulePresets();
+    // The master-preset start-up: the standalone applies its launch preset, a plug-in only selects
+    // the first preset that matches the host's parameters. The top bar shows the result once it has
+    // its preset browser.
+    void startMasterPresets();
+    void showInstrumentOverlay (juce::Component& overlay, const juce::String& buttonText);
+
+    EditorContext& context;
+    juce::AudioProcessorValueTreeState& apvts;
+
+public:
+    TopBar topBar;
+    BottomBar bottomBar;
+    ControlContent controlPanel;
+    ModuleFrame controlFrame;
+    CharacterContent characterPanel;
+    ModuleFrame characterFrame;
+    AtmosphereContent atmospherePanel;
+    ModuleFrame atmosphereFrame;
+    PowerContent texturePanel;
+    ModuleFrame textureFrame;
+    MotionContent motionPanel;
+    ModuleFrame motionFrame;
+    PitcherContent pitcherPanel;
+    ModuleFrame pitcherFrame;
+    StageView stageView;
+    PagePlaceholder instrumentEqView;
+    PagePlaceholder instrumentPreampView;
+
+private:
+    // Declared after the controls they bind, so they go first.
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 5> gainAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 6> bypassAttachments;
+    std::vector<std::unique_ptr<RightClickReset>> bypassResets;
+    ModulePresetSelection presetSelection;
+    bool firstRunAnnouncePending = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainView)
+};

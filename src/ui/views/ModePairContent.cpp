@@ -1,0 +1,117 @@
+#include "ui/views/ModePairContent.h"
+
+#include "ui/toolkit/InterfaceButtons.h"
+#include "ui/toolkit/Theme.h"
+
+namespace
+{
+constexpr int poppoThemeIndex = 9;
+}
+
+ModePairContent::ModePairContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
+                                  Setup setup)
+    : poppoColour (setup.poppoColour)
+{
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    intensityKnob.slider.setRange (0.0, 100.0, 0.0);
+    addAndMakeVisible (intensityKnob);
+    intensityAttachment = std::make_unique<SliderAttachment> (parameters, setup.intensityId, intensityKnob.slider);
+    dryWetKnob.slider.setRange (0.0, 100.0, 0.0);
+    addAndMakeVisible (dryWetKnob);
+    dryWetAttachment = std::make_unique<SliderAttachment> (parameters, setup.dryWetId, dryWetKnob.slider);
+
+    intensityHover = std::make_unique<HoverInfoAttachment> (intensityKnob, hoverTarget, setup.intensityHover);
+    dryWetHover = std::make_unique<HoverInfoAttachment> (dryWetKnob, hoverTarget, setup.dryWetHover);
+
+    firstModeButton.setButtonText (setup.firstText);
+    secondModeButton.setButtonText (setup.secondText);
+    for (auto* button : {&firstModeButton, &secondModeButton})
+    {
+        button->setClickingTogglesState (true);
+        button->setRadioGroupId (1);
+        keepKeyboardFocusAway (*button);
+        addAndMakeVisible (*button);
+    }
+    firstModeButton.setToggleState (true, juce::dontSendNotification);
+    // Sets the second from the parameter; when it comes on, the radio group turns the first off.
+    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, setup.modeId,
+                                                                                             secondModeButton);
+    modeFollower = std::make_unique<FirstModeSelector> (parameters.getParameter (setup.modeId), firstModeButton);
+
+    firstHover = std::make_unique<HoverInfoAttachment> (firstModeButton, hoverTarget, setup.firstHover);
+    secondHover = std::make_unique<HoverInfoAttachment> (secondModeButton, hoverTarget, setup.secondHover);
+
+    auto& intensity = intensityKnob.slider;
+    intensityReset = std::make_unique<RightClickReset> (intensity, [&intensity]
+                                                        { intensity.setValue (0.0, juce::sendNotificationAsync); });
+    auto& dryWet = dryWetKnob.slider;
+    dryWetReset =
+        std::make_unique<RightClickReset> (dryWet, [&dryWet] { dryWet.setValue (0.0, juce::sendNotificationAsync); });
+
+    getThemeChangeBroadcaster().addChangeListener (this);
+    applyThemeColours();
+}
+
+ModePairContent::~ModePairContent()
+{
+    getThemeChangeBroadcaster().removeChangeListener (this);
+}
+
+void ModePairContent::setCompact (bool shouldBeCompact)
+{
+    if (shouldBeCompact && !compact)
+    {
+        compact = true;
+        resized();
+    }
+}
+
+void ModePairContent::closePopups()
+{
+    intensityReset->closePopup();
+    dryWetReset->closePopup();
+}
+
+void ModePairContent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyThemeColours();
+}
+
+void ModePairContent::applyThemeColours()
+{
+    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
+    intensityKnob.setAccentColour (juce::Colour (poppo ? poppoColour.getARGB() : 0u));
+    dryWetKnob.setAccentColour (juce::Colour (poppo ? poppoColour.getARGB() : 0u));
+    // Only the first button takes the module colour; the second keeps the look-and-feel's.
+    firstModeButton.setColour (juce::TextButton::buttonOnColourId,
+                               poppo ? poppoColour : getTheme (getCurrentThemeIndex()).buttonOn);
+    repaint();
+}
+
+void ModePairContent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int half = w / 2;
+
+    const int r = juce::jmin (h, 22);
+    firstModeButton.setBounds (0, h - r, half, r);
+    secondModeButton.setBounds (half, h - r, w - half, r);
+
+    const int gap = juce::jmin (h - r, 4);
+    const int area = h - r - gap;
+
+    if (compact)
+    {
+        const int knobHeight = juce::jmax (area - 8, 0);
+        intensityKnob.setBounds (4, 4, juce::jmax (half - 8, 0), knobHeight);
+        dryWetKnob.setBounds (half + 4, 4, juce::jmax (w - half - 8, 0), knobHeight);
+        return;
+    }
+
+    const int t = area / 2;
+    const int upperSide = juce::jmax (juce::jmin (t, w) - 4, 0);
+    const int lowerSide = juce::jmax (juce::jmin (area - t, w) - 4, 0);
+    intensityKnob.setBounds (juce::Rectangle<int> (0, 0, w, t).withSizeKeepingCentre (upperSide, upperSide));
+    dryWetKnob.setBounds (juce::Rectangle<int> (0, t, w, area - t).withSizeKeepingCentre (lowerSide, lowerSide));
+}

@@ -1,0 +1,219 @@
+#include "ui/views/ModuleFrame.h"
+
+#include "ui/toolkit/InterfaceButtons.h"
+#include "ui/toolkit/Theme.h"
+
+ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& kind, const juce::StringArray& presetNames,
+                          juce::Component& panel, HoverInfoTarget& hoverTarget, bool bypass, bool gain, bool presets)
+    : content (&panel), showBypass (bypass), showGain (gain), showPresetSelector (presets)
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+
+    // Learned hotkeys must keep reaching the editor after any click in the frame.
+    for (juce::Component* c : {(juce::Component*)&presetSelector, (juce::Component*)&prevButton,
+                               (juce::Component*)&nextButton, (juce::Component*)&bypassButton})
+        keepKeyboardFocusAway (*c);
+
+    titleLabel.setText (title, juce::dontSendNotification);
+    titleLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    titleLabel.setColour (juce::Label::textColourId, theme.text);
+    addAndMakeVisible (titleLabel);
+
+    kindLabel.setText (kind, juce::dontSendNotification);
+    kindLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    kindLabel.setColour (juce::Label::textColourId, theme.textSecondary);
+    addAndMakeVisible (kindLabel);
+
+    if (showPresetSelector)
+    {
+        for (int i = 0; i < presetNames.size(); ++i)
+            presetSelector.addItem (presetNames[i], i + 1);
+        presetSelector.setSelectedId (1, juce::dontSendNotification);
+        presetSelector.setColour (juce::ComboBox::textColourId, theme.comboText);
+        addAndMakeVisible (presetSelector);
+
+        prevButton.setTooltip ("Previous preset");
+        prevButton.onClick = [this] { stepPreset (-1); };
+        nextButton.setTooltip ("Next preset");
+        nextButton.onClick = [this] { stepPreset (+1); };
+        addAndMakeVisible (prevButton);
+        addAndMakeVisible (nextButton);
+    }
+    else
+    {
+        addChildComponent (presetSelector);
+        addChildComponent (prevButton);
+        addChildComponent (nextButton);
+    }
+
+    if (showBypass)
+    {
+        addAndMakeVisible (bypassButton);
+        bypassHover = std::make_unique<HoverInfoAttachment> (bypassButton, hoverTarget, "Bypass " + title);
+    }
+    else
+    {
+        addChildComponent (bypassButton);
+    }
+
+    if (showGain)
+    {
+        addAndMakeVisible (gainKnob);
+        gainHover = std::make_unique<HoverInfoAttachment> (gainKnob, hoverTarget,
+                                                           title + " gain -- post-effect trim, rarely needed");
+        gainReset = std::make_unique<RightClickReset> (gainKnob.slider,
+                                                       [this]
+                                                       {
+                                                           auto& s = gainKnob.slider;
+                                                           s.setValue ((s.getMinimum() + s.getMaximum()) / 2.0,
+                                                                       juce::sendNotificationAsync);
+                                                       });
+    }
+    else
+    {
+        addChildComponent (gainKnob);
+    }
+
+    addAndMakeVisible (*content);
+    getThemeChangeBroadcaster().addChangeListener (this);
+}
+
+ModuleFrame::~ModuleFrame()
+{
+    getThemeChangeBroadcaster().removeChangeListener (this);
+    gainReset.reset();
+    gainHover.reset();
+    bypassHover.reset();
+    // The panel belongs to the owner; it must not keep a deleted parent.
+    if (content->getParentComponent() == this)
+        removeChildComponent (content);
+}
+
+void ModuleFrame::setGainVisible (bool shouldBeVisible)
+{
+    if (!showGain || gainVisible == shouldBeVisible)
+        return;
+    gainVisible = shouldBeVisible;
+    gainKnob.setVisible (gainVisible);
+    resized();
+}
+
+void ModuleFrame::setAccentColour (juce::Colour colour)
+{
+    accentColour = colour;
+    repaint();
+}
+
+void ModuleFrame::stepPreset (int delta)
+{
+    const int n = presetSelector.getNumItems();
+    if (n == 0)
+        return;
+
+    int i = presetSelector.getSelectedItemIndex();
+    // Nothing selected (a master preset emptied the selector): "<" starts from the last entry, ">" from the first.
+    if (i < 0)
+        i = delta < 0 ? n : -1;
+    const int next = ((i + delta) % n + n) % n;
+    presetSelector.setSelectedId (presetSelector.getItemId (next), juce::sendNotificationAsync);
+}
+
+void ModuleFrame::closePopups()
+{
+    if (gainReset != nullptr)
+        gainReset->closePopup();
+}
+
+void ModuleFrame::paint (juce::Graphics& g)
+{
+    const int themeIndex = getCurrentThemeIndex();
+    const auto& theme = getTheme (themeIndex);
+
+    // Over a picture the frame lets it show through.
+    juce::Colour fill = theme.panel;
+    if (getThemeBackgroundImage (themeIndex).isValid())
+        fill = theme.darkPanelsOverImage ? juce::Colours::black.withAlpha ((juce::uint8)140)
+                                         : theme.panel.withAlpha ((juce::uint8)230);
+    g.setColour (fill);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+
+    g.setColour (accentColour.getAlpha() != 0 ? accentColour : theme.outline);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (getWidth() - 1, 0), (float)juce::jmax (getHeight() - 1, 0),
+                            8.0f, 1.0f);
+
+    const auto icon = getThemeTitleIcon (themeIndex);
+    if (icon.isValid())
+    {
+        const int textWidth = (int)titleLabel.getFont().getStringWidthFloat (titleLabel.getText());
+        const int x = titleLabel.getX() + textWidth + 6;
+        const int y = titleLabel.getY() + titleLabel.getHeight() / 2 - 7;
+        g.setColour (theme.accent);
+        g.drawImage (icon, x, y, 14, 14, 0, 0, icon.getWidth(), icon.getHeight(), true);
+    }
+}
+
+void ModuleFrame::resized()
+{
+    const int W = juce::jmax (getWidth() - 20, 0);
+    const int H = juce::jmax (getHeight() - 20, 0);
+
+    const int h = juce::jmin (H, 56);
+    int remainingHeight = H - h;
+    int y = 10 + h;
+    int rest = W;
+
+    if (showBypass)
+    {
+        const int b = juce::jmin (rest, 24);
+        bypassButton.setBounds (10 + rest - b + (b - 24) / 2, 10 + (h - 24) / 2, 24, 24);
+        rest -= b;
+        rest -= juce::jmin (rest, 4);
+    }
+
+    if (showGain && gainVisible)
+    {
+        const int g = juce::jmin (rest, 46);
+        gainKnob.setBounds (10 + rest - g, 10, g, h);
+        rest -= g;
+    }
+
+    const int titleHeight = juce::jmin (h, 18);
+    titleLabel.setBounds (10, 10, rest, titleHeight);
+    kindLabel.setBounds (10, 10 + titleHeight, rest, juce::jmin (h - titleHeight, 14));
+
+    if (showPresetSelector)
+    {
+        const int gap = juce::jmin (remainingHeight, 6);
+        const int r = juce::jmin (remainingHeight - gap, 22);
+        const int rowY = y + gap;
+
+        int x = 10, row = W;
+        const int prevWidth = juce::jmin (row, 22);
+        prevButton.setBounds (x, rowY, prevWidth, r);
+        x += prevWidth;
+        row -= prevWidth;
+        const int gapAfterPrev = juce::jmin (row, 4);
+        x += gapAfterPrev;
+        row -= gapAfterPrev;
+        const int nextWidth = juce::jmin (row, 22);
+        nextButton.setBounds (x + row - nextWidth, rowY, nextWidth, r);
+        row -= nextWidth;
+        row -= juce::jmin (row, 4);
+        presetSelector.setBounds (x, rowY, row, r);
+
+        y = rowY + r;
+        remainingHeight -= gap + r;
+    }
+
+    const int gap = juce::jmin (remainingHeight, 8);
+    content->setBounds (10, y + gap, W, remainingHeight - gap);
+}
+
+void ModuleFrame::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    titleLabel.setColour (juce::Label::textColourId, theme.text);
+    kindLabel.setColour (juce::Label::textColourId, theme.textSecondary);
+    presetSelector.setColour (juce::ComboBox::textColourId, theme.comboText);
+    repaint();
+}

@@ -1,0 +1,214 @@
+#include "ui/views/StageView.h"
+
+#include "core/ParamIDs.h"
+#include "learn/HotkeyLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
+#include "soundboard/SoundboardEngine.h"
+
+StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoTarget& hoverTarget,
+                      SoundboardEngine& engine, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
+    : soundboard (engine), midiLearn (midi), hotkeyLearn (hotkeys),
+      vocalEffectsContent (hoverTarget, parameters, midi, hotkeys),
+      vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, false, false, false),
+      instrumentContent (hoverTarget, parameters, midi),
+      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, true, true, false)
+{
+    setOpaque (true);
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto* pad = pads.add (new SoundboardPad (i));
+        addAndMakeVisible (pad);
+        pad->onLoadRequest = [this, i] { importFileForPad (i); };
+        pad->onFilesDropped = [this, i] (const juce::StringArray& paths)
+        {
+            const auto path = choosePathToLoad (paths);
+            if (path.isNotEmpty())
+                loadFileIntoPad (i, juce::File (path));
+        };
+        pad->onPress = [this, i] { soundboard.triggerPad (i); };
+        // The engine decides: only a HOLD pad stops on release.
+        pad->onRelease = [this, i] { soundboard.releasePad (i); };
+        pad->onOptionsRequest = [this, i] { showPadOptions (i); };
+        if (soundboard.isPadLoaded (i))
+            pad->setDisplayName (getPadDisplayName (soundboard.getPadFilePath (i)));
+    }
+
+    startTimer (syncIntervalMs);
+
+    addAndMakeVisible (vocalEffectsFrame);
+    addAndMakeVisible (instrumentFrame);
+
+    auto& volume = instrumentFrame.gainKnob.slider;
+    volume.setRange (-12.0, 12.0, 0.0);
+    instrumentVolumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        parameters, ParamIDs::instrumentVolume, volume);
+    // The attachment turned the slider's double-click return back on.
+    RightClickReset::keepSliderClicksForMenu (volume);
+
+    auto& power = instrumentFrame.bypassButton;
+    instrumentPowerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        parameters, ParamIDs::instrumentOn, power);
+    // RESET switches the instrument on (its default is off): what a performer wants from it here.
+    rightClickMenus.add (new RightClickReset (
+        power, [&power] { power.setToggleState (true, juce::sendNotificationAsync); }, &midiLearn, &hotkeyLearn,
+        ParamIDs::instrumentOn));
+}
+
+StageView::~StageView()
+{
+    stopTimer();
+    // The pad options and menus refer to the engines and to this page: they go first.
+    closePopups();
+    rightClickMenus.clear();
+    instrumentPowerAttachment.reset();
+    instrumentVolumeAttachment.reset();
+}
+
+juce::String StageView::getPadDisplayName (const juce::String& path)
+{
+    const int nameStart = path.lastIndexOf (juce::File::getSeparatorString()) + 1;
+    const int lastDot = path.lastIndexOfChar ('.');
+    if (lastDot > nameStart)
+        return path.substring (nameStart, lastDot);
+    return path.substring (nameStart);
+}
+
+juce::String StageView::choosePathToLoad (const juce::StringArray& paths)
+{
+    for (const auto& path : paths)
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && SoundboardPad::isSupportedAudioFile (path) &&
+            juce::File (path).existsAsFile())
+            return path;
+    return {};
+}
+
+void StageView::setFocusReturnTarget (juce::Component* component)
+{
+    focusReturnTarget = component;
+    for (auto* menu : rightClickMenus)
+        menu->setFocusReturnTarget (component);
+    vocalEffectsContent.setFocusReturnTarget (component);
+    instrumentContent.setFocusReturnTarget (component);
+}
+
+void StageView::closePopups()
+{
+    if (openPadOptions != nullptr)
+        openPadOptions->closeHoldWarning();
+    desktopWindows.closeAll();
+    for (auto* menu : rightClickMenus)
+        menu->closePopup();
+    vocalEffectsContent.closePopups();
+    instrumentContent.closePopups();
+    vocalEffectsFrame.closePopups();
+    instrumentFrame.closePopups();
+}
+
+void StageView::importFileForPad (int padIndex)
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose an audio file for Pad " + juce::String (padIndex + 1),
+                                                       juce::File(), SoundboardEngine::getPadFileWildcard());
+    juce::Component::SafePointer<StageView> safe (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe, padIndex] (const juce::FileChooser& chooser)
+                              {
+                                  if (safe == nullptr)
+                                      return;
+                                  const auto results = chooser.getResults();
+                                  if (results.isEmpty())
+                                      return;
+                                  const auto& file = results.getReference (0);
+                                  if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+                                      return;
+                                  safe->loadFileIntoPad (padIndex, file);
+                              });
+}
+
+void StageView::loadFileIntoPad (int padIndex, const juce::File& file)
+{
+    // A file the engine cannot read leaves the pad's sound and label as they were.
+    if (!soundboard.loadPadFile (padIndex, file))
+        return;
+    if (juce::isPositiveAndBelow (padIndex, pads.size()))
+        pads[padIndex]->setDisplayName (getPadDisplayName (file.getFullPathName()));
+}
+
+juce::String StageView::getPadTitle (int padIndex) const
+{
+    const auto number = "Pad " + juce::String (padIndex + 1);
+    if (juce::isPositiveAndBelow (padIndex, numPads) && soundboard.isPadLoaded (padIndex))
+        return number + ": " + getPadDisplayName (soundboard.getPadFilePath (padIndex));
+    return number + " (empty)";
+}
+
+void StageView::showPadOptions (int padIndex)
+{
+    auto panel = std::make_unique<SoundboardPadOptionsPanel>();
+    panel->setPad (padIndex, getPadTitle (padIndex), &soundboard, &midiLearn, &hotkeyLearn);
+    juce::Component::SafePointer<StageView> safe (this);
+    panel->onHotkeyLearnStarted = [safe]
+    {
+        // After the call-out has gone, so the focus it held does not move on again.
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr && safe->focusReturnTarget != nullptr)
+                    safe->focusReturnTarget->grabKeyboardFocus();
+            });
+    };
+    openPadOptions = panel.get();
+    launchCallOutFor (std::move (panel), *pads[padIndex], desktopWindows);
+}
+
+void StageView::timerCallback()
+{
+    // Only the engine's atomics are read: the audio thread is never made to wait.
+    for (int i = 0; i < pads.size(); ++i)
+    {
+        auto& pad = *pads.getUnchecked (i);
+        pad.setPlaying (soundboard.isPadPlaying (i));
+        pad.setDisplayName (soundboard.isPadLoaded (i) ? getPadDisplayName (soundboard.getPadFilePath (i))
+                                                       : juce::String());
+        pad.setProgress (soundboard.getPadProgress (i));
+    }
+}
+
+void StageView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (fillColour));
+}
+
+void StageView::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int w = juce::jmax (0, W - 24);
+
+    // Columns: pads and instrument, vocal effects, borrowed frames.
+    const int L = juce::jmin (w, 2 * (w / 5));
+    const int M = juce::jmin (w - L, w / 5);
+    const int R = w - L - M;
+
+    const int c = juce::jmax (0, L - 12) / 3;
+    for (int i = 0; i < pads.size(); ++i)
+        pads[i]->setBounds (22 + (i % 3) * c, 22 + (i / 3) * 64, juce::jmax (0, c - 8), 56);
+
+    const int leftHeight = juce::jmax (0, H - 36);
+    const int padsHeight = juce::jmin (leftHeight, 256);
+    const int gap = juce::jmin (10, leftHeight - padsHeight);
+    instrumentFrame.setBounds (18, 18 + padsHeight + gap, juce::jmax (0, L - 12), leftHeight - padsHeight - gap);
+
+    vocalEffectsFrame.setBounds (L + 16, 16, juce::jmax (0, M - 8), juce::jmax (0, H - 32));
+
+    const int x0 = L + M + 16;
+    const int Rw = juce::jmax (0, R - 8);
+    const int Hr = juce::jmax (0, H - 32);
+    const int P = juce::jmin (Hr, (int)((float)Hr * 0.34f));
+    pitcherSlot = {x0, 16 + Hr - P, Rw, P};
+    const int above = Hr - P;
+    const int T = above - juce::jmin (8, above);
+    const int half = Rw / 2;
+    atmosphereSlot = {x0, 16, half - juce::jmin (4, half), T};
+    const int motionGap = juce::jmin (4, Rw - half);
+    motionSlot = {x0 + half + motionGap, 16, (Rw - half) - motionGap, T};
+}
