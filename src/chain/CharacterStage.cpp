@@ -1,6 +1,7 @@
 #include "chain/CharacterStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 
 CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>& quality)
     : params (p), qualityMode (quality)
@@ -9,23 +10,23 @@ CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>
 
 void CharacterStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    characterEq.prepare (spec.sampleRate);
+    characterEq.prepare (spec);
     // The linear-phase filter is designed from the equaliser in prepare, so the equaliser gets
     // the current settings first.
     characterEq.setCurve (dsp::choiceIndex (params.get (ParamIndex::characterEqCurve), 8));
     characterEq.setLowGain (params.get (ParamIndex::characterLowGain));
     characterEq.setMidGain (params.get (ParamIndex::characterMidGain));
     characterEq.setHighGain (params.get (ParamIndex::characterHighGain));
-    characterEq.setLowCut (params.get (ParamIndex::characterLowCut));
-    characterEq.setHighCut (params.get (ParamIndex::characterHighCut));
-    linearPhaseEq.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize), characterEq);
+    characterEq.setLowCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterLowCut)));
+    characterEq.setHighCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterHighCut)));
+    linearPhaseEq.prepare (spec, characterEq);
     studioBypassDelay.prepare (linearPhaseEq.getLatencySamples());
     studioBypassDelay.setDelay (linearPhaseEq.getLatencySamples());
     dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
     fade.prepare (spec.sampleRate);
     studioBypassRan = false;
     linearPhaseRan = false;
-    airExciter.prepare (spec.sampleRate);
+    airExciter.prepare (spec);
 }
 
 void CharacterStage::reset() noexcept
@@ -62,8 +63,8 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
     changed |= characterEq.setLowGain (lowGain);
     changed |= characterEq.setMidGain (midGain);
     changed |= characterEq.setHighGain (highGain);
-    changed |= characterEq.setLowCut (lowCut);
-    changed |= characterEq.setHighCut (highCut);
+    changed |= characterEq.setLowCutHz (dsp::cutKnobToHz (lowCut));
+    changed |= characterEq.setHighCutHz (dsp::cutKnobToHz (highCut));
     if (changed && studio)
         linearPhaseEq.requestRebuild();
 
@@ -119,16 +120,16 @@ void CharacterStage::processFilters (juce::AudioBuffer<float>& buffer, bool stud
             linearPhaseEq.reset();
         if (nonRealtime)
             linearPhaseEq.rebuildNowIfChanged();
-        linearPhaseEq.process (buffer);
+        chain::processInPlace (linearPhaseEq, buffer);
     }
     else
     {
-        characterEq.process (buffer);
+        chain::processInPlace (characterEq, buffer);
     }
     linearPhaseRan = studio;
 
     if (airAmount > 0.0f)
-        airExciter.process (buffer);
+        chain::processInPlace (airExciter, buffer);
 
     chain::applyGainDb (buffer, gainDb);
 }

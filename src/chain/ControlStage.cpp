@@ -1,6 +1,7 @@
 #include "chain/ControlStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 
 ControlStage::ControlStage (const ParameterReader& p)
     : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
@@ -13,9 +14,10 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& spec)
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
 
     // The dynamics run on the signal oversampled twice.
-    gate.prepare (2.0 * rate, 2 * maxBlock);
-    compressor.prepare (2.0 * rate, 2 * maxBlock);
-    deEsser.prepare (2.0 * rate, 2 * maxBlock);
+    const juce::dsp::ProcessSpec oversampled{2.0 * rate, 2 * spec.maximumBlockSize, 2};
+    gate.prepare (oversampled);
+    compressor.prepare (oversampled);
+    deEsser.prepare (oversampled);
     denoiser.prepare (rate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
 
@@ -120,7 +122,7 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
             gate.processStereoSample (left[i], right[i]);
         compressor.processStereoSample (left[i], right[i]);
     }
-    deEsser.process (up);
+    deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);
 
     chain::applyGainDb (buffer, gainDb);

@@ -1,5 +1,7 @@
 #include "chain/PitcherStage.h"
 
+#include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 #include "dsp/DspUtils.h"
 
 #include <cmath>
@@ -19,7 +21,7 @@ PitcherStage::PitcherStage (const ParameterReader& p) : params (p) {}
 void PitcherStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    pitcher.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize));
+    pitcher.prepare (spec);
     pitcher.setActive (true);
     dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
     on.store (params.get (ParamIndex::pitcherActive) >= 0.5f);
@@ -54,6 +56,6 @@ void PitcherStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const int warmUp = static_cast<int> (std::lround (correctorWarmUpSeconds * sampleRate));
     chain::runSwitched (
-        fade, active, warmUp, buffer, dryScratch, [this] (juce::AudioBuffer<float>& b) { pitcher.process (b); },
-        [this] { pitcher.reset(); });
+        fade, active, warmUp, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitcher, b); }, [this] { pitcher.reset(); });
 }

@@ -1,6 +1,7 @@
 #include "chain/StageEffectsStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 
 #include <cmath>
 
@@ -11,22 +12,22 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& spec)
     const double rate = spec.sampleRate;
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
 
-    megaphone.prepare (rate);
+    megaphone.prepare (spec);
     megaphone.loadMegaphonePreset();
-    telephone.prepare (rate);
+    telephone.prepare (spec);
     telephone.loadTelephonePreset();
-    pitchStereo.prepare (rate);
+    pitchStereo.prepare (spec);
 
     for (auto* reverb : {&superReverb, &spookyReverb})
     {
-        reverb->prepare (rate);
+        reverb->prepare (spec);
         reverb->setRoomSize (1.0f);
         reverb->setDamping (0.5f);
         reverb->setWidth (1.0f);
     }
 
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
-        shifter->prepare (rate, maxBlock);
+        shifter->prepare (spec);
 
     for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend, &dryScratch})
         scratch->setSize (2, maxBlock, false, false, true);
@@ -75,7 +76,7 @@ void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fa
         [&shifter, amount] (juce::AudioBuffer<float>& b)
         {
             shifter.setMix (amount);
-            shifter.process (b);
+            chain::processInPlace (shifter, b);
         },
         [&shifter] { shifter.reset(); });
 }
@@ -102,22 +103,25 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     megaphone.setMix (megaphoneAmount);
     chain::runSwitched (
         megaphoneFade, megaphoneOn, 0, buffer, dryScratch,
-        [this] (juce::AudioBuffer<float>& b) { megaphone.process (b); }, [this] { megaphone.reset(); });
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (megaphone, b); }, [this] { megaphone.reset(); });
 
     telephone.setMix (telephoneAmount);
     chain::runSwitched (
         telephoneFade, telephoneOn, 0, buffer, dryScratch,
-        [this] (juce::AudioBuffer<float>& b) { telephone.process (b); }, [this] { telephone.reset(); });
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (telephone, b); }, [this] { telephone.reset(); });
 
     auto superSend = chain::blockView (superReverbSend, buffer.getNumSamples());
     chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
-    superReverbGate.process (superSend, superReverb);
+    superReverbGate.process (
+        superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
+        [this] { superReverb.reset(); });
     chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
 
     pitchStereo.setMix (pitchStereoAmount);
     chain::runSwitched (
         pitchStereoFade, pitchStereoOn, 0, buffer, dryScratch,
-        [this] (juce::AudioBuffer<float>& b) { pitchStereo.process (b); }, [this] { pitchStereo.reset(); });
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitchStereo, b); },
+        [this] { pitchStereo.reset(); });
 
     runShifter (chipmunkShifter, chipmunkFade, buffer, 8.0f, chipmunkOn, chipmunkAmount);
     runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount);
@@ -143,7 +147,7 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         {
             spookyShifter.setMixFraction (1.0f);
             spookyShifterGate.process (
-                b, [this] (juce::AudioBuffer<float>& shifted) { spookyShifter.process (shifted); },
+                b, [this] (juce::AudioBuffer<float>& shifted) { chain::processInPlace (spookyShifter, shifted); },
                 [this] { spookyShifter.reset(); });
         },
         [this]
@@ -153,7 +157,9 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         });
     auto send = chain::blockView (spookySend, n);
     chain::feedSendFaded (spookySendFade, send, copy, on);
-    spookyReverbGate.process (send, spookyReverb);
+    spookyReverbGate.process (
+        send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
+        [this] { spookyReverb.reset(); });
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);
