@@ -4,12 +4,11 @@
 
 namespace chain
 {
-// Runs a module in place over the two channels of a block.
+// Runs a module in place over every channel of a buffer (a mono buffer reaches the module as it is).
 template <typename Module>
 void processInPlace (Module& module, juce::AudioBuffer<float>& buffer) noexcept
 {
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2,
-                                        static_cast<size_t> (buffer.getNumSamples()));
+    juce::dsp::AudioBlock<float> block (buffer);
     module.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
