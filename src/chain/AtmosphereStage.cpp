@@ -1,16 +1,20 @@
 #include "chain/AtmosphereStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 #include "dsp/ReverbCurves.h"
 
 AtmosphereStage::AtmosphereStage (const ParameterReader& p) : params (p) {}
 
 void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    reverb.prepare (spec.sampleRate);
-    delay.prepare (spec.sampleRate);
-    reverbBus.prepare (spec);
-    delayBus.prepare (spec);
+    reverb.prepare (spec);
+    delay.prepare (spec);
+    // The reverb's longest comb and all-passes hold well under 0.1 s; the delay line 2.5 s.
+    reverbBus.prepare (spec, 0.1);
+    delayBus.prepare (spec, 2.6);
+    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    gainFade.prepare (spec.sampleRate);
 }
 
 void AtmosphereStage::reset()
@@ -19,6 +23,7 @@ void AtmosphereStage::reset()
     delay.reset();
     reverbBus.reset();
     delayBus.reset();
+    gainFade.restart();
 }
 
 void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -40,13 +45,16 @@ void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const float gainDb = params.get (ParamIndex::atmosphereGainDb);
 
     applyAtmosphereReverbSettings (reverb, decay, curve);
-    reverbBus.process (buffer, reverb, {reverbOn && on, lowCut, highCut, reverbDucking, reverbAmount});
+    chain::InPlace<ModulatedReverb> reverbEffect{reverb};
+    reverbBus.process (buffer, reverbEffect, {reverbOn && on, lowCut, highCut, reverbDucking, reverbAmount});
 
     // The delay is fed with the voice plus the reverb return.
     delay.setTempoSync (bpm, rate);
     delay.setPingPong (pingPong);
-    delayBus.process (buffer, delay, {delayOn && on, lowCut, highCut, delayDucking, delayAmount});
+    chain::InPlace<StereoDelay> delayEffect{delay};
+    delayBus.process (buffer, delayEffect, {delayOn && on, lowCut, highCut, delayDucking, delayAmount});
 
-    if (on)
-        chain::applyGainDb (buffer, gainDb);
+    chain::runSwitched (
+        gainFade, on, 0, buffer, dryScratch, [gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (b, gainDb); },
+        [] {});
 }

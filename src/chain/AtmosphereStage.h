@@ -8,7 +8,8 @@
 #include "dsp/StereoDelay.h"
 
 // Atmosphere: a reverb send, then a delay send fed with the voice plus the reverb return, then
-// the Atmosphere gain. Both effects run at every block, so switching off lets their tails ring.
+// the Atmosphere gain. Both effects run at every block, so switching off lets their tails ring,
+// and rest once the tails have died away in silence.
 class AtmosphereStage final
 {
 public:
@@ -26,6 +27,9 @@ private:
     ModulatedReverb reverb;
     StereoDelay delay;
     SendBus reverbBus, delayBus;
+    // The Atmosphere gain comes and goes with the module.
+    chain::SwitchFade gainFade;
+    juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AtmosphereStage)
 };

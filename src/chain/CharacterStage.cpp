@@ -1,6 +1,7 @@
 #include "chain/CharacterStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 
 CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>& quality)
     : params (p), qualityMode (quality)
@@ -9,20 +10,23 @@ CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>
 
 void CharacterStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    characterEq.prepare (spec.sampleRate);
+    characterEq.prepare (spec);
     // The linear-phase filter is designed from the equaliser in prepare, so the equaliser gets
     // the current settings first.
     characterEq.setCurve (dsp::choiceIndex (params.get (ParamIndex::characterEqCurve), 8));
     characterEq.setLowGain (params.get (ParamIndex::characterLowGain));
     characterEq.setMidGain (params.get (ParamIndex::characterMidGain));
     characterEq.setHighGain (params.get (ParamIndex::characterHighGain));
-    characterEq.setLowCut (params.get (ParamIndex::characterLowCut));
-    characterEq.setHighCut (params.get (ParamIndex::characterHighCut));
-    linearPhaseEq.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize), characterEq);
-    studioBypassDelay.setSize (2, linearPhaseEq.getLatencySamples(), false, true, false);
+    characterEq.setLowCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterLowCut)));
+    characterEq.setHighCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterHighCut)));
+    linearPhaseEq.prepare (spec, characterEq);
+    studioBypassDelay.prepare (linearPhaseEq.getLatencySamples());
+    studioBypassDelay.setDelay (linearPhaseEq.getLatencySamples());
+    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    fade.prepare (spec.sampleRate);
     studioBypassRan = false;
     linearPhaseRan = false;
-    airExciter.prepare (spec.sampleRate);
+    airExciter.prepare (spec);
 }
 
 void CharacterStage::reset() noexcept
@@ -32,6 +36,7 @@ void CharacterStage::reset() noexcept
     airExciter.reset();
     studioBypassRan = false;
     linearPhaseRan = false;
+    fade.restart();
 }
 
 int CharacterStage::getLatencySamples() const noexcept
@@ -58,25 +63,56 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
     changed |= characterEq.setLowGain (lowGain);
     changed |= characterEq.setMidGain (midGain);
     changed |= characterEq.setHighGain (highGain);
-    changed |= characterEq.setLowCut (lowCut);
-    changed |= characterEq.setHighCut (highCut);
+    changed |= characterEq.setLowCutHz (dsp::cutKnobToHz (lowCut));
+    changed |= characterEq.setHighCutHz (dsp::cutKnobToHz (highCut));
     if (changed && studio)
         linearPhaseEq.requestRebuild();
 
     airExciter.setAmount (airAmount);
     airExciter.setVintage (vintage);
 
-    if (!on)
+    const int n = buffer.getNumSamples();
+    auto dry = chain::blockView (dryScratch, n);
+    const bool fromRest = fade.setTarget (on, studio ? linearPhaseEq.getLatencySamples() : 0);
+    const bool fading = !fade.isDry() && !fade.isWet();
+    if (studio)
+    {
+        if (!studioBypassRan)
+            studioBypassDelay.reset();
+        studioBypassRan = true;
+        studioBypassDelay.process (buffer, dry);
+    }
+    else
+    {
+        studioBypassRan = false;
+        if (fading)
+            for (int ch = 0; ch < 2; ++ch)
+                dry.copyFrom (ch, 0, buffer, ch, 0, n);
+    }
+
+    if (fade.isDry())
     {
         linearPhaseRan = false;
         if (studio)
-            delayForStudioBypass (buffer);
-        else
-            studioBypassRan = false;
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, dry, ch, 0, n);
         return;
     }
-    studioBypassRan = false;
 
+    if (fromRest)
+    {
+        characterEq.reset();
+        airExciter.reset();
+        linearPhaseRan = false;
+    }
+    processFilters (buffer, studio, nonRealtime, airAmount, gainDb);
+    if (fading)
+        fade.mix (buffer, dry);
+}
+
+void CharacterStage::processFilters (juce::AudioBuffer<float>& buffer, bool studio, bool nonRealtime, float airAmount,
+                                     float gainDb) noexcept
+{
     if (studio)
     {
         // A filter resumed after a spell unused would replay the audio it last held.
@@ -84,48 +120,16 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
             linearPhaseEq.reset();
         if (nonRealtime)
             linearPhaseEq.rebuildNowIfChanged();
-        linearPhaseEq.process (buffer);
+        chain::processInPlace (linearPhaseEq, buffer);
     }
     else
     {
-        characterEq.process (buffer);
+        chain::processInPlace (characterEq, buffer);
     }
     linearPhaseRan = studio;
 
     if (airAmount > 0.0f)
-        airExciter.process (buffer);
+        chain::processInPlace (airExciter, buffer);
 
     chain::applyGainDb (buffer, gainDb);
-}
-
-void CharacterStage::delayForStudioBypass (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const int length = studioBypassDelay.getNumSamples();
-    if (length == 0)
-        return;
-
-    if (!studioBypassRan)
-    {
-        studioBypassDelay.clear();
-        studioBypassPosition = 0;
-        studioBypassRan = true;
-    }
-
-    const int n = buffer.getNumSamples();
-    int position = studioBypassPosition;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        auto* line = studioBypassDelay.getWritePointer (ch);
-        position = studioBypassPosition;
-        for (int i = 0; i < n; ++i)
-        {
-            const float delayed = line[position];
-            line[position] = data[i];
-            data[i] = delayed;
-            if (++position == length)
-                position = 0;
-        }
-    }
-    studioBypassPosition = position;
 }

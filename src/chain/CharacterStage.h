@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
 #include "dsp/AirExciter.h"
 #include "dsp/CharacterEqualizer.h"
 #include "dsp/LinearPhaseEqualizer.h"
@@ -30,7 +31,8 @@ public:
     void requestStudioRebuild() noexcept { linearPhaseEq.requestRebuild(); }
 
 private:
-    void delayForStudioBypass (juce::AudioBuffer<float>& buffer) noexcept;
+    void processFilters (juce::AudioBuffer<float>& buffer, bool studio, bool nonRealtime, float airAmount,
+                         float gainDb) noexcept;
 
     const ParameterReader& params;
     const std::atomic<int>& qualityMode;
@@ -40,10 +42,12 @@ private:
 
     // In Studio Mode the reported latency includes the linear-phase filter's delay; while
     // Character is off the voice is delayed by the same amount so the host's compensation holds.
-    juce::AudioBuffer<float> studioBypassDelay;
-    int studioBypassPosition = 0;
+    // The delay is fed at every Studio Mode block, so a switch can fade straight to it.
+    chain::BlockDelay studioBypassDelay;
     bool studioBypassRan = false;
     bool linearPhaseRan = false;
+    chain::SwitchFade fade;
+    juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CharacterStage)
 };

@@ -1,8 +1,7 @@
 #include "chain/ControlStage.h"
 
 #include "chain/BlockTools.h"
-
-#include <utility>
+#include "chain/ModuleCall.h"
 
 ControlStage::ControlStage (const ParameterReader& p)
     : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
@@ -15,14 +14,17 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& spec)
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
 
     // The dynamics run on the signal oversampled twice.
-    gate.prepare (2.0 * rate, 2 * maxBlock);
-    compressor.prepare (2.0 * rate, 2 * maxBlock);
-    deEsser.prepare (2.0 * rate, 2 * maxBlock);
+    const juce::dsp::ProcessSpec oversampled{2.0 * rate, 2 * spec.maximumBlockSize, 2};
+    gate.prepare (oversampled);
+    compressor.prepare (oversampled);
+    deEsser.prepare (oversampled);
     denoiser.prepare (rate, maxBlock);
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
 
-    denoiserActive = isDenoiserChosenAndRunning();
-    latencyChanged = false;
+    denoiserActive.store (isDenoiserChosenAndRunning());
+    bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + NeuralDenoiser::latencySamples);
+    dryScratch.setSize (2, maxBlock, false, false, true);
+    fade.prepare (rate);
 }
 
 void ControlStage::reset() noexcept
@@ -32,6 +34,8 @@ void ControlStage::reset() noexcept
     denoiser.reset();
     compressor.reset();
     deEsser.reset();
+    bypassDelay.reset();
+    fade.restart();
 }
 
 bool ControlStage::isDenoiserChosenAndRunning() const noexcept
@@ -42,14 +46,9 @@ bool ControlStage::isDenoiserChosenAndRunning() const noexcept
 int ControlStage::getLatencySamples() const noexcept
 {
     int latency = static_cast<int> (oversampler.getLatencyInSamples());
-    if (isDenoiserChosenAndRunning())
+    if (denoiserActive.load (std::memory_order_relaxed))
         latency += NeuralDenoiser::latencySamples;
     return latency;
-}
-
-bool ControlStage::takeLatencyChange() noexcept
-{
-    return std::exchange (latencyChanged, false);
 }
 
 void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -65,12 +64,7 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool on = params.get (ParamIndex::controlActive) >= 0.5f;
     const float gainDb = params.get (ParamIndex::controlGainDb);
 
-    const bool active = neural && denoiser.isEnabled();
-    if (active != denoiserActive)
-    {
-        denoiserActive = active;
-        latencyChanged = true;
-    }
+    denoiserActive.store (neural && denoiser.isEnabled(), std::memory_order_relaxed);
 
     gate.setAmount (gateAmount);
     denoiser.setAmount (gateAmount);
@@ -81,9 +75,37 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     deEsser.setFrequency (deEssHz);
     deEsser.setListen (listen);
 
-    if (!on)
-        return;
+    // The voice as it leaves while Control is off: delayed by the stage's latency, kept ready at
+    // every block so a switch can fade straight to it.
+    const int n = buffer.getNumSamples();
+    const int latency = getLatencySamples();
+    auto dry = chain::blockView (dryScratch, n);
+    bypassDelay.setDelay (latency);
+    bypassDelay.process (buffer, dry);
 
+    if (fade.setTarget (on, latency))
+    {
+        oversampler.reset();
+        gate.reset();
+        denoiser.reset();
+        compressor.reset();
+        deEsser.reset();
+    }
+    if (fade.isDry())
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, dry, ch, 0, n);
+        return;
+    }
+
+    const bool fading = !fade.isWet();
+    processDynamics (buffer, neural, gainDb);
+    if (fading)
+        fade.mix (buffer, dry);
+}
+
+void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neural, float gainDb) noexcept
+{
     // Noise reduction runs at the device rate, before oversampling, in place of the gate.
     if (neural)
         denoiser.process (buffer);
@@ -100,7 +122,7 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
             gate.processStereoSample (left[i], right[i]);
         compressor.processStereoSample (left[i], right[i]);
     }
-    deEsser.process (up);
+    deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);
 
     chain::applyGainDb (buffer, gainDb);

@@ -2,7 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
 #include "dsp/DeEsser.h"
 #include "dsp/NeuralDenoiser.h"
 #include "dsp/NoiseGate.h"
@@ -20,13 +23,13 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // The delay this stage adds, in whole samples: the oversampler's (its fraction dropped) and
-    // the noise reduction's while it is chosen and can run.
+    // the noise reduction's while it is chosen and can run. Any thread. While Control is off the
+    // voice is delayed by the same amount, so switching it never moves the voice in time.
     int getLatencySamples() const noexcept;
-    // True once after a block in which the noise reduction came into force or left it.
-    bool takeLatencyChange() noexcept;
 
 private:
     bool isDenoiserChosenAndRunning() const noexcept;
+    void processDynamics (juce::AudioBuffer<float>& buffer, bool neural, float gainDb) noexcept;
 
     const ParameterReader& params;
     // Twice oversampling of the dynamics; integer latency off.
@@ -35,8 +38,11 @@ private:
     NeuralDenoiser denoiser;
     VocalCompressor compressor;
     DeEsser deEsser;
-    bool denoiserActive = false;
-    bool latencyChanged = false;
+    // Written by the audio thread (and in prepare), read by the host's latency report.
+    std::atomic<bool> denoiserActive{false};
+    chain::SwitchFade fade;
+    chain::BlockDelay bypassDelay;
+    juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlStage)
 };

@@ -1,12 +1,14 @@
 #include "chain/InstrumentStage.h"
 
+#include "chain/ModuleCall.h"
+
 #include <cmath>
 
 InstrumentStage::InstrumentStage (const ParameterReader& p) : params (p) {}
 
 void InstrumentStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    instrumentChain.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize));
+    instrumentChain.prepare (spec);
 }
 
 void InstrumentStage::reset()
@@ -63,5 +65,7 @@ void InstrumentStage::process (juce::AudioBuffer<float>& buffer, juce::AudioBuff
     reverb.setParam2 (reverbParam2);
     reverb.setParam3 (reverbParam3);
 
-    instrumentChain.process (buffer, instrument, buffer);
+    juce::dsp::AudioBlock<float> instrumentBlock (instrument);
+    juce::dsp::AudioBlock<float> voiceBlock (buffer);
+    instrumentChain.process (juce::dsp::ProcessContextReplacing<float> (instrumentBlock), voiceBlock, voiceBlock);
 }

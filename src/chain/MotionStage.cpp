@@ -1,6 +1,7 @@
 #include "chain/MotionStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 
 #include <cmath>
 
@@ -8,13 +9,15 @@ MotionStage::MotionStage (const ParameterReader& p) : params (p) {}
 
 void MotionStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    twinVoice.prepare (spec.sampleRate);
+    twinVoice.prepare (spec);
     twinVoice.configureTwinVoice();
-    wildMotion.prepare (spec.sampleRate);
+    wildMotion.prepare (spec);
     wildMotion.configureWildMotion();
-    shimmer.prepare (spec.sampleRate);
-    sweep.prepare (spec.sampleRate);
+    shimmer.prepare (spec);
+    sweep.prepare (spec);
     dryCopy.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    switchDry.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    fade.prepare (spec.sampleRate);
 }
 
 void MotionStage::reset() noexcept
@@ -23,13 +26,25 @@ void MotionStage::reset() noexcept
     wildMotion.reset();
     shimmer.reset();
     sweep.reset();
+    fade.restart();
 }
 
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (params.get (ParamIndex::motionActive) < 0.5f)
-        return;
+    chain::runSwitched (
+        fade, params.get (ParamIndex::motionActive) >= 0.5f, 0, buffer, switchDry,
+        [this] (juce::AudioBuffer<float>& b) { processActive (b); },
+        [this]
+        {
+            twinVoice.reset();
+            wildMotion.reset();
+            shimmer.reset();
+            sweep.reset();
+        });
+}
 
+void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
+{
     const int type = static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType)));
     const float amount = params.get (ParamIndex::motionAmount);
     const float intensity = params.get (ParamIndex::motionIntensity);
@@ -54,18 +69,18 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             auto& doubler = type == 0 ? twinVoice : wildMotion;
             doubler.setMix (effectMix);
             doubler.setIntensity (intensity);
-            doubler.process (buffer);
+            chain::processInPlace (doubler, buffer);
             break;
         }
         case 2:
             shimmer.setMix (effectMix);
             shimmer.setDepth (intensity);
-            shimmer.process (buffer);
+            chain::processInPlace (shimmer, buffer);
             break;
         case 3:
             sweep.setMix (effectMix);
             sweep.setFeedback (intensity);
-            sweep.process (buffer);
+            chain::processInPlace (sweep, buffer);
             break;
         default:
             break;

@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
 #include "dsp/MotionShimmer.h"
 #include "dsp/MotionSweep.h"
 #include "dsp/VoiceDoubler.h"
@@ -19,11 +20,14 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
 private:
+    void processActive (juce::AudioBuffer<float>& buffer) noexcept;
+
     const ParameterReader& params;
     VoiceDoubler twinVoice, wildMotion;
     MotionShimmer shimmer;
     MotionSweep sweep;
-    juce::AudioBuffer<float> dryCopy;
+    juce::AudioBuffer<float> dryCopy, switchDry;
+    chain::SwitchFade fade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionStage)
 };

@@ -1,13 +1,14 @@
 #include "chain/OutputStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 #include "soundboard/SoundboardEngine.h"
 
 OutputStage::OutputStage (const ParameterReader& p, SoundboardEngine& pads) : params (p), soundboard (pads) {}
 
 void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    limiter.prepare (spec.sampleRate);
+    limiter.prepare (spec);
 }
 
 void OutputStage::reset()
@@ -28,6 +29,6 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer) noexcept
     // Pads come after the output gain and the mute: neither scales nor silences them.
     soundboard.mixInto (buffer);
 
-    limiter.process (buffer);
+    chain::processInPlace (limiter, buffer);
     levelDb.exchange (getPeakLevelDb (buffer));
 }

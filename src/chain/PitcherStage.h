@@ -2,7 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
 #include "dsp/PitchCorrector.h"
 
 // Pitcher: corrects the voice to the key and scale while it is on.
@@ -15,9 +18,16 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // The corrector's delay while the Pitcher is on, 0 while off. Any thread.
+    int getLatencySamples() const noexcept;
+
 private:
     const ParameterReader& params;
     PitchCorrector pitcher;
+    chain::SwitchFade fade;
+    juce::AudioBuffer<float> dryScratch;
+    double sampleRate = 44100.0;
+    std::atomic<bool> on{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitcherStage)
 };

@@ -1,13 +1,16 @@
 #include "chain/SendBus.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 #include "dsp/OutputLimiter.h"
 
-void SendBus::prepare (const juce::dsp::ProcessSpec& spec)
+void SendBus::prepare (const juce::dsp::ProcessSpec& spec, double effectMemorySeconds)
 {
-    cut.prepare (spec.sampleRate);
-    ducker.prepare (spec.sampleRate);
+    tailGate.prepare (static_cast<int> (effectMemorySeconds * spec.sampleRate));
+    cut.prepare (spec);
+    ducker.prepare (spec);
     sendBuffer.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    feedFade.prepare (spec.sampleRate);
 }
 
 void SendBus::reset()
@@ -15,12 +18,14 @@ void SendBus::reset()
     cut.reset();
     ducker.reset();
     sendBuffer.clear();
+    feedFade.restart();
+    tailGate.reset();
 }
 
 juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept
 {
     auto send = chain::blockView (sendBuffer, voice.getNumSamples());
-    chain::feedSend (send, voice, on);
+    chain::feedSendFaded (feedFade, send, voice, on);
     inputLevelDb.exchange (getPeakLevelDb (send));
     return send;
 }
@@ -28,11 +33,15 @@ juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, b
 void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send,
                        const Settings& settings) noexcept
 {
-    cut.setLowCut (settings.lowCut);
-    cut.setHighCut (settings.highCut);
-    cut.process (send);
+    cut.setLowCutHz (dsp::cutKnobToHz (settings.lowCut));
+    cut.setHighCutHz (dsp::cutKnobToHz (settings.highCut));
+    chain::processInPlace (cut, send);
     ducker.setAmount (settings.ducking);
-    ducker.process (voice, send);
+    juce::dsp::AudioBlock<float> sendBlock (send.getArrayOfWritePointers(), 2,
+                                            static_cast<size_t> (send.getNumSamples()));
+    ducker.process (juce::dsp::ProcessContextReplacing<float> (sendBlock),
+                    juce::dsp::AudioBlock<const float> (voice.getArrayOfReadPointers(), 2,
+                                                        static_cast<size_t> (voice.getNumSamples())));
     outputLevelDb.exchange (getPeakLevelDb (send));
     chain::addScaled (voice, send, chain::percentToFraction (settings.amount));
 }

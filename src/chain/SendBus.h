@@ -4,12 +4,14 @@
 
 #include <atomic>
 
+#include "chain/SwitchFade.h"
+#include "chain/TailGate.h"
 #include "dsp/BusCutFilter.h"
 #include "dsp/Ducker.h"
 
 // One effect send of the voice: the send is fed (or silenced, so the effect's tail rings out),
 // metered, run through the effect, cut, ducked under the voice, metered again and added back
-// at the amount. The effect runs at every block.
+// at the amount. The effect runs at every block until its tail has died away in silence.
 class SendBus final
 {
 public:
@@ -24,14 +26,15 @@ public:
 
     SendBus() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // effectMemorySeconds: the longest the effect holds a sound, after which a silent bus rests.
+    void prepare (const juce::dsp::ProcessSpec& spec, double effectMemorySeconds);
     void reset();
 
     template <typename Effect>
     void process (juce::AudioBuffer<float>& voice, Effect& effect, const Settings& settings) noexcept
     {
         auto send = feed (voice, settings.on);
-        effect.process (send);
+        tailGate.process (send, effect);
         mixBack (voice, send, settings);
     }
 
@@ -46,6 +49,8 @@ private:
     void mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send, const Settings& settings) noexcept;
 
     juce::AudioBuffer<float> sendBuffer;
+    chain::SwitchFade feedFade;
+    chain::TailGate tailGate;
     BusCutFilter cut;
     Ducker ducker;
     std::atomic<float> inputLevelDb{-100.0f};

@@ -1,6 +1,9 @@
 #include "chain/StageEffectsStage.h"
 
 #include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
+
+#include <cmath>
 
 StageEffectsStage::StageEffectsStage (const ParameterReader& p) : params (p) {}
 
@@ -9,25 +12,39 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& spec)
     const double rate = spec.sampleRate;
     const int maxBlock = static_cast<int> (spec.maximumBlockSize);
 
-    megaphone.prepare (rate);
+    megaphone.prepare (spec);
     megaphone.loadMegaphonePreset();
-    telephone.prepare (rate);
+    telephone.prepare (spec);
     telephone.loadTelephonePreset();
-    pitchStereo.prepare (rate);
+    pitchStereo.prepare (spec);
 
     for (auto* reverb : {&superReverb, &spookyReverb})
     {
-        reverb->prepare (rate);
+        reverb->prepare (spec);
         reverb->setRoomSize (1.0f);
         reverb->setDamping (0.5f);
         reverb->setWidth (1.0f);
     }
 
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
-        shifter->prepare (rate, maxBlock);
+        shifter->prepare (spec);
 
-    for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend})
+    for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend, &dryScratch})
         scratch->setSize (2, maxBlock, false, false, true);
+
+    sampleRate = rate;
+    // The reverbs' longest comb and all-passes hold well under 0.1 s.
+    superReverbGate.prepare (static_cast<int> (0.1 * rate));
+    spookyReverbGate.prepare (static_cast<int> (0.1 * rate));
+    // The spooky shifter, fully wet, holds its wet delay and a grain; after that much silence
+    // it is cleared too, so the voice that follows is shifted as from rest.
+    spookyShifterGate.prepare (static_cast<int> (0.2 * rate));
+    megaphone.setEnabled (true);
+    telephone.setEnabled (true);
+    pitchStereo.setEnabled (true);
+    for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
+                       &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
+        fade->prepare (rate);
 }
 
 void StageEffectsStage::reset()
@@ -39,17 +56,29 @@ void StageEffectsStage::reset()
         reverb->reset();
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
         shifter->reset();
+    for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
+                       &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
+        fade->restart();
+    superReverbGate.reset();
+    spookyReverbGate.reset();
+    spookyShifterGate.reset();
 }
 
-static void runVoiceShifter (PitchShifter& shifter, juce::AudioBuffer<float>& buffer, float semitones, bool on,
-                             float amount, bool& wasOn) noexcept
+void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer,
+                                    float semitones, bool on, float amount) noexcept
 {
-    if (on && !wasOn)
-        shifter.reset();
-    wasOn = on;
     shifter.setSemitones (semitones);
-    shifter.setMix (on ? amount : 0.0f);
-    shifter.process (buffer);
+    // The shifter's first grains leave after its wet delay and may still stumble for as long
+    // again; until then the dry voice plays on.
+    const int warmUp = 2 * shifter.getDryDelaySamples();
+    chain::runSwitched (
+        fade, on, warmUp, buffer, dryScratch,
+        [&shifter, amount] (juce::AudioBuffer<float>& b)
+        {
+            shifter.setMix (amount);
+            chain::processInPlace (shifter, b);
+        },
+        [&shifter] { shifter.reset(); });
 }
 
 void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -71,26 +100,32 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool spookyOn = params.get (ParamIndex::stageSpookyOn) > 0.5f;
     const float spookyAmount = params.get (ParamIndex::stageSpookyAmount);
 
-    megaphone.setEnabled (megaphoneOn);
     megaphone.setMix (megaphoneAmount);
-    megaphone.process (buffer);
+    chain::runSwitched (
+        megaphoneFade, megaphoneOn, 0, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (megaphone, b); }, [this] { megaphone.reset(); });
 
-    telephone.setEnabled (telephoneOn);
     telephone.setMix (telephoneAmount);
-    telephone.process (buffer);
+    chain::runSwitched (
+        telephoneFade, telephoneOn, 0, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (telephone, b); }, [this] { telephone.reset(); });
 
     auto superSend = chain::blockView (superReverbSend, buffer.getNumSamples());
-    chain::feedSend (superSend, buffer, superReverbOn);
-    superReverb.process (superSend);
+    chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
+    superReverbGate.process (
+        superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
+        [this] { superReverb.reset(); });
     chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
 
-    pitchStereo.setEnabled (pitchStereoOn);
     pitchStereo.setMix (pitchStereoAmount);
-    pitchStereo.process (buffer);
+    chain::runSwitched (
+        pitchStereoFade, pitchStereoOn, 0, buffer, dryScratch,
+        [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitchStereo, b); },
+        [this] { pitchStereo.reset(); });
 
-    runVoiceShifter (chipmunkShifter, buffer, 8.0f, chipmunkOn, chipmunkAmount, chipmunkWasOn);
-    runVoiceShifter (maleToFemaleShifter, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount, maleToFemaleWasOn);
-    runVoiceShifter (femaleToMaleShifter, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount, femaleToMaleWasOn);
+    runShifter (chipmunkShifter, chipmunkFade, buffer, 8.0f, chipmunkOn, chipmunkAmount);
+    runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount);
+    runShifter (femaleToMaleShifter, femaleToMaleFade, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount);
 
     processSpooky (buffer, spookyOn, spookyAmount);
 }
@@ -104,15 +139,27 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     auto copy = chain::blockView (spookyCopy, n);
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
-    if (on && !spookyWasOn)
-        spookyShifter.reset();
-    spookyWasOn = on;
     spookyShifter.setSemitones (-6.0f);
-    spookyShifter.setMixFraction (on ? 1.0f : 0.0f);
-    spookyShifter.process (copy);
+    const int warmUp = 2 * spookyShifter.getDryDelaySamples();
+    chain::runSwitched (
+        spookyFade, on, warmUp, copy, dryScratch,
+        [this] (juce::AudioBuffer<float>& b)
+        {
+            spookyShifter.setMixFraction (1.0f);
+            spookyShifterGate.process (
+                b, [this] (juce::AudioBuffer<float>& shifted) { chain::processInPlace (spookyShifter, shifted); },
+                [this] { spookyShifter.reset(); });
+        },
+        [this]
+        {
+            spookyShifter.reset();
+            spookyShifterGate.reset();
+        });
     auto send = chain::blockView (spookySend, n);
-    chain::feedSend (send, copy, on);
-    spookyReverb.process (send);
+    chain::feedSendFaded (spookySendFade, send, copy, on);
+    spookyReverbGate.process (
+        send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
+        [this] { spookyReverb.reset(); });
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);

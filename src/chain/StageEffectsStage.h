@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
+#include "chain/TailGate.h"
 #include "dsp/ModulatedReverb.h"
 #include "dsp/PitchShifter.h"
 #include "dsp/PitchStereo.h"
@@ -21,6 +23,8 @@ public:
 
 private:
     void processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept;
+    void runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer, float semitones,
+                     bool on, float amount) noexcept;
 
     const ParameterReader& params;
     VoiceFilter megaphone, telephone;
@@ -29,10 +33,13 @@ private:
     PitchShifter chipmunkShifter, spookyShifter;
     ModulatedReverb spookyReverb;
     PitchShifter maleToFemaleShifter, femaleToMaleShifter;
-    juce::AudioBuffer<float> superReverbSend, spookyCopy, spookySend;
+    juce::AudioBuffer<float> superReverbSend, spookyCopy, spookySend, dryScratch;
 
-    // Shifters held at mix 0 keep old audio; they start clean when switched on again.
-    bool chipmunkWasOn = false, maleToFemaleWasOn = false, femaleToMaleWasOn = false, spookyWasOn = false;
+    // Every switch fades; a shifter switched on starts clean and is heard once its first grain is out.
+    chain::SwitchFade megaphoneFade, telephoneFade, superReverbFade, pitchStereoFade, chipmunkFade, maleToFemaleFade,
+        femaleToMaleFade, spookyFade, spookySendFade;
+    chain::TailGate superReverbGate, spookyReverbGate, spookyShifterGate;
+    double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageEffectsStage)
 };

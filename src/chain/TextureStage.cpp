@@ -1,5 +1,7 @@
 #include "chain/TextureStage.h"
 
+#include "chain/BlockTools.h"
+#include "chain/ModuleCall.h"
 #include "dsp/DspUtils.h"
 
 #include <cmath>
@@ -27,10 +29,12 @@ TextureStage::TextureStage (const ParameterReader& p) : params (p) {}
 
 void TextureStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    drive.prepare (spec.sampleRate);
-    telephone.prepare (spec.sampleRate);
+    drive.prepare (spec);
+    telephone.prepare (spec);
     telephone.loadTelephonePreset();
-    width.prepare (spec.sampleRate);
+    width.prepare (spec);
+    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    fade.prepare (spec.sampleRate);
     moduleGain.prepare (spec.sampleRate);
 }
 
@@ -39,6 +43,7 @@ void TextureStage::reset() noexcept
     drive.reset();
     telephone.reset();
     width.reset();
+    fade.restart();
     moduleGain.reset();
 }
 
@@ -53,8 +58,21 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position)
         afterAtmosphere = params.get (ParamIndex::powerPostAtmosphere) > 0.5f;
     }
 
-    if (afterAtmosphere == (position == Position::afterAtmosphere))
-        process (buffer, blockSettings);
+    if (afterAtmosphere != (position == Position::afterAtmosphere))
+        return;
+
+    auto active = blockSettings;
+    active.active = true;
+    chain::runSwitched (
+        fade, blockSettings.active, 0, buffer, dryScratch,
+        [this, &active] (juce::AudioBuffer<float>& b) { process (b, active); },
+        [this]
+        {
+            drive.reset();
+            telephone.reset();
+            width.reset();
+            moduleGain.reset();
+        });
 }
 
 void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
@@ -68,21 +86,21 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& se
         telephone.setEnabled (settings.amount > 0.0f);
         telephone.setMix (settings.amount);
         telephone.setIntensity (settings.intensity);
-        telephone.process (buffer);
+        chain::processInPlace (telephone, buffer);
         break;
 
     case 2:
         width.setEnabled (settings.amount > 0.0f);
         width.setMix (settings.amount);
         width.setDepth (settings.intensity);
-        width.process (buffer);
+        chain::processInPlace (width, buffer);
         break;
 
     default:
         drive.setType (driveVoicingFor (settings.presetType));
         drive.setMix (settings.amount);
         drive.setIntensity (settings.intensity);
-        drive.process (buffer);
+        chain::processInPlace (drive, buffer);
         break;
     }
 

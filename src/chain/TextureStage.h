@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
 #include "dsp/GlidingValue.h"
 #include "dsp/PitchStereo.h"
 #include "dsp/PowerDrive.h"
@@ -51,6 +52,8 @@ private:
     GlidingValue moduleGain{1.0f};
     Settings blockSettings{};
     bool afterAtmosphere = false;
+    chain::SwitchFade fade;
+    juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextureStage)
 };

@@ -20,9 +20,13 @@ MivoraAudioProcessor::MivoraAudioProcessor()
     inputSource.store (loadInputSource());
     instrumentSource.store (loadInstrumentSource());
     qualityMode.store (loadQualityMode());
+    latencyReporter.startTimer (20);
 }
 
-MivoraAudioProcessor::~MivoraAudioProcessor() = default;
+MivoraAudioProcessor::~MivoraAudioProcessor()
+{
+    latencyReporter.stopTimer();
+}
 
 const juce::String MivoraAudioProcessor::getName() const
 {
@@ -84,7 +88,17 @@ bool MivoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 int MivoraAudioProcessor::computeLatencySamples() const
 {
-    return character.getLatencySamples() + control.getLatencySamples();
+    return character.getLatencySamples() + control.getLatencySamples() + pitcher.getLatencySamples();
+}
+
+void MivoraAudioProcessor::noteLatencyOnAudioThread() noexcept
+{
+    const int latency = computeLatencySamples();
+    if (latency != audioThreadLatency)
+    {
+        audioThreadLatency = latency;
+        latencyChanged.store (true);
+    }
 }
 
 void MivoraAudioProcessor::reportLatency()
@@ -111,6 +125,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     output.prepare (spec);
     preparedBlockSize = maxBlock;
     reportLatency();
+    audioThreadLatency = computeLatencySamples();
 
     soundboard.prepareToPlay (sampleRate, maxBlock);
 }
@@ -148,8 +163,6 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
 
     input.process (buffer, standalone);
     control.process (buffer);
-    if (control.takeLatencyChange())
-        reportLatency();
     pitcher.process (buffer);
     character.process (buffer, isNonRealtime());
     texture.process (buffer, TextureStage::Position::beforeMotion);
@@ -160,6 +173,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
     if (standalone)
         instrument.process (buffer, input.getInstrumentSignal());
     output.process (buffer);
+    noteLatencyOnAudioThread();
 }
 
 void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

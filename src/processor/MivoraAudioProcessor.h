@@ -93,6 +93,20 @@ public:
 
 private:
     void reportLatency();
+    void noteLatencyOnAudioThread() noexcept;
+
+    // Hands a latency the audio thread saw change to the host, from the message thread: telling
+    // the host takes its listener locks and posts a message, neither allowed while processing.
+    struct LatencyReporter final : juce::Timer
+    {
+        explicit LatencyReporter (MivoraAudioProcessor& p) : owner (p) {}
+        void timerCallback() override
+        {
+            if (owner.latencyChanged.exchange (false))
+                owner.reportLatency();
+        }
+        MivoraAudioProcessor& owner;
+    };
     void processChain (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Declaration order matters: destruction runs in reverse, so the MIDI bindings are
@@ -123,6 +137,10 @@ private:
     InstrumentStage instrument;
     OutputStage output;
     int preparedBlockSize = 0;
+    // The audio thread's last sight of the latency, and its flag for the reporter.
+    int audioThreadLatency = 0;
+    std::atomic<bool> latencyChanged{false};
+    LatencyReporter latencyReporter{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessor)
 };

@@ -25,12 +25,14 @@ struct SteadyTail
             for (int ch = 0; ch < 2; ++ch)
                 send.setSample (ch, i, 0.25f * (float)std::sin (phase));
     }
+    void reset() noexcept {}
 };
 
 // An effect that passes the send as it is.
 struct Through
 {
     void process (juce::AudioBuffer<float>&) noexcept {}
+    void reset() noexcept {}
 };
 } // namespace
 
@@ -48,7 +50,7 @@ TEST (SendBus, MetersTheSendAndAddsTheReturnAtTheAmount)
          {Row{true, 100.0f, -6.02f}, Row{false, 100.0f, -100.0f}, Row{true, 0.0f, -6.02f}, Row{false, 40.0f, -100.0f}})
     {
         SendBus bus;
-        bus.prepare (stage_test::spec (rate, blockSize));
+        bus.prepare (stage_test::spec (rate, blockSize), 0.1);
         SteadyTail effect;
         // Cuts wide open and no ducking.
         const SendBus::Settings settings{row.on, 0.0f, 1.0f, 0.0f, row.amount};
@@ -79,7 +81,7 @@ TEST (SendBus, DuckingLowersTheReturnUnderALoudVoice)
     for (int ducking = 0; ducking < 2; ++ducking)
     {
         SendBus bus;
-        bus.prepare (stage_test::spec (rate, 512));
+        bus.prepare (stage_test::spec (rate, 512), 0.1);
         Through effect;
         auto voice = test::toStereo (test::sine (1000.0, rate, 512, 0.9f));
         for (int block = 0; block < 40; ++block)
@@ -125,8 +127,12 @@ TEST (AtmosphereStageAlone, SendsCarryTheVoiceAndTailsRingOutWhenOff)
 
     parameters.set ("atmosphere_active", 0.0f);
     juce::AudioBuffer<float> silence (2, 512);
-    silence.clear();
-    stage.process (silence);
+    // The sends fade out over the first block after the switch.
+    for (int block = 0; block < 2; ++block)
+    {
+        silence.clear();
+        stage.process (silence);
+    }
     EXPECT_EQ (stage.getReverbBus().getInputLevelDb(), -100.0f);
     EXPECT_EQ (stage.getDelayBus().getInputLevelDb(), -100.0f);
     EXPECT_GT (stage.getReverbBus().getOutputLevelDb(), -60.0f);

@@ -30,8 +30,8 @@ int oversamplerLatency()
 }
 } // namespace
 
-// On a tone, with the dynamics idle: switched off the stage leaves every sample and ignores its
-// gain; switched on the tone comes back through the oversampling at the Control gain.
+// On a tone, with the dynamics idle: switched off the stage leaves every sample, only delayed by
+// the latency it reports, and ignores its gain; switched on the tone comes back through the oversampling at the Control gain.
 TEST (ControlStageAlone, GainAppliesOnlyWhileOn)
 {
     struct Row
@@ -55,7 +55,9 @@ TEST (ControlStageAlone, GainAppliesOnlyWhileOn)
         SCOPED_TRACE ("on " + std::to_string (row.on) + " gain " + std::to_string (row.gainDb));
         if (!row.on)
         {
-            EXPECT_EQ (test::channel (out, 0), test::channel (input, 0));
+            const int latency = stage.getLatencySamples();
+            EXPECT_EQ (test::channel (out, 0, latency),
+                       test::channel (input, 0, 0, input.getNumSamples() - latency));
             continue;
         }
         const float levelDb = test::levelAtDb (test::channel (out, 1), 1000.0, 48000.0, 12000) + 20.0f;
@@ -64,8 +66,8 @@ TEST (ControlStageAlone, GainAppliesOnlyWhileOn)
 }
 
 // The stage's latency: the oversampler's always, plus the noise reduction's only while the neural
-// mode is chosen at 48 kHz; a change is reported once, after the block that saw it, also with
-// Control switched off.
+// mode is chosen at 48 kHz, also with Control switched off; it follows the mode from the block
+// that saw it.
 TEST (ControlStageAlone, LatencyFollowsTheNeuralModeAtFortyEightKilohertz)
 {
     for (const double rate : {44100.0, 48000.0})
@@ -79,21 +81,15 @@ TEST (ControlStageAlone, LatencyFollowsTheNeuralModeAtFortyEightKilohertz)
         SCOPED_TRACE ("rate " + std::to_string (rate));
 
         EXPECT_EQ (stage.getLatencySamples(), base);
-        EXPECT_FALSE (stage.takeLatencyChange());
 
         juce::AudioBuffer<float> block (2, 256);
         block.clear();
         parameters.set ("control_gate_mode", 1.0f);
+        stage.process (block);
         EXPECT_EQ (stage.getLatencySamples(), base + neural);
-        stage.process (block);
-        EXPECT_EQ (stage.takeLatencyChange(), neural > 0);
-        EXPECT_FALSE (stage.takeLatencyChange());
-        stage.process (block);
-        EXPECT_FALSE (stage.takeLatencyChange());
 
         parameters.set ("control_gate_mode", 0.0f);
         stage.process (block);
-        EXPECT_EQ (stage.takeLatencyChange(), neural > 0);
         EXPECT_EQ (stage.getLatencySamples(), base);
     }
 }

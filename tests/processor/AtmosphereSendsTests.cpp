@@ -137,9 +137,10 @@ TEST_F (AtmosphereSendsTest, SilentReturnsLeaveTheVoiceUntouchedWhileTheSendsRun
     const auto input = test::toStereo (test::harmonicTone (220.0, fs, (int)fs, 0.4f));
     const auto out = test::render (*p, input, block);
 
+    const int latency = p->getLatencySamples();
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i)) << ch << "/" << i;
+        for (int i = 0; i + latency < input.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i + latency), input.getSample (ch, i)) << ch << "/" << i;
     EXPECT_GT (p->getReverbSendInDb(), -20.0f);
     EXPECT_GT (p->getReverbSendOutDb(), -60.0f);
     EXPECT_GT (p->getDelaySendInDb(), -20.0f);

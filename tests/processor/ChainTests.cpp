@@ -30,8 +30,10 @@ TEST_F (ChainTest, NeutralSettingsPassTheVoiceBitExact)
         p->prepareToPlay (44100.0, 256);
         const auto input = test::toStereo (test::harmonicTone (220.0, 44100.0, 4410, 0.5f));
         const auto out = test::render (*p, input, 256);
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (out.getSample (0, i), input.getSample (0, i)) << i;
+        // Only as late as the host is told.
+        const int latency = p->getLatencySamples();
+        for (int i = 0; i + latency < input.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (0, i + latency), input.getSample (0, i)) << i;
     }
 }
 
@@ -236,7 +238,7 @@ TEST_F (ChainTest, DelayEchoesTheReverberatedVoiceAtTheTempo)
 
     const auto out = test::render (p, input, 512);
     const auto left = test::channel (out, 0, 2000);
-    EXPECT_NEAR (argMaxAbs (left) + 2000 - 1000, 24000, 2);
+    EXPECT_NEAR (argMaxAbs (left) + 2000 - 1000, 24000 + p.getLatencySamples(), 2);
 }
 
 TEST_F (ChainTest, PowerRunsBeforeOrAfterAtmosphere)

@@ -147,7 +147,8 @@ TEST_F (CharacterStageTest, ModuleSwitchGatesEqAirAndGain)
     p.prepareToPlay (rate, blockSize);
     const auto input = test::toStereo (test::noise (4096, 0.5f, 4));
     const auto out = test::render (p, input, blockSize);
-    EXPECT_EQ (test::channel (out, 0), test::channel (input, 0));
+    const int latency = p.getLatencySamples();
+    EXPECT_EQ (test::channel (out, 0, latency), test::channel (input, 0, 0, input.getNumSamples() - latency));
 }
 
 TEST_F (CharacterStageTest, StudioModeFollowsTheSettingsWithoutTheCurveDrive)

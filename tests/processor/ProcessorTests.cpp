@@ -83,6 +83,7 @@ TEST_F (ProcessorTest, ReportedLatencyPerModeGateModeAndRate)
     for (const auto& c : cases)
     {
         MivoraAudioProcessor p;
+        test::setParam (p, "pitcher_active", 0.0f);
         test::setParam (p, "control_gate_mode", c.neural ? 1.0f : 0.0f);
         test::setParam (p, "control_active", c.controlOn ? 1.0f : 0.0f);
         p.setQualityMode (c.quality);
@@ -106,6 +107,7 @@ TEST_F (ProcessorTest, StudioModeSwitchChangesLatencyAtOnce)
 TEST_F (ProcessorTest, GateModeChangeUpdatesLatencyAtTheNextBlock)
 {
     MivoraAudioProcessor p;
+    test::setParam (p, "pitcher_active", 0.0f);
     p.prepareToPlay (48000.0, 256);
     const int base = p.getLatencySamples();
     test::setParam (p, "control_gate_mode", 1.0f);
@@ -113,6 +115,9 @@ TEST_F (ProcessorTest, GateModeChangeUpdatesLatencyAtTheNextBlock)
     block.clear();
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
+    // Told to the host from the message thread, shortly after the block.
+    for (int wait = 0; wait < 100 && p.getLatencySamples() != base + 480; ++wait)
+        test::runMessageLoop (20);
     EXPECT_EQ (p.getLatencySamples(), base + 480);
 
     // Preparing at 44.1 kHz afterwards drops the term again.

@@ -174,9 +174,16 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
         for (int n : {maxBlock, maxBlock, 1, 77, 0, maxBlock, 333})
         {
             // Knobs move between blocks, so the gains and mixes glide under the guard.
-            if (blockIndex++ == 1)
+            if (blockIndex == 1)
                 for (const auto& [id, value] : movedKnobs)
                     test::setParam (*p, id, value);
+            // Switches flip while running: the gate mode (a latency change at 48 kHz), a module
+            // whose latency counts, and modules whose switches fade.
+            if (blockIndex == 1 || blockIndex == 5)
+                for (const auto* id : {"control_gate_mode", "pitcher_active", "control_active", "character_active",
+                                       "stage_chipmunk_on", "stage_spooky_on", "atmosphere_reverb_on"})
+                    test::setParam (*p, id, *p->getValueTreeState().getRawParameterValue (id) > 0.5f ? 0.0f : 1.0f);
+            ++blockIndex;
 
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
             for (int ch = 0; ch < 2; ++ch)

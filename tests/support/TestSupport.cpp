@@ -3,6 +3,8 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "core/UserSettings.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cmath>
 #include <random>
 
@@ -228,6 +230,24 @@ void neutralise (MivoraAudioProcessor& p)
     for (const auto* id :
          {"control_active", "character_active", "atmosphere_active", "power_active", "motion_active", "pitcher_active"})
         setParam (p, id, 0.0f);
+}
+
+} // namespace test
+
+namespace juce
+{
+// The framework's own message pump (it has no public one without modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace test
+{
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
 juce::AudioBuffer<float> render (MivoraAudioProcessor& p, const juce::AudioBuffer<float>& input, int blockSize)

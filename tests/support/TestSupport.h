@@ -48,6 +48,8 @@ void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalVal
 // Switches off the modules a test does not look at: Control, Character, Atmosphere,
 // Power, Motion and the Pitcher.
 void neutralise (MivoraAudioProcessor& p);
+// Serves the message thread for a while, e.g. for what the processor tells the host from there.
+void runMessageLoop (int milliseconds);
 // Runs the processor over a stereo signal in blocks of blockSize; returns the output.
 juce::AudioBuffer<float> render (MivoraAudioProcessor& p, const juce::AudioBuffer<float>& input, int blockSize);
 

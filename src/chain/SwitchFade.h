@@ -1,0 +1,213 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace chain
+{
+// Takes a stage between its dry and its processed sound without a click or a gap. Once switched
+// on, the processed path first runs for its warm-up (what it needs before its output is the live
+// voice, e.g. a shifter's delay) while the dry sound still plays; then the two are crossfaded over
+// about 10 ms with raised-cosine gains that always add up to one. Switching off fades back at
+// once. Reversing mid-fade turns round from the gain reached.
+class SwitchFade final
+{
+public:
+    // The first target after prepare or restart is taken at once: nothing has been heard yet.
+    void prepare (double sampleRate) noexcept
+    {
+        length = juce::jmax (1, static_cast<int> (std::lround (0.01 * sampleRate)));
+        restart();
+    }
+
+    void restart() noexcept
+    {
+        fresh = true;
+        warmUp = 0;
+    }
+
+    // Returns true when the processed path starts from rest and should be cleared first.
+    bool setTarget (bool on, int warmUpSamples = 0) noexcept
+    {
+        if (fresh)
+        {
+            fresh = false;
+            target = on;
+            position = on ? length : 0;
+            return on;
+        }
+        if (on == target)
+            return false;
+        target = on;
+        if (!on || position > 0)
+            return false;
+        warmUp = juce::jmax (0, warmUpSamples);
+        return true;
+    }
+
+    bool isTargetOn() const noexcept { return target; }
+    // Only the dry sound is heard and the processed path may rest.
+    bool isDry() const noexcept { return !target && position == 0; }
+    // Only the processed sound is heard.
+    bool isWet() const noexcept { return target && position == length && warmUp == 0; }
+
+    // buffer holds the processed sound and receives the mix; dry the dry sound, over at least
+    // buffer's length.
+    void mix (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& dry) noexcept
+    {
+        const int n = buffer.getNumSamples();
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        const auto* dl = dry.getReadPointer (0);
+        const auto* dr = dry.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            if (target)
+            {
+                if (warmUp > 0)
+                    --warmUp;
+                else if (position < length)
+                    ++position;
+            }
+            else if (position > 0)
+            {
+                --position;
+            }
+            const float g = gainAt (position);
+            l[i] = dl[i] + g * (l[i] - dl[i]);
+            r[i] = dr[i] + g * (r[i] - dr[i]);
+        }
+    }
+
+    // Advances a fade without mixing, for a send whose feed gain is the fade's gain: scales
+    // buffer by the processed path's gain.
+    void applyGain (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        const int n = buffer.getNumSamples();
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            if (target)
+            {
+                if (warmUp > 0)
+                    --warmUp;
+                else if (position < length)
+                    ++position;
+            }
+            else if (position > 0)
+            {
+                --position;
+            }
+            const float g = gainAt (position);
+            l[i] *= g;
+            r[i] *= g;
+        }
+    }
+
+private:
+    float gainAt (int p) const noexcept
+    {
+        return 0.5f -
+               0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (p) / static_cast<float> (length));
+    }
+
+    int length = 441;
+    int position = 0;
+    int warmUp = 0;
+    bool target = false;
+    bool fresh = true;
+};
+
+// Runs a stage's processing through a switch fade: nothing while dry, in place while wet, and
+// beside a copy of the dry voice while fading. reset clears the processing when it starts from rest.
+template <typename Process, typename Reset>
+void runSwitched (SwitchFade& fade, bool on, int warmUp, juce::AudioBuffer<float>& buffer,
+                  juce::AudioBuffer<float>& dryScratch, Process&& process, Reset&& reset) noexcept
+{
+    if (fade.setTarget (on, warmUp))
+        reset();
+    if (fade.isDry())
+        return;
+    if (fade.isWet())
+    {
+        process (buffer);
+        return;
+    }
+    const int n = buffer.getNumSamples();
+    juce::AudioBuffer<float> dry (dryScratch.getArrayOfWritePointers(), 2, 0, n);
+    for (int ch = 0; ch < 2; ++ch)
+        dry.copyFrom (ch, 0, buffer, ch, 0, n);
+    process (buffer);
+    fade.mix (buffer, dry);
+}
+
+// Feeds an effect send from the voice while on, or silence so the effect's tail rings out; the
+// feed fades in and out instead of starting or stopping on a step.
+inline void feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice,
+                           bool on) noexcept
+{
+    fade.setTarget (on);
+    const int n = send.getNumSamples();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (fade.isDry())
+            juce::FloatVectorOperations::clear (send.getWritePointer (ch), n);
+        else
+            send.copyFrom (ch, 0, voice, ch, 0, n);
+    }
+    if (!fade.isDry() && !fade.isWet())
+        fade.applyGain (send);
+}
+
+// A whole-sample delay whose line is fed at every block, so the delayed voice is ready the
+// moment it is wanted.
+class BlockDelay final
+{
+public:
+    void prepare (int maxDelay)
+    {
+        line.setSize (2, juce::jmax (1, maxDelay + 1), false, true, false);
+        position = 0;
+        delay = 0;
+    }
+    void reset() noexcept
+    {
+        line.clear();
+        position = 0;
+    }
+    void setDelay (int samples) noexcept { delay = juce::jlimit (0, line.getNumSamples() - 1, samples); }
+
+    // out receives in delayed; both two channels over at least in's length. They may be the same.
+    void process (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out) noexcept
+    {
+        const int n = in.getNumSamples();
+        const int size = line.getNumSamples();
+        int p = position;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* x = in.getReadPointer (ch);
+            auto* y = out.getWritePointer (ch);
+            auto* d = line.getWritePointer (ch);
+            p = position;
+            for (int i = 0; i < n; ++i)
+            {
+                d[p] = x[i];
+                int read = p - delay;
+                if (read < 0)
+                    read += size;
+                y[i] = d[read];
+                if (++p == size)
+                    p = 0;
+            }
+        }
+        position = p;
+    }
+
+private:
+    juce::AudioBuffer<float> line;
+    int position = 0;
+    int delay = 0;
+};
+} // namespace chain

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "processor/MivoraAudioProcessor.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+
+namespace
+{
+struct LatencyAndSwitchTest : ::testing::Test
+{
+    test::CleanUserFolder clean;
+};
+
+int argMaxAbs (const std::vector<float>& x)
+{
+    int best = 0;
+    for (int i = 1; i < (int)x.size(); ++i)
+        if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
+            best = i;
+    return best;
+}
+
+// A 2 ms follower of |x| with its mean removed: the syllable shape of a voice, which a shifter's
+// splices keep while they scramble single periods.
+std::vector<float> envelope (const std::vector<float>& x, double rate)
+{
+    std::vector<float> e (x.size());
+    const auto k = (float)std::exp (-1.0 / (0.002 * rate));
+    float state = 0.0f, mean = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        state = k * state + (1.0f - k) * std::abs (x[i]);
+        e[i] = state;
+        mean += state;
+    }
+    mean /= (float)juce::jmax<size_t> (e.size(), 1);
+    for (auto& v : e)
+        v -= mean;
+    return e;
+}
+
+// Settings under which the modules pass a tone at its level, so what a switch does is all there is.
+void flatten (MivoraAudioProcessor& p)
+{
+    for (const auto* id : {"control_gate_amount", "control_compressor_macro", "control_color_amount",
+                           "control_deesser_amount", "character_low_gain", "character_mid_gain", "character_high_gain",
+                           "character_gain_db", "character_air_gain", "character_eq_curve", "character_low_cut"})
+        test::setParam (p, id, 0.0f);
+    test::setParam (p, "character_high_cut", 1.0f);
+}
+} // namespace
+
+// Whatever is on, the voice arrives as late as the host is told: exactly, or within the
+// oversampler's fraction of a sample while Control runs. With the Pitcher on the delay is found by
+// correlating the syllable envelopes of a voice-like tone (its splices make an impulse meaningless),
+// and must lie within 3.5 ms of the report, the wander of its splices.
+TEST_F (LatencyAndSwitchTest, ReportedLatencyIsTheMeasuredDelayInEveryCombination)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (int mask = 0; mask < 32; ++mask)
+        {
+            const bool controlOn = mask & 1, neural = mask & 2, pitcherOn = mask & 4, characterOn = mask & 8,
+                       studio = mask & 16;
+            MivoraAudioProcessor p;
+            test::neutralise (p);
+            flatten (p);
+            test::setParam (p, "control_active", controlOn ? 1.0f : 0.0f);
+            test::setParam (p, "control_gate_mode", neural ? 1.0f : 0.0f);
+            test::setParam (p, "pitcher_active", pitcherOn ? 1.0f : 0.0f);
+            test::setParam (p, "character_active", characterOn ? 1.0f : 0.0f);
+            p.setQualityMode (studio ? 1 : 0);
+            p.prepareToPlay (rate, 512);
+            const int reported = p.getLatencySamples();
+            SCOPED_TRACE (juce::String (rate) + " control " + juce::String ((int)controlOn) + " neural " +
+                          juce::String ((int)neural) + " pitcher " + juce::String ((int)pitcherOn) + " character " +
+                          juce::String ((int)characterOn) + " studio " + juce::String ((int)studio));
+
+            if (!pitcherOn)
+            {
+                const auto out = test::render (p, test::toStereo (test::impulse ((int)(rate * 0.1), 1000, 0.5f)), 512);
+                const int delay = argMaxAbs (test::channel (out, 0)) - 1000;
+                // Besides the oversampler's fraction, the minimum-phase Character filters add a
+                // sample of group delay at 96 kHz; neither is latency.
+                const int slack = (controlOn ? 1 : 0) + (characterOn && !studio ? 1 : 0);
+                EXPECT_GE (delay, reported);
+                EXPECT_LE (delay, reported + slack);
+            }
+            else
+            {
+                const int n = 2 * (int)rate;
+                auto tone = test::harmonicTone (220.0, rate, n, 0.3f);
+                for (int i = 0; i < n; ++i)
+                    tone[(size_t)i] *=
+                        (float)(0.55 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / rate));
+                const auto out = test::channel (test::render (p, test::toStereo (tone), 512), 0);
+                const int from = n / 2;
+                const auto x = envelope ({tone.begin() + from, tone.begin() + from + (int)(rate / 3)}, rate);
+                const auto y = envelope ({out.begin() + from, out.end()}, rate);
+                const int delay = test::delayByCorrelation (x, y, (int)(rate * 0.1));
+                EXPECT_NEAR (delay, reported, 0.0035 * rate);
+            }
+            p.setQualityMode (0);
+        }
+}
+
+// A gate-mode change seen by the audio thread reaches the host from the message thread.
+TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    p.prepareToPlay (48000.0, 256);
+    const int base = p.getLatencySamples();
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+
+    for (const auto& [id, value, expected] :
+         {std::tuple{"control_gate_mode", 1.0f, base + 480}, std::tuple{"pitcher_active", 1.0f, base + 480 + 1536},
+          std::tuple{"control_gate_mode", 0.0f, base + 1536}, std::tuple{"pitcher_active", 0.0f, base}})
+    {
+        test::setParam (p, id, value);
+        block.clear();
+        p.processBlock (block, midi);
+        for (int wait = 0; wait < 100 && p.getLatencySamples() != expected; ++wait)
+            test::runMessageLoop (20);
+        EXPECT_EQ (p.getLatencySamples(), expected) << id << " " << value;
+    }
+}
+
+namespace
+{
+using Settings = std::vector<std::pair<const char*, float>>;
+
+struct Switch
+{
+    const char* id;
+    // For the listen for clicks only: settings under which the module itself adds nothing above
+    // 6 kHz to a low tone (a shifter's splices do, at a full amount).
+    Settings quiet;
+};
+
+// Longest run of exact zeros in x from start on.
+int longestZeroRun (const std::vector<float>& x, int start)
+{
+    int longest = 0, run = 0;
+    for (size_t i = (size_t)start; i < x.size(); ++i)
+    {
+        run = x[i] == 0.0f ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
+}
+
+// RMS in dBFS above 6 kHz (8th-order Butterworth high-pass) over a window.
+float highBandDb (const std::vector<float>& x, double rate, int start, int length)
+{
+    auto coefficients = juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod (6000.0f, rate, 8);
+    std::vector<juce::dsp::IIR::Filter<float>> filters;
+    for (auto& c : coefficients)
+        filters.emplace_back (c);
+    std::vector<float> y (x);
+    for (auto& f : filters)
+        for (auto& v : y)
+            v = f.processSample (v);
+    return test::rmsDb (y, start, length);
+}
+} // namespace
+
+// Runs a -20 dBFS 100 Hz sine at 48 kHz and flips one switch half a second in; returns channel 0.
+std::vector<float> renderSwitch (const char* id, bool toOn, const Settings& settings, int switchAt)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto tone = test::sine (100.0, rate, switchAt + (int)rate / 2, 0.1f);
+
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    flatten (p);
+    for (const auto& [setting, value] : settings)
+        test::setParam (p, setting, value);
+    test::setParam (p, id, toOn ? 0.0f : 1.0f);
+    p.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> first (2, switchAt), second (2, (int)tone.size() - switchAt);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom (ch, 0, tone.data(), switchAt);
+        second.copyFrom (ch, 0, tone.data() + switchAt, second.getNumSamples());
+    }
+    first = test::render (p, first, block);
+    test::setParam (p, id, toOn ? 1.0f : 0.0f);
+    second = test::render (p, second, block);
+
+    auto out = test::channel (first, 0);
+    const auto after = test::channel (second, 0);
+    out.insert (out.end(), after.begin(), after.end());
+    return out;
+}
+
+// Every module and Stage switch, each way, at default amounts on a -20 dBFS 100 Hz sine: the
+// voice never drops out for more than 1 ms after the switch, and from 50 ms before to 150 ms after
+// it nothing above 6 kHz is louder than -70 dBFS. The Character, Control and Stage amounts are at
+// their defaults; Power and Motion listen at amount 0 and the shifters at amount 20, where
+// their own sound stays clear of 6 kHz.
+TEST_F (LatencyAndSwitchTest, SwitchesNeitherDropTheVoiceNorClick)
+{
+    const Switch switches[] = {
+        {"control_active", {}},
+        {"character_active", {}},
+        {"power_active", {{"power_amount", 0.0f}}},
+        {"motion_active", {{"motion_amount", 0.0f}}},
+        {"atmosphere_active", {}},
+        {"pitcher_active", {}},
+        {"stage_megaphone_on", {}},
+        {"stage_telephone_on", {}},
+        {"stage_super_reverb_on", {}},
+        {"stage_pitch_stereo_on", {}},
+        {"stage_chipmunk_on", {{"stage_chipmunk_amount", 20.0f}}},
+        {"stage_male_to_female_on", {{"stage_male_to_female_amount", 20.0f}}},
+        {"stage_female_to_male_on", {{"stage_female_to_male_amount", 20.0f}}},
+        {"stage_spooky_on", {{"stage_spooky_amount", 20.0f}}},
+    };
+    const int switchAt = 48 * 512;
+
+    for (const auto& s : switches)
+        for (const bool toOn : {true, false})
+        {
+            SCOPED_TRACE (juce::String (s.id) + (toOn ? " on" : " off"));
+            const auto out = renderSwitch (s.id, toOn, {}, switchAt);
+            EXPECT_LE (longestZeroRun (out, switchAt), 48);
+
+            const auto quiet = s.quiet.empty() ? out : renderSwitch (s.id, toOn, s.quiet, switchAt);
+            EXPECT_LT (highBandDb (quiet, 48000.0, switchAt - 2400, 9600), -70.0f);
+        }
+}
+
+// The effects that run at every block rest once their tails have died away in silence: their
+// output is then exact silence, and the first sound after it comes out exactly as from a fresh
+// processor (the state left is exactly zero, so exactly the same samples). A: a phrase into a
+// fresh processor. B: another phrase, silence until everything
+// rests, then the same phrase.
+TEST_F (LatencyAndSwitchTest, TailsRestInSilenceAndResumeAsFromRest)
+{
+    const Settings stages[] = {
+        {{"atmosphere_active", 1.0f}, {"atmosphere_delay_on", 0.0f}, {"atmosphere_reverb_amount", 60.0f}},
+        {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_on", 0.0f}, {"atmosphere_delay_amount", 60.0f}},
+        {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_delay_amount", 60.0f}},
+        {{"stage_super_reverb_on", 1.0f}},
+    };
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const auto phrase = test::harmonicTone (180.0, rate, (int)(0.3 * rate), 0.3f);
+    const int silence = (int)(30.0 * rate);
+
+    for (const auto& settings : stages)
+    {
+        SCOPED_TRACE (settings.front().first + juce::String (" ") + settings.back().first);
+        auto fresh = [&settings]
+        {
+            auto p = std::make_unique<MivoraAudioProcessor>();
+            test::neutralise (*p);
+            for (const auto& [id, value] : settings)
+                test::setParam (*p, id, value);
+            p->prepareToPlay (rate, block);
+            return p;
+        };
+
+        auto a = fresh();
+        const auto expected = test::channel (test::render (*a, test::toStereo (phrase), block), 0);
+
+        auto b = fresh();
+        std::vector<float> input (test::harmonicTone (140.0, rate, (int)(0.3 * rate), 0.3f));
+        input.resize (input.size() + (size_t)silence, 0.0f);
+        const auto tail = test::channel (test::render (*b, test::toStereo (input), block), 0);
+        int zerosFrom = (int)tail.size();
+        while (zerosFrom > 0 && tail[(size_t)zerosFrom - 1] == 0.0f)
+            --zerosFrom;
+        EXPECT_LT (zerosFrom, (int)tail.size() - block) << "never rested";
+
+        const auto resumed = test::channel (test::render (*b, test::toStereo (phrase), block), 0);
+        float worst = 0.0f;
+        for (size_t i = 0; i < expected.size(); ++i)
+            worst = std::max (worst, std::abs (resumed[i] - expected[i]));
+        EXPECT_EQ (worst, 0.0f);
+    }
+}
