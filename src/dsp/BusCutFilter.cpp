@@ -1,5 +1,6 @@
 #include "BusCutFilter.h"
 #include "DspUtils.h"
+#include "FilterRun.h"
 
 #include <cmath>
 
@@ -121,8 +122,8 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
     auto run = [numSamples] (float* data, juce::dsp::IIR::Filter<float>& lowCut, juce::dsp::IIR::Filter<float>& highCut)
     {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = highCut.processSample (lowCut.processSample (data[i]));
+        dsp::filterInPlace (lowCut, data, numSamples);
+        dsp::filterInPlace (highCut, data, numSamples);
     };
 
     run (block.getChannelPointer (0), lowCutLeft, highCutLeft);
