@@ -1,6 +1,5 @@
 #include "BusCutFilter.h"
 #include "DspUtils.h"
-#include "FilterRun.h"
 
 #include <cmath>
 
@@ -122,8 +121,8 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
     auto run = [numSamples] (float* data, juce::dsp::IIR::Filter<float>& lowCut, juce::dsp::IIR::Filter<float>& highCut)
     {
-        dsp::filterInPlace (lowCut, data, numSamples);
-        dsp::filterInPlace (highCut, data, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = highCut.processSample (lowCut.processSample (data[i]));
     };
 
     run (block.getChannelPointer (0), lowCutLeft, highCutLeft);

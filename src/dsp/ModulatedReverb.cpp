@@ -114,16 +114,6 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
     allpass.index = index;
 }
 
-void runFilters (juce::dsp::IIR::Filter<float>& first, juce::dsp::IIR::Filter<float>& second, float* samples,
-                 int numSamples) noexcept
-{
-    float* channels[] = {samples};
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t)numSamples);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    first.process (context);
-    second.process (context);
-}
-
 // Samples per pass over the combs; the scratch runs live on the stack.
 constexpr int chunkSize = 256;
 } // namespace
@@ -133,10 +123,6 @@ ModulatedReverb::ModulatedReverb()
       highShelfCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
 {
     // The two shelves of one kind share one coefficient set, recomputed in place.
-    lowShelfLeft.coefficients = lowShelfCoefficients;
-    lowShelfRight.coefficients = lowShelfCoefficients;
-    highShelfLeft.coefficients = highShelfCoefficients;
-    highShelfRight.coefficients = highShelfCoefficients;
     updateToneFilters();
 }
 
@@ -194,7 +180,6 @@ void ModulatedReverb::reset() noexcept
             allpass.index = 0;
         }
 
-    // Also sizes the filters' state for their second-order coefficients, off the audio thread.
     lowShelfLeft.reset();
     lowShelfRight.reset();
     highShelfLeft.reset();
@@ -284,8 +269,10 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             outRight[n] = r * wet1 + l * wet2;
         }
 
-        runFilters (lowShelfLeft, highShelfLeft, outLeft, count);
-        runFilters (lowShelfRight, highShelfRight, outRight, count);
+        lowShelfLeft.process (*lowShelfCoefficients, outLeft, count);
+        highShelfLeft.process (*highShelfCoefficients, outLeft, count);
+        lowShelfRight.process (*lowShelfCoefficients, outRight, count);
+        highShelfRight.process (*highShelfCoefficients, outRight, count);
 
         // A one-channel buffer gets both writes and ends holding the right output.
         std::copy (outLeft, outLeft + count, chunkLeft);
