@@ -38,44 +38,84 @@ int scaledLength (int tuning, double scale)
     return length < 2 ? 1 : length;
 }
 
-inline float processComb (ModulatedReverb::Comb& comb, float input) noexcept
+// The read position's modulation for a run of samples: the LFO advanced and looked up once
+// for both combs of a pair, whose phases always match (same rate, same start).
+void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) noexcept
 {
-    comb.lfoPhase += comb.lfoIncrement;
-    if (comb.lfoPhase > twoPi)
-        comb.lfoPhase -= twoPi;
+    const float increment = comb.lfoIncrement;
+    float phase = comb.lfoPhase;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        phase += increment;
+        if (phase > twoPi)
+            phase -= twoPi;
+        modulation[n] = modulationDepthSamples * sineTable.processSampleUnchecked (phase);
+    }
+    comb.lfoPhase = phase;
+}
 
+// One comb over a run of samples, adding its output to sum. Working comb by comb over the
+// block keeps each line in cache and its state in registers; the arithmetic and the order of
+// the additions per sample are those of a sample-by-sample loop over the combs.
+void processCombBlock (ModulatedReverb::Comb& comb, const float* input, const float* modulation, float* sum,
+                       int numSamples) noexcept
+{
     auto* line = comb.buffer.data();
     const int length = (int)comb.buffer.size();
+    const float lengthF = (float)length;
+    const int delaySamples = comb.delaySamples;
+    const float feedback = comb.feedback;
+    const float damp1 = comb.damp1;
+    const float damp2 = comb.damp2;
+    float filterStore = comb.filterStore;
+    int writeIndex = comb.writeIndex;
 
-    float readPosition = (float)(comb.writeIndex - comb.delaySamples) -
-                         modulationDepthSamples * sineTable.processSampleUnchecked (comb.lfoPhase);
-    while (readPosition < 0.0f)
-        readPosition += (float)length;
-    while (readPosition >= (float)length)
-        readPosition -= (float)length;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        float readPosition = (float)(writeIndex - delaySamples) - modulation[n];
+        while (readPosition < 0.0f)
+            readPosition += lengthF;
+        while (readPosition >= lengthF)
+            readPosition -= lengthF;
 
-    const int index0 = std::min ((int)readPosition, length - 1);
-    const int index1 = index0 + 1 == length ? 0 : index0 + 1;
-    const float frac = readPosition - (float)index0;
-    const float output = line[index0] + frac * (line[index1] - line[index0]);
+        const int index0 = std::min ((int)readPosition, length - 1);
+        const int index1 = index0 + 1 == length ? 0 : index0 + 1;
+        const float frac = readPosition - (float)index0;
+        const float output = line[index0] + frac * (line[index1] - line[index0]);
 
-    comb.filterStore = comb.filterStore * comb.damp1 + output * comb.damp2;
-    line[comb.writeIndex] = comb.filterStore * comb.feedback + input;
-    if (++comb.writeIndex >= length)
-        comb.writeIndex = 0;
+        filterStore = filterStore * damp1 + output * damp2;
+        line[writeIndex] = filterStore * feedback + input[n];
+        if (++writeIndex >= length)
+            writeIndex = 0;
 
-    return output;
+        sum[n] += output;
+    }
+
+    comb.filterStore = filterStore;
+    comb.writeIndex = writeIndex;
 }
 
-inline float processAllpass (ModulatedReverb::Allpass& allpass, float input) noexcept
+void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int numSamples) noexcept
 {
-    auto& stored = allpass.buffer[(size_t)allpass.index];
-    const float buffered = stored;
-    stored = buffered * allpassFeedback + input;
-    if (++allpass.index >= (int)allpass.buffer.size())
-        allpass.index = 0;
-    return buffered - input;
+    auto* line = allpass.buffer.data();
+    const int length = (int)allpass.buffer.size();
+    int index = allpass.index;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float input = samples[n];
+        const float buffered = line[index];
+        line[index] = buffered * allpassFeedback + input;
+        if (++index >= length)
+            index = 0;
+        samples[n] = buffered - input;
+    }
+
+    allpass.index = index;
 }
+
+// Samples per pass over the combs; the scratch runs live on the stack.
+constexpr int chunkSize = 256;
 } // namespace
 
 ModulatedReverb::ModulatedReverb()
@@ -83,10 +123,6 @@ ModulatedReverb::ModulatedReverb()
       highShelfCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
 {
     // The two shelves of one kind share one coefficient set, recomputed in place.
-    lowShelfLeft.coefficients = lowShelfCoefficients;
-    lowShelfRight.coefficients = lowShelfCoefficients;
-    highShelfLeft.coefficients = highShelfCoefficients;
-    highShelfRight.coefficients = highShelfCoefficients;
     updateToneFilters();
 }
 
@@ -144,7 +180,6 @@ void ModulatedReverb::reset() noexcept
             allpass.index = 0;
         }
 
-    // Also sizes the filters' state for their second-order coefficients, off the audio thread.
     lowShelfLeft.reset();
     lowShelfRight.reset();
     highShelfLeft.reset();
@@ -190,32 +225,58 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
     const float wet1 = blockWidth * 0.5f + 0.5f;
     const float wet2 = (1.0f - blockWidth) * 0.5f;
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const float input = (left[n] + right[n]) * inputGain;
+        const int count = juce::jmin (chunkSize, numSamples - start);
+        float* chunkLeft = left + start;
+        float* chunkRight = right + start;
 
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
+        float input[chunkSize];
+        float sumLeft[chunkSize];
+        float sumRight[chunkSize];
+        for (int n = 0; n < count; ++n)
+        {
+            input[n] = (chunkLeft[n] + chunkRight[n]) * inputGain;
+            sumLeft[n] = 0.0f;
+            sumRight[n] = 0.0f;
+        }
+
+        float modulation[chunkSize];
         for (int i = 0; i < numCombs; ++i)
         {
-            sumLeft += processComb (combsLeft[(size_t)i], input);
-            sumRight += processComb (combsRight[(size_t)i], input);
+            auto& combLeft = combsLeft[(size_t)i];
+            auto& combRight = combsRight[(size_t)i];
+            sweepLfo (combLeft, modulation, count);
+            combRight.lfoPhase = combLeft.lfoPhase;
+            processCombBlock (combLeft, input, modulation, sumLeft, count);
+            processCombBlock (combRight, input, modulation, sumRight, count);
         }
 
         for (int j = 0; j < numAllpasses; ++j)
         {
-            sumLeft = processAllpass (allpassesLeft[(size_t)j], sumLeft);
-            sumRight = processAllpass (allpassesRight[(size_t)j], sumRight);
+            processAllpassBlock (allpassesLeft[(size_t)j], sumLeft, count);
+            processAllpassBlock (allpassesRight[(size_t)j], sumRight, count);
         }
 
-        float outLeft = sumLeft * wet1 + sumRight * wet2;
-        float outRight = sumRight * wet1 + sumLeft * wet2;
-        outLeft = highShelfLeft.processSample (lowShelfLeft.processSample (outLeft));
-        outRight = highShelfRight.processSample (lowShelfRight.processSample (outRight));
+        // Mixed in place: the left sums become the left output, the spent input run the right.
+        float* outLeft = sumLeft;
+        float* outRight = input;
+        for (int n = 0; n < count; ++n)
+        {
+            const float l = sumLeft[n];
+            const float r = sumRight[n];
+            outLeft[n] = l * wet1 + r * wet2;
+            outRight[n] = r * wet1 + l * wet2;
+        }
+
+        lowShelfLeft.process (*lowShelfCoefficients, outLeft, count);
+        highShelfLeft.process (*highShelfCoefficients, outLeft, count);
+        lowShelfRight.process (*lowShelfCoefficients, outRight, count);
+        highShelfRight.process (*highShelfCoefficients, outRight, count);
 
         // A one-channel buffer gets both writes and ends holding the right output.
-        left[n] = outLeft;
-        right[n] = outRight;
+        std::copy (outLeft, outLeft + count, chunkLeft);
+        std::copy (outRight, outRight + count, chunkRight);
     }
 }
 

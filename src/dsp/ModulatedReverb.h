@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "FilterRun.h"
+
 #include <array>
 #include <vector>
 
@@ -82,7 +84,7 @@ private:
     std::array<Comb, numCombs> combsRight;
     std::array<Allpass, numAllpasses> allpassesLeft;
     std::array<Allpass, numAllpasses> allpassesRight;
-    juce::dsp::IIR::Filter<float> lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
+    ::dsp::BiquadRun lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
     float toneLowDb = 0.0f;
     float toneHighDb = 0.0f;

@@ -74,7 +74,8 @@ void NoiseGate::processStereoSample (float& left, float& right) noexcept
     const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
 
-    const float g = gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+    // An open gate settles at exactly 0 dB, a gain of exactly 1.
+    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
     left *= g;
     right *= g;
 }

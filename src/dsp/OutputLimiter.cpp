@@ -48,7 +48,8 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
 
-    const float g = gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+    // Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1.
+    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
     left = std::clamp (left * g, -clipLevel, clipLevel);
     right = std::clamp (right * g, -clipLevel, clipLevel);
 }

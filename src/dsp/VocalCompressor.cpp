@@ -163,6 +163,8 @@ void VocalCompressor::updateMacroSettings (float macro) noexcept
     ratio = std::max (1.0f + (ratioBase - 1.0f) * row[9], 1.0f);
     kneeDb = std::max (kneeBase * row[10], 0.01f);
     makeupGain = dsp::dbToGain (makeupBase * row[9]);
+    settingsMacro = macro;
+    settingsCurve = curveIndex;
 }
 
 float VocalCompressor::computeGainReduction (float levelDb) const noexcept
@@ -186,12 +188,18 @@ float VocalCompressor::computeGainReduction (float levelDb) const noexcept
 float VocalCompressor::applyColour (float a, float b) const noexcept
 {
     const auto& c = getCompressorColour (curveIndex);
+    const float k = 1.0f + 2.5f * b * c[0] * c[1];
+    return applyColour (a, b, k, std::tanh (k));
+}
+
+float VocalCompressor::applyColour (float a, float b, float k, float tanhK) const noexcept
+{
+    const auto& c = getCompressorColour (curveIndex);
 
     // A little even-order asymmetry, then a blend of a tanh saturator (normalised so full scale
     // stays full scale) and a softer rational clipper; the drive fades the result in.
-    const float k = 1.0f + 2.5f * b * c[0] * c[1];
     const float e = a + 0.2f * b * c[2] * a * std::abs (a);
-    const float s = std::tanh (e * k) / std::tanh (k);
+    const float s = std::tanh (e * k) / tanhK;
     const float q = e / (1.0f + 0.5f * k * std::abs (e));
     const float h = s + c[3] * (q - s);
     return a + b * (h * (1.0f + 0.05f * b * c[4]) - a);
@@ -199,8 +207,11 @@ float VocalCompressor::applyColour (float a, float b) const noexcept
 
 void VocalCompressor::processStereoSample (float& left, float& right) noexcept
 {
+    // The settings, the drive and the colour's normaliser only move while a knob glides or the
+    // curve changes, so they are derived again only then.
     const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
-    updateMacroSettings (m);
+    if (!(m == settingsMacro && curveIndex == settingsCurve))
+        updateMacroSettings (m);
 
     // The upper bound keeps one non-finite sample from locking the detectors at infinity.
     const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
@@ -219,17 +230,26 @@ void VocalCompressor::processStereoSample (float& left, float& right) noexcept
     const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
     gainReductionDb = target + (gainReductionDb - target) * factor;
 
-    const float g = dsp::dbToGain (-gainReductionDb) * makeupGain;
+    // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
+    const float g = (gainReductionDb == 0.0f ? 1.0f : dsp::dbToGain (-gainReductionDb)) * makeupGain;
     left *= g;
     right *= g;
 
     // The colour scales with the macro: no compression, no colour.
     const float k = colourSmoothed.getNextValue() / 100.0f * m / 100.0f;
-    const float drive = std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f);
-
-    if (drive > 0.0001f)
+    if (!(k == colourInput && curveIndex == colourCurve))
     {
-        left = applyColour (left, drive);
-        right = applyColour (right, drive);
+        colourInput = k;
+        colourCurve = curveIndex;
+        colourDrive = std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f);
+        const auto& c = getCompressorColour (curveIndex);
+        colourK = 1.0f + 2.5f * colourDrive * c[0] * c[1];
+        colourTanhK = std::tanh (colourK);
+    }
+
+    if (colourDrive > 0.0001f)
+    {
+        left = applyColour (left, colourDrive, colourK, colourTanhK);
+        right = applyColour (right, colourDrive, colourK, colourTanhK);
     }
 }

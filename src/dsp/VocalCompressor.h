@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 
 // One row of the compressor's curve table (see VocalCompressor.cpp for the values):
 // [0] slow weight, [1] medium weight, [2] fast scale, [3..8] slow, medium, fast attack and
@@ -82,6 +83,8 @@ public:
 
 private:
     void updateTimeConstants() noexcept;
+    // applyColour with the drive's k and tanh (k) already derived.
+    float applyColour (float sample, float drive, float k, float tanhK) const noexcept;
 
     double sampleRate = 44100.0;
     int curveIndex = 0;
@@ -95,6 +98,12 @@ private:
     float gainAttackCoefficient = 0.0f;
     float gainReleaseCoefficient = 0.0f;
     float gainReductionDb = 0.0f;
+    // What the derived values were last computed from; NaN compares unequal, forcing the first.
+    float settingsMacro = std::numeric_limits<float>::quiet_NaN();
+    int settingsCurve = -1;
+    float colourInput = std::numeric_limits<float>::quiet_NaN();
+    int colourCurve = -1;
+    float colourDrive = 0.0f, colourK = 1.0f, colourTanhK = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VocalCompressor)
 };
