@@ -146,7 +146,8 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
         if (out.openedOk())
         {
             const auto bytes = toCrlfUtf8 (text);
-            written = out.write (bytes.getData(), bytes.getSize());
+            // An empty text (the launch preset "Default") has no bytes to hand over.
+            written = bytes.getSize() == 0 || out.write (bytes.getData(), bytes.getSize());
             out.flush();
             written = written && out.getStatus().wasOk();
         }

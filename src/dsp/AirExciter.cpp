@@ -102,7 +102,8 @@ void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed)
+    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0
+        || context.getOutputBlock().getNumChannels() == 0)
         return;
 
     // At amount 0 the module is idle: it wakes at its new amount as if fresh, then glides.

@@ -171,7 +171,8 @@ void CharacterEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed)
+    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0
+        || context.getOutputBlock().getNumChannels() == 0)
         return;
 
     auto& block = context.getOutputBlock();

@@ -60,7 +60,7 @@ void MotionShimmer::process (juce::AudioBuffer<float>& buffer) noexcept
 void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
-    if (context.isBypassed || block.getNumChannels() < 1 || !prepared)
+    if (context.isBypassed || block.getNumChannels() < 1 || block.getNumSamples() == 0 || !prepared)
         return;
 
     // Running dry counts: a later mix glides in rather than jumping.

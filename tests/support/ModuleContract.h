@@ -18,7 +18,10 @@ void process (Module& module, juce::AudioBuffer<float>& buffer, int start = 0, i
 {
     const int available = juce::jmax (0, buffer.getNumSamples() - start);
     const int length = numSamples < 0 ? available : juce::jmin (numSamples, available);
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock ((size_t)start, (size_t)length);
+    // Built directly rather than by getSubBlock, which asserts on an empty range: modules must
+    // take empty blocks too.
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t)buffer.getNumChannels(),
+                                        (size_t)juce::jmin (start, buffer.getNumSamples()), (size_t)length);
     module.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 } // namespace test
