@@ -1,5 +1,7 @@
 #include "dsp/NoiseGate.h"
 
+#include "dsp/LinkedStereo.h"
+
 #include "dsp/DspUtils.h"
 
 #include <algorithm>
@@ -19,25 +21,7 @@ void NoiseGate::prepare (double newSampleRate, int maxBlockSize)
 
 void NoiseGate::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const auto numSamples = block.getNumSamples();
-    if (context.isBypassed || block.getNumChannels() == 0)
-        return;
-
-    auto* left = block.getChannelPointer (0);
-    if (block.getNumChannels() > 1)
-    {
-        auto* right = block.getChannelPointer (1);
-        for (size_t i = 0; i < numSamples; ++i)
-            processStereoSample (left[i], right[i]);
-        return;
-    }
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        float copy = left[i];
-        processStereoSample (left[i], copy);
-    }
+    dsp::processLinkedStereo (context, [this] (float& left, float& right) { processStereoSample (left, right); });
 }
 
 void NoiseGate::updateCoefficients() noexcept

@@ -1,5 +1,7 @@
 #include "dsp/OutputLimiter.h"
 
+#include "dsp/LinkedStereo.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,25 +64,7 @@ void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const auto numSamples = block.getNumSamples();
-    if (context.isBypassed || block.getNumChannels() == 0)
-        return;
-
-    auto* left = block.getChannelPointer (0);
-    if (block.getNumChannels() > 1)
-    {
-        auto* right = block.getChannelPointer (1);
-        for (size_t i = 0; i < numSamples; ++i)
-            processStereoSample (left[i], right[i]);
-        return;
-    }
-
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        float copy = left[i];
-        processStereoSample (left[i], copy);
-    }
+    dsp::processLinkedStereo (context, [this] (float& left, float& right) { processStereoSample (left, right); });
 }
 
 float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
