@@ -233,10 +233,16 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         }
         return false;
     };
-    const auto pixelAt = [&] (juce::Point<int> local)
+    // The display shows a change once the editor's repaint has reached the server, which a Debug
+    // build on a busy machine may take far longer to do than any fixed wait allows.
+    const auto shows = [&] (juce::Point<int> local, std::uint32_t expected) -> ::testing::AssertionResult
     {
-        uitest::runMessageLoop (200);
-        return x.pixel (window, local.x, local.y);
+        std::uint32_t seen = 0;
+        if (waitFor ([&] { return (seen = x.pixel (window, local.x, local.y)) == expected; }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "0x" << juce::String::toHexString ((juce::int64)seen) << " at " << local.toString() << ", not 0x"
+               << juce::String::toHexString ((juce::int64)expected);
     };
 
     // A component in a window of its own (a menu, a dialog), clicked once it is the one hit.
@@ -252,12 +258,12 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         x.click (at.x, at.y);
     };
 
-    EXPECT_EQ (pixelAt ({5, 5}), 0x0D0E12u) << "the margin in the theme's background";
-    EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u) << "the Character frame's panel";
+    EXPECT_TRUE (shows ({5, 5}, 0x0D0E12u)) << "the margin in the theme's background";
+    EXPECT_TRUE (shows ({300, 300}, 0x1A1C22u)) << "the Character frame's panel";
 
     EXPECT_TRUE (clickAt ({1163, 620}, [&] { return open.value ("global_voice_mute") == 1.0f; })) << "MUTE";
     EXPECT_TRUE (clickAt ({221, 96}, [&] { return open.value ("control_active") == 0.0f; })) << "Control power";
-    EXPECT_EQ (pixelAt ({1141, 620}), 0xFF0000u) << "MUTE's red face, the pointer gone";
+    EXPECT_TRUE (shows ({1141, 620}, 0xFF0000u)) << "MUTE's red face, the pointer gone";
 
     auto& selector = open.view().controlFrame.presetSelector;
     EXPECT_TRUE (clickAt ({222, 141}, [&] { return open.value ("control_compressor_curve") == 1.0f; })) << ">";
@@ -306,7 +312,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit stage");
     // Between the instrument and vocal effects frames.
     const juce::Point<int> stageGap (482, 300);
-    EXPECT_EQ (pixelAt (stageGap), 0x0D0E12u) << "the stage fills its area";
+    EXPECT_TRUE (shows (stageGap, 0x0D0E12u)) << "the stage fills its area";
 
     // The stage's own controls: an effect toggle, a pad, its options and the instrument's power menu.
     auto& stage = open.view().stageView;
@@ -316,7 +322,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 1.0f; })) << "Chipmunk";
     // A click on the bare stage takes the pointer off the button, so its face is not highlighted.
     EXPECT_TRUE (clickAt (stageGap, [] { return true; }));
-    EXPECT_EQ (pixelAt (editor.getLocalPoint (&chipmunk, juce::Point<int> (6, chipmunk.getHeight() - 4))), 0x1D9E75u);
+    EXPECT_TRUE (shows (editor.getLocalPoint (&chipmunk, juce::Point<int> (6, chipmunk.getHeight() - 4)), 0x1D9E75u));
     EXPECT_TRUE (clickAt (centreIn (chipmunk), [&] { return open.value ("stage_chipmunk_on") == 0.0f; }));
 
     const auto wav = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Horn.wav");
@@ -333,8 +339,8 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     ASSERT_TRUE (p.getSoundboard().loadPadFile (0, wav));
     auto& pad = stage.getPad (0);
     EXPECT_TRUE (waitFor ([&] { return pad.getDisplayName() == "Horn"; }));
-    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
-               getTheme (0).panel.getARGB() & 0xFFFFFFu);
+    EXPECT_TRUE (
+        shows (editor.getLocalPoint (&pad, juce::Point<int> (10, 10)), getTheme (0).panel.getARGB() & 0xFFFFFFu));
     const auto playing = [&]
     {
         juce::AudioBuffer<float> block (2, 512);
@@ -344,8 +350,8 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         return pad.isPlaying();
     };
     EXPECT_TRUE (clickAt (centreIn (pad), playing)) << "a loaded ONE SHOT pad";
-    EXPECT_EQ (pixelAt (editor.getLocalPoint (&pad, juce::Point<int> (10, 10))),
-               getTheme (0).accent.getARGB() & 0xFFFFFFu);
+    EXPECT_TRUE (
+        shows (editor.getLocalPoint (&pad, juce::Point<int> (10, 10)), getTheme (0).accent.getARGB() & 0xFFFFFFu));
     wav.deleteFile();
 
     const auto pad6 = editor.localPointToGlobal (centreIn (stage.getPad (5)));
@@ -376,7 +382,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         centreIn (stage.instrumentContent.eqButton), [&] { return eqPage.isVisible(); }, 3))
         << "EQ";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit EQ");
-    EXPECT_EQ (pixelAt ({100, 105}), 0x0D0E12u) << "the page's fill where the stage has its first pad";
+    EXPECT_TRUE (shows ({100, 105}, 0x0D0E12u)) << "the page's fill where the stage has its first pad";
     ASSERT_EQ (eqPage.categoryBox.getText(), "Guitar");
     for (int k = 0; k < 7; ++k)
         test::setParam (p, "instrument_eq_band" + juce::String (k) + "_gain", (float)k - 3.0f);
@@ -433,21 +439,35 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         centreIn (stage.instrumentContent.preampButton), [&] { return preampPage.isVisible(); }, 3))
         << "PREAMP";
     EXPECT_EQ (open.view().topBar.stageButton.getButtonText(), "Exit Preamp");
-    uitest::runMessageLoop (200);
+    // Page at (12, 54); knob k spans x 32 + 228 k to 228 + 228 k, y 32 to 496.
+    const auto knobLeft = [] (int k) { return 12 + 32 + 228 * k; };
+    const auto fillBefore = [&] (int k) { return x.pixel (window, knobLeft (k) - 16, 54 + 264); };
+    const auto drawnIn = [&] (int k)
+    {
+        int drawn = 0;
+        for (int px = knobLeft (k); px < knobLeft (k) + 196; ++px)
+            drawn += x.pixel (window, px, 54 + 32 + 180) != 0x0D0E12u ? 1 : 0;
+        return drawn;
+    };
+    // The page is read once its repaint has reached the display.
+    waitFor (
+        [&]
+        {
+            for (int k = 0; k < 5; ++k)
+                if (fillBefore (k) != 0x0D0E12u || drawnIn (k) <= 10)
+                    return false;
+            return true;
+        },
+        5000);
     for (int k = 0; k < 5; ++k)
     {
-        // Page at (12, 54); knob k spans x 32 + 228 k to 228 + 228 k, y 32 to 496.
-        const int left = 12 + 32 + 228 * k;
-        EXPECT_EQ (x.pixel (window, left - 16, 54 + 264), 0x0D0E12u) << "before knob " << k;
-        int drawn = 0;
-        for (int px = left; px < left + 196; ++px)
-            drawn += x.pixel (window, px, 54 + 32 + 180) != 0x0D0E12u ? 1 : 0;
-        EXPECT_GT (drawn, 10) << "knob " << k;
+        EXPECT_EQ (fillBefore (k), 0x0D0E12u) << "before knob " << k;
+        EXPECT_GT (drawnIn (k), 10) << "knob " << k;
     }
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return stage.isVisible(); })) << "Exit Preamp";
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return !open.view().stageView.isVisible(); })) << "Exit stage";
-    EXPECT_EQ (pixelAt ({300, 300}), 0x1A1C22u);
+    EXPECT_TRUE (shows ({300, 300}, 0x1A1C22u));
 }
 
 // Each editor shows the notice once, closes it when it goes, and a new editor shows it again.

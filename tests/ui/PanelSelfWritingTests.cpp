@@ -11,6 +11,8 @@ using paneltest::PanelTest;
 TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
 {
     PanelBoard board (tree, midi, hover);
+    // A typed entry takes the keyboard focus, which only a control on screen can have.
+    paneltest::OffscreenWindow window (board);
 
     struct Row
     {

@@ -239,7 +239,8 @@ TEST_F (StageViewTest, PressAndReleasePerMode)
         SCOPED_TRACE (PadPlaybackMode::getLabel (c.mode));
         rig.soundboard().loadPadFile (4, rig.kick);
         rig.soundboard().setPadMode (4, c.mode);
-        waitForSync(); // the tile shows it loaded, so a press triggers it
+        // Only a tile that shows its file loaded triggers on a press.
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return stage->getPad (4).isLoaded(); }));
         const auto at = centreOf (stage->getPad (4));
         window.press (at);
         rig.renderBlocks (4);
@@ -253,7 +254,7 @@ TEST_F (StageViewTest, PressAndReleasePerMode)
 
     // A right click neither triggers nor releases.
     rig.soundboard().loadPadFile (7, rig.kick);
-    waitForSync();
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return stage->getPad (7).isLoaded(); }));
     window.click (centreOf (stage->getPad (7)), juce::ModifierKeys::rightButtonModifier);
     rig.renderBlocks (4);
     EXPECT_FALSE (rig.soundboard().isPadPlaying (7));

@@ -24,6 +24,21 @@ inline void runMessageLoop (int milliseconds = 50)
             juce::Thread::sleep (1);
 }
 
+// Runs the message loop until the condition holds, or gives up after the timeout: a Debug
+// build on a busy machine may need many times what a fixed wait allows.
+template <typename Condition>
+bool runMessageLoopUntil (Condition&& condition, int timeoutMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        runMessageLoop (5);
+    }
+    return true;
+}
+
 // Paints a component (and its children) into an image of its size.
 inline juce::Image paint (juce::Component& c)
 {

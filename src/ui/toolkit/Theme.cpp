@@ -106,9 +106,12 @@ void setCurrentTheme (int index)
     getThemeChangeBroadcaster().sendChangeMessage();
 }
 
+// Each picture is decoded once and kept by its caller's static. The framework's image cache
+// would keep a timer running until shutdown, which a plug-in's framework copy may reach on a
+// host thread that is not its message thread.
 static juce::Image decode (const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    return juce::ImageFileFormat::loadFrom (data, (size_t)size);
 }
 
 juce::Image getThemeBackgroundImage (int index)

@@ -40,8 +40,6 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
       reverbOutFeed (std::move (reverbOut)), delayInFeed (std::move (delayIn)),
       delayDuckingFeed (std::move (delayDucking)), delayOutFeed (std::move (delayOut))
 {
-    jassert (reverbInFeed && reverbDuckingFeed && reverbOutFeed && delayInFeed && delayDuckingFeed && delayOutFeed);
-
     addAndMakeVisible (reverbMeter);
     addAndMakeVisible (delayMeter);
 

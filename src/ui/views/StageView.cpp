@@ -51,7 +51,7 @@ StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoT
         parameters, ParamIDs::instrumentOn, power);
     // RESET switches the instrument on (its default is off): what a performer wants from it here.
     rightClickMenus.add (new RightClickReset (
-        power, [&power] { power.setToggleState (true, juce::sendNotificationAsync); }, &midiLearn, &hotkeyLearn,
+        power, [&power] { power.setToggleState (true, juce::sendNotificationSync); }, &midiLearn, &hotkeyLearn,
         ParamIDs::instrumentOn));
 }
 

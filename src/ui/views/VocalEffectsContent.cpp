@@ -43,7 +43,7 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
         hoverAttachments.add (new HoverInfoAttachment (*button, hoverTarget, row.help));
         // RESET turns the effect off, its default; the attachment hears the click message.
         rightClickMenus.add (new RightClickReset (
-            *button, [button] { button->setToggleState (false, juce::sendNotificationAsync); }, &midiLearn, &hotkeys,
+            *button, [button] { button->setToggleState (false, juce::sendNotificationSync); }, &midiLearn, &hotkeys,
             row.onParamID));
 
         auto* slider = amountSliders.add (new RightClickSlider());
