@@ -26,11 +26,6 @@ AirExciter::AirExciter()
     reset(); // sizes each filter's state now, not on its first sample
 }
 
-void AirExciter::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void AirExciter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
@@ -92,12 +87,6 @@ void AirExciter::updateTimeConstants() noexcept
     const auto r = static_cast<float> (sampleRate);
     attackCoefficient = std::exp (-1.0f / (attackMs * 0.001f * r));
     releaseCoefficient = std::exp (-1.0f / (releaseMs * 0.001f * r));
-}
-
-void AirExciter::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -25,11 +25,6 @@ public:
     // First two channels in place; does nothing at all while the amount is 0.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     float getAmount() const noexcept { return amount.getTarget(); }
     bool isVintage() const noexcept { return vintage; }
 

@@ -7,11 +7,6 @@ namespace
 {
 constexpr float butterworthQ = 0.70710678f;
 
-float knobToHz (float knob) noexcept
-{
-    return dsp::cutKnobToHz (std::isnan (knob) ? 0.0f : knob);
-}
-
 // A NaN keeps the corner it had.
 float clampHz (float hz, float previous) noexcept
 {
@@ -32,11 +27,6 @@ BusCutFilter::BusCutFilter()
     updateHighCut();
 }
 
-void BusCutFilter::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
-}
-
 void BusCutFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -52,16 +42,6 @@ void BusCutFilter::reset() noexcept
     lowCutRight.reset();
     highCutLeft.reset();
     highCutRight.reset();
-}
-
-void BusCutFilter::setLowCut (float knob) noexcept
-{
-    setLowCutHz (knobToHz (knob));
-}
-
-void BusCutFilter::setHighCut (float knob) noexcept
-{
-    setHighCutHz (knobToHz (knob));
 }
 
 void BusCutFilter::setLowCutHz (float newHz) noexcept
@@ -95,18 +75,6 @@ void BusCutFilter::updateHighCut() noexcept
     *highCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         sampleRate, dsp::safeFilterFrequency (highCutHz, sampleRate), butterworthQ);
     ++coefficientUpdateCount;
-}
-
-void BusCutFilter::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    process (buffer, buffer.getNumSamples());
-}
-
-void BusCutFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)numSamples);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

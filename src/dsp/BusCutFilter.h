@@ -20,15 +20,6 @@ public:
     // Channel 0 through the left pair, channel 1 through the right pair; further channels untouched.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void setLowCut (float knob) noexcept; // knob 0..1 onto 20 Hz .. 20 kHz
-    void setHighCut (float knob) noexcept;
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-
     float getLowCutHz() const noexcept { return lowCutHz; }
     float getHighCutHz() const noexcept { return highCutHz; }
     // Counts coefficient recomputations, so callers can see that an unchanged knob costs nothing.

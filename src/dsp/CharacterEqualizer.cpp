@@ -49,11 +49,6 @@ CharacterEqualizer::CharacterEqualizer()
     reset(); // sizes each filter's state now, not on its first sample
 }
 
-void CharacterEqualizer::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
@@ -128,16 +123,6 @@ bool CharacterEqualizer::setHighGain (float db) noexcept
     return true;
 }
 
-bool CharacterEqualizer::setLowCut (float knob) noexcept
-{
-    return setLowCutHz (::dsp::cutKnobToHz (knob));
-}
-
-bool CharacterEqualizer::setHighCut (float knob) noexcept
-{
-    return setHighCutHz (::dsp::cutKnobToHz (knob));
-}
-
 bool CharacterEqualizer::setLowCutHz (float hz) noexcept
 {
     if (!storeIfChanged (lowCutHz, juce::jlimit (20.0f, 20000.0f, hz)))
@@ -161,12 +146,6 @@ bool CharacterEqualizer::setHighCutHz (float hz) noexcept
 float CharacterEqualizer::applyDrive (float x, float drive) noexcept
 {
     return drive <= 0.0f ? x : std::tanh (x * drive) / drive;
-}
-
-void CharacterEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -53,14 +53,6 @@ public:
     // First two channels in place; further channels pass unchanged.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-    // Kept while callers move to the prepare/process contract.
-    bool setLowCut (float knob) noexcept; // knob 0..1 onto 20 Hz .. 20 kHz
-    bool setHighCut (float knob) noexcept;
-
     static float applyDrive (float x, float drive) noexcept;
 
     // Safe from any thread: the settings are read as one consistent snapshot, never

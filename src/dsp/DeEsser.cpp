@@ -30,11 +30,6 @@ DeEsser::DeEsser()
     reset();
 }
 
-void DeEsser::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, static_cast<juce::uint32> (std::max (maxBlockSize, 1)), 2});
-}
-
 void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
@@ -101,17 +96,6 @@ void DeEsser::updateCutFilter (float reduction) noexcept
     const auto c = ArrayCoefficients::makePeakFilter (sampleRate, filterFrequency(), 2.0f, gain);
     for (auto& f : cutFilters)
         *f.coefficients = c;
-}
-
-void DeEsser::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
-void DeEsser::process (juce::dsp::AudioBlock<float> block) noexcept
-{
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

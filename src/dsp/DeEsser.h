@@ -31,13 +31,6 @@ public:
     void setFrequency (float hz) noexcept;
     void setListen (bool on) noexcept { listen = on; }
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::dsp::AudioBlock<float> block) noexcept;
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     float getFrequency() const noexcept { return frequency; }
     float getReductionDb() const noexcept { return reductionDb; }
 

@@ -14,12 +14,7 @@ constexpr float depthSpanDb = 44.0f;
 
 Ducker::Ducker()
 {
-    prepare (sampleRate);
-}
-
-void Ducker::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
+    prepare ({sampleRate, 0, 2});
 }
 
 void Ducker::prepare (const juce::dsp::ProcessSpec& spec)
@@ -44,19 +39,6 @@ void Ducker::setAmount (float percent) noexcept
 void Ducker::resetLevel() noexcept
 {
     levelDb = floorDb;
-}
-
-void Ducker::process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target) noexcept
-{
-    process (sidechain, target, target.getNumSamples());
-}
-
-void Ducker::process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target,
-                      int numSamples) noexcept
-{
-    numSamples = juce::jlimit (0, target.getNumSamples(), numSamples);
-    auto block = juce::dsp::AudioBlock<float> (target).getSubBlock (0, (size_t)numSamples);
-    process (juce::dsp::ProcessContextReplacing<float> (block), juce::dsp::AudioBlock<const float> (sidechain));
 }
 
 void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,

@@ -25,12 +25,6 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context,
                   const juce::dsp::AudioBlock<const float>& sidechain) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target) noexcept;
-    void process (const juce::AudioBuffer<float>& sidechain, juce::AudioBuffer<float>& target, int numSamples) noexcept;
-
     // The last block's smallest gain in dB, -24 to 0; safe to read from any thread.
     float getDuckingMeterDb() const noexcept { return duckingMeterDb.load (std::memory_order_relaxed); }
     float getAmount() const noexcept { return amount; }

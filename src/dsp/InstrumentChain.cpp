@@ -10,11 +10,6 @@ InstrumentChain::InstrumentChain()
     applyEqCategory();
 }
 
-void InstrumentChain::prepare (double sampleRate, int blockSize)
-{
-    prepare ({sampleRate, (juce::uint32)juce::jmax (1, blockSize), 2});
-}
-
 void InstrumentChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto blockSize = juce::jmax (1, (int)spec.maximumBlockSize);
@@ -84,14 +79,6 @@ void InstrumentChain::setVolumeDb (float db) noexcept
     if (std::isnan (db))
         return;
     volumeGain.setTarget (dsp::dbToGain (juce::jmin (db, 24.0f)));
-}
-
-void InstrumentChain::process (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& instrument,
-                               juce::AudioBuffer<float>& output)
-{
-    juce::dsp::AudioBlock<float> instrumentBlock (instrument);
-    process (juce::dsp::ProcessContextReplacing<float> (instrumentBlock), juce::dsp::AudioBlock<const float> (voice),
-             juce::dsp::AudioBlock<float> (output));
 }
 
 void InstrumentChain::process (const juce::dsp::ProcessContextReplacing<float>& instrumentContext,

@@ -27,12 +27,6 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& instrument,
                   const juce::dsp::AudioBlock<const float>& voice, const juce::dsp::AudioBlock<float>& output) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate, int blockSize);
-    // Kept while callers move to the prepare/process contract.
-    void process (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& instrument,
-                  juce::AudioBuffer<float>& output);
-
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
     void setEqActive (bool shouldBeActive) noexcept { eqActive = shouldBeActive; }
     void setPreampActive (bool shouldBeActive) noexcept { preampActive = shouldBeActive; }

@@ -23,11 +23,6 @@ InstrumentEqualizer::InstrumentEqualizer()
     }
 }
 
-void InstrumentEqualizer::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void InstrumentEqualizer::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -93,12 +88,6 @@ void InstrumentEqualizer::updateBand (Band& band) noexcept
     instrumentbiquad::design (*band.coefficients, shape, sampleRate, band.frequency, band.q,
                               dsp::dbToGain (band.gainDb));
     band.dirty = false;
-}
-
-void InstrumentEqualizer::process (juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void InstrumentEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -31,11 +31,6 @@ public:
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer);
-
     // Each ignores a band outside 0..6 and marks the band dirty only when a value really changes.
     // Frequency in Hz, gain in dB.
     void setBand (int band, float hz, float q, int type);

@@ -26,11 +26,6 @@ InstrumentPreamp::InstrumentPreamp()
     updateTreble();
 }
 
-void InstrumentPreamp::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void InstrumentPreamp::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -114,12 +109,6 @@ void InstrumentPreamp::updateTreble() noexcept
 {
     instrumentbiquad::design (*trebleCoefficients, instrumentbiquad::Shape::highShelf, sampleRate, 4500.0f, 0.707f,
                               dsp::dbToGain (trebleDb));
-}
-
-void InstrumentPreamp::process (juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void InstrumentPreamp::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -16,11 +16,6 @@ public:
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer);
-
     void setGain (float newGain) noexcept; // drive, 0..100
     void setBass (float db) noexcept;      // low shelf at 150 Hz
     void setMid (float db) noexcept;       // peak at 900 Hz

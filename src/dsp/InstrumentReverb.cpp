@@ -90,11 +90,6 @@ InstrumentReverb::InstrumentReverb()
     instrumentbiquad::attach (lowPassRight, lowPassCoefficients);
 }
 
-void InstrumentReverb::prepare (double newSampleRate, int blockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (1, blockSize), 2});
-}
-
 void InstrumentReverb::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -103,7 +98,7 @@ void InstrumentReverb::prepare (const juce::dsp::ProcessSpec& spec)
     const juce::dsp::ProcessSpec stereo{sampleRate, (juce::uint32)maxBlockSize, 2};
     mainReverb.prepare (stereo);
     cloudReverb.prepare (stereo);
-    shimmerShifter.prepare (sampleRate, maxBlockSize);
+    shimmerShifter.prepare ({sampleRate, static_cast<juce::uint32> (std::max (maxBlockSize, 1)), 2});
 
     cloudReverb.setRoomSize (0.9f);
     cloudReverb.setDamping (0.25f);
@@ -259,12 +254,6 @@ void InstrumentReverb::configureAlgorithm() noexcept
 }
 
 //==============================================================================
-void InstrumentReverb::process (juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
 void InstrumentReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
@@ -414,7 +403,10 @@ void InstrumentReverb::processChunk (juce::AudioBuffer<float>& buffer, int numCh
             juce::AudioBuffer<float> layer (shimmerBuffer.getArrayOfWritePointers(), numChannels, 0, numSamples);
             for (int ch = 0; ch < numChannels; ++ch)
                 layer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-            shimmerShifter.process (layer);
+            {
+                juce::dsp::AudioBlock<float> layerBlock (layer);
+                shimmerShifter.process (juce::dsp::ProcessContextReplacing<float> (layerBlock));
+            }
             for (int ch = 0; ch < numChannels; ++ch)
                 buffer.addFrom (ch, 0, layer, ch, 0, numSamples, amount);
         }

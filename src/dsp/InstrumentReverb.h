@@ -34,11 +34,6 @@ public:
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int blockSize);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer);
-
     void setAlgorithm (int newAlgorithm) noexcept; // 0..8
     void setDecay (float newDecay) noexcept;       // percent, 0..100
     void setParam1 (float value) noexcept;         // percent, 0..100, meaning depends on the algorithm

@@ -26,11 +26,6 @@ bool isNewer (std::uint32_t a, std::uint32_t b) noexcept
 }
 } // namespace
 
-void LinearPhaseEqualizer::prepare (double newSampleRate, int maxBlockSize, CharacterEqualizer& equalizer)
-{
-    prepare ({newSampleRate, static_cast<juce::uint32> (juce::jmax (1, maxBlockSize)), 2}, equalizer);
-}
-
 void LinearPhaseEqualizer::prepare (const juce::dsp::ProcessSpec& spec, CharacterEqualizer& equalizer)
 {
     characterEq = &equalizer;
@@ -65,12 +60,6 @@ void LinearPhaseEqualizer::reset() noexcept
     convolution.reset();
     history.clear();
     historyPosition = 0;
-}
-
-void LinearPhaseEqualizer::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void LinearPhaseEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -39,11 +39,6 @@ public:
     // Audio thread: first min(channels, 2) channels in place; nothing before prepare.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize, CharacterEqualizer& equalizer);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     // Audio thread of an offline render only (it allocates, and may wait for the convolution's
     // loader): when the equaliser's settings differ from the running response, designs the
     // new one and makes it active before the next block, instead of leaving it to the timer.

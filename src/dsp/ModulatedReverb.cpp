@@ -126,11 +126,6 @@ ModulatedReverb::ModulatedReverb()
     updateToneFilters();
 }
 
-void ModulatedReverb::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
-}
-
 void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -184,18 +179,6 @@ void ModulatedReverb::reset() noexcept
     lowShelfRight.reset();
     highShelfLeft.reset();
     highShelfRight.reset();
-}
-
-void ModulatedReverb::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    process (buffer, buffer.getNumSamples());
-}
-
-void ModulatedReverb::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)numSamples);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -46,12 +46,6 @@ public:
     // Replaces channel 0 (and 1) by the reverb of their sum.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-
     // Room size, damping and width 0..1; tone shifts in dB (-100 .. +24) of the 200 Hz low shelf
     // and the 6 kHz high shelf.
     void setRoomSize (float newRoomSize) noexcept;

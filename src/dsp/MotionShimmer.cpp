@@ -11,11 +11,6 @@ constexpr float centreDelayMs = 12.0f;
 constexpr float maxDepthMs = 10.0f;
 } // namespace
 
-void MotionShimmer::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void MotionShimmer::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -49,12 +44,6 @@ void MotionShimmer::setMix (float percent) noexcept
     if (std::isnan (percent))
         return;
     mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
-}
-
-void MotionShimmer::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -22,11 +22,6 @@ float runChain (std::array<float, 6>& states, float input, float a) noexcept
 }
 } // namespace
 
-void MotionSweep::prepare (double newSampleRate) noexcept
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void MotionSweep::prepare (const juce::dsp::ProcessSpec& spec) noexcept
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -57,12 +52,6 @@ void MotionSweep::setMix (float percent) noexcept
     if (std::isnan (percent))
         return;
     mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
-}
-
-void MotionSweep::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void MotionSweep::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -14,11 +14,6 @@ void NoiseGate::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void NoiseGate::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
-}
-
 void NoiseGate::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     dsp::processLinkedStereo (context, [this] (float& left, float& right) { processStereoSample (left, right); });

@@ -15,9 +15,6 @@ public:
     // Stereo-linked over the first two channels; a single channel is gated on its own.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-
     // amount 0..100 (clamped); 0 passes everything.
     void setAmount (float amount) noexcept;
 

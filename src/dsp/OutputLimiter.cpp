@@ -12,11 +12,6 @@ void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void OutputLimiter::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void OutputLimiter::updateCoefficients() noexcept
 {
     const auto r = static_cast<float> (sampleRate);
@@ -54,12 +49,6 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
     left = std::clamp (left * g, -clipLevel, clipLevel);
     right = std::clamp (right * g, -clipLevel, clipLevel);
-}
-
-void OutputLimiter::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

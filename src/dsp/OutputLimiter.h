@@ -18,11 +18,6 @@ public:
     void processStereoSample (float& left, float& right) noexcept;
     void updateCoefficients() noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     float getEnvelopeDb() const noexcept { return envelopeDb; }
     float getGainDb() const noexcept { return gainDb; }
 

@@ -10,11 +10,6 @@ constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
 } // namespace
 
-void PitchCorrector::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
-}
-
 void PitchCorrector::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
@@ -24,7 +19,7 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& spec)
     shortestLag = std::clamp (static_cast<int> (sampleRate / 44100.0 * 88.0), 1, longestLag);
 
     shifter.setGrainMs (24.0f);
-    shifter.prepare (sampleRate);
+    shifter.prepare ({sampleRate, 1, 2});
 
     ringSize = 4 * longestLag;
     analysisRing.assign (static_cast<size_t> (ringSize), 0.0f);
@@ -83,12 +78,6 @@ void PitchCorrector::setCorrectionAmount (float percent) noexcept
         correctionAmount = std::clamp (percent, 0.0f, 100.0f);
 }
 
-void PitchCorrector::process (juce::AudioBuffer<float>& buffer)
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
 void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
@@ -119,7 +108,9 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
 
         shifter.setSemitones (correctionSemitones);
         shifter.setMixFraction (1.0f);
-        shifter.process (left + position, right != nullptr ? right + position : nullptr, chunk);
+        float* channels[] = {left + position, right != nullptr ? right + position : nullptr};
+        juce::dsp::AudioBlock<float> chunkBlock (channels, right != nullptr ? 2u : 1u, static_cast<size_t> (chunk));
+        shifter.process (juce::dsp::ProcessContextReplacing<float> (chunkBlock));
         position += chunk;
     }
 }

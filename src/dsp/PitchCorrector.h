@@ -37,11 +37,6 @@ public:
     // In place; channel 0 is analysed, channels 0 and 1 are shifted alike.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer);
-
     // The analysis steps, public so they can be checked on their own.
     void analyseHop() noexcept;
     // Period of the newest analysis window in samples, or -1 when unvoiced.

@@ -17,11 +17,6 @@ void PitchShifter::Ring::clear()
         std::fill (d.begin(), d.end(), 0.0f);
 }
 
-void PitchShifter::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, static_cast<juce::uint32> (std::max (maxBlockSize, 1)), 2});
-}
-
 void PitchShifter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
@@ -183,27 +178,6 @@ void PitchShifter::setGrainMs (float ms)
         return;
     grainMs = std::clamp (ms, 5.0f, 80.0f);
     grainSamples = std::max (static_cast<int> (grainMs * 0.001f * static_cast<float> (sampleRate)), 4);
-}
-
-void PitchShifter::process (juce::AudioBuffer<float>& buffer)
-{
-    process (buffer, 0, buffer.getNumSamples());
-}
-
-void PitchShifter::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
-{
-    if (buffer.getNumChannels() <= 0)
-        return;
-    startSample = std::clamp (startSample, 0, buffer.getNumSamples());
-    numSamples = std::clamp (numSamples, 0, buffer.getNumSamples() - startSample);
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (static_cast<size_t> (startSample),
-                                                                    static_cast<size_t> (numSamples));
-    process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
-void PitchShifter::process (float* left, float* right, int numSamples)
-{
-    processPair (left, right, numSamples);
 }
 
 void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -42,15 +42,6 @@ public:
     // is written; channels past the second pass unchanged. Any block length works, including 0.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    // Kept while callers move to the prepare/process contract.
-    void process (float* left, float* right, int numSamples);
-
     float getMix() const noexcept { return mix; }
     float getCurrentRatio() const noexcept { return currentRatio; }
     float getTargetRatio() const noexcept { return targetRatio; }

@@ -10,11 +10,6 @@ constexpr float centreDelayMs = 7.0f;
 constexpr float maxDepthMs = 6.0f;
 } // namespace
 
-void PitchStereo::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void PitchStereo::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -47,12 +42,6 @@ void PitchStereo::setDepth (float percent) noexcept
     if (std::isnan (percent))
         return;
     depthMs = std::clamp (percent, 0.0f, 100.0f) / 50.0f * 3.0f;
-}
-
-void PitchStereo::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void PitchStereo::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -21,11 +21,6 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     int getDelayLineLength() const noexcept { return prepared ? delayLine.getMaximumDelayInSamples() + 1 : 0; }
 
 private:

@@ -64,12 +64,6 @@ float PowerDrive::shape (float x) const noexcept
     return x >= 0.0f ? std::tanh (positiveDrive * x) / positiveNorm : std::tanh (negativeDrive * x) / negativeNorm;
 }
 
-void PowerDrive::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
 void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed)

@@ -26,11 +26,6 @@ public:
     float shape (float x) const noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate) noexcept { prepare ({sampleRate, 0, 2}); }
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     float getPositiveDrive() const noexcept { return positiveDrive; }
     float getNegativeDrive() const noexcept { return negativeDrive; }
     float getMix() const noexcept { return mix.getTarget(); }

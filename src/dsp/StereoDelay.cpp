@@ -9,11 +9,6 @@ constexpr float dampingHz = 3800.0f;
 constexpr float beatsPerRate[] = {2.0f, 1.0f, 0.5f, 0.25f};
 } // namespace
 
-void StereoDelay::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
-}
-
 void StereoDelay::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -57,18 +52,6 @@ float StereoDelay::noteLengthMs (float bpm, int rateIndex) noexcept
 void StereoDelay::setTempoSync (float bpm, int rateIndex) noexcept
 {
     setDelayMs (noteLengthMs (bpm, rateIndex));
-}
-
-void StereoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    process (buffer, buffer.getNumSamples());
-}
-
-void StereoDelay::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)numSamples);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

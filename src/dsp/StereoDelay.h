@@ -23,12 +23,6 @@ public:
     // Replaces channel 0 (and 1) by the echoes of their mono sum.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-    void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-
     // Note length in milliseconds at the tempo; the rate index is clamped to 0 to 3.
     static float noteLengthMs (float bpm, int rateIndex) noexcept;
 

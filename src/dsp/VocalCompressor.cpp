@@ -47,11 +47,6 @@ const CompressorColour& getCompressorColour (int index) noexcept
     return colourTable[static_cast<size_t> (std::clamp (index, 0, numCompressorCurves - 1))];
 }
 
-void VocalCompressor::prepare (double newSampleRate, int maxBlockSize)
-{
-    prepare ({newSampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), 2});
-}
-
 void VocalCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;

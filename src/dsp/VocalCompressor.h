@@ -54,9 +54,6 @@ public:
     // Stereo-linked over the first two channels; a single channel is compressed on its own.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double newSampleRate, int maxBlockSize = 0);
-
     // Curve index, clamped to 0..6; a new curve recomputes the detectors' time constants.
     void setCurve (int index) noexcept;
     // Both 0..100 (clamped), reached by a 20 ms linear ramp.

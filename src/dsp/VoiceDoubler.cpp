@@ -9,17 +9,12 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 } // namespace
 
-void VoiceDoubler::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     mix.prepare (sampleRate);
     for (auto& voice : voices)
-        voice.prepare (sampleRate);
+        voice.prepare ({sampleRate, 1, 2});
     lfoIncrement = static_cast<float> (halfPi / sampleRate); // a 0.25 Hz sine
     workBuffer.setSize (2, maxChunk);
     sumBuffer.setSize (2, maxChunk);
@@ -74,12 +69,6 @@ void VoiceDoubler::updateDetunes() noexcept
     lfoDepthCents = 8.0f * intensityScale;
 }
 
-void VoiceDoubler::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
 void VoiceDoubler::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
@@ -114,6 +103,7 @@ void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int 
     // A view of the first numSamples of the work buffer over the buffer's channels, so a mono
     // block is shifted as mono. It points at existing storage and allocates nothing.
     juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    juce::dsp::AudioBlock<float> workBlock (work);
 
     for (int i = 0; i < voiceCount; ++i)
     {
@@ -124,7 +114,7 @@ void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int 
         // The shifter ignores a target it already has, so this is cheap when nothing moved.
         voice.setSemitones ((wobbleCents + detuneCents[static_cast<size_t> (i)]) / 100.0f);
         voice.setMixFraction (1.0f); // fully shifted: the dry voice is mixed in here, not in the shifter
-        voice.process (work);
+        voice.process (juce::dsp::ProcessContextReplacing<float> (workBlock));
 
         for (int ch = 0; ch < numChannels; ++ch)
             sumBuffer.addFrom (ch, 0, work, ch, 0, numSamples);

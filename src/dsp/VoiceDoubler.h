@@ -32,11 +32,6 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     int getVoiceCount() const noexcept { return voiceCount; }
     float getDetuneCents (int voice) const noexcept { return detuneCents[static_cast<size_t> (voice)]; }
     float getLfoDepthCents() const noexcept { return lfoDepthCents; }

@@ -29,11 +29,6 @@ VoiceFilter::VoiceFilter()
     reset(); // sizes each filter's state now, not on its first sample
 }
 
-void VoiceFilter::prepare (double newSampleRate)
-{
-    prepare ({newSampleRate, 0, 2});
-}
-
 void VoiceFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -116,12 +111,6 @@ void VoiceFilter::updateFilters() noexcept
 float VoiceFilter::applyDrive (float x) const noexcept
 {
     return drive <= 0.0f ? x : std::tanh (drive * x) / driveNorm;
-}
-
-void VoiceFilter::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    juce::dsp::AudioBlock<float> block (buffer);
-    process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -33,11 +33,6 @@ public:
     float applyDrive (float x) const noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // Kept while callers move to the prepare/process contract.
-    void prepare (double sampleRate);
-    // Kept while callers move to the prepare/process contract.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
     bool isEnabled() const noexcept { return enabled; }
     float getAppliedPeakDb() const noexcept { return appliedPeakDb; }
 

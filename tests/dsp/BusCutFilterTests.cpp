@@ -111,7 +111,7 @@ TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
     BusCutFilter whole, split;
     for (auto* f : {&whole, &split})
     {
-        f->prepare (44100.0);
+        f->prepare (test::spec (44100.0, 0));
         f->setLowCutHz (dsp::cutKnobToHz (0.4f));
         f->setHighCutHz (dsp::cutKnobToHz (0.6f));
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/DeEsser.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ void processInBlocks (DeEsser& d, juce::AudioBuffer<float>& buffer, Callback&& a
     {
         const int len = std::min (blockSize, buffer.getNumSamples() - pos);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), pos, len);
-        d.process (view);
+        test::process (d, view);
         afterBlock (index);
     }
 }
@@ -99,7 +100,7 @@ TEST (DeEsser, CutsSibilanceAtItsFrequency)
     {
         const auto sibilance = test::sine (c.frequency, rate, n, dbToAmp (c.sibilanceDb));
         DeEsser d;
-        d.prepare (rate);
+        d.prepare (test::spec (rate, 1));
         d.setAmount (c.amount);
         d.setFrequency (c.frequency);
         auto b = test::toStereo (mix (voice, sibilance));
@@ -133,7 +134,7 @@ TEST (DeEsser, ListenPlaysTheWatchedBand)
         const auto atCentre = test::sine (c.centreHz, rate, n, 0.5f);
         const auto below = test::sine (c.centreHz / 4.0, rate, n, 0.5f);
         DeEsser d;
-        d.prepare (rate);
+        d.prepare (test::spec (rate, 1));
         d.setFrequency (c.setHz);
         d.setListen (true);
         EXPECT_FLOAT_EQ (d.getFrequency(), c.centreHz);
@@ -160,7 +161,7 @@ TEST (DeEsser, ListenPlaysTheWatchedBand)
 TEST (DeEsser, ListenFreezesTheCut)
 {
     DeEsser d;
-    d.prepare (rate);
+    d.prepare (test::spec (rate, 1));
     d.setAmount (100.0f);
     d.setFrequency (6000.0f);
     auto b = test::toStereo (test::sine (6000.0, rate, blockSize * 20, dbToAmp (-10.0f)));
@@ -181,7 +182,7 @@ TEST (DeEsser, ListenFreezesTheCut)
 TEST (DeEsser, FrequencyChangesBelowFloatPrecisionAreIgnored)
 {
     DeEsser d;
-    d.prepare (rate);
+    d.prepare (test::spec (rate, 1));
     d.setFrequency (std::nextafter (5200.0f, 6000.0f));
     EXPECT_EQ (d.getFrequency(), 5200.0f);
     d.setFrequency (5201.0f);
@@ -191,12 +192,12 @@ TEST (DeEsser, FrequencyChangesBelowFloatPrecisionAreIgnored)
 TEST (DeEsser, MonoAndEmptyBlocks)
 {
     DeEsser d;
-    d.prepare (rate);
+    d.prepare (test::spec (rate, 1));
     d.setAmount (100.0f);
     d.setFrequency (6000.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
-    d.process (empty);
+    test::process (d, empty);
     EXPECT_EQ (d.getReductionDb(), 0.0f);
 
     const int n = blockSize * 40;
@@ -214,7 +215,7 @@ TEST (DeEsser, StaysFiniteAtEveryRate)
         for (bool listen : {false, true})
         {
             DeEsser d;
-            d.prepare (r);
+            d.prepare (test::spec (r, 1));
             d.setAmount (100.0f);
             d.setFrequency (12000.0f);
             d.setListen (listen);

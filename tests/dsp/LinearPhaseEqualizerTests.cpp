@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "dsp/DspUtils.h"
 #include "dsp/LinearPhaseEqualizer.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -20,7 +22,7 @@ void processInBlocks (LinearPhaseEqualizer& lp, juce::AudioBuffer<float>& buffer
     {
         const int n = std::min (blockSize, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        lp.process (view);
+        test::process (lp, view);
     }
 }
 
@@ -57,7 +59,7 @@ double waitForResponseDb (LinearPhaseEqualizer& lp, double hz, double wantedDb, 
         for (int i = 0; i < 10; ++i)
         {
             silence.clear();
-            lp.process (silence);
+            test::process (lp, silence);
             std::this_thread::sleep_for (std::chrono::milliseconds (4));
         }
 
@@ -97,8 +99,8 @@ void apply (CharacterEqualizer& eq, const Settings& s)
     eq.setLowGain (s.low);
     eq.setMidGain (s.mid);
     eq.setHighGain (s.high);
-    eq.setLowCut (s.lowCut);
-    eq.setHighCut (s.highCut);
+    eq.setLowCutHz (::dsp::cutKnobToHz (s.lowCut));
+    eq.setHighCutHz (::dsp::cutKnobToHz (s.highCut));
 }
 
 // Level at hz of the response designed from the equaliser's current settings.
@@ -113,8 +115,8 @@ struct LinearPhaseFixture : testing::Test
 {
     void prepare (double rate, int blockSize = 512)
     {
-        eq.prepare (rate);
-        lp.prepare (rate, blockSize, eq);
+        eq.prepare (test::spec (rate, 0));
+        lp.prepare (test::spec (rate, std::max (blockSize, 1)), eq);
     }
 
     CharacterEqualizer eq;
@@ -203,7 +205,7 @@ TEST_F (LinearPhaseFixture, DoesNothingBeforePrepare)
 
     auto buffer = test::toStereo (test::noise (512));
     const auto before = test::channel (buffer, 0);
-    lp.process (buffer);
+    test::process (lp, buffer);
     EXPECT_EQ (test::channel (buffer, 0), before);
 }
 
@@ -222,7 +224,7 @@ TEST_F (LinearPhaseFixture, AnyBlockSizeAndChannelCount)
     {
         n = std::min (n, buffer.getNumSamples() - start);
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, n);
-        lp.process (view);
+        test::process (lp, view);
         start += n;
     }
     ASSERT_EQ (start, 6000);
@@ -238,7 +240,7 @@ TEST_F (LinearPhaseFixture, AnyBlockSizeAndChannelCount)
     juce::AudioBuffer<float> three (3, 1024);
     three.clear();
     three.setSample (2, 10, 0.5f);
-    lp.process (three);
+    test::process (lp, three);
     EXPECT_FLOAT_EQ (three.getSample (2, 10), 0.5f);
 }
 
@@ -289,7 +291,7 @@ TEST_F (LinearPhaseFixture, RebuildsOnTheMessageThreadWhileTheAudioThreadRuns)
                     lp.requestRebuild();
 
                 auto buffer = block;
-                lp.process (buffer);
+                test::process (lp, buffer);
                 allFinite = allFinite && test::allFinite (buffer);
                 std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
@@ -315,7 +317,7 @@ TEST_F (LinearPhaseFixture, RebuildsOnTheMessageThreadWhileTheAudioThreadRuns)
 // A boost set before prepare is in the very first block: nothing waits for the timer.
 TEST_F (LinearPhaseFixture, FirstBlockAlreadyCarriesTheCurrentSettings)
 {
-    eq.prepare (48000.0);
+    eq.prepare (test::spec (48000.0, 0));
     eq.setLowGain (12.0f);
     lp.prepare ({48000.0, 512, 2}, eq);
     // The 1023 taps round off the low band's peak a little; the boost is the design's own.
@@ -341,7 +343,7 @@ TEST_F (LinearPhaseFixture, OfflineUpdateAppliesBeforeTheNextBlock)
 
     CharacterEqualizer boostedEq;
     LinearPhaseEqualizer reference;
-    boostedEq.prepare (48000.0);
+    boostedEq.prepare (test::spec (48000.0, 0));
     boostedEq.setLowGain (12.0f);
     reference.prepare ({48000.0, 512, 2}, boostedEq);
     auto expected = input;
@@ -373,7 +375,7 @@ TEST_F (LinearPhaseFixture, OfflineUpdateAppliesBeforeTheNextBlock)
     for (int i = 0; i < 50; ++i)
     {
         silence.clear();
-        lp.process (silence);
+        test::process (lp, silence);
         std::this_thread::sleep_for (std::chrono::milliseconds (4));
     }
     EXPECT_NEAR (responseDb (impulseResponse (lp), 180.0, 48000.0), designedDb (eq, 180.0), 0.05);

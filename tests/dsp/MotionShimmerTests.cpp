@@ -124,7 +124,7 @@ TEST (MotionShimmer, MonoBufferIsTheLeftSideOfAStereoRun)
     MotionShimmer stereo, mono;
     for (auto* s : {&stereo, &mono})
     {
-        s->prepare (48000.0);
+        s->prepare (test::spec (48000.0, 0));
         s->setMix (60.0f);
         s->setDepth (80.0f);
     }
@@ -158,7 +158,7 @@ TEST (MotionShimmer, NaNSettingsAreIgnored)
     MotionShimmer good, bad;
     for (auto* shimmer : {&good, &bad})
     {
-        shimmer->prepare (48000.0);
+        shimmer->prepare (test::spec (48000.0, 0));
         shimmer->setDepth (70.0f);
         shimmer->setMix (60.0f);
     }

@@ -102,7 +102,7 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
     MotionSweep stereo, mono;
     for (auto* s : {&stereo, &mono})
     {
-        s->prepare (44100.0);
+        s->prepare (test::spec (44100.0, 0));
         s->setMix (70.0f);
         s->setFeedback (60.0f);
     }
@@ -122,7 +122,7 @@ TEST (MotionSweep, FiniteAndBlockSizeInvariantAtAllRates)
         MotionSweep whole, pieces;
         for (auto* s : {&whole, &pieces})
         {
-            s->prepare (rate);
+            s->prepare (test::spec (rate, 0));
             s->setMix (100.0f);
             s->setFeedback (100.0f);
         }
@@ -140,7 +140,7 @@ TEST (MotionSweep, NaNSettingsAreIgnored)
     MotionSweep good, bad;
     for (auto* sweep : {&good, &bad})
     {
-        sweep->prepare (48000.0);
+        sweep->prepare (test::spec (48000.0, 0));
         sweep->setFeedback (70.0f);
         sweep->setMix (60.0f);
     }

@@ -57,7 +57,7 @@ TEST (OutputLimiter, MonoMatchesEqualStereoAndExtraChannelsPass)
 {
     OutputLimiter mono, stereo, quad;
     for (auto* l : {&mono, &stereo, &quad})
-        l->prepare (44100.0);
+        l->prepare (test::spec (44100.0, 0));
 
     const auto input = test::sine (200.0, 44100.0, 2048, 1.5f);
     juce::AudioBuffer<float> m (1, 2048);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsp/PitchShifter.h"
+#include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ TEST_P (PitchShifterStageRatios, HarmonicToneComesOutAtTheShiftedPitch)
     const int n = (int)(fs * 1.0);
 
     PitchShifter shifter;
-    shifter.prepare (fs, 512);
+    shifter.prepare (test::spec (fs, 512));
     shifter.setSemitones (semitones);
     shifter.setMixFraction (1.0f);
 
@@ -93,7 +94,7 @@ TEST_P (PitchShifterSplices, SteadySineHasNoClicks)
     const int n = (int)(fs * 1.0);
 
     PitchShifter shifter;
-    shifter.prepare (fs, 256);
+    shifter.prepare (test::spec (fs, 256));
     shifter.setSemitones (semitones);
     shifter.setMixFraction (1.0f);
     const auto out = runShifter (shifter, test::toStereo (test::sine (f0, fs, n, amplitude)), 256);
@@ -118,7 +119,7 @@ TEST (PitchShifter, PitchAndGrainJumpsLeaveNoGaps)
     const double fs = 44100.0;
     const int n = 88200, block = 256;
     PitchShifter shifter;
-    shifter.prepare (fs, block);
+    shifter.prepare (test::spec (fs, block));
     shifter.setMixFraction (1.0f);
 
     auto buffer = test::toStereo (test::sine (330.0, fs, n, 0.5f));
@@ -126,7 +127,7 @@ TEST (PitchShifter, PitchAndGrainJumpsLeaveNoGaps)
     {
         shifter.setSemitones (start < n / 2 ? -6.0f : 8.0f);
         shifter.setGrainMs (start < 30000 ? 12.0f : (start < 60000 ? 30.0f : 20.0f));
-        shifter.process (buffer, start, std::min (block, n - start));
+        test::process (shifter, buffer, start, std::min (block, n - start));
     }
     EXPECT_LT (largestSecondDifference (test::channel (buffer, 0), 4410), 0.03f);
 }
@@ -138,27 +139,27 @@ TEST (PitchShifter, NeutralSettingsLeaveTheBufferUntouched)
     const auto in = test::toStereo (test::noise (4096));
 
     PitchShifter fresh;
-    fresh.prepare (44100.0, 512);
+    fresh.prepare (test::spec (44100.0, 512));
     fresh.setSemitones (0.0f);
     fresh.setMixFraction (1.0f);
     auto a = in;
-    fresh.process (a);
+    test::process (fresh, a);
     EXPECT_EQ (test::channel (a, 0), test::channel (in, 0));
     EXPECT_EQ (test::channel (a, 1), test::channel (in, 1));
 
     PitchShifter dry;
-    dry.prepare (44100.0, 512);
+    dry.prepare (test::spec (44100.0, 512));
     dry.setSemitones (12.0f);
     dry.setMix (0.0f);
     auto b = in;
-    dry.process (b);
+    test::process (dry, b);
     EXPECT_EQ (test::channel (b, 0), test::channel (in, 0));
 
     PitchShifter unprepared;
     unprepared.setSemitones (12.0f);
     unprepared.setMixFraction (1.0f);
     auto c = in;
-    unprepared.process (c);
+    test::process (unprepared, c);
     EXPECT_EQ (test::channel (c, 0), test::channel (in, 0));
 }
 
@@ -176,7 +177,7 @@ TEST (PitchShifter, MixUnitsAndClamps)
     s.setMix (std::nanf (""));
     EXPECT_FLOAT_EQ (s.getMix(), 0.0f);
 
-    s.prepare (44100.0, 512);
+    s.prepare (test::spec (44100.0, 512));
     s.setGrainMs (2.0f);
     EXPECT_FLOAT_EQ (s.getGrainMs(), 5.0f);
     EXPECT_EQ (s.getGrainSamples(), 220);
@@ -197,7 +198,7 @@ TEST (PitchShifter, HalfMixIsHalfWetPlusHalfInputAtTheReportedDelay)
     PitchShifter wet, half;
     for (auto* s : {&wet, &half})
     {
-        s->prepare (fs, 512);
+        s->prepare (test::spec (fs, 512));
         s->setSemitones (5.0f);
     }
     wet.setMixFraction (1.0f);
@@ -212,7 +213,7 @@ TEST (PitchShifter, HalfMixIsHalfWetPlusHalfInputAtTheReportedDelay)
     std::vector<int> delays ((size_t)n);
     for (int i = 0; i < n; ++i)
     {
-        half.process (halfOut, i, 1);
+        test::process (half, halfOut, i, 1);
         delays[(size_t)i] = half.getDryDelaySamples();
     }
 
@@ -332,7 +333,7 @@ TEST_P (PitchShifterNearUnity, HalfMixHasNoEchoOfTheDryVoice)
     auto run = [&] (float mix)
     {
         PitchShifter s;
-        s.prepare (fs, 512);
+        s.prepare (test::spec (fs, 512));
         s.setSemitones (0.01f);
         s.setMixFraction (mix);
         return test::channel (runShifter (s, test::toStereo (x), 512), 0);
@@ -356,7 +357,7 @@ TEST_P (PitchShifterNearUnity, HalfMixHasNoEchoOfTheDryVoice)
     // filtering.
     const auto tone = test::harmonicTone (170.0, fs, n);
     PitchShifter s;
-    s.prepare (fs, 512);
+    s.prepare (test::spec (fs, 512));
     s.setSemitones (0.01f);
     s.setMix (50.0f);
     const auto toneOut = test::channel (runShifter (s, test::toStereo (tone), 512), 0);
@@ -381,7 +382,7 @@ TEST_P (PitchShifterStageTiming, DryShareLinesUpWithTheShiftedVoice)
     PitchShifter wet, half;
     for (auto* s : {&wet, &half})
     {
-        s->prepare (fs, 512);
+        s->prepare (test::spec (fs, 512));
         s->setSemitones (semitones);
     }
     wet.setMixFraction (1.0f);
@@ -407,7 +408,7 @@ TEST (PitchShifter, DryTapMovesWithoutClicks)
     const double fs = 44100.0;
     const int n = (int)fs, block = 256;
     PitchShifter s;
-    s.prepare (fs, block);
+    s.prepare (test::spec (fs, block));
     s.setMix (50.0f);
 
     auto buffer = test::toStereo (test::sine (330.0, fs, n, 0.5f));
@@ -415,7 +416,7 @@ TEST (PitchShifter, DryTapMovesWithoutClicks)
     for (int start = 0; start < n; start += block)
     {
         s.setSemitones (start < n / 2 ? 8.0f : -5.0f);
-        s.process (buffer, start, std::min (block, n - start));
+        test::process (s, buffer, start, std::min (block, n - start));
         if (start < n / 2)
             delayBefore = s.getDryDelaySamples();
     }
@@ -434,7 +435,7 @@ TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
     auto render = [&] (int block)
     {
         PitchShifter s;
-        s.prepare (fs, block);
+        s.prepare (test::spec (fs, block));
         s.setSemitones (-5.0f);
         s.setMix (70.0f);
         return runShifter (s, in, block);
@@ -459,7 +460,7 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
     stereo.copyFrom (1, 0, right.data(), n);
 
     PitchShifter s;
-    s.prepare (fs, 512);
+    s.prepare (test::spec (fs, 512));
     s.setSemitones (-5.0f);
     s.setMixFraction (1.0f);
     const auto out = runShifter (s, stereo, 512);
@@ -470,14 +471,14 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
     juce::AudioBuffer<float> mono (1, n);
     mono.copyFrom (0, 0, left.data(), n);
     PitchShifter m;
-    m.prepare (fs, 512);
+    m.prepare (test::spec (fs, 512));
     m.setSemitones (-5.0f);
     m.setMixFraction (1.0f);
     const auto monoOut = runShifter (m, mono, 512);
     const auto pairOut = [&]
     {
         PitchShifter p;
-        p.prepare (fs, 512);
+        p.prepare (test::spec (fs, 512));
         p.setSemitones (-5.0f);
         p.setMixFraction (1.0f);
         return runShifter (p, test::toStereo (left), 512);
@@ -489,22 +490,22 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
 TEST (PitchShifter, RatioGlidesToItsTarget)
 {
     PitchShifter s;
-    s.prepare (44100.0, 512);
+    s.prepare (test::spec (44100.0, 512));
     s.setMixFraction (1.0f);
     s.setSemitones (12.0f);
     EXPECT_FLOAT_EQ (s.getTargetRatio(), 2.0f);
 
     auto buffer = test::toStereo (test::sine (220.0, 44100.0, 64));
-    s.process (buffer);
+    test::process (s, buffer);
     EXPECT_GT (s.getCurrentRatio(), 1.0f);
     EXPECT_LT (s.getCurrentRatio(), 2.0f);
 
     auto more = test::toStereo (test::sine (220.0, 44100.0, 4410));
-    s.process (more);
+    test::process (s, more);
     EXPECT_EQ (s.getCurrentRatio(), 2.0f);
 
     s.setSemitones (12.0f); // same value every block: no new glide
-    s.process (more);
+    test::process (s, more);
     EXPECT_EQ (s.getCurrentRatio(), 2.0f);
 }
 

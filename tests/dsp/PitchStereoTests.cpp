@@ -91,7 +91,7 @@ TEST (PitchStereo, FiniteAndBlockSizeInvariantAtAllRates)
         PitchStereo whole, pieces;
         for (auto* s : {&whole, &pieces})
         {
-            s->prepare (rate);
+            s->prepare (test::spec (rate, 0));
             s->setEnabled (true);
             s->setMix (100.0f);
             s->setDepth (100.0f);
