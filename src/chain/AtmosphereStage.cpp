@@ -6,15 +6,15 @@
 
 AtmosphereStage::AtmosphereStage (const ParameterReader& p) : params (p) {}
 
-void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& spec)
+void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    reverb.prepare (spec);
-    delay.prepare (spec);
+    reverb.prepare (processSpec);
+    delay.prepare (processSpec);
     // The reverb's longest comb and all-passes hold well under 0.1 s; the delay line 2.5 s.
-    reverbBus.prepare (spec, 0.1);
-    delayBus.prepare (spec, 2.6);
-    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
-    gainFade.prepare (spec.sampleRate);
+    reverbBus.prepare (processSpec, 0.1);
+    delayBus.prepare (processSpec, 2.6);
+    dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    gainFade.prepare (processSpec.sampleRate);
 }
 
 void AtmosphereStage::reset()

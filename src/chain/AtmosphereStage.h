@@ -15,7 +15,7 @@ class AtmosphereStage final
 public:
     explicit AtmosphereStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

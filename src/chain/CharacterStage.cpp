@@ -8,9 +8,9 @@ CharacterStage::CharacterStage (const ParameterReader& p, const std::atomic<int>
 {
 }
 
-void CharacterStage::prepare (const juce::dsp::ProcessSpec& spec)
+void CharacterStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    characterEq.prepare (spec);
+    characterEq.prepare (processSpec);
     // The linear-phase filter is designed from the equaliser in prepare, so the equaliser gets
     // the current settings first.
     characterEq.setCurve (dsp::choiceIndex (params.get (ParamIndex::characterEqCurve), 8));
@@ -19,14 +19,14 @@ void CharacterStage::prepare (const juce::dsp::ProcessSpec& spec)
     characterEq.setHighGain (params.get (ParamIndex::characterHighGain));
     characterEq.setLowCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterLowCut)));
     characterEq.setHighCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterHighCut)));
-    linearPhaseEq.prepare (spec, characterEq);
+    linearPhaseEq.prepare (processSpec, characterEq);
     studioBypassDelay.prepare (linearPhaseEq.getLatencySamples());
     studioBypassDelay.setDelay (linearPhaseEq.getLatencySamples());
-    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
-    fade.prepare (spec.sampleRate);
+    dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    fade.prepare (processSpec.sampleRate);
     studioBypassRan = false;
     linearPhaseRan = false;
-    airExciter.prepare (spec);
+    airExciter.prepare (processSpec);
 }
 
 void CharacterStage::reset() noexcept

@@ -19,7 +19,7 @@ public:
     CharacterStage (const ParameterReader& params, const std::atomic<int>& qualityMode);
 
     // Message thread: also builds the linear-phase filter for the current settings.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     // An offline render (faster than real time) cannot wait for the rebuild timer: the filter
     // is brought up to date before the block instead.

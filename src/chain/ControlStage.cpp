@@ -8,13 +8,13 @@ ControlStage::ControlStage (const ParameterReader& p)
 {
 }
 
-void ControlStage::prepare (const juce::dsp::ProcessSpec& spec)
+void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const double rate = spec.sampleRate;
-    const int maxBlock = static_cast<int> (spec.maximumBlockSize);
+    const double rate = processSpec.sampleRate;
+    const int maxBlock = static_cast<int> (processSpec.maximumBlockSize);
 
     // The dynamics run on the signal oversampled twice.
-    const juce::dsp::ProcessSpec oversampled{2.0 * rate, 2 * spec.maximumBlockSize, 2};
+    const juce::dsp::ProcessSpec oversampled{2.0 * rate, 2 * processSpec.maximumBlockSize, 2};
     gate.prepare (oversampled);
     compressor.prepare (oversampled);
     deEsser.prepare (oversampled);

@@ -18,7 +18,7 @@ class ControlStage final
 public:
     explicit ControlStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -11,9 +11,9 @@ InputStage::InputStage (const ParameterReader& p, const std::atomic<int>& voiceS
 {
 }
 
-void InputStage::prepare (const juce::dsp::ProcessSpec& spec)
+void InputStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    instrument.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    instrument.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
 }
 
 void InputStage::reset() noexcept

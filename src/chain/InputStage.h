@@ -15,7 +15,7 @@ public:
     InputStage (const ParameterReader& params, const std::atomic<int>& inputSource,
                 const std::atomic<int>& instrumentSource);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // routeInputs: the standalone application; a plug-in takes the host's stereo as it comes

@@ -6,9 +6,9 @@
 
 InstrumentStage::InstrumentStage (const ParameterReader& p) : params (p) {}
 
-void InstrumentStage::prepare (const juce::dsp::ProcessSpec& spec)
+void InstrumentStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    instrumentChain.prepare (spec);
+    instrumentChain.prepare (processSpec);
 }
 
 void InstrumentStage::reset()

@@ -12,7 +12,7 @@ class InstrumentStage final
 public:
     explicit InstrumentStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset();
 
     // buffer: the voice, which ducks the instrument and receives it. instrument: the routed

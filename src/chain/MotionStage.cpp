@@ -7,17 +7,17 @@
 
 MotionStage::MotionStage (const ParameterReader& p) : params (p) {}
 
-void MotionStage::prepare (const juce::dsp::ProcessSpec& spec)
+void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    twinVoice.prepare (spec);
+    twinVoice.prepare (processSpec);
     twinVoice.configureTwinVoice();
-    wildMotion.prepare (spec);
+    wildMotion.prepare (processSpec);
     wildMotion.configureWildMotion();
-    shimmer.prepare (spec);
-    sweep.prepare (spec);
-    dryCopy.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
-    switchDry.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
-    fade.prepare (spec.sampleRate);
+    shimmer.prepare (processSpec);
+    sweep.prepare (processSpec);
+    dryCopy.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    switchDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    fade.prepare (processSpec.sampleRate);
 }
 
 void MotionStage::reset() noexcept

@@ -15,7 +15,7 @@ class MotionStage final
 public:
     explicit MotionStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -6,9 +6,9 @@
 
 OutputStage::OutputStage (const ParameterReader& p, SoundboardEngine& pads) : params (p), soundboard (pads) {}
 
-void OutputStage::prepare (const juce::dsp::ProcessSpec& spec)
+void OutputStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    limiter.prepare (spec);
+    limiter.prepare (processSpec);
 }
 
 void OutputStage::reset()

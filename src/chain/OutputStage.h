@@ -16,7 +16,7 @@ class OutputStage final
 public:
     OutputStage (const ParameterReader& params, SoundboardEngine& soundboard);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -18,14 +18,14 @@ constexpr double correctorWarmUpSeconds = 0.036;
 
 PitcherStage::PitcherStage (const ParameterReader& p) : params (p) {}
 
-void PitcherStage::prepare (const juce::dsp::ProcessSpec& spec)
+void PitcherStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
-    pitcher.prepare (spec);
+    sampleRate = processSpec.sampleRate;
+    pitcher.prepare (processSpec);
     pitcher.setActive (true);
-    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
+    dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     on.store (params.get (ParamIndex::pitcherActive) >= 0.5f);
-    fade.prepare (spec.sampleRate);
+    fade.prepare (processSpec.sampleRate);
 }
 
 void PitcherStage::reset()

@@ -14,7 +14,7 @@ class PitcherStage final
 public:
     explicit PitcherStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -4,13 +4,13 @@
 #include "chain/ModuleCall.h"
 #include "dsp/OutputLimiter.h"
 
-void SendBus::prepare (const juce::dsp::ProcessSpec& spec, double effectMemorySeconds)
+void SendBus::prepare (const juce::dsp::ProcessSpec& processSpec, double effectMemorySeconds)
 {
-    tailGate.prepare (static_cast<int> (effectMemorySeconds * spec.sampleRate));
-    cut.prepare (spec);
-    ducker.prepare (spec);
-    sendBuffer.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
-    feedFade.prepare (spec.sampleRate);
+    tailGate.prepare (static_cast<int> (effectMemorySeconds * processSpec.sampleRate));
+    cut.prepare (processSpec);
+    ducker.prepare (processSpec);
+    sendBuffer.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    feedFade.prepare (processSpec.sampleRate);
 }
 
 void SendBus::reset()

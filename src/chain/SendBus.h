@@ -27,7 +27,7 @@ public:
     SendBus() = default;
 
     // effectMemorySeconds: the longest the effect holds a sound, after which a silent bus rests.
-    void prepare (const juce::dsp::ProcessSpec& spec, double effectMemorySeconds);
+    void prepare (const juce::dsp::ProcessSpec& processSpec, double effectMemorySeconds);
     void reset();
 
     template <typename Effect>

@@ -7,27 +7,27 @@
 
 StageEffectsStage::StageEffectsStage (const ParameterReader& p) : params (p) {}
 
-void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& spec)
+void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const double rate = spec.sampleRate;
-    const int maxBlock = static_cast<int> (spec.maximumBlockSize);
+    const double rate = processSpec.sampleRate;
+    const int maxBlock = static_cast<int> (processSpec.maximumBlockSize);
 
-    megaphone.prepare (spec);
+    megaphone.prepare (processSpec);
     megaphone.loadMegaphonePreset();
-    telephone.prepare (spec);
+    telephone.prepare (processSpec);
     telephone.loadTelephonePreset();
-    pitchStereo.prepare (spec);
+    pitchStereo.prepare (processSpec);
 
     for (auto* reverb : {&superReverb, &spookyReverb})
     {
-        reverb->prepare (spec);
+        reverb->prepare (processSpec);
         reverb->setRoomSize (1.0f);
         reverb->setDamping (0.5f);
         reverb->setWidth (1.0f);
     }
 
     for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
-        shifter->prepare (spec);
+        shifter->prepare (processSpec);
 
     for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend, &dryScratch})
         scratch->setSize (2, maxBlock, false, false, true);

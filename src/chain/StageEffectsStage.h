@@ -17,7 +17,7 @@ class StageEffectsStage final
 public:
     explicit StageEffectsStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -27,15 +27,15 @@ int driveVoicingFor (int presetType) noexcept
 
 TextureStage::TextureStage (const ParameterReader& p) : params (p) {}
 
-void TextureStage::prepare (const juce::dsp::ProcessSpec& spec)
+void TextureStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    drive.prepare (spec);
-    telephone.prepare (spec);
+    drive.prepare (processSpec);
+    telephone.prepare (processSpec);
     telephone.loadTelephonePreset();
-    width.prepare (spec);
-    dryScratch.setSize (2, static_cast<int> (spec.maximumBlockSize), false, false, true);
-    fade.prepare (spec.sampleRate);
-    moduleGain.prepare (spec.sampleRate);
+    width.prepare (processSpec);
+    dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    fade.prepare (processSpec.sampleRate);
+    moduleGain.prepare (processSpec.sampleRate);
 }
 
 void TextureStage::reset() noexcept

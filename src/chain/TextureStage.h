@@ -34,7 +34,7 @@ public:
 
     explicit TextureStage (const ParameterReader& params);
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Called at both places in the chain; runs at the one its placement names. The settings

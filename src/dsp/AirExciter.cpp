@@ -26,9 +26,9 @@ AirExciter::AirExciter()
     reset(); // sizes each filter's state now, not on its first sample
 }
 
-void AirExciter::prepare (const juce::dsp::ProcessSpec& spec)
+void AirExciter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     amount.prepare (sampleRate);
     updateFilter();
     updateTimeConstants();

@@ -14,7 +14,7 @@ class AirExciter final
 public:
     AirExciter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Percent 0..100 becomes an added-band amount of 0..2; a change glides over 20 ms.

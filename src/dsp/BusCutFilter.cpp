@@ -27,9 +27,9 @@ BusCutFilter::BusCutFilter()
     updateHighCut();
 }
 
-void BusCutFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void BusCutFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     updateLowCut();
     updateHighCut();
     reset();

@@ -10,7 +10,7 @@ class BusCutFilter final
 public:
     BusCutFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing.

@@ -49,9 +49,9 @@ CharacterEqualizer::CharacterEqualizer()
     reset(); // sizes each filter's state now, not on its first sample
 }
 
-void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& spec)
+void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     updateLowBand();
     updateMidBand();
     updateHighBand();

@@ -38,7 +38,7 @@ public:
 
     CharacterEqualizer();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Each setter clamps, recomputes only what changed and reports whether anything did.

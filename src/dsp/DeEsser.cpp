@@ -30,9 +30,9 @@ DeEsser::DeEsser()
     reset();
 }
 
-void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
+void DeEsser::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     cutCoefficient = dsp::smoothingCoefficient (cutTimeConstantSeconds, sampleRate);
     releaseCoefficient = dsp::smoothingCoefficient (detectorReleaseSeconds, sampleRate);
     updateInterval = std::max (static_cast<int> (std::lround (cutUpdateSeconds * sampleRate)), 1);

@@ -20,7 +20,7 @@ public:
 
     DeEsser();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     // Channels 0 and 1 are processed in place, further ones pass unchanged.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;

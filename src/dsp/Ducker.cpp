@@ -17,9 +17,9 @@ Ducker::Ducker()
     prepare ({sampleRate, 0, 2});
 }
 
-void Ducker::prepare (const juce::dsp::ProcessSpec& spec)
+void Ducker::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     attackCoefficient = dsp::smoothingCoefficient (0.01, sampleRate);
     releaseCoefficient = dsp::smoothingCoefficient (0.3, sampleRate);
     levelDb = floorDb;

@@ -12,7 +12,7 @@ class Ducker final
 public:
     Ducker();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     // Forgets the sidechain level and shows no ducking.
     void reset() noexcept;
 

@@ -10,10 +10,10 @@ InstrumentChain::InstrumentChain()
     applyEqCategory();
 }
 
-void InstrumentChain::prepare (const juce::dsp::ProcessSpec& spec)
+void InstrumentChain::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const auto blockSize = juce::jmax (1, (int)spec.maximumBlockSize);
-    const juce::dsp::ProcessSpec stereo{spec.sampleRate, (juce::uint32)blockSize, 2};
+    const auto blockSize = juce::jmax (1, (int)processSpec.maximumBlockSize);
+    const juce::dsp::ProcessSpec stereo{processSpec.sampleRate, (juce::uint32)blockSize, 2};
 
     preamp.prepare (stereo);
     ducker.prepare (stereo);
@@ -23,8 +23,8 @@ void InstrumentChain::prepare (const juce::dsp::ProcessSpec& spec)
     reverb.prepare (stereo);
     reverbBuffer.setSize (2, blockSize);
     reverbBuffer.clear();
-    reverbMix.prepare (spec.sampleRate);
-    volumeGain.prepare (spec.sampleRate);
+    reverbMix.prepare (processSpec.sampleRate);
+    volumeGain.prepare (processSpec.sampleRate);
 }
 
 void InstrumentChain::reset() noexcept

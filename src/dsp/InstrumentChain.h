@@ -17,7 +17,7 @@ public:
     InstrumentChain();
 
     // Sizes the reverb scratch buffer and prepares every stage; the ducker is fixed at 65 %.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // A send with a sidechain: processes the instrument in place (the context's block), ducked

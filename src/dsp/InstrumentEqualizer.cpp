@@ -23,9 +23,9 @@ InstrumentEqualizer::InstrumentEqualizer()
     }
 }
 
-void InstrumentEqualizer::prepare (const juce::dsp::ProcessSpec& spec)
+void InstrumentEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     for (auto& band : bands)
         band.dirty = true;
     reset();

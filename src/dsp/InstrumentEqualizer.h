@@ -27,7 +27,7 @@ public:
 
     InstrumentEqualizer();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

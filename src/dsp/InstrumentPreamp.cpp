@@ -26,9 +26,9 @@ InstrumentPreamp::InstrumentPreamp()
     updateTreble();
 }
 
-void InstrumentPreamp::prepare (const juce::dsp::ProcessSpec& spec)
+void InstrumentPreamp::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     levelGain.prepare (sampleRate);
     updateBass();
     updateMid();

@@ -12,7 +12,7 @@ class InstrumentPreamp final
 public:
     InstrumentPreamp();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

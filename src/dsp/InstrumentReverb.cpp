@@ -90,10 +90,10 @@ InstrumentReverb::InstrumentReverb()
     instrumentbiquad::attach (lowPassRight, lowPassCoefficients);
 }
 
-void InstrumentReverb::prepare (const juce::dsp::ProcessSpec& spec)
+void InstrumentReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
-    maxBlockSize = juce::jmax (1, (int)spec.maximumBlockSize);
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
+    maxBlockSize = juce::jmax (1, (int)processSpec.maximumBlockSize);
 
     const juce::dsp::ProcessSpec stereo{sampleRate, (juce::uint32)maxBlockSize, 2};
     mainReverb.prepare (stereo);

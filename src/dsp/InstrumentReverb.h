@@ -30,7 +30,7 @@ public:
 
     InstrumentReverb();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

@@ -26,11 +26,11 @@ bool isNewer (std::uint32_t a, std::uint32_t b) noexcept
 }
 } // namespace
 
-void LinearPhaseEqualizer::prepare (const juce::dsp::ProcessSpec& spec, CharacterEqualizer& equalizer)
+void LinearPhaseEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec, CharacterEqualizer& equalizer)
 {
     characterEq = &equalizer;
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
-    maxBlock = juce::jmax (1, static_cast<int> (spec.maximumBlockSize));
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    maxBlock = juce::jmax (1, static_cast<int> (processSpec.maximumBlockSize));
 
     history.setSize (2, numTaps - 1);
     history.clear();

@@ -33,7 +33,7 @@ public:
     // Message thread, never while process runs. The design mirrors that equaliser, so prepare
     // takes it beside the ProcessSpec; it must already hold the current settings, whose response is
     // active from the first block. The convolution is sized for 2 channels whatever the ProcessSpec says.
-    void prepare (const juce::dsp::ProcessSpec& spec, CharacterEqualizer& equalizer);
+    void prepare (const juce::dsp::ProcessSpec& processSpec, CharacterEqualizer& equalizer);
     void reset() noexcept;
 
     // Audio thread: first min(channels, 2) channels in place; nothing before prepare.

@@ -126,9 +126,9 @@ ModulatedReverb::ModulatedReverb()
     updateToneFilters();
 }
 
-void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& spec)
+void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     const double scale = sampleRate / 44100.0;
 
     for (int i = 0; i < numCombs; ++i)

@@ -40,7 +40,7 @@ public:
     ModulatedReverb();
 
     // Sizes every delay line for the rate (the block size sizes nothing here).
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Replaces channel 0 (and 1) by the reverb of their sum.

@@ -11,12 +11,12 @@ constexpr float centreDelayMs = 12.0f;
 constexpr float maxDepthMs = 10.0f;
 } // namespace
 
-void MotionShimmer::prepare (const juce::dsp::ProcessSpec& spec)
+void MotionShimmer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     // 24 ms holds the longest delay of 12 + 10 ms with room for the interpolation's second tap.
     lines.setMaximumDelayInSamples (static_cast<int> (0.024 * sampleRate) + 3);
-    lines.prepare ({sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2});
+    lines.prepare ({sampleRate, juce::jmax (1u, processSpec.maximumBlockSize), 2});
     lfoIncrement = static_cast<float> (twoPi * 0.6 / sampleRate);
     mix.prepare (sampleRate);
     prepared = true;

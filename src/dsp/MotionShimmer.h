@@ -13,7 +13,7 @@ class MotionShimmer final
 public:
     MotionShimmer() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     void setDepth (float percent) noexcept; // 0..100 gives 0..10 ms of sweep

@@ -22,9 +22,9 @@ float runChain (std::array<float, 6>& states, float input, float a) noexcept
 }
 } // namespace
 
-void MotionSweep::prepare (const juce::dsp::ProcessSpec& spec) noexcept
+void MotionSweep::prepare (const juce::dsp::ProcessSpec& processSpec) noexcept
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     lfoIncrement = static_cast<float> (twoPi * 0.3 / sampleRate);
     mix.prepare (sampleRate);
     reset();

@@ -15,7 +15,7 @@ class MotionSweep final
 public:
     MotionSweep() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) noexcept;
     void reset() noexcept;
 
     void setFeedback (float percent) noexcept; // 0..100 gives feedback 0..0.9 (0.9 from 90 up)

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-void NoiseGate::prepare (const juce::dsp::ProcessSpec& spec)
+void NoiseGate::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
+    sampleRate = processSpec.sampleRate;
     updateCoefficients();
     reset();
 }

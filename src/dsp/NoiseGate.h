@@ -9,7 +9,7 @@ class NoiseGate final
 public:
     NoiseGate() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Stereo-linked over the first two channels; a single channel is gated on its own.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-void OutputLimiter::prepare (const juce::dsp::ProcessSpec& spec)
+void OutputLimiter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
+    sampleRate = processSpec.sampleRate;
     updateCoefficients();
     reset();
 }

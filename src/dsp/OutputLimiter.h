@@ -10,7 +10,7 @@ class OutputLimiter final
 public:
     OutputLimiter() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Stereo-linked over the first two channels; a single channel is limited on its own.

@@ -10,9 +10,9 @@ constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
 } // namespace
 
-void PitchCorrector::prepare (const juce::dsp::ProcessSpec& spec)
+void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
 
     // Lags cover 70 .. 501 Hz at any rate.
     longestLag = std::max (static_cast<int> (sampleRate / 44100.0 * 630.0), 2);

@@ -21,7 +21,7 @@ public:
     PitchCorrector() = default;
 
     // Sizes every analysis buffer and plans the correlation FFT; nothing allocates later.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }

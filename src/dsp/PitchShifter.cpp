@@ -17,9 +17,9 @@ void PitchShifter::Ring::clear()
         std::fill (d.begin(), d.end(), 0.0f);
 }
 
-void PitchShifter::prepare (const juce::dsp::ProcessSpec& spec)
+void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     const auto r = static_cast<float> (sampleRate);
 
     glideSamples = std::max (static_cast<int> (r * 0.01f), 1);

@@ -22,7 +22,7 @@ public:
     PitchShifter() = default;
 
     // Sizes every buffer (the block size is not needed: processing runs sample by sample).
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Pitch in semitones (clamped to +-24); a change glides over 10 ms.

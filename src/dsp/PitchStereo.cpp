@@ -10,12 +10,12 @@ constexpr float centreDelayMs = 7.0f;
 constexpr float maxDepthMs = 6.0f;
 } // namespace
 
-void PitchStereo::prepare (const juce::dsp::ProcessSpec& spec)
+void PitchStereo::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     // 15 ms holds the longest delay of 7 + 6 ms with room for the interpolation's second tap.
     delayLine.setMaximumDelayInSamples (static_cast<int> (0.015 * sampleRate) + 3);
-    delayLine.prepare ({sampleRate, juce::jmax (1u, spec.maximumBlockSize), 1});
+    delayLine.prepare ({sampleRate, juce::jmax (1u, processSpec.maximumBlockSize), 1});
     lfoIncrement = static_cast<float> (twoPi * 0.3 / sampleRate);
     mix.prepare (sampleRate);
     prepared = true;

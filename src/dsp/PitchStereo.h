@@ -12,7 +12,7 @@ class PitchStereo final
 public:
     PitchStereo() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }

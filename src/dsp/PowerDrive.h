@@ -20,7 +20,7 @@ public:
     void updateDrives() noexcept;
 
     // The shaper is stateless; only the mix's glide needs the rate.
-    void prepare (const juce::dsp::ProcessSpec& spec) noexcept { mix.prepare (spec.sampleRate); }
+    void prepare (const juce::dsp::ProcessSpec& processSpec) noexcept { mix.prepare (processSpec.sampleRate); }
     void reset() noexcept { mix.reset(); }
 
     float shape (float x) const noexcept;

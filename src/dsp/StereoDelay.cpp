@@ -9,12 +9,12 @@ constexpr float dampingHz = 3800.0f;
 constexpr float beatsPerRate[] = {2.0f, 1.0f, 0.5f, 0.25f};
 } // namespace
 
-void StereoDelay::prepare (const juce::dsp::ProcessSpec& spec)
+void StereoDelay::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     lineLength = (int)(2.5 * sampleRate) + 4;
     lines.setMaximumDelayInSamples (lineLength - 1);
-    lines.prepare ({sampleRate, juce::jmax (1u, spec.maximumBlockSize), 2});
+    lines.prepare ({sampleRate, juce::jmax (1u, processSpec.maximumBlockSize), 2});
     // One-pole low-pass coefficient from the impulse-invariant mapping of the corner frequency.
     dampingCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * dampingHz / (float)sampleRate);
     // A delay set at a higher rate may not fit the new lines.

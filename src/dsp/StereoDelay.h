@@ -11,7 +11,7 @@ public:
     StereoDelay() = default;
 
     // Lines hold 2.5 seconds at the rate.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Delay in milliseconds, rounded to whole samples, 1 to line length − 2.

@@ -47,9 +47,9 @@ const CompressorColour& getCompressorColour (int index) noexcept
     return colourTable[static_cast<size_t> (std::clamp (index, 0, numCompressorCurves - 1))];
 }
 
-void VocalCompressor::prepare (const juce::dsp::ProcessSpec& spec)
+void VocalCompressor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
+    sampleRate = processSpec.sampleRate;
 
     const int rampSteps = static_cast<int> (std::floor (sampleRate * 0.02)); // 20 ms
     macroSmoothed.reset (std::max (rampSteps, 0));

@@ -48,7 +48,7 @@ class VocalCompressor final
 public:
     VocalCompressor() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Stereo-linked over the first two channels; a single channel is compressed on its own.

@@ -9,9 +9,9 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 } // namespace
 
-void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& spec)
+void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     mix.prepare (sampleRate);
     for (auto& voice : voices)
         voice.prepare ({sampleRate, 1, 2});

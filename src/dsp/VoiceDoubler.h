@@ -18,7 +18,7 @@ public:
 
     VoiceDoubler() = default;
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     // Two voices at +7 / -7 cents, no wobble.

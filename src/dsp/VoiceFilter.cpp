@@ -29,9 +29,9 @@ VoiceFilter::VoiceFilter()
     reset(); // sizes each filter's state now, not on its first sample
 }
 
-void VoiceFilter::prepare (const juce::dsp::ProcessSpec& spec)
+void VoiceFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     mix.prepare (sampleRate);
     updateFilters();
     reset();

@@ -15,7 +15,7 @@ class VoiceFilter final
 public:
     VoiceFilter();
 
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }

@@ -111,18 +111,18 @@ void MivoraAudioProcessor::reportLatency()
 void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const int maxBlock = juce::jmax (1, samplesPerBlock);
-    const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32> (maxBlock), 2};
+    const juce::dsp::ProcessSpec processSpec{sampleRate, static_cast<juce::uint32> (maxBlock), 2};
 
-    input.prepare (spec);
-    control.prepare (spec);
-    pitcher.prepare (spec);
-    character.prepare (spec);
-    texture.prepare (spec);
-    motion.prepare (spec);
-    atmosphere.prepare (spec);
-    stageEffects.prepare (spec);
-    instrument.prepare (spec);
-    output.prepare (spec);
+    input.prepare (processSpec);
+    control.prepare (processSpec);
+    pitcher.prepare (processSpec);
+    character.prepare (processSpec);
+    texture.prepare (processSpec);
+    motion.prepare (processSpec);
+    atmosphere.prepare (processSpec);
+    stageEffects.prepare (processSpec);
+    instrument.prepare (processSpec);
+    output.prepare (processSpec);
     preparedBlockSize = maxBlock;
     reportLatency();
     audioThreadLatency = computeLatencySamples();

@@ -50,7 +50,7 @@ TEST (SendBus, MetersTheSendAndAddsTheReturnAtTheAmount)
          {Row{true, 100.0f, -6.02f}, Row{false, 100.0f, -100.0f}, Row{true, 0.0f, -6.02f}, Row{false, 40.0f, -100.0f}})
     {
         SendBus bus;
-        bus.prepare (stage_test::spec (rate, blockSize), 0.1);
+        bus.prepare (stage_test::processSpec (rate, blockSize), 0.1);
         SteadyTail effect;
         // Cuts wide open and no ducking.
         const SendBus::Settings settings{row.on, 0.0f, 1.0f, 0.0f, row.amount};
@@ -81,7 +81,7 @@ TEST (SendBus, DuckingLowersTheReturnUnderALoudVoice)
     for (int ducking = 0; ducking < 2; ++ducking)
     {
         SendBus bus;
-        bus.prepare (stage_test::spec (rate, 512), 0.1);
+        bus.prepare (stage_test::processSpec (rate, 512), 0.1);
         Through effect;
         auto voice = test::toStereo (test::sine (1000.0, rate, 512, 0.9f));
         for (int block = 0; block < 40; ++block)
@@ -113,7 +113,7 @@ TEST (AtmosphereStageAlone, SendsCarryTheVoiceAndTailsRingOutWhenOff)
                                                               {"atmosphere_delay_ducking", 0}})
         parameters.set (id, value);
     AtmosphereStage stage (parameters.reader());
-    stage.prepare (stage_test::spec (rate, 512));
+    stage.prepare (stage_test::processSpec (rate, 512));
 
     const auto tone = test::toStereo (test::sine (500.0, rate, 512, 0.5f));
     for (int block = 0; block < 20; ++block)
@@ -150,7 +150,7 @@ TEST (AtmosphereStageAlone, GainOnlyWhileOn)
         parameters.set ("atmosphere_delay_amount", 0.0f);
         parameters.set ("atmosphere_gain_db", -12.0f);
         AtmosphereStage stage (parameters.reader());
-        stage.prepare (stage_test::spec (rate, 512));
+        stage.prepare (stage_test::processSpec (rate, 512));
         auto buffer = test::toStereo (test::dc (512, 0.5f));
         stage.process (buffer);
         EXPECT_FLOAT_EQ (buffer.getSample (1, 200), on ? 0.5f * std::pow (10.0f, -12.0f / 20.0f) : 0.5f) << on;

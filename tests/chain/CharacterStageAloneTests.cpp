@@ -18,7 +18,7 @@ struct Rig
         for (const auto* id : {"character_low_gain", "character_mid_gain", "character_high_gain", "character_gain_db",
                                "character_air_gain", "character_eq_curve"})
             parameters.set (id, 0.0f);
-        stage.prepare (stage_test::spec (48000.0, 256));
+        stage.prepare (stage_test::processSpec (48000.0, 256));
     }
 
     std::vector<float> impulseResponse (int length)

@@ -48,7 +48,7 @@ TEST (ControlStageAlone, GainAppliesOnlyWhileOn)
              {"control_gate_amount", "control_compressor_macro", "control_color_amount", "control_deesser_amount"})
             parameters.set (id, 0.0f);
         ControlStage stage (parameters.reader());
-        stage.prepare (stage_test::spec (48000.0, 256));
+        stage.prepare (stage_test::processSpec (48000.0, 256));
 
         const auto input = test::toStereo (test::sine (1000.0, 48000.0, 24000, 0.1f));
         const auto out = run (stage, input, 256);
@@ -75,7 +75,7 @@ TEST (ControlStageAlone, LatencyFollowsTheNeuralModeAtFortyEightKilohertz)
         stage_test::Parameters parameters;
         parameters.set ("control_active", 0.0f);
         ControlStage stage (parameters.reader());
-        stage.prepare (stage_test::spec (rate, 256));
+        stage.prepare (stage_test::processSpec (rate, 256));
         const int base = oversamplerLatency();
         const int neural = rate == 48000.0 ? NeuralDenoiser::latencySamples : 0;
         SCOPED_TRACE ("rate " + std::to_string (rate));

@@ -30,7 +30,7 @@ private:
     std::unique_ptr<ParameterReader> params;
 };
 
-inline juce::dsp::ProcessSpec spec (double rate, int maxBlock)
+inline juce::dsp::ProcessSpec processSpec (double rate, int maxBlock)
 {
     return {rate, static_cast<juce::uint32> (maxBlock), 2};
 }

@@ -17,7 +17,7 @@ TEST (TextureStagePlacement, RunsOncePerBlockAtItsPlaceWithTheSettingsReadFirst)
         parameters.set ("power_gain_db", -6.0f);
         parameters.set ("power_post_atmosphere", post ? 1.0f : 0.0f);
         TextureStage stage (parameters.reader());
-        stage.prepare (stage_test::spec (48000.0, 64));
+        stage.prepare (stage_test::processSpec (48000.0, 64));
 
         auto buffer = test::toStereo (test::dc (64, 0.5f));
         stage.process (buffer, TextureStage::Position::beforeMotion);

@@ -15,7 +15,7 @@ using namespace texture_test;
 // The Power module as the chain owns it: one drive, one telephone filter, one width stage.
 struct PowerFixture
 {
-    explicit PowerFixture (double rate = 44100.0) { texture.prepare (stage_test::spec (rate, 512)); }
+    explicit PowerFixture (double rate = 44100.0) { texture.prepare (stage_test::processSpec (rate, 512)); }
 
     void run (juce::AudioBuffer<float>& buffer, int type, float amount, float intensity, float gainDb = 0.0f,
               bool active = true)

@@ -51,7 +51,7 @@ TEST (AirExciter, CompressedBandIsAddedOnTopOfTheDrySignal)
     {
         SCOPED_TRACE (c.name);
         AirExciter air;
-        air.prepare (test::spec (48000.0));
+        air.prepare (test::processSpec (48000.0));
         air.setVintage (c.vintage);
         air.setAmount (c.knob);
 
@@ -68,7 +68,7 @@ TEST (AirExciter, VoicingSwitchesBothWays)
 {
     // Back to modern after vintage must restore every modern value, not just the flag.
     AirExciter air;
-    air.prepare (test::spec (48000.0));
+    air.prepare (test::processSpec (48000.0));
     air.setAmount (100.0f);
     air.setVintage (true);
     air.setVintage (false);
@@ -80,7 +80,7 @@ TEST (AirExciter, VoicingSwitchesBothWays)
 TEST (AirExciter, LeavesLowFrequenciesAloneAndLiftsTheTop)
 {
     AirExciter air;
-    air.prepare (test::spec (48000.0));
+    air.prepare (test::processSpec (48000.0));
     air.setAmount (100.0f);
 
     auto low = test::toStereo (test::sine (200.0, 48000.0, 48000, 0.3f));
@@ -98,14 +98,14 @@ TEST (AirExciter, AmountZeroDoesNothingAndFreezesItsFollowers)
     const auto loud = test::toStereo (test::noise (48000, 1.0f, 3));
 
     AirExciter idle;
-    idle.prepare (test::spec (48000.0));
+    idle.prepare (test::processSpec (48000.0));
     auto untouched = loud;
     test::process (idle, untouched);
     EXPECT_EQ (test::channel (untouched, 0), test::channel (loud, 0));
 
     // Had the followers run on the loud noise, the next quiet block would start compressed.
     AirExciter fresh;
-    fresh.prepare (test::spec (48000.0));
+    fresh.prepare (test::processSpec (48000.0));
     idle.setAmount (100.0f);
     fresh.setAmount (100.0f);
     auto a = nyquistTone (0.001f, 256);
@@ -118,7 +118,7 @@ TEST (AirExciter, AmountZeroDoesNothingAndFreezesItsFollowers)
 TEST (AirExciter, ChannelLayouts)
 {
     AirExciter air;
-    air.prepare (test::spec (48000.0));
+    air.prepare (test::processSpec (48000.0));
     air.setAmount (100.0f);
 
     juce::AudioBuffer<float> none (0, 64);
@@ -143,7 +143,7 @@ TEST (AirExciter, StaysFiniteAtEveryRate)
             SCOPED_TRACE (testing::Message() << rate << " Hz, vintage " << vintage);
             AirExciter air;
             air.setVintage (vintage);
-            air.prepare (test::spec (rate));
+            air.prepare (test::processSpec (rate));
             air.setAmount (100.0f);
 
             auto buffer = input;
@@ -164,7 +164,7 @@ TEST (AirExciter, NonFiniteSettingsAreIgnored)
     {
         SCOPED_TRACE (badRate);
         AirExciter air;
-        air.prepare (test::spec (badRate));
+        air.prepare (test::processSpec (badRate));
         air.setAmount (50.0f);
         air.setAmount (std::numeric_limits<float>::quiet_NaN());
         EXPECT_FLOAT_EQ (air.getAmount(), 1.0f);

@@ -49,7 +49,7 @@ TEST (BusCutFilterTests, KnobsSetTheCutsOnBothChannels)
     {
         SCOPED_TRACE (testing::Message() << row.lowKnob << "/" << row.highKnob << " at " << row.hz);
         BusCutFilter filter;
-        filter.prepare (test::spec (48000.0));
+        filter.prepare (test::processSpec (48000.0));
         filter.setLowCutHz (dsp::cutKnobToHz (row.lowKnob));
         filter.setHighCutHz (dsp::cutKnobToHz (row.highKnob));
         const auto g = gainAt (filter, row.hz, 48000.0);
@@ -61,7 +61,7 @@ TEST (BusCutFilterTests, KnobsSetTheCutsOnBothChannels)
 TEST (BusCutFilterTests, UnchangedKnobDoesNotRecompute)
 {
     BusCutFilter filter;
-    filter.prepare (test::spec (48000.0));
+    filter.prepare (test::processSpec (48000.0));
     filter.setLowCutHz (dsp::cutKnobToHz (0.3f));
     filter.setHighCutHz (dsp::cutKnobToHz (0.8f));
     const int updates = filter.getCoefficientUpdateCount();
@@ -80,7 +80,7 @@ TEST (BusCutFilterTests, DefaultHighCutStaysStableAtLowRates)
     {
         SCOPED_TRACE (rate);
         BusCutFilter filter;
-        filter.prepare (test::spec (rate));
+        filter.prepare (test::processSpec (rate));
         filter.setLowCutHz (dsp::cutKnobToHz (0.0f));
         filter.setHighCutHz (dsp::cutKnobToHz (1.0f));
         auto noise = test::toStereo (test::noise ((int)rate, 1.0f));
@@ -93,7 +93,7 @@ TEST (BusCutFilterTests, DefaultHighCutStaysStableAtLowRates)
 TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
 {
     BusCutFilter filter;
-    filter.prepare (test::spec (48000.0));
+    filter.prepare (test::processSpec (48000.0));
     filter.setLowCutHz (dsp::cutKnobToHz (0.5f));
 
     juce::AudioBuffer<float> scratch (3, 256);
@@ -111,7 +111,7 @@ TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
     BusCutFilter whole, split;
     for (auto* f : {&whole, &split})
     {
-        f->prepare (test::spec (44100.0, 0));
+        f->prepare (test::processSpec (44100.0, 0));
         f->setLowCutHz (dsp::cutKnobToHz (0.4f));
         f->setHighCutHz (dsp::cutKnobToHz (0.6f));
     }

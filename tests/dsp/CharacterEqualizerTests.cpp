@@ -74,7 +74,7 @@ TEST (CharacterEqualizer, CurvesPlaceAndScaleTheirBands)
     {
         SCOPED_TRACE (c.name);
         CharacterEqualizer eq;
-        eq.prepare (test::spec (48000.0));
+        eq.prepare (test::processSpec (48000.0));
         eq.setCurve (c.curve);
         eq.setLowGain (c.lowDb);
         eq.setMidGain (c.midDb);
@@ -92,7 +92,7 @@ TEST (CharacterEqualizer, CutCornersFollowTheKnobs)
         SCOPED_TRACE (testing::Message() << c.sampleRate << " Hz, knobs " << c.lowKnob << "/" << c.highKnob << " at "
                                          << c.frequency << " Hz");
         CharacterEqualizer eq;
-        eq.prepare (test::spec (c.sampleRate));
+        eq.prepare (test::processSpec (c.sampleRate));
         eq.setLowCutHz (dsp::cutKnobToHz (c.lowKnob));
         eq.setHighCutHz (dsp::cutKnobToHz (c.highKnob));
 
@@ -104,7 +104,7 @@ TEST (CharacterEqualizer, CutCornersFollowTheKnobs)
 TEST (CharacterEqualizer, FlatSettingsPassTheVoiceRangeUnchanged)
 {
     CharacterEqualizer eq;
-    eq.prepare (test::spec (44100.0));
+    eq.prepare (test::processSpec (44100.0));
 
     for (double hz : {100.0, 250.0, 1000.0, 4000.0, 10000.0})
     {
@@ -116,7 +116,7 @@ TEST (CharacterEqualizer, FlatSettingsPassTheVoiceRangeUnchanged)
 TEST (CharacterEqualizer, SettersReportOnlyRealChanges)
 {
     CharacterEqualizer eq;
-    eq.prepare (test::spec (48000.0));
+    eq.prepare (test::processSpec (48000.0));
 
     EXPECT_FALSE (eq.setLowGain (0.0f)) << "default value";
     EXPECT_TRUE (eq.setLowGain (3.0f));
@@ -156,7 +156,7 @@ TEST (CharacterEqualizer, DriveCurvesSaturateAfterTheFilters)
     {
         SCOPED_TRACE (curve);
         CharacterEqualizer eq;
-        eq.prepare (test::spec (48000.0));
+        eq.prepare (test::processSpec (48000.0));
         eq.setCurve (curve);
         auto buffer = test::toStereo (test::sine (1000.0, 48000.0, 48000, 1.0f));
         test::process (eq, buffer);
@@ -167,7 +167,7 @@ TEST (CharacterEqualizer, DriveCurvesSaturateAfterTheFilters)
 TEST (CharacterEqualizer, ChannelLayouts)
 {
     CharacterEqualizer eq;
-    eq.prepare (test::spec (48000.0));
+    eq.prepare (test::processSpec (48000.0));
     eq.setMidGain (12.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
@@ -209,7 +209,7 @@ TEST (CharacterEqualizer, StaysFiniteAtEveryRateWithExtremeSettings)
                         eq.setHighGain (gain);
                         eq.setLowCutHz (dsp::cutKnobToHz (lowKnob));
                         eq.setHighCutHz (dsp::cutKnobToHz (highKnob));
-                        eq.prepare (test::spec (rate));
+                        eq.prepare (test::processSpec (rate));
 
                         auto buffer = input;
                         test::process (eq, buffer);
@@ -226,7 +226,7 @@ TEST (CharacterEqualizer, NaNSettingsAreIgnored)
     // A NaN reaching a coefficient would poison the filter state for good, even after the
     // setting returned to a sane value.
     CharacterEqualizer eq;
-    eq.prepare (test::spec (48000.0));
+    eq.prepare (test::processSpec (48000.0));
     eq.setMidGain (6.0f);
     const auto nan = std::numeric_limits<float>::quiet_NaN();
 
@@ -237,7 +237,7 @@ TEST (CharacterEqualizer, NaNSettingsAreIgnored)
     EXPECT_FALSE (eq.setHighCutHz (dsp::cutKnobToHz (nan)));
     EXPECT_NEAR (measuredGainDb (eq, 1000.0, 48000.0), 6.0, 0.1);
 
-    eq.prepare (test::spec (std::numeric_limits<double>::quiet_NaN()));
+    eq.prepare (test::processSpec (std::numeric_limits<double>::quiet_NaN()));
     EXPECT_DOUBLE_EQ (eq.getSettings().sampleRate, 44100.0);
     auto buffer = test::toStereo (test::noise (4096));
     test::process (eq, buffer);

@@ -100,7 +100,7 @@ TEST (DeEsser, CutsSibilanceAtItsFrequency)
     {
         const auto sibilance = test::sine (c.frequency, rate, n, dbToAmp (c.sibilanceDb));
         DeEsser d;
-        d.prepare (test::spec (rate, 1));
+        d.prepare (test::processSpec (rate, 1));
         d.setAmount (c.amount);
         d.setFrequency (c.frequency);
         auto b = test::toStereo (mix (voice, sibilance));
@@ -134,7 +134,7 @@ TEST (DeEsser, ListenPlaysTheWatchedBand)
         const auto atCentre = test::sine (c.centreHz, rate, n, 0.5f);
         const auto below = test::sine (c.centreHz / 4.0, rate, n, 0.5f);
         DeEsser d;
-        d.prepare (test::spec (rate, 1));
+        d.prepare (test::processSpec (rate, 1));
         d.setFrequency (c.setHz);
         d.setListen (true);
         EXPECT_FLOAT_EQ (d.getFrequency(), c.centreHz);
@@ -161,7 +161,7 @@ TEST (DeEsser, ListenPlaysTheWatchedBand)
 TEST (DeEsser, ListenFreezesTheCut)
 {
     DeEsser d;
-    d.prepare (test::spec (rate, 1));
+    d.prepare (test::processSpec (rate, 1));
     d.setAmount (100.0f);
     d.setFrequency (6000.0f);
     auto b = test::toStereo (test::sine (6000.0, rate, blockSize * 20, dbToAmp (-10.0f)));
@@ -182,7 +182,7 @@ TEST (DeEsser, ListenFreezesTheCut)
 TEST (DeEsser, FrequencyChangesBelowFloatPrecisionAreIgnored)
 {
     DeEsser d;
-    d.prepare (test::spec (rate, 1));
+    d.prepare (test::processSpec (rate, 1));
     d.setFrequency (std::nextafter (5200.0f, 6000.0f));
     EXPECT_EQ (d.getFrequency(), 5200.0f);
     d.setFrequency (5201.0f);
@@ -192,7 +192,7 @@ TEST (DeEsser, FrequencyChangesBelowFloatPrecisionAreIgnored)
 TEST (DeEsser, MonoAndEmptyBlocks)
 {
     DeEsser d;
-    d.prepare (test::spec (rate, 1));
+    d.prepare (test::processSpec (rate, 1));
     d.setAmount (100.0f);
     d.setFrequency (6000.0f);
 
@@ -215,7 +215,7 @@ TEST (DeEsser, StaysFiniteAtEveryRate)
         for (bool listen : {false, true})
         {
             DeEsser d;
-            d.prepare (test::spec (r, 1));
+            d.prepare (test::processSpec (r, 1));
             d.setAmount (100.0f);
             d.setFrequency (12000.0f);
             d.setListen (listen);

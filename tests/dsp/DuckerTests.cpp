@@ -45,7 +45,7 @@ TEST (DuckerTests, DepthFollowsTheSidechainLevel)
     {
         SCOPED_TRACE (testing::Message() << row.sidechainDb << " dB, amount " << row.amount);
         Ducker ducker;
-        ducker.prepare (test::spec (fs));
+        ducker.prepare (test::processSpec (fs));
         ducker.setAmount (row.amount);
         const float level = row.sidechainDb <= -100.0f ? 0.0f : std::pow (10.0f, row.sidechainDb / 20.0f);
         const auto sidechain = test::toStereo (test::dc ((int)fs, level));
@@ -62,7 +62,7 @@ TEST (DuckerTests, DucksWhileTheVoiceSoundsAndRecoversAfter)
 {
     // Half a second of voice at -6 dB, then silence, in 480-sample blocks.
     Ducker ducker;
-    ducker.prepare (test::spec (fs));
+    ducker.prepare (test::processSpec (fs));
     ducker.setAmount (100.0f);
 
     const int total = (int)fs, voiceLength = (int)(0.5 * fs), block = 480;
@@ -96,7 +96,7 @@ TEST (DuckerTests, DucksWhileTheVoiceSoundsAndRecoversAfter)
 TEST (DuckerTests, SidechainShapesAreHandled)
 {
     Ducker ducker;
-    ducker.prepare (test::spec (fs));
+    ducker.prepare (test::processSpec (fs));
     ducker.setAmount (100.0f);
 
     // One-channel sidechain: its channel serves as both sides; the left side alone is enough to duck.

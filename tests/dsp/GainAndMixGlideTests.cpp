@@ -24,7 +24,7 @@ using Runner = std::function<void (juce::AudioBuffer<float>&, float)>;
 Runner driveMix()
 {
     auto drive = std::make_shared<PowerDrive>();
-    drive->prepare (test::spec (rate));
+    drive->prepare (test::processSpec (rate));
     drive->setType (2);
     return [drive] (auto& buffer, float mix)
     {
@@ -36,7 +36,7 @@ Runner driveMix()
 Runner telephoneMix()
 {
     auto filter = std::make_shared<VoiceFilter>();
-    filter->prepare (test::spec (rate));
+    filter->prepare (test::processSpec (rate));
     filter->loadTelephonePreset();
     filter->setEnabled (true);
     return [filter] (auto& buffer, float mix)
@@ -54,7 +54,7 @@ Runner powerGain()
         TextureStage stage{parameters.reader()};
     };
     auto power = std::make_shared<Power>();
-    power->stage.prepare (stage_test::spec (rate, 4096));
+    power->stage.prepare (stage_test::processSpec (rate, 4096));
     return [power] (auto& buffer, float gainDb) {
         power->stage.process (buffer, TextureStage::Settings{true, 0, 0.0f, 50.0f, gainDb});
     };
@@ -63,7 +63,7 @@ Runner powerGain()
 Runner preampLevel()
 {
     auto preamp = std::make_shared<InstrumentPreamp>();
-    preamp->prepare (test::spec (rate));
+    preamp->prepare (test::processSpec (rate));
     return [preamp] (auto& buffer, float levelDb)
     {
         preamp->setLevelDb (levelDb);
@@ -75,7 +75,7 @@ Runner instrumentVolume()
 {
     auto chain = std::make_shared<InstrumentChain>();
     chain->setEnabled (true);
-    chain->prepare (test::spec (rate, 4096));
+    chain->prepare (test::processSpec (rate, 4096));
     return [chain] (auto& buffer, float volumeDb)
     {
         chain->setVolumeDb (volumeDb);

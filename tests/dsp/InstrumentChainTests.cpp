@@ -29,7 +29,7 @@ struct ChainFixture
     explicit ChainFixture (double sampleRate = rate, int blockSize = block)
     {
         chain.setEnabled (true);
-        chain.prepare (test::spec (sampleRate, blockSize));
+        chain.prepare (test::processSpec (sampleRate, blockSize));
     }
 
     // Runs instrument and voice (mono, same length) through the chain as the processor does:
@@ -120,7 +120,7 @@ TEST (InstrumentChain, EachCategoryBoostsAtItsBandFrequencies)
 TEST (InstrumentChain, SwitchingCategoriesRestoresRowsAndKeepsHiddenGains)
 {
     InstrumentChain chain;
-    chain.prepare (test::spec (rate, block));
+    chain.prepare (test::processSpec (rate, block));
     chain.setEqCategory (5); // Guitar, seven bands
     for (int k = 0; k < 7; ++k)
         chain.setBandGain (k, (float)k);

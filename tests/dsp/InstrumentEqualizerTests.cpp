@@ -71,7 +71,7 @@ TEST (InstrumentEqualizer, BandTypesShapeTheSpectrum)
     {
         SCOPED_TRACE (juce::String (c.type) + " @ " + juce::String (c.probeHz));
         InstrumentEqualizer eq;
-        eq.prepare (test::spec (rate));
+        eq.prepare (test::processSpec (rate));
         eq.setBand (3, 1000.0f, 1.0f, c.type);
         eq.setBandEnabled (3, true);
         eq.setBandGain (3, 12.0f);
@@ -82,7 +82,7 @@ TEST (InstrumentEqualizer, BandTypesShapeTheSpectrum)
 TEST (InstrumentEqualizer, DisabledBandsAndBadIndicesLeaveTheSignalAlone)
 {
     InstrumentEqualizer eq;
-    eq.prepare (test::spec (rate));
+    eq.prepare (test::processSpec (rate));
     eq.setBand (0, 1000.0f, 1.0f, 0);
     eq.setBandGain (0, 12.0f);
     EXPECT_NEAR (gainAt (eq, 1000.0), 0.0f, 0.01f); // not enabled
@@ -103,7 +103,7 @@ TEST (InstrumentEqualizer, DisabledBandsAndBadIndicesLeaveTheSignalAlone)
 TEST (InstrumentEqualizer, MonoBufferUsesTheLeftFiltersOnly)
 {
     InstrumentEqualizer eq;
-    eq.prepare (test::spec (rate));
+    eq.prepare (test::processSpec (rate));
     eq.setBand (0, 500.0f, 1.0f, 0);
     eq.setBandGain (0, -12.0f);
     eq.setBandEnabled (0, true);
@@ -122,7 +122,7 @@ TEST (InstrumentEqualizer, FloorGainAndHighBandsStayFiniteAtEveryRate)
     {
         SCOPED_TRACE (sr);
         InstrumentEqualizer eq;
-        eq.prepare (test::spec (sr));
+        eq.prepare (test::processSpec (sr));
         // The Piano's 10172 Hz shelf is above Nyquist's safe zone at 22.05 kHz; a -100 dB gain is a zero factor.
         loadCategory (eq, getInstrumentEqCategories()[2]);
         eq.setBandGain (4, 24.0f);

@@ -13,7 +13,7 @@ constexpr double rate = 48000.0;
 // Runs a mono sine through a freshly prepared preamp (stereo) and returns the settled left channel.
 std::vector<float> runSine (InstrumentPreamp& preamp, double hz, float amplitude = 0.5f, double sampleRate = rate)
 {
-    preamp.prepare (test::spec (sampleRate));
+    preamp.prepare (test::processSpec (sampleRate));
     auto buffer = test::toStereo (test::sine (hz, sampleRate, (int)sampleRate / 2, amplitude));
     test::process (preamp, buffer);
     return test::channel (buffer, 0, (int)sampleRate / 4);
@@ -115,7 +115,7 @@ TEST (InstrumentPreamp, StaysFiniteAtEverySampleRate)
         preamp.setBass (12.0f);
         preamp.setMid (-12.0f);
         preamp.setTreble (12.0f);
-        preamp.prepare (test::spec (sr));
+        preamp.prepare (test::processSpec (sr));
         auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.9f));
         test::process (preamp, buffer);
         EXPECT_TRUE (test::allFinite (buffer));

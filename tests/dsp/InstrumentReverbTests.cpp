@@ -32,7 +32,7 @@ InstrumentReverb& configure (InstrumentReverb& reverb, int algorithm, float deca
     reverb.setParam1 (p1);
     reverb.setParam2 (p2);
     reverb.setParam3 (p3);
-    reverb.prepare (test::spec (rate, block));
+    reverb.prepare (test::processSpec (rate, block));
     return reverb;
 }
 
@@ -41,7 +41,7 @@ juce::AudioBuffer<float> referenceReverb (const juce::AudioBuffer<float>& input,
                                           float width, float lowDb, float highDb, float highPassHz, float lowPassHz)
 {
     ModulatedReverb engine;
-    engine.prepare (test::spec (rate));
+    engine.prepare (test::processSpec (rate));
     engine.setRoomSize (roomSize);
     engine.setDamping (damping);
     engine.setWidth (width);
@@ -359,7 +359,7 @@ TEST (InstrumentReverb, StaysFiniteAtEverySampleRate)
                 reverb.setParam1 (knob);
                 reverb.setParam2 (knob);
                 reverb.setParam3 (knob);
-                reverb.prepare (test::spec (sr, 256));
+                reverb.prepare (test::processSpec (sr, 256));
                 auto buffer = test::toStereo (test::noise ((int)sr / 4, 1.0f));
                 test::process (reverb, buffer);
                 ASSERT_TRUE (test::allFinite (buffer));

@@ -115,8 +115,8 @@ struct LinearPhaseFixture : testing::Test
 {
     void prepare (double rate, int blockSize = 512)
     {
-        eq.prepare (test::spec (rate, 0));
-        lp.prepare (test::spec (rate, std::max (blockSize, 1)), eq);
+        eq.prepare (test::processSpec (rate, 0));
+        lp.prepare (test::processSpec (rate, std::max (blockSize, 1)), eq);
     }
 
     CharacterEqualizer eq;
@@ -317,7 +317,7 @@ TEST_F (LinearPhaseFixture, RebuildsOnTheMessageThreadWhileTheAudioThreadRuns)
 // A boost set before prepare is in the very first block: nothing waits for the timer.
 TEST_F (LinearPhaseFixture, FirstBlockAlreadyCarriesTheCurrentSettings)
 {
-    eq.prepare (test::spec (48000.0, 0));
+    eq.prepare (test::processSpec (48000.0, 0));
     eq.setLowGain (12.0f);
     lp.prepare ({48000.0, 512, 2}, eq);
     // The 1023 taps round off the low band's peak a little; the boost is the design's own.
@@ -343,7 +343,7 @@ TEST_F (LinearPhaseFixture, OfflineUpdateAppliesBeforeTheNextBlock)
 
     CharacterEqualizer boostedEq;
     LinearPhaseEqualizer reference;
-    boostedEq.prepare (test::spec (48000.0, 0));
+    boostedEq.prepare (test::processSpec (48000.0, 0));
     boostedEq.setLowGain (12.0f);
     reference.prepare ({48000.0, 512, 2}, boostedEq);
     auto expected = input;

@@ -121,7 +121,7 @@ TEST (ModulatedReverbTests, DelayLinesScaleWithTheSampleRate)
                             Row{192000.0, 4859, 7140, 1080}})
     {
         ModulatedReverb reverb;
-        reverb.prepare (test::spec (row.rate));
+        reverb.prepare (test::processSpec (row.rate));
         SCOPED_TRACE (row.rate);
         EXPECT_EQ (reverb.getCombsLeft()[0].delaySamples, row.leftComb0Delay);
         EXPECT_EQ ((int)reverb.getCombsLeft()[0].buffer.size(), row.leftComb0Delay + 10);
@@ -145,7 +145,7 @@ TEST (ModulatedReverbTests, TailLengthAndDensityRiseWithDecay)
     {
         SCOPED_TRACE (row.decay);
         ModulatedReverb reverb;
-        reverb.prepare (test::spec (fs));
+        reverb.prepare (test::processSpec (fs));
         applyAtmosphereReverbSettings (reverb, row.decay, 0.0f);
         const auto response = monoSum (renderReverb (reverb, test::impulse ((int)(fs * 12.0), 0, 1.0f)));
 
@@ -173,7 +173,7 @@ TEST (ModulatedReverbTests, EveryCurveSoundsDifferent)
     for (int curve = 0; curve < numReverbCurves; ++curve)
     {
         ModulatedReverb reverb;
-        reverb.prepare (test::spec (fs));
+        reverb.prepare (test::processSpec (fs));
         applyAtmosphereReverbSettings (reverb, 3.0f, (float)curve);
         const auto out = renderReverb (reverb, test::impulse ((int)(fs * 3.0), 0, 1.0f));
         const auto mono = monoSum (out);
@@ -226,7 +226,7 @@ TEST (ModulatedReverbTests, DecayAndCurveValuesMapOntoSettings)
     EXPECT_FLOAT_EQ (getReverbCurveSettings (-1).damping, 0.5f);
 
     ModulatedReverb reverb;
-    reverb.prepare (test::spec (fs));
+    reverb.prepare (test::processSpec (fs));
     applyAtmosphereReverbSettings (reverb, 10.0f, 11.0f); // "Old Tape"
     EXPECT_FLOAT_EQ (reverb.getCombsLeft()[0].feedback, 0.98f);
     EXPECT_FLOAT_EQ (reverb.getCombsRight()[7].damp1, 0.7f * 0.9f);
@@ -248,7 +248,7 @@ TEST (ModulatedReverbTests, WidthBlendsTheTwoSides)
     const auto input = test::noise ((int)fs, 0.5f);
 
     ModulatedReverb narrow;
-    narrow.prepare (test::spec (fs));
+    narrow.prepare (test::processSpec (fs));
     narrow.setWidth (0.0f);
     const auto mono = renderReverb (narrow, input);
     for (int i = 0; i < mono.getNumSamples(); ++i)
@@ -256,7 +256,7 @@ TEST (ModulatedReverbTests, WidthBlendsTheTwoSides)
     EXPECT_GT (test::rmsDb (test::channel (mono, 0)), -40.0f);
 
     ModulatedReverb wide;
-    wide.prepare (test::spec (fs));
+    wide.prepare (test::processSpec (fs));
     wide.setWidth (1.0f);
     EXPECT_LT (std::abs (correlation (renderReverb (wide, input))), 0.2);
 }
@@ -266,11 +266,11 @@ TEST (ModulatedReverbTests, OneChannelBufferTakesBothInputsAndKeepsTheRightOutpu
     const auto input = test::noise (9000, 0.5f, 3);
 
     ModulatedReverb stereo;
-    stereo.prepare (test::spec (fs));
+    stereo.prepare (test::processSpec (fs));
     const auto reference = renderReverb (stereo, input);
 
     ModulatedReverb single;
-    single.prepare (test::spec (fs));
+    single.prepare (test::processSpec (fs));
     juce::AudioBuffer<float> buffer (1, (int)input.size());
     buffer.copyFrom (0, 0, input.data(), (int)input.size());
     test::process (single, buffer);
@@ -297,8 +297,8 @@ TEST (ModulatedReverbTests, ToneShiftsLiftOrLowerTheirBand)
         SCOPED_TRACE (testing::Message() << row.lowDb << "/" << row.highDb << " at " << row.hz);
         const auto input = test::sine (row.hz, fs, (int)(fs * 2.0), 0.5f);
         ModulatedReverb flat, shifted;
-        flat.prepare (test::spec (fs));
-        shifted.prepare (test::spec (fs));
+        flat.prepare (test::processSpec (fs));
+        shifted.prepare (test::processSpec (fs));
         shifted.setToneShift (row.lowDb, row.highDb);
         const auto a = test::channel (renderReverb (flat, input), 0);
         const auto b = test::channel (renderReverb (shifted, input), 0);
@@ -312,7 +312,7 @@ TEST (ModulatedReverbTests, ToneShiftsLiftOrLowerTheirBand)
     }
 
     ModulatedReverb reverb;
-    reverb.prepare (test::spec (fs));
+    reverb.prepare (test::processSpec (fs));
     reverb.setToneShift (1.0f, 2.0f);
     const int updates = reverb.getToneUpdateCount();
     reverb.setToneShift (1.0f, 2.0f);
@@ -325,14 +325,14 @@ TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
 {
     const auto input = test::noise (20000, 0.5f, 7);
     ModulatedReverb whole;
-    whole.prepare (test::spec (fs));
+    whole.prepare (test::processSpec (fs));
     const auto reference = renderReverb (whole, input, (int)input.size());
 
     for (int blockSize : {1, 7, 333, 4096})
     {
         SCOPED_TRACE (blockSize);
         ModulatedReverb split;
-        split.prepare (test::spec (fs));
+        split.prepare (test::processSpec (fs));
         const auto out = renderReverb (split, input, blockSize);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < out.getNumSamples(); ++i)
@@ -341,7 +341,7 @@ TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
 
     // A scratch buffer larger than the block: only the block's own samples are touched.
     ModulatedReverb reverb;
-    reverb.prepare (test::spec (fs));
+    reverb.prepare (test::processSpec (fs));
     juce::AudioBuffer<float> scratch (2, 512);
     scratch.clear();
     scratch.setSample (0, 0, 1.0f);
@@ -357,7 +357,7 @@ TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
 TEST (ModulatedReverbTests, TailRingsAcrossBlocksUntilReset)
 {
     ModulatedReverb reverb;
-    reverb.prepare (test::spec (fs));
+    reverb.prepare (test::processSpec (fs));
     reverb.setRoomSize (1.0f);
 
     juce::AudioBuffer<float> block (2, 4800);
@@ -383,7 +383,7 @@ TEST (ModulatedReverbTests, StaysFiniteAtEveryRateAndExtremeSetting)
     {
         SCOPED_TRACE (rate);
         ModulatedReverb reverb;
-        reverb.prepare (test::spec (rate));
+        reverb.prepare (test::processSpec (rate));
         reverb.setRoomSize (5.0f);
         reverb.setDamping (-1.0f);
         reverb.setWidth (std::nanf (""));

@@ -22,7 +22,7 @@ struct Run
 Run traceDelays (double rate, float depthPercent, int blockSize)
 {
     MotionShimmer shimmer;
-    shimmer.prepare (test::spec (rate));
+    shimmer.prepare (test::processSpec (rate));
     shimmer.setMix (100.0f);
     shimmer.setDepth (depthPercent);
 
@@ -85,7 +85,7 @@ TEST (MotionShimmer, DelaySwingsTwelveMsPlusMinusTheDepth)
 TEST (MotionShimmer, MixBlendsDryWithTheDelayedCopy)
 {
     MotionShimmer shimmer;
-    shimmer.prepare (test::spec (44100.0));
+    shimmer.prepare (test::processSpec (44100.0));
     shimmer.setDepth (0.0f);
     shimmer.setMix (25.0f);
     auto buffer = stereoOf (test::impulse (2000, 100), test::impulse (2000, 100));
@@ -102,7 +102,7 @@ TEST (MotionShimmer, MixZeroOrNoChannelsLeavesTheBuffer)
     const auto input = stereoOf (noise, noise);
 
     MotionShimmer shimmer;
-    shimmer.prepare (test::spec (44100.0));
+    shimmer.prepare (test::processSpec (44100.0));
     auto buffer = input;
     test::process (shimmer, buffer); // mix starts at 0
     EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
@@ -124,7 +124,7 @@ TEST (MotionShimmer, MonoBufferIsTheLeftSideOfAStereoRun)
     MotionShimmer stereo, mono;
     for (auto* s : {&stereo, &mono})
     {
-        s->prepare (test::spec (48000.0, 0));
+        s->prepare (test::processSpec (48000.0, 0));
         s->setMix (60.0f);
         s->setDepth (80.0f);
     }
@@ -141,7 +141,7 @@ TEST (MotionShimmer, FiniteAtAllRates)
     for (const double rate : allRates)
     {
         MotionShimmer shimmer;
-        shimmer.prepare (test::spec (rate));
+        shimmer.prepare (test::processSpec (rate));
         shimmer.setMix (100.0f);
         shimmer.setDepth (100.0f);
         auto buffer = test::toStereo (test::noise ((int)rate, 1.0f));
@@ -158,7 +158,7 @@ TEST (MotionShimmer, NaNSettingsAreIgnored)
     MotionShimmer good, bad;
     for (auto* shimmer : {&good, &bad})
     {
-        shimmer->prepare (test::spec (48000.0, 0));
+        shimmer->prepare (test::processSpec (48000.0, 0));
         shimmer->setDepth (70.0f);
         shimmer->setMix (60.0f);
     }

@@ -32,7 +32,7 @@ TEST (MotionSweep, NotchesMoveWithTheSweep)
         for (const double hz : {900.0, 1100.0})
         {
             MotionSweep sweep;
-            sweep.prepare (test::spec (rate));
+            sweep.prepare (test::processSpec (rate));
             sweep.setMix (50.0f);
             sweep.setFeedback (0.0f);
             const auto input = test::sine (hz, rate, (int)(rate * 3.4), 0.5f);
@@ -71,7 +71,7 @@ TEST (MotionSweep, FeedbackFollowsIntensityUpToItsCeiling)
     const auto runWith = [&] (float intensity)
     {
         MotionSweep sweep;
-        sweep.prepare (test::spec (44100.0));
+        sweep.prepare (test::processSpec (44100.0));
         sweep.setMix (100.0f);
         sweep.setFeedback (intensity);
         auto buffer = stereoOf (noise, noise);
@@ -91,7 +91,7 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
 {
     const auto noise = test::noise (10000, 0.5f);
     MotionSweep idle;
-    idle.prepare (test::spec (44100.0));
+    idle.prepare (test::processSpec (44100.0));
     auto untouched = stereoOf (noise, noise);
     test::process (idle, untouched);
     EXPECT_EQ (test::channel (untouched, 0), noise);
@@ -102,7 +102,7 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
     MotionSweep stereo, mono;
     for (auto* s : {&stereo, &mono})
     {
-        s->prepare (test::spec (44100.0, 0));
+        s->prepare (test::processSpec (44100.0, 0));
         s->setMix (70.0f);
         s->setFeedback (60.0f);
     }
@@ -122,7 +122,7 @@ TEST (MotionSweep, FiniteAndBlockSizeInvariantAtAllRates)
         MotionSweep whole, pieces;
         for (auto* s : {&whole, &pieces})
         {
-            s->prepare (test::spec (rate, 0));
+            s->prepare (test::processSpec (rate, 0));
             s->setMix (100.0f);
             s->setFeedback (100.0f);
         }
@@ -140,7 +140,7 @@ TEST (MotionSweep, NaNSettingsAreIgnored)
     MotionSweep good, bad;
     for (auto* sweep : {&good, &bad})
     {
-        sweep->prepare (test::spec (48000.0, 0));
+        sweep->prepare (test::processSpec (48000.0, 0));
         sweep->setFeedback (70.0f);
         sweep->setMix (60.0f);
     }

@@ -22,7 +22,7 @@ std::pair<std::vector<float>, std::vector<float>> gate (NoiseGate& g, std::vecto
 std::vector<float> gateMono (float amount, const std::vector<float>& x)
 {
     NoiseGate g;
-    g.prepare (test::spec (rate));
+    g.prepare (test::processSpec (rate));
     g.setAmount (amount);
     return gate (g, x, x).first;
 }
@@ -76,7 +76,7 @@ TEST (NoiseGate, AmountZeroIsBitTransparent)
 TEST (NoiseGate, ChannelsAreLinked)
 {
     NoiseGate g;
-    g.prepare (test::spec (rate));
+    g.prepare (test::processSpec (rate));
     g.setAmount (100.0f);
     const int n = (int)(rate * 2.0);
     const auto [left, right] = gate (g, test::dc (n, dbToAmp (-60.0f)), test::dc (n, dbToAmp (-20.0f)));
@@ -118,7 +118,7 @@ TEST (NoiseGate, OpensSlowlyAfterSilenceAndClosesAgain)
     x.resize (x.size() + (size_t)silence, 0.0f);
 
     NoiseGate g;
-    g.prepare (test::spec (rate));
+    g.prepare (test::processSpec (rate));
     g.setAmount (100.0f);
     std::vector<float> out (x.size());
     const int ms = (int)(rate / 1000.0);
@@ -153,7 +153,7 @@ TEST (NoiseGate, WorksAtEveryRate)
     for (double r : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
     {
         NoiseGate g;
-        g.prepare (test::spec (r));
+        g.prepare (test::processSpec (r));
         g.setAmount (100.0f);
         const int n = (int)(r * 2.0);
         const auto out = gate (g, test::dc (n, dbToAmp (-50.0f)), test::dc (n, 0.0f)).first;
@@ -167,7 +167,7 @@ TEST (NoiseGate, WorksAtEveryRate)
 TEST (NoiseGate, RecoversFromABadSample)
 {
     NoiseGate g;
-    g.prepare (test::spec (rate));
+    g.prepare (test::processSpec (rate));
     g.setAmount (100.0f);
     float l = std::numeric_limits<float>::infinity(), r = std::numeric_limits<float>::quiet_NaN();
     g.processStereoSample (l, r);

@@ -7,7 +7,7 @@
 TEST (OutputLimiter, FullScaleSineEndsOnTheClamp)
 {
     OutputLimiter limiter;
-    limiter.prepare (test::spec (44100.0));
+    limiter.prepare (test::processSpec (44100.0));
     auto buffer = test::toStereo (test::sine (1000.0, 44100.0, 44100, 1.0f));
     test::process (limiter, buffer);
 
@@ -18,7 +18,7 @@ TEST (OutputLimiter, FullScaleSineEndsOnTheClamp)
 TEST (OutputLimiter, SteadyFullScaleDcSettlesAtCeilingThenClamp)
 {
     OutputLimiter limiter;
-    limiter.prepare (test::spec (48000.0));
+    limiter.prepare (test::processSpec (48000.0));
     auto buffer = test::toStereo (test::dc (48000, 1.0f));
     test::process (limiter, buffer);
     EXPECT_NEAR (limiter.getEnvelopeDb(), 0.0f, 0.01f);
@@ -29,7 +29,7 @@ TEST (OutputLimiter, SteadyFullScaleDcSettlesAtCeilingThenClamp)
 TEST (OutputLimiter, SingleSpikeAfterSilenceIsCaughtByTheClampAlone)
 {
     OutputLimiter limiter;
-    limiter.prepare (test::spec (44100.0));
+    limiter.prepare (test::processSpec (44100.0));
     auto buffer = test::toStereo (test::impulse (4001, 4000, 1.0f));
     test::process (limiter, buffer);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 4000), OutputLimiter::clipLevel);
@@ -40,7 +40,7 @@ TEST (OutputLimiter, SingleSpikeAfterSilenceIsCaughtByTheClampAlone)
 TEST (OutputLimiter, QuietSignalPassesUntouchedAndSilenceStaysSilent)
 {
     OutputLimiter limiter;
-    limiter.prepare (test::spec (44100.0));
+    limiter.prepare (test::processSpec (44100.0));
     const auto input = test::sine (440.0, 44100.0, 4410, 0.25f);
     auto buffer = test::toStereo (input);
     test::process (limiter, buffer);
@@ -57,7 +57,7 @@ TEST (OutputLimiter, MonoMatchesEqualStereoAndExtraChannelsPass)
 {
     OutputLimiter mono, stereo, quad;
     for (auto* l : {&mono, &stereo, &quad})
-        l->prepare (test::spec (44100.0, 0));
+        l->prepare (test::processSpec (44100.0, 0));
 
     const auto input = test::sine (200.0, 44100.0, 2048, 1.5f);
     juce::AudioBuffer<float> m (1, 2048);
@@ -121,7 +121,7 @@ TEST (OutputLimiter, NonFiniteSamplesLeaveNothingBehind)
                       std::numeric_limits<float>::quiet_NaN()})
     {
         OutputLimiter limiter;
-        limiter.prepare (test::spec (44100.0));
+        limiter.prepare (test::processSpec (44100.0));
         auto buffer = test::toStereo (test::sine (440.0, 44100.0, 44100, 0.25f));
         buffer.setSample (0, 1000, bad);
         buffer.setSample (1, 2000, bad);

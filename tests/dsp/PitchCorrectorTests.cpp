@@ -39,7 +39,7 @@ juce::AudioBuffer<float> correct (PitchCorrector& pc, juce::AudioBuffer<float> b
 juce::AudioBuffer<float> correctTone (double f0, double fs, double seconds, Settings setup, int blockSize = 512)
 {
     PitchCorrector pc;
-    pc.prepare (test::spec (fs, blockSize));
+    pc.prepare (test::processSpec (fs, blockSize));
     pc.setKey (setup.key);
     pc.setScale (setup.scale);
     pc.setRetuneSpeed (setup.speed);
@@ -59,7 +59,7 @@ double pitchOver (const juce::AudioBuffer<float>& out, double fs, double fromSec
 TEST (PitchCorrector, SineOnANoteSettlesOnTheIntegerLagCorrection)
 {
     PitchCorrector pc;
-    pc.prepare (test::spec (44100.0, 512));
+    pc.prepare (test::processSpec (44100.0, 512));
     pc.setScale (1);
     pc.setRetuneSpeed (100.0f);
     auto buffer = test::toStereo (test::sine (220.0, 44100.0, 44100));
@@ -154,7 +154,7 @@ TEST (PitchCorrector, UnvoicedInputHoldsThePeriodAndTheNote)
 {
     const double fs = 44100.0;
     PitchCorrector pc;
-    pc.prepare (test::spec (fs, 512));
+    pc.prepare (test::processSpec (fs, 512));
     pc.setRetuneSpeed (100.0f);
     correct (pc, test::toStereo (test::harmonicTone (225.0, fs, 22050)), 512);
     EXPECT_EQ (pc.getCurrentNote(), 9);
@@ -184,7 +184,7 @@ TEST (PitchCorrector, BothChannelsFollowTheFirstChannelsCorrection)
     in.copyFrom (1, 0, other.data(), n);
 
     PitchCorrector pc;
-    pc.prepare (test::spec (fs, 512));
+    pc.prepare (test::processSpec (fs, 512));
     pc.setRetuneSpeed (100.0f);
     const auto out = correct (pc, in, 512);
     const double leftShift = cents (225.0, pitchOver (out, fs, 0.5, 1.0, 0));
@@ -212,7 +212,7 @@ TEST (PitchCorrector, BlockSizeDoesNotChangeTheResult)
 TEST (PitchCorrector, InactiveLeavesSignalAndStateAlone)
 {
     PitchCorrector pc;
-    pc.prepare (test::spec (44100.0, 512));
+    pc.prepare (test::processSpec (44100.0, 512));
     pc.setActive (false);
     const auto in = test::toStereo (test::harmonicTone (225.0, 44100.0, 8192));
     const auto out = correct (pc, in, 512);
@@ -226,7 +226,7 @@ TEST (PitchCorrector, PeriodJumpIsSmoothedOverFourHops)
 {
     const double fs = 44100.0;
     PitchCorrector pc;
-    pc.prepare (test::spec (fs, 512));
+    pc.prepare (test::processSpec (fs, 512));
     // 110.25 Hz has a period of exactly 400 samples; the start period is 200.
     const auto tone = test::toStereo (test::harmonicTone (110.25, fs, 512 * 12));
     std::vector<float> periods;
@@ -260,7 +260,7 @@ struct SnapStep
 TEST (PitchCorrector, NoteHysteresis)
 {
     PitchCorrector pc;
-    pc.prepare (test::spec (44100.0, 512));
+    pc.prepare (test::processSpec (44100.0, 512));
     const SnapStep steps[] = {
         {0.0, 9, 0.0f},    // on A
         {55.0, 9, -0.55f}, // A# only 0.10 nearer: hold A
@@ -280,7 +280,7 @@ TEST (PitchCorrector, NoteHysteresis)
 TEST (PitchCorrector, HeldNoteOutsideANewScaleIsReleased)
 {
     PitchCorrector pc;
-    pc.prepare (test::spec (44100.0, 512));
+    pc.prepare (test::processSpec (44100.0, 512));
     const auto fSharp = (float)noteHz (66);
     pc.snapToScale (fSharp);
     EXPECT_EQ (pc.getCurrentNote(), 6);
@@ -305,7 +305,7 @@ TEST (PitchCorrector, LowestVoiceIsReadAtEveryRate)
     for (double fs : {44100.0, 48000.0, 96000.0, 192000.0})
     {
         PitchCorrector pc;
-        pc.prepare (test::spec (fs, 512));
+        pc.prepare (test::processSpec (fs, 512));
         pc.setCorrectionAmount (0.0f);
         auto tone = test::toStereo (test::harmonicTone (70.5, fs, 3 * pc.getLongestLag() + 100));
         test::process (pc, tone);

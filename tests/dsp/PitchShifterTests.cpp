@@ -57,7 +57,7 @@ TEST_P (PitchShifterStageRatios, HarmonicToneComesOutAtTheShiftedPitch)
     const int n = (int)(fs * 1.0);
 
     PitchShifter shifter;
-    shifter.prepare (test::spec (fs, 512));
+    shifter.prepare (test::processSpec (fs, 512));
     shifter.setSemitones (semitones);
     shifter.setMixFraction (1.0f);
 
@@ -94,7 +94,7 @@ TEST_P (PitchShifterSplices, SteadySineHasNoClicks)
     const int n = (int)(fs * 1.0);
 
     PitchShifter shifter;
-    shifter.prepare (test::spec (fs, 256));
+    shifter.prepare (test::processSpec (fs, 256));
     shifter.setSemitones (semitones);
     shifter.setMixFraction (1.0f);
     const auto out = runShifter (shifter, test::toStereo (test::sine (f0, fs, n, amplitude)), 256);
@@ -119,7 +119,7 @@ TEST (PitchShifter, PitchAndGrainJumpsLeaveNoGaps)
     const double fs = 44100.0;
     const int n = 88200, block = 256;
     PitchShifter shifter;
-    shifter.prepare (test::spec (fs, block));
+    shifter.prepare (test::processSpec (fs, block));
     shifter.setMixFraction (1.0f);
 
     auto buffer = test::toStereo (test::sine (330.0, fs, n, 0.5f));
@@ -139,7 +139,7 @@ TEST (PitchShifter, NeutralSettingsLeaveTheBufferUntouched)
     const auto in = test::toStereo (test::noise (4096));
 
     PitchShifter fresh;
-    fresh.prepare (test::spec (44100.0, 512));
+    fresh.prepare (test::processSpec (44100.0, 512));
     fresh.setSemitones (0.0f);
     fresh.setMixFraction (1.0f);
     auto a = in;
@@ -148,7 +148,7 @@ TEST (PitchShifter, NeutralSettingsLeaveTheBufferUntouched)
     EXPECT_EQ (test::channel (a, 1), test::channel (in, 1));
 
     PitchShifter dry;
-    dry.prepare (test::spec (44100.0, 512));
+    dry.prepare (test::processSpec (44100.0, 512));
     dry.setSemitones (12.0f);
     dry.setMix (0.0f);
     auto b = in;
@@ -177,7 +177,7 @@ TEST (PitchShifter, MixUnitsAndClamps)
     s.setMix (std::nanf (""));
     EXPECT_FLOAT_EQ (s.getMix(), 0.0f);
 
-    s.prepare (test::spec (44100.0, 512));
+    s.prepare (test::processSpec (44100.0, 512));
     s.setGrainMs (2.0f);
     EXPECT_FLOAT_EQ (s.getGrainMs(), 5.0f);
     EXPECT_EQ (s.getGrainSamples(), 220);
@@ -198,7 +198,7 @@ TEST (PitchShifter, HalfMixIsHalfWetPlusHalfInputAtTheReportedDelay)
     PitchShifter wet, half;
     for (auto* s : {&wet, &half})
     {
-        s->prepare (test::spec (fs, 512));
+        s->prepare (test::processSpec (fs, 512));
         s->setSemitones (5.0f);
     }
     wet.setMixFraction (1.0f);
@@ -333,7 +333,7 @@ TEST_P (PitchShifterNearUnity, HalfMixHasNoEchoOfTheDryVoice)
     auto run = [&] (float mix)
     {
         PitchShifter s;
-        s.prepare (test::spec (fs, 512));
+        s.prepare (test::processSpec (fs, 512));
         s.setSemitones (0.01f);
         s.setMixFraction (mix);
         return test::channel (runShifter (s, test::toStereo (x), 512), 0);
@@ -357,7 +357,7 @@ TEST_P (PitchShifterNearUnity, HalfMixHasNoEchoOfTheDryVoice)
     // filtering.
     const auto tone = test::harmonicTone (170.0, fs, n);
     PitchShifter s;
-    s.prepare (test::spec (fs, 512));
+    s.prepare (test::processSpec (fs, 512));
     s.setSemitones (0.01f);
     s.setMix (50.0f);
     const auto toneOut = test::channel (runShifter (s, test::toStereo (tone), 512), 0);
@@ -382,7 +382,7 @@ TEST_P (PitchShifterStageTiming, DryShareLinesUpWithTheShiftedVoice)
     PitchShifter wet, half;
     for (auto* s : {&wet, &half})
     {
-        s->prepare (test::spec (fs, 512));
+        s->prepare (test::processSpec (fs, 512));
         s->setSemitones (semitones);
     }
     wet.setMixFraction (1.0f);
@@ -408,7 +408,7 @@ TEST (PitchShifter, DryTapMovesWithoutClicks)
     const double fs = 44100.0;
     const int n = (int)fs, block = 256;
     PitchShifter s;
-    s.prepare (test::spec (fs, block));
+    s.prepare (test::processSpec (fs, block));
     s.setMix (50.0f);
 
     auto buffer = test::toStereo (test::sine (330.0, fs, n, 0.5f));
@@ -435,7 +435,7 @@ TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
     auto render = [&] (int block)
     {
         PitchShifter s;
-        s.prepare (test::spec (fs, block));
+        s.prepare (test::processSpec (fs, block));
         s.setSemitones (-5.0f);
         s.setMix (70.0f);
         return runShifter (s, in, block);
@@ -460,7 +460,7 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
     stereo.copyFrom (1, 0, right.data(), n);
 
     PitchShifter s;
-    s.prepare (test::spec (fs, 512));
+    s.prepare (test::processSpec (fs, 512));
     s.setSemitones (-5.0f);
     s.setMixFraction (1.0f);
     const auto out = runShifter (s, stereo, 512);
@@ -471,14 +471,14 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
     juce::AudioBuffer<float> mono (1, n);
     mono.copyFrom (0, 0, left.data(), n);
     PitchShifter m;
-    m.prepare (test::spec (fs, 512));
+    m.prepare (test::processSpec (fs, 512));
     m.setSemitones (-5.0f);
     m.setMixFraction (1.0f);
     const auto monoOut = runShifter (m, mono, 512);
     const auto pairOut = [&]
     {
         PitchShifter p;
-        p.prepare (test::spec (fs, 512));
+        p.prepare (test::processSpec (fs, 512));
         p.setSemitones (-5.0f);
         p.setMixFraction (1.0f);
         return runShifter (p, test::toStereo (left), 512);
@@ -490,7 +490,7 @@ TEST (PitchShifter, ChannelsAreShiftedSeparatelyAndMonoWorks)
 TEST (PitchShifter, RatioGlidesToItsTarget)
 {
     PitchShifter s;
-    s.prepare (test::spec (44100.0, 512));
+    s.prepare (test::processSpec (44100.0, 512));
     s.setMixFraction (1.0f);
     s.setSemitones (12.0f);
     EXPECT_FLOAT_EQ (s.getTargetRatio(), 2.0f);

@@ -31,7 +31,7 @@ TEST (PitchStereo, EchoWandersAroundSevenMsByTheDepth)
     for (const auto& row : rows)
     {
         PitchStereo stereo;
-        stereo.prepare (test::spec (row.rate));
+        stereo.prepare (test::processSpec (row.rate));
         stereo.setEnabled (true);
         stereo.setMix (100.0f);
         if (row.depthPercent >= 0.0f)
@@ -68,13 +68,13 @@ TEST (PitchStereo, DisabledOrMonoOrUnpreparedDoesNothing)
     EXPECT_EQ (maxAbsDifference (a, input), 0.0f);
 
     PitchStereo disabled;
-    disabled.prepare (test::spec (44100.0));
+    disabled.prepare (test::processSpec (44100.0));
     auto b = input;
     test::process (disabled, b);
     EXPECT_EQ (maxAbsDifference (b, input), 0.0f);
 
     PitchStereo mono;
-    mono.prepare (test::spec (44100.0));
+    mono.prepare (test::processSpec (44100.0));
     mono.setEnabled (true);
     juce::AudioBuffer<float> one (1, 2000);
     one.copyFrom (0, 0, noise.data(), 2000);
@@ -91,7 +91,7 @@ TEST (PitchStereo, FiniteAndBlockSizeInvariantAtAllRates)
         PitchStereo whole, pieces;
         for (auto* s : {&whole, &pieces})
         {
-            s->prepare (test::spec (rate, 0));
+            s->prepare (test::processSpec (rate, 0));
             s->setEnabled (true);
             s->setMix (100.0f);
             s->setDepth (100.0f);

@@ -65,7 +65,7 @@ TEST (StereoDelayTests, EchoArrivesOneNoteLengthAtTheTempo)
     {
         SCOPED_TRACE (testing::Message() << row.bpm << " bpm, rate " << row.rateIndex);
         StereoDelay delay;
-        delay.prepare (test::spec (fs));
+        delay.prepare (test::processSpec (fs));
         delay.setTempoSync (row.bpm, row.rateIndex);
         EXPECT_EQ (delay.getDelaySamples(), row.expectedSamples);
 
@@ -81,7 +81,7 @@ TEST (StereoDelayTests, EchoArrivesOneNoteLengthAtTheTempo)
 TEST (StereoDelayTests, SetDelayMsRoundsAndClamps)
 {
     StereoDelay delay;
-    delay.prepare (test::spec (44100.0));
+    delay.prepare (test::processSpec (44100.0));
     struct Row
     {
         float ms;
@@ -99,7 +99,7 @@ TEST (StereoDelayTests, RepeatsFadeByFourTenthsAndDarken)
 {
     const int d = 4800;
     StereoDelay delay;
-    delay.prepare (test::spec (fs));
+    delay.prepare (test::processSpec (fs));
     delay.setDelayMs (100.0f);
     delay.setPingPong (false);
     const auto out = renderDelay (delay, test::toStereo (test::impulse (5 * d, 0)));
@@ -124,7 +124,7 @@ TEST (StereoDelayTests, PingPongAlternatesSides)
 {
     const int d = 4800;
     StereoDelay delay;
-    delay.prepare (test::spec (fs));
+    delay.prepare (test::processSpec (fs));
     delay.setDelayMs (100.0f);
     delay.setPingPong (true);
     const auto out = renderDelay (delay, test::toStereo (test::impulse (6 * d, 0)), 333);
@@ -145,7 +145,7 @@ TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
 {
     const auto input = test::toStereo (test::noise (30000, 0.5f, 9));
     StereoDelay whole;
-    whole.prepare (test::spec (fs));
+    whole.prepare (test::processSpec (fs));
     whole.setDelayMs (123.4f);
     whole.setPingPong (true);
     const auto reference = renderDelay (whole, input, 30000);
@@ -154,7 +154,7 @@ TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
     {
         SCOPED_TRACE (blockSize);
         StereoDelay split;
-        split.prepare (test::spec (fs));
+        split.prepare (test::processSpec (fs));
         split.setDelayMs (123.4f);
         split.setPingPong (true);
         const auto out = renderDelay (split, input, blockSize);
@@ -165,7 +165,7 @@ TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
 
     // A scratch buffer longer than the block: only the block's samples change.
     StereoDelay delay;
-    delay.prepare (test::spec (fs));
+    delay.prepare (test::processSpec (fs));
     delay.setDelayMs (10.0f);
     auto scratch = test::toStereo (test::dc (256, 0.5f));
     test::process (delay, scratch, 0, 64);
@@ -179,7 +179,7 @@ TEST (StereoDelayTests, OneChannelBufferAndUnusualStates)
 {
     // One channel: the input counts twice in the sum and the buffer ends with the right tap.
     StereoDelay delay;
-    delay.prepare (test::spec (fs));
+    delay.prepare (test::processSpec (fs));
     delay.setDelayMs (10.0f);
     delay.setPingPong (true);
     juce::AudioBuffer<float> single (1, 2000);
@@ -197,9 +197,9 @@ TEST (StereoDelayTests, OneChannelBufferAndUnusualStates)
 
     // A long delay set at a high rate still fits after a prepare at a low rate.
     StereoDelay moved;
-    moved.prepare (test::spec (192000.0));
+    moved.prepare (test::processSpec (192000.0));
     moved.setDelayMs (2400.0f);
-    moved.prepare (test::spec (22050.0));
+    moved.prepare (test::processSpec (22050.0));
     EXPECT_LE (moved.getDelaySamples(), moved.getLineLength() - 2);
 }
 
@@ -209,7 +209,7 @@ TEST (StereoDelayTests, StaysFiniteAtEveryRate)
     {
         SCOPED_TRACE (rate);
         StereoDelay delay;
-        delay.prepare (test::spec (rate));
+        delay.prepare (test::processSpec (rate));
         delay.setTempoSync (240.0f, 3);
         delay.setPingPong (true);
         const auto out = renderDelay (delay, test::toStereo (test::noise ((int)rate, 1.0f)), 441);

@@ -22,7 +22,7 @@ struct Compressor
 
     Compressor (int curve, float macro, float colour, double sampleRate = rate)
     {
-        c.prepare (test::spec (sampleRate));
+        c.prepare (test::processSpec (sampleRate));
         c.setCurve (curve);
         c.setMacro (macro);
         c.setColour (colour);
@@ -58,7 +58,7 @@ TEST (VocalCompressor, MacroPathPerCurve)
     for (const auto& k : cases)
     {
         VocalCompressor c;
-        c.prepare (test::spec (rate));
+        c.prepare (test::processSpec (rate));
         c.setCurve (k.curve);
         c.updateMacroSettings (k.macro);
         EXPECT_NEAR (c.getThresholdDb(), k.thresholdDb, 1.0e-4f) << k.curve << " " << k.macro;

@@ -26,7 +26,7 @@ enum class Preset
 
 void setUp (VoiceDoubler& doubler, Preset preset, double rate, float intensity, float mix)
 {
-    doubler.prepare (test::spec (rate));
+    doubler.prepare (test::processSpec (rate));
     if (preset == Preset::twinVoice)
         doubler.configureTwinVoice();
     else

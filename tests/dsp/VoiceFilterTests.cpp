@@ -20,7 +20,7 @@ enum class Preset
 // A Stage instance as the processor sets it up: prepared, preset loaded, switched on.
 void setUp (VoiceFilter& filter, Preset preset, double rate, float mixPercent = 100.0f)
 {
-    filter.prepare (test::spec (rate));
+    filter.prepare (test::processSpec (rate));
     if (preset == Preset::telephone)
         filter.loadTelephonePreset();
     else

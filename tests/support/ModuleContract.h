@@ -6,7 +6,7 @@
 namespace test
 {
 // What a host hands a module before playback: rate, largest block and channel count.
-inline juce::dsp::ProcessSpec spec (double sampleRate, int maxBlockSize = 512, int numChannels = 2)
+inline juce::dsp::ProcessSpec processSpec (double sampleRate, int maxBlockSize = 512, int numChannels = 2)
 {
     return {sampleRate, (juce::uint32)juce::jmax (0, maxBlockSize), (juce::uint32)juce::jmax (0, numChannels)};
 }
