@@ -27,6 +27,12 @@ target_compile_definitions(MivoraTests PRIVATE
     MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3")
 
 # A failed assertion or a leak report of the framework (Debug builds) fails the test that printed it.
+# Sanitized Debug code runs several times slower, so its tests get longer before they count as hung.
+if(MIVORA_SANITIZERS)
+    set(MIVORA_TEST_TIMEOUT 1200)
+else()
+    set(MIVORA_TEST_TIMEOUT 300)
+endif()
 gtest_discover_tests(MivoraTests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected")
+    PROPERTIES TIMEOUT ${MIVORA_TEST_TIMEOUT} FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected")
