@@ -21,10 +21,12 @@ message(STATUS "MIVORA noise suppressor: ${MIVORA_DENOISER_BACKEND}")
 # FFTW for the framework's FFT (pitch detection, linear-phase convolution): much faster than
 # its portable fallback, so the worst block stays short at high sample rates.
 pkg_check_modules(MIVORA_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+# Its thread-safe planner: transforms are planned on more than one thread.
+find_library(MIVORA_FFTW_THREADS NAMES fftw3f_threads REQUIRED)
 
 find_package(Threads REQUIRED)
 
 add_library(mivora_system_libs INTERFACE)
 target_link_libraries(mivora_system_libs INTERFACE
-    PkgConfig::MIVORA_CODECS PkgConfig::MIVORA_FFTW ${MIVORA_DENOISER_TARGET} Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::MIVORA_CODECS ${MIVORA_FFTW_THREADS} PkgConfig::MIVORA_FFTW ${MIVORA_DENOISER_TARGET} Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(mivora_system_libs INTERFACE ${MIVORA_DENOISER_DEFINE})

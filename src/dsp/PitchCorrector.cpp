@@ -39,12 +39,8 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     const int window = 2 * longestLag;
     if (size / 2 >= window && frameLength - size / 2 <= longestLag / 8)
         size /= 2;
-    int order = 0;
-    while ((1 << order) < size)
-        ++order;
-    fft = std::make_unique<juce::dsp::FFT> (order);
-    fftIn.assign (static_cast<size_t> (size), {});
-    fftOut.assign (static_cast<size_t> (size), {});
+    if (fft == nullptr || fft->getSize() != size)
+        fft = std::make_unique<RealFft> (size);
 
     reset();
 }
@@ -121,25 +117,30 @@ void PitchCorrector::computeCorrelation() noexcept
     const int frameLength = 3 * longestLag;
     const int size = fft->getSize();
 
-    // Both real sequences go through one complex transform: the window in the real part,
-    // the whole frame in the imaginary part.
-    for (int m = 0; m < size; ++m)
-        fftIn[static_cast<size_t> (m)] = {m < window ? frame[static_cast<size_t> (m)] : 0.0f,
-                                          m < frameLength ? frame[static_cast<size_t> (m)] : 0.0f};
+    // The window and the whole frame, each zero-padded to the transform.
+    float* a = fft->timeA();
+    float* b = fft->timeB();
+    const int inB = std::min (frameLength, size);
+    std::copy (frame.begin(), frame.begin() + window, a);
+    std::fill (a + window, a + size, 0.0f);
+    std::copy (frame.begin(), frame.begin() + inB, b);
+    std::fill (b + inB, b + size, 0.0f);
     // (frame samples beyond the transform are handled by the wrap fix below)
-    fft->perform (fftIn.data(), fftOut.data(), false);
+    fft->forwardA();
+    fft->forwardB();
 
-    // Separate the two spectra by conjugate symmetry and form conj(X) * Y, whose inverse is
-    // sum_m x[m] y[m + j].
-    for (int k = 0; k < size; ++k)
+    // conj(X) * Y, whose inverse is sum_m x[m] y[m + j]; the transform leaves the scaling to us.
+    auto* x = fft->spectrumA();
+    const auto* y = fft->spectrumB();
+    const float normalise = 1.0f / static_cast<float> (size);
+    for (int k = 0; k < fft->getNumBins(); ++k)
     {
-        const auto z = fftOut[static_cast<size_t> (k)];
-        const auto zc = std::conj (fftOut[static_cast<size_t> ((size - k) & (size - 1))]);
-        const auto x = 0.5f * (z + zc);
-        const auto y = juce::dsp::Complex<float> (0.0f, -0.5f) * (z - zc);
-        fftIn[static_cast<size_t> (k)] = std::conj (x) * y;
+        // Written out: the library's complex product guards against infinities at every bin.
+        const float xr = x[k].real(), xi = x[k].imag(), yr = y[k].real(), yi = y[k].imag();
+        x[k] = {(xr * yr + xi * yi) * normalise, (xr * yi - xi * yr) * normalise};
     }
-    fft->perform (fftIn.data(), fftOut.data(), true);
+    fft->inverseA();
+    const float* circular = fft->timeA();
 
     for (int j = 0; j <= longestLag; ++j)
     {
@@ -148,7 +149,7 @@ void PitchCorrector::computeCorrelation() noexcept
         for (int m = std::max (size - j, 0); m < window; ++m)
             fix += static_cast<double> (frame[static_cast<size_t> (m)]) *
                    (frame[static_cast<size_t> (m + j)] - frame[static_cast<size_t> (m + j - size)]);
-        correlation[static_cast<size_t> (j)] = static_cast<float> (fftOut[static_cast<size_t> (j)].real() + fix);
+        correlation[static_cast<size_t> (j)] = static_cast<float> (circular[j] + fix);
     }
 }
 
@@ -169,9 +170,13 @@ int PitchCorrector::detectPeriod() noexcept
     if (ringSize < frameLength || fft == nullptr)
         return -1;
 
-    for (int k = 0; k < frameLength; ++k)
-        frame[static_cast<size_t> (k)] =
-            analysisRing[static_cast<size_t> (((ringWrite - 1 - k) % ringSize + ringSize) % ringSize)];
+    // Newest first: the ring read backwards from the last write, in at most two runs.
+    for (int k = 0, index = ringWrite - 1; k < frameLength; ++k, --index)
+    {
+        if (index < 0)
+            index += ringSize;
+        frame[static_cast<size_t> (k)] = analysisRing[static_cast<size_t> (index)];
+    }
 
     energyPrefix[0] = 0.0;
     for (int k = 0; k < frameLength; ++k)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/PitchShifter.h"
+#include "dsp/RealFft.h"
 
 // Pulls the voice towards the notes of a key and scale. Every 512 samples the period of
 // channel 0 is estimated by normalised autocorrelation (with an octave check and a voicing
@@ -80,8 +81,7 @@ private:
 
     // Correlation of the window with every lag by FFT, and running sums of squares for the
     // lagged energies: the same scores as the direct sums for a fraction of the work.
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<juce::dsp::Complex<float>> fftIn, fftOut;
+    std::unique_ptr<RealFft> fft;
     std::vector<double> energyPrefix;
     std::vector<float> correlation;
 

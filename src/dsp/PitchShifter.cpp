@@ -2,7 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+namespace
+{
+// Dot products of a tail with four successive candidate stretches (x, x + 1, x + 2, x + 3),
+// each in eight float lanes summed in double. The four are independent chains, so the
+// processor overlaps them. Built for AVX2 and for the baseline and chosen once at load: each
+// lane does the same float operations in the same order either way (no fused multiply-add),
+// so the scores are the same to the bit on every machine.
+using EightLanes = float __attribute__ ((vector_size (32)));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void tailDots (const float* t, const float* x, int n, int count, double* out) noexcept
+{
+    EightLanes lanes[4] = {};
+    int l = 0;
+    for (; l + 8 <= n; l += 8)
+    {
+        EightLanes tail, candidate;
+        std::memcpy (&tail, t + l, sizeof (tail));
+        for (int c = 0; c < 4; ++c)
+        {
+            std::memcpy (&candidate, x + c + l, sizeof (candidate));
+            lanes[c] += tail * candidate;
+        }
+    }
+    for (int c = 0; c < count; ++c)
+    {
+        double sum = 0.0;
+        for (int q = 0; q < 8; ++q)
+            sum += lanes[c][q];
+        for (int r = l; r < n; ++r)
+            sum += static_cast<double> (t[r]) * x[c + r];
+        out[c] = sum;
+    }
+}
+} // namespace
 
 void PitchShifter::Ring::resize (int64_t n)
 {
@@ -47,7 +86,8 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     dryFadeLength = std::max (static_cast<int> (r * 0.01f), 1);
     lagWindow = std::max (static_cast<int> (r * 0.1f), 1);
     lagToleranceLimit = std::max (sampleRate * 0.002, 1.0);
-    searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1), 0.0f);
+    // Three spare samples: the splice search scores four candidates at a time.
+    searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
 
     prepared = true;
     reset();
@@ -312,22 +352,15 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
 
     int64_t best = v;
     double bestScore = -1.0e18;
+    double dots[4] = {};
     for (int k = 0; k < candidates; ++k)
     {
         const float* x = seg + k;
-        // Eight float lanes the compiler can vectorise; the lanes are summed in double. On the
-        // grain lengths used here the float partial sums keep about six significant digits,
-        // far finer than the differences between candidate splice points.
-        float lanes[8] = {};
-        int l = 0;
-        for (; l + 8 <= n; l += 8)
-            for (int q = 0; q < 8; ++q)
-                lanes[q] += t[l + q] * x[l + q];
-        double c = 0.0;
-        for (int q = 0; q < 8; ++q)
-            c += lanes[q];
-        for (; l < n; ++l)
-            c += static_cast<double> (t[l]) * x[l];
+        // On the grain lengths used here the float partial sums keep about six significant
+        // digits, far finer than the differences between candidate splice points.
+        if (k % 4 == 0)
+            tailDots (t, x, n, std::min (4, candidates - k), dots);
+        const double c = dots[k % 4];
         double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
         // Beyond a quarter grain the search only has to find the phase of a low voice: a
         // candidate out there must match clearly better, or the grains would drift towards
