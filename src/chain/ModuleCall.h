@@ -19,5 +19,7 @@ struct InPlace
     Module& module;
     void process (juce::AudioBuffer<float>& buffer) noexcept { processInPlace (module, buffer); }
     void reset() noexcept { module.reset(); }
+    void clearTail() noexcept { module.clearTail(); }
+    void skipSilence (int numSamples) noexcept { module.skipSilence (numSamples); }
 };
 } // namespace chain

@@ -16,6 +16,7 @@ void SendBus::prepare (const juce::dsp::ProcessSpec& processSpec, double effectM
 void SendBus::reset()
 {
     cut.reset();
+    cutIsEmpty = true;
     ducker.reset();
     sendBuffer.clear();
     feedFade.restart();
@@ -35,13 +36,25 @@ void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>
 {
     cut.setLowCutHz (dsp::cutKnobToHz (settings.lowCut));
     cut.setHighCutHz (dsp::cutKnobToHz (settings.highCut));
-    chain::processInPlace (cut, send);
+    // A resting effect returns exact silence: the cuts are emptied once (what they still held is
+    // below -120 dB) and then have nothing to do. The ducker keeps following the voice.
+    const bool resting = tailGate.isResting();
+    if (!resting)
+        chain::processInPlace (cut, send);
+    else if (!cutIsEmpty)
+        cut.reset();
+    cutIsEmpty = resting;
     ducker.setAmount (settings.ducking);
     juce::dsp::AudioBlock<float> sendBlock (send.getArrayOfWritePointers(), 2,
                                             static_cast<size_t> (send.getNumSamples()));
     ducker.process (juce::dsp::ProcessContextReplacing<float> (sendBlock),
                     juce::dsp::AudioBlock<const float> (voice.getArrayOfReadPointers(), 2,
                                                         static_cast<size_t> (voice.getNumSamples())));
+    if (resting)
+    {
+        outputLevelDb.exchange (-100.0f);
+        return;
+    }
     outputLevelDb.exchange (getPeakLevelDb (send));
     chain::addScaled (voice, send, chain::percentToFraction (settings.amount));
 }

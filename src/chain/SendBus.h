@@ -11,7 +11,8 @@
 
 // One effect send of the voice: the send is fed (or silenced, so the effect's tail rings out),
 // metered, run through the effect, cut, ducked under the voice, metered again and added back
-// at the amount. The effect runs at every block until its tail has died away in silence.
+// at the amount. The effect runs at every block until its tail has died away in silence; while it
+// rests the bus adds nothing.
 class SendBus final
 {
 public:
@@ -52,6 +53,7 @@ private:
     chain::SwitchFade feedFade;
     chain::TailGate tailGate;
     BusCutFilter cut;
+    bool cutIsEmpty = true;
     Ducker ducker;
     std::atomic<float> inputLevelDb{-100.0f};
     std::atomic<float> outputLevelDb{-100.0f};

@@ -37,8 +37,9 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     superReverbGate.prepare (static_cast<int> (0.1 * rate));
     spookyReverbGate.prepare (static_cast<int> (0.1 * rate));
     // The spooky shifter, fully wet, holds its wet delay and a grain; after that much silence
-    // it is cleared too, so the voice that follows is shifted as from rest.
-    spookyShifterGate.prepare (static_cast<int> (0.2 * rate));
+    // it is cleared too, so the voice that follows is shifted as from rest. Its grain clock is
+    // not told by skipping, so a fresh one runs from its first block.
+    spookyShifterGate.prepare (static_cast<int> (0.2 * rate), false);
     megaphone.setEnabled (true);
     telephone.setEnabled (true);
     pitchStereo.setEnabled (true);
@@ -114,7 +115,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
     superReverbGate.process (
         superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
-        [this] { superReverb.reset(); });
+        [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); });
     chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
 
     pitchStereo.setMix (pitchStereoAmount);
@@ -148,7 +149,7 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
             spookyShifter.setMixFraction (1.0f);
             spookyShifterGate.process (
                 b, [this] (juce::AudioBuffer<float>& shifted) { chain::processInPlace (spookyShifter, shifted); },
-                [this] { spookyShifter.reset(); });
+                [this] { spookyShifter.reset(); }, [] (int) {});
         },
         [this]
         {
@@ -159,7 +160,7 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     chain::feedSendFaded (spookySendFade, send, copy, on);
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
-        [this] { spookyReverb.reset(); });
+        [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);

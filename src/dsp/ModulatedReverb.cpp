@@ -181,6 +181,64 @@ void ModulatedReverb::reset() noexcept
     highShelfRight.reset();
 }
 
+void ModulatedReverb::clearTail() noexcept
+{
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+        {
+            std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.filterStore = 0.0f;
+        }
+
+    for (auto* allpasses : {&allpassesLeft, &allpassesRight})
+        for (auto& allpass : *allpasses)
+            std::fill (allpass.buffer.begin(), allpass.buffer.end(), 0.0f);
+
+    lowShelfLeft.reset();
+    lowShelfRight.reset();
+    highShelfLeft.reset();
+    highShelfRight.reset();
+}
+
+void ModulatedReverb::skipSilence (int numSamples) noexcept
+{
+    if (numSamples <= 0 || !isPrepared())
+        return;
+
+    // The same steps as the sweep takes sample by sample, so the phases match to the bit; the
+    // eight sweeps side by side, four to a register.
+    using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
+    using Masks = int __attribute__ ((vector_size (4 * sizeof (int))));
+    static_assert (numCombs == 8);
+    Lanes phase[2], increment[2];
+    const Lanes fullTurn = {twoPi, twoPi, twoPi, twoPi};
+    for (int i = 0; i < numCombs; ++i)
+    {
+        phase[i / 4][i % 4] = combsLeft[(size_t)i].lfoPhase;
+        increment[i / 4][i % 4] = combsLeft[(size_t)i].lfoIncrement;
+    }
+    for (int n = 0; n < numSamples; ++n)
+        for (int half = 0; half < 2; ++half)
+        {
+            // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
+            const Lanes next = phase[half] + increment[half];
+            phase[half] = next - (Lanes)((next > fullTurn) & (Masks)fullTurn);
+        }
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combsLeft[(size_t)i].lfoPhase = phase[i / 4][i % 4];
+        combsRight[(size_t)i].lfoPhase = phase[i / 4][i % 4];
+    }
+
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+            comb.writeIndex = (int)((comb.writeIndex + (int64_t)numSamples) % (int64_t)comb.buffer.size());
+
+    for (auto* allpasses : {&allpassesLeft, &allpassesRight})
+        for (auto& allpass : *allpasses)
+            allpass.index = (int)((allpass.index + (int64_t)numSamples) % (int64_t)allpass.buffer.size());
+}
+
 void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();

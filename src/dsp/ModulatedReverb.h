@@ -42,6 +42,12 @@ public:
     // Sizes every delay line for the rate (the block size sizes nothing here).
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
+    // Empties every line and filter, keeping the sweep's phase and the write positions, so the
+    // next sound is swept exactly as if the silence had been processed.
+    void clearTail() noexcept;
+    // Moves the sweep and the write positions on as processing that many zeros would, for a
+    // reverb whose lines are empty.
+    void skipSilence (int numSamples) noexcept;
 
     // Replaces channel 0 (and 1) by the reverb of their sum.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;

@@ -13,6 +13,10 @@ public:
     // Lines hold 2.5 seconds at the rate.
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
+    // Empty lines give the same echoes whatever their write position: clearing is a reset, and
+    // silence needs no steps.
+    void clearTail() noexcept { reset(); }
+    void skipSilence (int) noexcept {}
 
     // Delay in milliseconds, rounded to whole samples, 1 to line length − 2.
     void setDelayMs (float milliseconds) noexcept;

@@ -13,7 +13,7 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 480;
 
 // An effect whose return is a steady 1 kHz tone of amplitude 0.25 whatever it is fed: it shows
-// what the bus does after the effect, and that the effect runs while the send is off.
+// what the bus does after the effect, and that the effect keeps running after the send is off.
 struct SteadyTail
 {
     int calls = 0;
@@ -25,19 +25,21 @@ struct SteadyTail
             for (int ch = 0; ch < 2; ++ch)
                 send.setSample (ch, i, 0.25f * (float)std::sin (phase));
     }
-    void reset() noexcept {}
+    void clearTail() noexcept {}
+    void skipSilence (int) noexcept {}
 };
 
 // An effect that passes the send as it is.
 struct Through
 {
     void process (juce::AudioBuffer<float>&) noexcept {}
-    void reset() noexcept {}
+    void clearTail() noexcept {}
+    void skipSilence (int) noexcept {}
 };
 } // namespace
 
 // The send meters: the input meter sees the fed voice (or silence while off), the output meter
-// the return after the effect; the return is added at the amount, also while the send is off.
+// the return after the effect; the return is added at the amount, also after the send is off.
 TEST (SendBus, MetersTheSendAndAddsTheReturnAtTheAmount)
 {
     struct Row
@@ -56,10 +58,13 @@ TEST (SendBus, MetersTheSendAndAddsTheReturnAtTheAmount)
         const SendBus::Settings settings{row.on, 0.0f, 1.0f, 0.0f, row.amount};
         const auto voice = test::toStereo (test::dc (blockSize, 0.5f));
         auto out = voice;
+        // The first block is sent either way: a fresh effect has nothing to return until fed.
         for (int block = 0; block < 20; ++block)
         {
             out = voice;
-            bus.process (out, effect, settings);
+            auto blockSettings = settings;
+            blockSettings.on = settings.on || block == 0;
+            bus.process (out, effect, blockSettings);
         }
 
         SCOPED_TRACE ("on " + std::to_string (row.on) + " amount " + std::to_string (row.amount));

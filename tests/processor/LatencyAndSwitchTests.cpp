@@ -234,12 +234,12 @@ TEST_F (LatencyAndSwitchTest, SwitchesNeitherDropTheVoiceNorClick)
         }
 }
 
-// The effects that run at every block rest once their tails have died away in silence: their
-// output is then exact silence, and the first sound after it comes out exactly as from a fresh
-// processor (the state left is exactly zero, so exactly the same samples). A: a phrase into a
-// fresh processor. B: another phrase, silence until everything
-// rests, then the same phrase.
-TEST_F (LatencyAndSwitchTest, TailsRestInSilenceAndResumeAsFromRest)
+// The effects that run at every block rest while there is nothing to hear: their output is then
+// exact silence, and the next sound comes out as if the silence had been processed (their
+// sweeps and write positions moved on), apart from the tail below -120 dB that was cleared.
+// A: a phrase, a long pause of a signal too small to hear but never exactly zero (so nothing
+// rests), then another phrase. B: the same with the pause exactly silent.
+TEST_F (LatencyAndSwitchTest, TailsRestInSilenceAndResumeAsIfTheyHadRunOn)
 {
     const Settings stages[] = {
         {{"atmosphere_active", 1.0f}, {"atmosphere_delay_on", 0.0f}, {"atmosphere_reverb_amount", 60.0f}},
@@ -249,38 +249,75 @@ TEST_F (LatencyAndSwitchTest, TailsRestInSilenceAndResumeAsFromRest)
     };
     constexpr double rate = 48000.0;
     constexpr int block = 512;
-    const auto phrase = test::harmonicTone (180.0, rate, (int)(0.3 * rate), 0.3f);
-    const int silence = (int)(30.0 * rate);
+    const auto first = test::harmonicTone (140.0, rate, (int)(0.3 * rate), 0.3f);
+    const auto second = test::harmonicTone (180.0, rate, (int)(0.3 * rate), 0.3f);
+    // Not a whole number of blocks: the second phrase starts inside a block.
+    const int pause = (int)(30.0 * rate) + 100;
 
     for (const auto& settings : stages)
     {
         SCOPED_TRACE (settings.front().first + juce::String (" ") + settings.back().first);
-        auto fresh = [&settings]
+        auto run = [&settings, &first, &second, pause] (float pauseLevel)
         {
-            auto p = std::make_unique<MivoraAudioProcessor>();
-            test::neutralise (*p);
+            MivoraAudioProcessor p;
+            test::neutralise (p);
             for (const auto& [id, value] : settings)
-                test::setParam (*p, id, value);
-            p->prepareToPlay (rate, block);
-            return p;
+                test::setParam (p, id, value);
+            p.prepareToPlay (rate, block);
+            std::vector<float> input (first);
+            input.resize (input.size() + (size_t)pause, pauseLevel);
+            input.insert (input.end(), second.begin(), second.end());
+            return test::channel (test::render (p, test::toStereo (input), block), 0);
         };
 
-        auto a = fresh();
-        const auto expected = test::channel (test::render (*a, test::toStereo (phrase), block), 0);
+        const auto ranOn = run (1.0e-30f);
+        const auto rested = run (0.0f);
+        const size_t resumeAt = first.size() + (size_t)pause;
 
-        auto b = fresh();
-        std::vector<float> input (test::harmonicTone (140.0, rate, (int)(0.3 * rate), 0.3f));
-        input.resize (input.size() + (size_t)silence, 0.0f);
-        const auto tail = test::channel (test::render (*b, test::toStereo (input), block), 0);
-        int zerosFrom = (int)tail.size();
-        while (zerosFrom > 0 && tail[(size_t)zerosFrom - 1] == 0.0f)
+        size_t zerosFrom = resumeAt;
+        while (zerosFrom > 0 && rested[zerosFrom - 1] == 0.0f)
             --zerosFrom;
-        EXPECT_LT (zerosFrom, (int)tail.size() - block) << "never rested";
+        EXPECT_LT (zerosFrom, resumeAt - (size_t)block) << "never rested";
 
-        const auto resumed = test::channel (test::render (*b, test::toStereo (phrase), block), 0);
         float worst = 0.0f;
-        for (size_t i = 0; i < expected.size(); ++i)
-            worst = std::max (worst, std::abs (resumed[i] - expected[i]));
-        EXPECT_EQ (worst, 0.0f);
+        for (size_t i = resumeAt; i < rested.size(); ++i)
+            worst = std::max (worst, std::abs (rested[i] - ranOn[i]));
+        EXPECT_LT (worst, 1.0e-6f);
+        EXPECT_GT (*std::max_element (rested.begin() + (long)resumeAt, rested.end()), 0.05f);
     }
+}
+
+// Effects straight from their reset are at rest: a processor that has only heard silence gives
+// the same samples as one whose effects ran over that silence. C: silence, then a phrase, with
+// every effect that may rest switched on; D: the same with a signal too small to hear instead
+// of the silence.
+TEST_F (LatencyAndSwitchTest, FreshEffectsSkipSilenceWithoutChangingTheFirstSound)
+{
+    const Settings everything = {{"atmosphere_active", 1.0f},
+                                 {"atmosphere_reverb_amount", 60.0f},
+                                 {"atmosphere_delay_amount", 60.0f},
+                                 {"stage_super_reverb_on", 1.0f}};
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    const auto phrase = test::harmonicTone (160.0, rate, (int)(0.5 * rate), 0.3f);
+    const int lead = 12345;
+
+    auto run = [&] (float leadLevel)
+    {
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        for (const auto& [id, value] : everything)
+            test::setParam (p, id, value);
+        p.prepareToPlay (rate, block);
+        std::vector<float> input ((size_t)lead, leadLevel);
+        input.insert (input.end(), phrase.begin(), phrase.end());
+        return test::channel (test::render (p, test::toStereo (input), block), 0);
+    };
+
+    const auto ranOn = run (1.0e-30f);
+    const auto skipped = run (0.0f);
+    float worst = 0.0f;
+    for (size_t i = (size_t)lead; i < skipped.size(); ++i)
+        worst = std::max (worst, std::abs (skipped[i] - ranOn[i]));
+    EXPECT_LT (worst, 1.0e-6f);
 }
