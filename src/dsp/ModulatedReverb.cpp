@@ -1,7 +1,12 @@
 #include "ModulatedReverb.h"
 #include "DspUtils.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -54,45 +59,145 @@ void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) n
     comb.lfoPhase = phase;
 }
 
-// One comb over a run of samples, adding its output to sum. Working comb by comb over the
-// block keeps each line in cache and its state in registers; the arithmetic and the order of
-// the additions per sample are those of a sample-by-sample loop over the combs.
-void processCombBlock (ModulatedReverb::Comb& comb, const float* input, const float* modulation, float* sum,
-                       int numSamples) noexcept
+// What a comb's line gives at one sample, read at the swept position.
+inline float readCombSample (const float* line, int length, int position, int delaySamples, float modulation) noexcept
 {
-    auto* line = comb.buffer.data();
-    const int length = (int)comb.buffer.size();
-    const float lengthF = (float)length;
-    const int delaySamples = comb.delaySamples;
-    const float feedback = comb.feedback;
-    const float damp1 = comb.damp1;
-    const float damp2 = comb.damp2;
-    float filterStore = comb.filterStore;
-    int writeIndex = comb.writeIndex;
+    // The sweep is at most 3 samples and the line 10 longer than the delay: one turn of the
+    // ring at most either way.
+    float readPosition = (float)(position - delaySamples) - modulation;
+    if (readPosition < 0.0f)
+        readPosition += (float)length;
+    if (readPosition >= (float)length)
+        readPosition -= (float)length;
 
-    for (int n = 0; n < numSamples; ++n)
+    const int index0 = std::min ((int)readPosition, length - 1);
+    const int index1 = index0 + 1 == length ? 0 : index0 + 1;
+    const float frac = readPosition - (float)index0;
+    return line[index0] + frac * (line[index1] - line[index0]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same reads eight samples at a time, the two points of each gathered: each lane does the
+// same float operations in the same order as readCombSample (no fused multiply-add), so the
+// result is the same to the bit. Returns how many samples it read.
+__attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int length, int writeIndex,
+                                                         int delaySamples, const float* modulation, float* out,
+                                                         int numSamples) noexcept
+{
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lengths = _mm256_set1_epi32 (length);
+    const __m256i lastIndex = _mm256_set1_epi32 (length - 1);
+    const __m256i delays = _mm256_set1_epi32 (delaySamples);
+    const __m256 lengthF = _mm256_set1_ps ((float)length);
+    const __m256 zero = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= numSamples; n += 8)
     {
-        float readPosition = (float)(writeIndex - delaySamples) - modulation[n];
-        while (readPosition < 0.0f)
-            readPosition += lengthF;
-        while (readPosition >= lengthF)
-            readPosition -= lengthF;
+        __m256i position = _mm256_add_epi32 (_mm256_set1_epi32 (writeIndex + n), lane);
+        position = _mm256_sub_epi32 (position, _mm256_and_si256 (_mm256_cmpgt_epi32 (position, lastIndex), lengths));
+        __m256 readPosition =
+            _mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (position, delays)), _mm256_loadu_ps (modulation + n));
+        // A turn added or taken off where needed; elsewhere nothing is added, as in the scalar code.
+        readPosition = _mm256_blendv_ps (readPosition, _mm256_add_ps (readPosition, lengthF),
+                                         _mm256_cmp_ps (readPosition, zero, _CMP_LT_OQ));
+        readPosition = _mm256_blendv_ps (readPosition, _mm256_sub_ps (readPosition, lengthF),
+                                         _mm256_cmp_ps (readPosition, lengthF, _CMP_GE_OQ));
+        const __m256i index0 = _mm256_min_epi32 (_mm256_cvttps_epi32 (readPosition), lastIndex);
+        __m256i index1 = _mm256_add_epi32 (index0, _mm256_set1_epi32 (1));
+        index1 = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (index1, lengths), index1);
+        const __m256 frac = _mm256_sub_ps (readPosition, _mm256_cvtepi32_ps (index0));
+        const __m256 a = _mm256_i32gather_ps (line, index0, 4);
+        const __m256 b = _mm256_i32gather_ps (line, index1, 4);
+        _mm256_storeu_ps (out + n, _mm256_add_ps (a, _mm256_mul_ps (frac, _mm256_sub_ps (b, a))));
+    }
+    return n;
+}
 
-        const int index0 = std::min ((int)readPosition, length - 1);
-        const int index1 = index0 + 1 == length ? 0 : index0 + 1;
-        const float frac = readPosition - (float)index0;
-        const float output = line[index0] + frac * (line[index1] - line[index0]);
+const bool combReadsInLanes = __builtin_cpu_supports ("avx2");
+#endif
 
-        filterStore = filterStore * damp1 + output * damp2;
-        line[writeIndex] = filterStore * feedback + input[n];
-        if (++writeIndex >= length)
-            writeIndex = 0;
+// What a comb's line gives over a run of samples. The run is at most as long as the shortest
+// delay allows (see processCombPair), so every read sees only samples written before the run:
+// reading ahead of the writes gives what the sample-by-sample loop read.
+void readCombLine (const float* line, int length, int writeIndex, int delaySamples, const float* modulation,
+                   float* out, int numSamples) noexcept
+{
+    int n = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (combReadsInLanes)
+        n = readCombLineAvx2 (line, length, writeIndex, delaySamples, modulation, out, numSamples);
+#endif
+    for (; n < numSamples; ++n)
+    {
+        int position = writeIndex + n;
+        if (position >= length)
+            position -= length;
+        out[n] = readCombSample (line, length, position, delaySamples, modulation[n]);
+    }
+}
 
-        sum[n] += output;
+// The feedback half of one comb over a run: damping, the write of the new sample and the sum.
+struct CombFeedback
+{
+    ModulatedReverb::Comb& comb;
+    float* line;
+    int length, writeIndex;
+    float filterStore;
+    const float damp1, damp2, feedback;
+
+    explicit CombFeedback (ModulatedReverb::Comb& c) noexcept
+        : comb (c), line (c.buffer.data()), length ((int)c.buffer.size()), writeIndex (c.writeIndex),
+          filterStore (c.filterStore), damp1 (c.damp1), damp2 (c.damp2), feedback (c.feedback)
+    {
     }
 
-    comb.filterStore = filterStore;
-    comb.writeIndex = writeIndex;
+    void step (float output, float input, float& sum) noexcept
+    {
+        filterStore = filterStore * damp1 + output * damp2;
+        line[writeIndex] = filterStore * feedback + input;
+        if (++writeIndex >= length)
+            writeIndex = 0;
+        sum += output;
+    }
+
+    void store() noexcept
+    {
+        comb.filterStore = filterStore;
+        comb.writeIndex = writeIndex;
+    }
+};
+
+// The left and right combs of one pair over a run of samples, adding their outputs to the sums.
+// The lines are read for the whole run first, then the two feedback loops run side by side; the
+// arithmetic and the order of the additions per sample are those of a sample-by-sample loop over
+// the combs.
+void processCombPair (ModulatedReverb::Comb& left, ModulatedReverb::Comb& right, const float* input,
+                      const float* modulation, float* sumLeft, float* sumRight, int numSamples) noexcept
+{
+    // A run longer than the shortest delay (less the sweep and the interpolation's second
+    // point) would read samples it writes itself; only very low rates need shorter runs.
+    constexpr int scratchSize = 256;
+    const int longestRun = std::max (1, std::min (left.delaySamples, right.delaySamples) - 4);
+    float outLeft[scratchSize], outRight[scratchSize];
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int count = std::min ({numSamples - start, longestRun, scratchSize});
+        readCombLine (left.buffer.data(), (int)left.buffer.size(), left.writeIndex, left.delaySamples,
+                      modulation + start, outLeft, count);
+        readCombLine (right.buffer.data(), (int)right.buffer.size(), right.writeIndex, right.delaySamples,
+                      modulation + start, outRight, count);
+
+        CombFeedback l (left), r (right);
+        for (int n = 0; n < count; ++n)
+        {
+            l.step (outLeft[n], input[start + n], sumLeft[start + n]);
+            r.step (outRight[n], input[start + n], sumRight[start + n]);
+        }
+        l.store();
+        r.store();
+        start += count;
+    }
 }
 
 void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int numSamples) noexcept
@@ -289,8 +394,7 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             auto& combRight = combsRight[(size_t)i];
             sweepLfo (combLeft, modulation, count);
             combRight.lfoPhase = combLeft.lfoPhase;
-            processCombBlock (combLeft, input, modulation, sumLeft, count);
-            processCombBlock (combRight, input, modulation, sumRight, count);
+            processCombPair (combLeft, combRight, input, modulation, sumLeft, sumRight, count);
         }
 
         for (int j = 0; j < numAllpasses; ++j)

@@ -324,19 +324,24 @@ TEST (ModulatedReverbTests, ToneShiftsLiftOrLowerTheirBand)
 TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
 {
     const auto input = test::noise (20000, 0.5f, 7);
-    ModulatedReverb whole;
-    whole.prepare (test::processSpec (fs));
-    const auto reference = renderReverb (whole, input, (int)input.size());
-
-    for (int blockSize : {1, 7, 333, 4096})
+    // At 8 kHz the shortest comb is shorter than a run of the comb loop, which then has to stop
+    // before reading what it wrote itself; one-sample blocks never read ahead.
+    for (double rate : {fs, 8000.0})
     {
-        SCOPED_TRACE (blockSize);
-        ModulatedReverb split;
-        split.prepare (test::processSpec (fs));
-        const auto out = renderReverb (split, input, blockSize);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < out.getNumSamples(); ++i)
-                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << ch << "/" << i;
+        ModulatedReverb whole;
+        whole.prepare (test::processSpec (rate));
+        const auto reference = renderReverb (whole, input, (int)input.size());
+
+        for (int blockSize : {1, 7, 333, 4096})
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize));
+            ModulatedReverb split;
+            split.prepare (test::processSpec (rate));
+            const auto out = renderReverb (split, input, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << ch << "/" << i;
+        }
     }
 
     // A scratch buffer larger than the block: only the block's own samples are touched.
