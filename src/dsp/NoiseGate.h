@@ -31,6 +31,8 @@ private:
     double sampleRate = 44100.0;
     float thresholdDb = -70.0f;
     float ratio = 1.0f;
+    // -(1 - 1 / ratio), derived with the ratio: dB of reduction per dB under the threshold.
+    float expansionSlope = -0.0f;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
     // The follower and the gain move in dB, where the attack and release sound even at every
