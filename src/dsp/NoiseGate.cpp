@@ -3,7 +3,7 @@
 #include "dsp/LinkedStereo.h"
 
 #include "dsp/DspUtils.h"
-#include "dsp/UnityGain.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +43,13 @@ void NoiseGate::setAmount (float amount) noexcept
 
 void NoiseGate::processStereoSample (float& left, float& right) noexcept
 {
+    processStereoSample (left, right, ownLevels);
+}
+
+void NoiseGate::processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept
+{
     // The upper bound keeps one non-finite sample from locking the follower at infinity.
-    const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
+    const float levelDb = std::min (levels (std::max (std::abs (left), std::abs (right))), 100.0f);
 
     const float levelFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
     envelopeDb = levelDb + (envelopeDb - levelDb) * levelFactor;

@@ -1,7 +1,7 @@
 #include "dsp/OutputLimiter.h"
 
 #include "dsp/LinkedStereo.h"
-#include "dsp/UnityGain.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "dsp/PowerDrive.h"
 
-#include "dsp/UnityGain.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>

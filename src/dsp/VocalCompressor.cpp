@@ -3,7 +3,7 @@
 #include "dsp/LinkedStereo.h"
 
 #include "dsp/DspUtils.h"
-#include "dsp/UnityGain.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,6 +216,11 @@ float VocalCompressor::shapeColour (float a, const ColourShape& shape) noexcept
 
 void VocalCompressor::processStereoSample (float& left, float& right) noexcept
 {
+    processStereoSample (left, right, ownLevels);
+}
+
+void VocalCompressor::processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept
+{
     // The settings, the drive and the colour's terms only move while a knob glides or the
     // curve changes, so they are derived again only then.
     const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
@@ -223,7 +228,7 @@ void VocalCompressor::processStereoSample (float& left, float& right) noexcept
         updateMacroSettings (m);
 
     // The upper bound keeps one non-finite sample from locking the detectors at infinity.
-    const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
+    const float levelDb = std::min (levels (std::max (std::abs (left), std::abs (right))), 100.0f);
 
     const float slow = computeGainReduction (detectors[0].process (levelDb));
     const float medium = computeGainReduction (detectors[1].process (levelDb));
@@ -240,9 +245,10 @@ void VocalCompressor::processStereoSample (float& left, float& right) noexcept
 
     // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
     const float reductionDb = -gainReductionDb;
-    const float g =
-        (gainReductionDb == 0.0f ? 1.0f : reductionDb <= -100.0f ? 0.0f : dsp::powTenOrOne (reductionDb * 0.05f)) *
-        makeupGain;
+    const float g = (gainReductionDb == 0.0f  ? 1.0f
+                     : reductionDb <= -100.0f ? 0.0f
+                                              : dsp::powTenOrOne (reductionDb * 0.05f)) *
+                    makeupGain;
     left *= g;
     right *= g;
 

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/ExactShortcuts.h"
+
 #include <array>
 #include <limits>
 
@@ -63,6 +65,8 @@ public:
     // Compresses and colours one sample pair in place. For a mono signal pass the sample twice
     // and keep the left.
     void processStereoSample (float& left, float& right) noexcept;
+    // The same, taking the peak's level from a memo the detector before it shares.
+    void processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept;
 
     // Derives threshold, ratio, knee and make-up from a macro value with the current curve.
     void updateMacroSettings (float macro) noexcept;
@@ -119,6 +123,7 @@ private:
     float colourInput = std::numeric_limits<float>::quiet_NaN();
     int colourCurve = -1;
     ColourShape colour;
+    dsp::PeakLevelMemo ownLevels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VocalCompressor)
 };

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/DspUtils.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace dsp
 {
@@ -24,4 +27,22 @@ inline bool sameBits (float a, float b) noexcept
     std::memcpy (&y, &b, sizeof (y));
     return x == y;
 }
+
+// gainToDb of a detector's peak, remembered for the next detector in line: a gate that passes a
+// sample unchanged hands the compressor the same peak, and the answer is the same to the bit.
+struct PeakLevelMemo
+{
+    float peak = std::numeric_limits<float>::quiet_NaN(); // NaN matches nothing
+    float levelDb = -100.0f;
+
+    float operator() (float newPeak) noexcept
+    {
+        if (!(newPeak == peak))
+        {
+            peak = newPeak;
+            levelDb = gainToDb (newPeak);
+        }
+        return levelDb;
+    }
+};
 } // namespace dsp
