@@ -119,8 +119,8 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     for (size_t i = 0; i < upSamples; ++i)
     {
         if (!neural)
-            gate.processStereoSample (left[i], right[i]);
-        compressor.processStereoSample (left[i], right[i]);
+            gate.processStereoSample (left[i], right[i], peakLevels);
+        compressor.processStereoSample (left[i], right[i], peakLevels);
     }
     deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);

@@ -37,6 +37,8 @@ private:
     NoiseGate gate;
     NeuralDenoiser denoiser;
     VocalCompressor compressor;
+    // The gate hands the compressor its peak's level: an open gate leaves the peak as it was.
+    dsp::PeakLevelMemo peakLevels;
     DeEsser deEsser;
     // Written by the audio thread (and in prepare), read by the host's latency report.
     std::atomic<bool> denoiserActive{false};

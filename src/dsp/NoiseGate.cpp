@@ -3,6 +3,7 @@
 #include "dsp/LinkedStereo.h"
 
 #include "dsp/DspUtils.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,24 +38,30 @@ void NoiseGate::setAmount (float amount) noexcept
     const float a = std::clamp (amount, 0.0f, 100.0f) / 100.0f;
     ratio = 9.0f * a + 1.0f;
     thresholdDb = 40.0f * a - 70.0f;
+    expansionSlope = -(1.0f - 1.0f / ratio);
 }
 
 void NoiseGate::processStereoSample (float& left, float& right) noexcept
 {
+    processStereoSample (left, right, ownLevels);
+}
+
+void NoiseGate::processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept
+{
     // The upper bound keeps one non-finite sample from locking the follower at infinity.
-    const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
+    const float levelDb = std::min (levels (std::max (std::abs (left), std::abs (right))), 100.0f);
 
     const float levelFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
     envelopeDb = levelDb + (envelopeDb - levelDb) * levelFactor;
 
-    const float targetDb = envelopeDb < thresholdDb ? -(1.0f - 1.0f / ratio) * (thresholdDb - envelopeDb) : 0.0f;
+    const float targetDb = envelopeDb < thresholdDb ? expansionSlope * (thresholdDb - envelopeDb) : 0.0f;
 
     // The gain falls fast and recovers slowly, so the gate opens smoothly after a pause.
     const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
 
     // An open gate settles at exactly 0 dB, a gain of exactly 1.
-    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? dsp::powTenOrOne (gainDb * 0.05f) : 0.0f;
     left *= g;
     right *= g;
 }

@@ -1,6 +1,7 @@
 #include "dsp/OutputLimiter.h"
 
 #include "dsp/LinkedStereo.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
 
     // Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1.
-    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? std::pow (10.0f, gainDb * 0.05f) : 0.0f;
+    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? dsp::powTenOrOne (gainDb * 0.05f) : 0.0f;
     left = std::clamp (left * g, -clipLevel, clipLevel);
     right = std::clamp (right * g, -clipLevel, clipLevel);
 }

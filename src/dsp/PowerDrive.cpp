@@ -1,5 +1,7 @@
 #include "dsp/PowerDrive.h"
 
+#include "dsp/ExactShortcuts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,29 @@ void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& conte
     auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
     auto ramp = mix.ramp();
+    if (block.getNumChannels() == 2)
+    {
+        // Both sides in one pass: a mono voice on two channels is shaped once per sample.
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+        const auto mixPair = [this, left, right] (size_t i, float m)
+        {
+            const float l = left[i], r = right[i];
+            const float shapedLeft = shape (l);
+            const float shapedRight = dsp::sameBits (l, r) ? shapedLeft : shape (r);
+            left[i] = (1.0f - m) * l + m * shapedLeft;
+            right[i] = (1.0f - m) * r + m * shapedRight;
+        };
+        if (ramp.isSmoothing())
+            for (size_t i = 0; i < numSamples; ++i)
+                mixPair (i, ramp.getNextValue());
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                mixPair (i, ramp.getTargetValue());
+        mix.advanceTo (ramp);
+        return;
+    }
+
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* data = block.getChannelPointer (ch);

@@ -3,6 +3,7 @@
 #include "dsp/LinkedStereo.h"
 
 #include "dsp/DspUtils.h"
+#include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,11 @@ const CompressorCurve& getCompressorCurve (int index) noexcept
 const CompressorColour& getCompressorColour (int index) noexcept
 {
     return colourTable[static_cast<size_t> (std::clamp (index, 0, numCompressorCurves - 1))];
+}
+
+VocalCompressor::VocalCompressor() noexcept
+{
+    updateCurveRow();
 }
 
 void VocalCompressor::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -92,8 +98,20 @@ void VocalCompressor::setCurve (int index) noexcept
     updateTimeConstants();
 }
 
+void VocalCompressor::updateCurveRow() noexcept
+{
+    const auto& row = getCompressorCurve (curveIndex);
+    slowWeight = row[0];
+    mediumWeight = row[1];
+    fastScale = row[2];
+    meanDivisor = std::max (row[0] + row[1], 0.0001f);
+    maxReductionDb = row[12];
+    fastShare = row[13];
+}
+
 void VocalCompressor::updateTimeConstants() noexcept
 {
+    updateCurveRow();
     const auto& row = getCompressorCurve (curveIndex);
     const float r = static_cast<float> (sampleRate);
 
@@ -142,6 +160,9 @@ void VocalCompressor::updateMacroSettings (float macro) noexcept
     ratio = std::max (1.0f + (ratioBase - 1.0f) * row[9], 1.0f);
     kneeDb = std::max (kneeBase * row[10], 0.01f);
     makeupGain = dsp::dbToGain (makeupBase * row[9]);
+    slope = 1.0f - 1.0f / ratio;
+    halfKneeDb = kneeDb * 0.5f;
+    twoKneeDb = 2.0f * kneeDb;
     settingsMacro = macro;
     settingsCurve = curveIndex;
 }
@@ -149,7 +170,6 @@ void VocalCompressor::updateMacroSettings (float macro) noexcept
 float VocalCompressor::computeGainReduction (float levelDb) const noexcept
 {
     const float over = levelDb - thresholdDb;
-    const float slope = 1.0f - 1.0f / ratio;
 
     if (2.0f * over < -kneeDb)
         return 0.0f;
@@ -157,8 +177,8 @@ float VocalCompressor::computeGainReduction (float levelDb) const noexcept
     // Quadratic soft knee, meeting the straight line at the knee's upper edge.
     if (std::abs (2.0f * over) <= kneeDb)
     {
-        const float x = over + kneeDb * 0.5f;
-        return slope * x * x / (2.0f * kneeDb);
+        const float x = over + halfKneeDb;
+        return slope * x * x / twoKneeDb;
     }
 
     return slope * over;
@@ -166,34 +186,49 @@ float VocalCompressor::computeGainReduction (float levelDb) const noexcept
 
 float VocalCompressor::applyColour (float a, float b) const noexcept
 {
-    const auto& c = getCompressorColour (curveIndex);
-    const float k = 1.0f + 2.5f * b * c[0] * c[1];
-    return applyColour (a, b, k, std::tanh (k));
+    return shapeColour (a, makeColourShape (curveIndex, b));
 }
 
-float VocalCompressor::applyColour (float a, float b, float k, float tanhK) const noexcept
+VocalCompressor::ColourShape VocalCompressor::makeColourShape (int curve, float b) noexcept
 {
-    const auto& c = getCompressorColour (curveIndex);
+    const auto& c = getCompressorColour (curve);
+    ColourShape shape;
+    shape.drive = b;
+    shape.k = 1.0f + 2.5f * b * c[0] * c[1];
+    shape.tanhK = std::tanh (shape.k);
+    shape.halfK = 0.5f * shape.k;
+    shape.asymmetry = 0.2f * b * c[2];
+    shape.clipperShare = c[3];
+    shape.lift = 1.0f + 0.05f * b * c[4];
+    return shape;
+}
 
+float VocalCompressor::shapeColour (float a, const ColourShape& shape) noexcept
+{
     // A little even-order asymmetry, then a blend of a tanh saturator (normalised so full scale
     // stays full scale) and a softer rational clipper; the drive fades the result in.
-    const float e = a + 0.2f * b * c[2] * a * std::abs (a);
-    const float s = std::tanh (e * k) / tanhK;
-    const float q = e / (1.0f + 0.5f * k * std::abs (e));
-    const float h = s + c[3] * (q - s);
-    return a + b * (h * (1.0f + 0.05f * b * c[4]) - a);
+    const float e = a + shape.asymmetry * a * std::abs (a);
+    const float s = std::tanh (e * shape.k) / shape.tanhK;
+    const float q = e / (1.0f + shape.halfK * std::abs (e));
+    const float h = s + shape.clipperShare * (q - s);
+    return a + shape.drive * (h * shape.lift - a);
 }
 
 void VocalCompressor::processStereoSample (float& left, float& right) noexcept
 {
-    // The settings, the drive and the colour's normaliser only move while a knob glides or the
+    processStereoSample (left, right, ownLevels);
+}
+
+void VocalCompressor::processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept
+{
+    // The settings, the drive and the colour's terms only move while a knob glides or the
     // curve changes, so they are derived again only then.
     const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
     if (!(m == settingsMacro && curveIndex == settingsCurve))
         updateMacroSettings (m);
 
     // The upper bound keeps one non-finite sample from locking the detectors at infinity.
-    const float levelDb = std::min (dsp::gainToDb (std::max (std::abs (left), std::abs (right))), 100.0f);
+    const float levelDb = std::min (levels (std::max (std::abs (left), std::abs (right))), 100.0f);
 
     const float slow = computeGainReduction (detectors[0].process (levelDb));
     const float medium = computeGainReduction (detectors[1].process (levelDb));
@@ -201,16 +236,19 @@ void VocalCompressor::processStereoSample (float& left, float& right) noexcept
 
     // The slow and medium opinions are averaged; the fast one only adds its excess over that
     // average, in the share the curve allows, so transients are caught without pumping.
-    const auto& row = getCompressorCurve (curveIndex);
-    const float mean = (row[1] * medium + row[0] * slow) / std::max (row[0] + row[1], 0.0001f);
-    const float combined = mean + row[13] * std::max (row[2] * fast - mean, 0.0f);
-    const float target = std::min (row[12], combined);
+    const float mean = (mediumWeight * medium + slowWeight * slow) / meanDivisor;
+    const float combined = mean + fastShare * std::max (fastScale * fast - mean, 0.0f);
+    const float target = std::min (maxReductionDb, combined);
 
     const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
     gainReductionDb = target + (gainReductionDb - target) * factor;
 
     // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
-    const float g = (gainReductionDb == 0.0f ? 1.0f : dsp::dbToGain (-gainReductionDb)) * makeupGain;
+    const float reductionDb = -gainReductionDb;
+    const float g = (gainReductionDb == 0.0f  ? 1.0f
+                     : reductionDb <= -100.0f ? 0.0f
+                                              : dsp::powTenOrOne (reductionDb * 0.05f)) *
+                    makeupGain;
     left *= g;
     right *= g;
 
@@ -220,15 +258,14 @@ void VocalCompressor::processStereoSample (float& left, float& right) noexcept
     {
         colourInput = k;
         colourCurve = curveIndex;
-        colourDrive = std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f);
-        const auto& c = getCompressorColour (curveIndex);
-        colourK = 1.0f + 2.5f * colourDrive * c[0] * c[1];
-        colourTanhK = std::tanh (colourK);
+        colour = makeColourShape (curveIndex, std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f));
     }
 
-    if (colourDrive > 0.0001f)
+    if (colour.drive > 0.0001f)
     {
-        left = applyColour (left, colourDrive, colourK, colourTanhK);
-        right = applyColour (right, colourDrive, colourK, colourTanhK);
+        // A mono voice arrives on both sides: the shaper is pure, so one call serves both.
+        const bool sameSides = dsp::sameBits (left, right);
+        left = shapeColour (left, colour);
+        right = sameSides ? left : shapeColour (right, colour);
     }
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/ExactShortcuts.h"
+
 #include <array>
 #include <limits>
 
@@ -46,7 +48,7 @@ struct CompressorDetector
 class VocalCompressor final
 {
 public:
-    VocalCompressor() = default;
+    VocalCompressor() noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
@@ -63,6 +65,8 @@ public:
     // Compresses and colours one sample pair in place. For a mono signal pass the sample twice
     // and keep the left.
     void processStereoSample (float& left, float& right) noexcept;
+    // The same, taking the peak's level from a memo the detector before it shares.
+    void processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept;
 
     // Derives threshold, ratio, knee and make-up from a macro value with the current curve.
     void updateMacroSettings (float macro) noexcept;
@@ -79,9 +83,20 @@ public:
     float getGainReductionDb() const noexcept { return gainReductionDb; }
 
 private:
+    // The colour shaper's terms for one curve and drive; they move only with the colour knob,
+    // the macro or the curve, so a sample uses them as they are.
+    struct ColourShape
+    {
+        float drive = 0.0f;
+        float k = 1.0f, tanhK = 1.0f, halfK = 0.5f;
+        float asymmetry = 0.0f, clipperShare = 0.0f, lift = 1.0f;
+    };
+
+    static ColourShape makeColourShape (int curve, float drive) noexcept;
+    static float shapeColour (float sample, const ColourShape& shape) noexcept;
+
+    void updateCurveRow() noexcept;
     void updateTimeConstants() noexcept;
-    // applyColour with the drive's k and tanh (k) already derived.
-    float applyColour (float sample, float drive, float k, float tanhK) const noexcept;
 
     double sampleRate = 44100.0;
     int curveIndex = 0;
@@ -92,6 +107,13 @@ private:
     float ratio = 1.0f;
     float kneeDb = 12.0f;
     float makeupGain = 1.0f;
+    // Derived with the settings above: 1 - 1 / ratio, half and twice the knee.
+    float slope = 0.0f;
+    float halfKneeDb = 6.0f;
+    float twoKneeDb = 24.0f;
+    // The current curve's row as the detectors' mix uses it.
+    float slowWeight = 0.0f, mediumWeight = 0.0f, fastScale = 0.0f, fastShare = 0.0f;
+    float meanDivisor = 1.0f, maxReductionDb = 0.0f;
     float gainAttackCoefficient = 0.0f;
     float gainReleaseCoefficient = 0.0f;
     float gainReductionDb = 0.0f;
@@ -100,7 +122,8 @@ private:
     int settingsCurve = -1;
     float colourInput = std::numeric_limits<float>::quiet_NaN();
     int colourCurve = -1;
-    float colourDrive = 0.0f, colourK = 1.0f, colourTanhK = 1.0f;
+    ColourShape colour;
+    dsp::PeakLevelMemo ownLevels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VocalCompressor)
 };
