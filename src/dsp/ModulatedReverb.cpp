@@ -136,37 +136,6 @@ void readCombLine (const float* line, int length, int writeIndex, int delaySampl
     }
 }
 
-// The feedback half of one comb over a run: damping, the write of the new sample and the sum.
-struct CombFeedback
-{
-    ModulatedReverb::Comb& comb;
-    float* line;
-    int length, writeIndex;
-    float filterStore;
-    const float damp1, damp2, feedback;
-
-    explicit CombFeedback (ModulatedReverb::Comb& c) noexcept
-        : comb (c), line (c.buffer.data()), length ((int)c.buffer.size()), writeIndex (c.writeIndex),
-          filterStore (c.filterStore), damp1 (c.damp1), damp2 (c.damp2), feedback (c.feedback)
-    {
-    }
-
-    void step (float output, float input, float& sum) noexcept
-    {
-        filterStore = filterStore * damp1 + output * damp2;
-        line[writeIndex] = filterStore * feedback + input;
-        if (++writeIndex >= length)
-            writeIndex = 0;
-        sum += output;
-    }
-
-    void store() noexcept
-    {
-        comb.filterStore = filterStore;
-        comb.writeIndex = writeIndex;
-    }
-};
-
 // The left and right combs of one pair over a run of samples, adding their outputs to the sums.
 // The lines are read for the whole run first, then the two feedback loops run side by side; the
 // arithmetic and the order of the additions per sample are those of a sample-by-sample loop over
@@ -188,14 +157,30 @@ void processCombPair (ModulatedReverb::Comb& left, ModulatedReverb::Comb& right,
         readCombLine (right.buffer.data(), (int)right.buffer.size(), right.writeIndex, right.delaySamples,
                       modulation + start, outRight, count);
 
-        CombFeedback l (left), r (right);
+        // The two feedback loops (damping, the write of the new sample, the sum) side by side.
+        float* lineLeft = left.buffer.data();
+        float* lineRight = right.buffer.data();
+        const int lengthLeft = (int)left.buffer.size(), lengthRight = (int)right.buffer.size();
+        int writeLeft = left.writeIndex, writeRight = right.writeIndex;
+        float storeLeft = left.filterStore, storeRight = right.filterStore;
+        const float damp1 = left.damp1, damp2 = left.damp2, feedback = left.feedback;
+        const float damp1Right = right.damp1, damp2Right = right.damp2, feedbackRight = right.feedback;
         for (int n = 0; n < count; ++n)
         {
-            l.step (outLeft[n], input[start + n], sumLeft[start + n]);
-            r.step (outRight[n], input[start + n], sumRight[start + n]);
+            const float in = input[start + n];
+            storeLeft = storeLeft * damp1 + outLeft[n] * damp2;
+            lineLeft[writeLeft] = storeLeft * feedback + in;
+            writeLeft = writeLeft + 1 >= lengthLeft ? 0 : writeLeft + 1;
+            storeRight = storeRight * damp1Right + outRight[n] * damp2Right;
+            lineRight[writeRight] = storeRight * feedbackRight + in;
+            writeRight = writeRight + 1 >= lengthRight ? 0 : writeRight + 1;
+            sumLeft[start + n] += outLeft[n];
+            sumRight[start + n] += outRight[n];
         }
-        l.store();
-        r.store();
+        left.writeIndex = writeLeft;
+        right.writeIndex = writeRight;
+        left.filterStore = storeLeft;
+        right.filterStore = storeRight;
         start += count;
     }
 }
