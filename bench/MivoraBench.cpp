@@ -4,7 +4,7 @@
 //   MivoraBench                       every scenario at 48 kHz / 512 and 96 kHz / 64 (where it runs there)
 //   MivoraBench full-voice idle       the named scenarios only
 //   MivoraBench --seconds 20          longer runs (by default 5 s, and at least 2000 blocks)
-//   MivoraBench --only 48000/512      one rate and block size
+//   MivoraBench --only 48000/512      one rate and block size (any, also one a scenario does not list)
 //   MivoraBench --no-peer             without the plug-in chain beside it
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
@@ -67,21 +67,46 @@ struct Timing
 // Processes the voice block by block and times each block; `process` is either our processor
 // or the peer chain. `before` runs untimed before each block (message-thread work).
 template <typename Before, typename Process>
+void timeBlock (Timing& timing, juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& voice, int start,
+                Before&& before, Process&& process)
+{
+    const int blockSize = block.getNumSamples();
+    for (int ch = 0; ch < 2; ++ch)
+        block.copyFrom (ch, 0, voice, ch, start, blockSize);
+    before (start / blockSize);
+    const double t0 = threadCpuSeconds();
+    process (block);
+    const double dt = threadCpuSeconds() - t0;
+    timing.cpuSeconds += dt;
+    timing.audioSeconds += blockSize / timing.sampleRate;
+    timing.blockSeconds.push_back (dt);
+}
+
+template <typename Before, typename Process>
 void timeRun (Timing& timing, const juce::AudioBuffer<float>& voice, int blockSize, Before&& before, Process&& process)
 {
     juce::AudioBuffer<float> block (2, blockSize);
+    for (int start = 0; start + blockSize <= voice.getNumSamples(); start += blockSize)
+        timeBlock (timing, block, voice, start, before, process);
+}
+
+// Ours and the peer over the same voice, taking turns every few milliseconds of audio, so both
+// meet the same load on a shared machine; each keeps its caches warm within its turn.
+template <typename Before, typename Ours, typename Peer>
+void timeSideBySide (Timing& ourTiming, Timing& peerTiming, const juce::AudioBuffer<float>& voice, int blockSize,
+                     Before&& before, Ours&& ours, Peer&& peer)
+{
+    const int turn = std::max (1, (int)(0.02 * ourTiming.sampleRate) / blockSize) * blockSize;
+    const auto noTriggers = [] (int) {};
+    juce::AudioBuffer<float> block (2, blockSize);
     const int total = voice.getNumSamples();
-    for (int start = 0; start + blockSize <= total; start += blockSize)
+    for (int from = 0; from + blockSize <= total; from += turn)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom (ch, 0, voice, ch, start, blockSize);
-        before (start / blockSize);
-        const double t0 = threadCpuSeconds();
-        process (block);
-        const double dt = threadCpuSeconds() - t0;
-        timing.cpuSeconds += dt;
-        timing.audioSeconds += blockSize / timing.sampleRate;
-        timing.blockSeconds.push_back (dt);
+        const int to = std::min (from + turn, total);
+        for (int start = from; start + blockSize <= to; start += blockSize)
+            timeBlock (ourTiming, block, voice, start, before, ours);
+        for (int start = from; start + blockSize <= to; start += blockSize)
+            timeBlock (peerTiming, block, voice, start, noTriggers, peer);
     }
 }
 
@@ -128,18 +153,21 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
             timeRun (warmUp, warmUpVoice, setting.block, noTriggers, peers);
     }
 
-    // Both run over the same voice in turn; each round gives one ratio.
+    // Both run over the same voice, taking turns; each round gives one ratio.
     Timing ourTiming (setting.rate), peerTiming (setting.rate);
     std::vector<double> ratios;
     const int rounds = peer != nullptr ? ratioRounds : 1;
     for (int round = 0; round < rounds; ++round)
     {
         const double ourBefore = ourTiming.cpuSeconds, peerBefore = peerTiming.cpuSeconds;
-        timeRun (ourTiming, voice, setting.block, triggers, ours);
         if (peer != nullptr)
         {
-            timeRun (peerTiming, voice, setting.block, noTriggers, peers);
+            timeSideBySide (ourTiming, peerTiming, voice, setting.block, triggers, ours, peers);
             ratios.push_back ((ourTiming.cpuSeconds - ourBefore) / (peerTiming.cpuSeconds - peerBefore));
+        }
+        else
+        {
+            timeRun (ourTiming, voice, setting.block, triggers, ours);
         }
     }
 
@@ -311,10 +339,20 @@ int main (int argc, char** argv)
             if (withPeer)
                 std::printf ("peer chain: LSP gate, compressor, 16-band equaliser (5 bands on) and limiter; TAP "
                              "de-esser (x2), reverberator and stereo echo; SWH higher-quality pitch scaler (x2)\n");
+            // --only also measures at a rate and block size a scenario does not list.
+            const Setting chosen{only.upToFirstOccurrenceOf ("/", false, false).getDoubleValue(),
+                                 only.fromFirstOccurrenceOf ("/", false, false).getIntValue()};
             for (const auto* s : wanted)
+            {
+                if (only.isNotEmpty())
+                {
+                    if (chosen.rate > 0.0 && chosen.block > 0)
+                        measure (*s, chosen, seconds, withPeer);
+                    continue;
+                }
                 for (const auto& setting : s->settings)
-                    if (only.isEmpty() || only == juce::String ((int)setting.rate) + "/" + juce::String (setting.block))
-                        measure (*s, setting, seconds, withPeer);
+                    measure (*s, setting, seconds, withPeer);
+            }
         }
     }
 
