@@ -21,9 +21,33 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 // Sixteen combs each need a sine per sample; a linearly interpolated table of 2048 steps is
 // accurate to a few millionths of the 3-sample depth and costs a fraction of std::sin. The
-// phases stay within 0 .. 2π, so the table is read unchecked.
-const juce::dsp::LookupTableTransform<float> sineTable{[] (float phase) { return std::sin (phase); }, 0.0f, twoPi,
-                                                       2049};
+// phases stay within 0 .. 2π, so the table is read unchecked. It is laid out and read as the
+// framework's lookup-table transform does it (same points, same index arithmetic), in an array
+// of our own so that eight sweeps can be read at once.
+struct SweepTable
+{
+    static constexpr int numPoints = 2049;
+    float scaler;
+    float values[numPoints + 1];
+
+    SweepTable() noexcept : scaler ((float)(numPoints - 1) / (twoPi - 0.0f))
+    {
+        for (int i = 0; i < numPoints; ++i)
+            values[i] =
+                std::sin (juce::jlimit (0.0f, twoPi, juce::jmap ((float)i, 0.0f, (float)(numPoints - 1), 0.0f, twoPi)));
+        values[numPoints] = values[numPoints - 1];
+    }
+
+    float at (float phase) const noexcept
+    {
+        const float index = scaler * phase;
+        const auto i = (unsigned int)index;
+        const float f = index - (float)i;
+        return values[i] + f * (values[i + 1] - values[i]);
+    }
+};
+
+const SweepTable sweepTable;
 
 // Clamps to 0..1; a NaN must never reach the feedback loops, so it becomes the given fallback.
 inline float unitOr (float value, float fallback) noexcept
@@ -43,8 +67,12 @@ int scaledLength (int tuning, double scale)
     return length < 2 ? 1 : length;
 }
 
-// The read position's modulation for a run of samples: the LFO advanced and looked up once
-// for both combs of a pair, whose phases always match (same rate, same start).
+// Samples per pass over the combs; the scratch runs live on the stack.
+constexpr int chunkSize = 256;
+using Modulations = float[ModulatedReverb::numCombs][chunkSize];
+
+// The read positions' modulation of the eight comb pairs for a run of samples: each LFO advanced
+// and looked up once for both combs of its pair, whose phases always match (same rate, same start).
 void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) noexcept
 {
     const float increment = comb.lfoIncrement;
@@ -54,10 +82,52 @@ void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) n
         phase += increment;
         if (phase > twoPi)
             phase -= twoPi;
-        modulation[n] = modulationDepthSamples * sineTable.processSampleUnchecked (phase);
+        modulation[n] = modulationDepthSamples * sweepTable.at (phase);
     }
     comb.lfoPhase = phase;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The eight sweeps side by side, one lane each, the table read by gathers: each lane does the
+// same float operations in the same order as sweepLfo (no fused multiply-add), so the result is
+// the same to the bit.
+__attribute__ ((target ("avx2"))) void
+sweepLfosAvx2 (std::array<ModulatedReverb::Comb, ModulatedReverb::numCombs>& combs, Modulations& modulation,
+               int numSamples) noexcept
+{
+    static_assert (ModulatedReverb::numCombs == 8);
+    alignas (32) float lanes[8];
+    for (int i = 0; i < 8; ++i)
+        lanes[i] = combs[(size_t)i].lfoPhase;
+    __m256 phase = _mm256_load_ps (lanes);
+    for (int i = 0; i < 8; ++i)
+        lanes[i] = combs[(size_t)i].lfoIncrement;
+    const __m256 increment = _mm256_load_ps (lanes);
+    const __m256 turn = _mm256_set1_ps (twoPi);
+    const __m256 scaler = _mm256_set1_ps (sweepTable.scaler);
+    const __m256 depth = _mm256_set1_ps (modulationDepthSamples);
+    const __m256i one = _mm256_set1_epi32 (1);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
+        const __m256 next = _mm256_add_ps (phase, increment);
+        phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
+        const __m256 index = _mm256_mul_ps (scaler, phase);
+        const __m256i i = _mm256_cvttps_epi32 (index);
+        const __m256 f = _mm256_sub_ps (index, _mm256_cvtepi32_ps (i));
+        const __m256 x0 = _mm256_i32gather_ps (sweepTable.values, i, 4);
+        const __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (i, one), 4);
+        _mm256_store_ps (lanes, _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0)))));
+        for (int c = 0; c < 8; ++c)
+            modulation[c][n] = lanes[c];
+    }
+
+    _mm256_store_ps (lanes, phase);
+    for (int i = 0; i < 8; ++i)
+        combs[(size_t)i].lfoPhase = lanes[i];
+}
+#endif
 
 // What a comb's line gives at one sample, read at the swept position.
 inline float readCombSample (const float* line, int length, int position, int delaySamples, float modulation) noexcept
@@ -80,9 +150,8 @@ inline float readCombSample (const float* line, int length, int position, int de
 // The same reads eight samples at a time, the two points of each gathered: each lane does the
 // same float operations in the same order as readCombSample (no fused multiply-add), so the
 // result is the same to the bit. Returns how many samples it read.
-__attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int length, int writeIndex,
-                                                         int delaySamples, const float* modulation, float* out,
-                                                         int numSamples) noexcept
+__attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int length, int writeIndex, int delaySamples,
+                                                        const float* modulation, float* out, int numSamples) noexcept
 {
     const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i lengths = _mm256_set1_epi32 (length);
@@ -113,18 +182,19 @@ __attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int l
     return n;
 }
 
-const bool combReadsInLanes = __builtin_cpu_supports ("avx2");
+// The lane code runs where the processor has AVX2; elsewhere the plain loops give the same.
+const bool hasAvx2 = __builtin_cpu_supports ("avx2");
 #endif
 
 // What a comb's line gives over a run of samples. The run is at most as long as the shortest
 // delay allows (see processCombPair), so every read sees only samples written before the run:
 // reading ahead of the writes gives what the sample-by-sample loop read.
-void readCombLine (const float* line, int length, int writeIndex, int delaySamples, const float* modulation,
-                   float* out, int numSamples) noexcept
+void readCombLine (const float* line, int length, int writeIndex, int delaySamples, const float* modulation, float* out,
+                   int numSamples) noexcept
 {
     int n = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (combReadsInLanes)
+    if (hasAvx2)
         n = readCombLineAvx2 (line, length, writeIndex, delaySamples, modulation, out, numSamples);
 #endif
     for (; n < numSamples; ++n)
@@ -145,13 +215,12 @@ void processCombPair (ModulatedReverb::Comb& left, ModulatedReverb::Comb& right,
 {
     // A run longer than the shortest delay (less the sweep and the interpolation's second
     // point) would read samples it writes itself; only very low rates need shorter runs.
-    constexpr int scratchSize = 256;
     const int longestRun = std::max (1, std::min (left.delaySamples, right.delaySamples) - 4);
-    float outLeft[scratchSize], outRight[scratchSize];
+    float outLeft[chunkSize], outRight[chunkSize];
 
     for (int start = 0; start < numSamples;)
     {
-        const int count = std::min ({numSamples - start, longestRun, scratchSize});
+        const int count = std::min ({numSamples - start, longestRun, chunkSize});
         readCombLine (left.buffer.data(), (int)left.buffer.size(), left.writeIndex, left.delaySamples,
                       modulation + start, outLeft, count);
         readCombLine (right.buffer.data(), (int)right.buffer.size(), right.writeIndex, right.delaySamples,
@@ -204,8 +273,6 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
     allpass.index = index;
 }
 
-// Samples per pass over the combs; the scratch runs live on the stack.
-constexpr int chunkSize = 256;
 } // namespace
 
 ModulatedReverb::ModulatedReverb()
@@ -372,14 +439,21 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             sumRight[n] = 0.0f;
         }
 
-        float modulation[chunkSize];
+        Modulations modulation;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2)
+            sweepLfosAvx2 (combsLeft, modulation, count);
+        else
+#endif
+            for (int i = 0; i < numCombs; ++i)
+                sweepLfo (combsLeft[(size_t)i], modulation[i], count);
+
         for (int i = 0; i < numCombs; ++i)
         {
             auto& combLeft = combsLeft[(size_t)i];
             auto& combRight = combsRight[(size_t)i];
-            sweepLfo (combLeft, modulation, count);
             combRight.lfoPhase = combLeft.lfoPhase;
-            processCombPair (combLeft, combRight, input, modulation, sumLeft, sumRight, count);
+            processCombPair (combLeft, combRight, input, modulation[i], sumLeft, sumRight, count);
         }
 
         for (int j = 0; j < numAllpasses; ++j)
