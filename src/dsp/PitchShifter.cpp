@@ -46,6 +46,7 @@ void tailDots (const float* t, const float* x, int n, int count, double* out) no
 void PitchShifter::Ring::resize (int64_t n)
 {
     size = std::max<int64_t> (n, 1);
+    inverseSize = 1.0 / static_cast<double> (size);
     for (auto& d : data)
         d.assign (static_cast<size_t> (size), 0.0f);
 }
@@ -280,7 +281,7 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
             wL = outputRing.at (0, outputReadCount);
             wR = outputRing.at (1, outputReadCount);
             followWetDelay (static_cast<double> (inputCount - 1) -
-                            outputSource[static_cast<size_t> (outputReadCount % outputRing.size)]);
+                            outputSource[outputRing.slot (outputReadCount)]);
             ++outputReadCount;
         }
 
@@ -320,7 +321,7 @@ void PitchShifter::resampleAhead() noexcept
         const auto f = static_cast<float> (readPosition - static_cast<double> (i));
         for (int ch = 0; ch < 2; ++ch)
             resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
-        resampledSource[static_cast<size_t> (resampledCount % resampledRing.size)] = readPosition;
+        resampledSource[resampledRing.slot (resampledCount)] = readPosition;
         ++resampledCount;
 
         readPosition += currentRatio;
@@ -404,7 +405,7 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
         p = v + findSplicePoint (v, s, b / 4);
 
     const auto sourceOf = [this] (int64_t position)
-    { return resampledSource[static_cast<size_t> (position % resampledRing.size)]; };
+    { return resampledSource[resampledRing.slot (position)]; };
 
     const int fade = hasTail ? std::min (overlap, tailLength) : 0;
     for (int j = 0; j < overlap; ++j)
@@ -449,6 +450,6 @@ void PitchShifter::pushOutput (float left, float right, double source) noexcept
         ++outputReadCount;
     outputRing.at (0, outputWriteCount) = left;
     outputRing.at (1, outputWriteCount) = right;
-    outputSource[static_cast<size_t> (outputWriteCount % outputRing.size)] = source;
+    outputSource[outputRing.slot (outputWriteCount)] = source;
     ++outputWriteCount;
 }

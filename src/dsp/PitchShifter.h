@@ -58,10 +58,21 @@ private:
     {
         std::vector<float> data[2];
         int64_t size = 0;
+        double inverseSize = 1.0;
 
         void resize (int64_t n);
         void clear();
-        float& at (int ch, int64_t position) noexcept { return data[ch][static_cast<size_t> (position % size)]; }
+        // position % size for the non-negative stream positions, without a 64-bit division per
+        // sample: the quotient from the reciprocal is off by one at most and put right.
+        size_t slot (int64_t position) const noexcept
+        {
+            const auto quotient = static_cast<int64_t> (static_cast<double> (position) * inverseSize);
+            auto rest = position - quotient * size;
+            rest += rest < 0 ? size : 0;
+            rest -= rest >= size ? size : 0;
+            return static_cast<size_t> (rest);
+        }
+        float& at (int ch, int64_t position) noexcept { return data[ch][slot (position)]; }
     };
 
     // right may be nullptr for a mono stream.
