@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -12,21 +13,8 @@ constexpr float butterworthQ = 0.70710678f;
 
 VoiceFilter::VoiceFilter()
 {
-    highPassCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    lowPassCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    peakCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-
-    for (auto& channel : filters)
-    {
-        channel[highPass1].coefficients = highPassCoefficients;
-        channel[highPass2].coefficients = highPassCoefficients;
-        channel[lowPass1].coefficients = lowPassCoefficients;
-        channel[lowPass2].coefficients = lowPassCoefficients;
-        channel[peak].coefficients = peakCoefficients;
-    }
-
     updateFilters();
-    reset(); // sizes each filter's state now, not on its first sample
+    reset();
 }
 
 void VoiceFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -95,15 +83,15 @@ void VoiceFilter::updateFilters() noexcept
     // Second-order sections from the bilinear transform with pre-warping (the Audio EQ
     // Cookbook forms), so each corner and the peak land on their given frequencies.
     using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
-    *highPassCoefficients =
+    highPassCoefficients =
         Maker::makeHighPass (sampleRate, dsp::safeFilterFrequency (highPassHz, sampleRate), butterworthQ);
-    *lowPassCoefficients =
+    lowPassCoefficients =
         Maker::makeLowPass (sampleRate, dsp::safeFilterFrequency (lowPassHz, sampleRate), butterworthQ);
 
     // A gain of exactly 0 would divide by zero in the peak design; -100 dB is silence enough.
     const float gain = std::max (dsp::dbToGain (appliedPeakDb), 1.0e-5f);
-    *peakCoefficients = Maker::makePeakFilter (sampleRate, dsp::safeFilterFrequency (peakHz, sampleRate),
-                                               std::max (peakQ, 0.01f), gain);
+    peakCoefficients = Maker::makePeakFilter (sampleRate, dsp::safeFilterFrequency (peakHz, sampleRate),
+                                              std::max (peakQ, 0.01f), gain);
 
     driveNorm = drive > 0.0f ? std::tanh (drive) : 1.0f;
 }
@@ -121,27 +109,70 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
     auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
     const auto numChannels = std::min<size_t> (block.getNumChannels(), 2);
-    auto ramp = mix.ramp();
-    for (size_t ch = 0; ch < numChannels; ++ch)
+
+    // Coefficients read once per block. Both channels run in one loop, so their recursions
+    // overlap; each channel gets its own copy of the mix ramp, as every channel of a block sees
+    // the same values.
+    const ::dsp::BiquadCoefficients highPass (highPassCoefficients), lowPass (lowPassCoefficients),
+        presence (peakCoefficients);
+
+    auto run = [&] (auto doubled, auto driven)
     {
-        auto& f = filters[ch];
-        auto* data = block.getChannelPointer (ch);
-        ramp = mix.ramp();
-        for (size_t i = 0; i < numSamples; ++i)
+        auto step = [&] (std::array<::dsp::BiquadRun, numStages>& f, GlidingValue::Ramp& ramp, float x) noexcept
         {
-            const float x = data[i];
-            float y = f[highPass1].processSample (x);
-            if (doubleSlopes)
-                y = f[highPass2].processSample (y);
-            y = f[lowPass1].processSample (y);
-            if (doubleSlopes)
-                y = f[lowPass2].processSample (y);
-            y = f[peak].processSample (y);
-            y = applyDrive (y);
+            float y = f[highPass1].processSample (highPass, x);
+            if constexpr (decltype (doubled)::value)
+                y = f[highPass2].processSample (highPass, y);
+            y = f[lowPass1].processSample (lowPass, y);
+            if constexpr (decltype (doubled)::value)
+                y = f[lowPass2].processSample (lowPass, y);
+            y = f[peak].processSample (presence, y);
+            if constexpr (decltype (driven)::value)
+                y = applyDrive (y);
             const float m = ramp.getNextValue();
-            data[i] = (1.0f - m) * x + m * y;
+            return (1.0f - m) * x + m * y;
+        };
+
+        auto* left = block.getChannelPointer (0);
+        auto leftState = filters[0];
+        auto leftRamp = mix.ramp();
+
+        if (numChannels == 1)
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                left[i] = step (leftState, leftRamp, left[i]);
         }
+        else
+        {
+            auto* right = block.getChannelPointer (1);
+            auto rightState = filters[1];
+            auto rightRamp = mix.ramp();
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                left[i] = step (leftState, leftRamp, left[i]);
+                right[i] = step (rightState, rightRamp, right[i]);
+            }
+            filters[1] = rightState;
+        }
+
+        filters[0] = leftState;
+        mix.advanceTo (leftRamp);
+    };
+
+    // applyDrive() passes the signal through unchanged exactly when this is false.
+    const bool driven = !(drive <= 0.0f);
+    if (numChannels == 0)
+    {
+        // Nothing to filter; the mix still counts as running below.
     }
-    mix.advanceTo (ramp);
+    else if (doubleSlopes && driven)
+        run (std::true_type{}, std::true_type{});
+    else if (doubleSlopes)
+        run (std::true_type{}, std::false_type{});
+    else if (driven)
+        run (std::false_type{}, std::true_type{});
+    else
+        run (std::false_type{}, std::false_type{});
+
     mix.markRunning();
 }
