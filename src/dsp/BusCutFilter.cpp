@@ -79,7 +79,7 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
     juce::ScopedNoDenormals noDenormals;
 
-    // Coefficients read once per block; both channels in one loop so their recursions overlap.
+    // Coefficients read once per block.
     const dsp::BiquadCoefficients low (lowCutCoefficients), high (highCutCoefficients);
     auto* left = block.getChannelPointer (0);
 
@@ -93,15 +93,15 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
         return;
     }
 
+    // Both channels share each instruction.
     auto* right = block.getChannelPointer (1);
-    auto lowL = lowCutLeft, highL = highCutLeft, lowR = lowCutRight, highR = highCutRight;
+    const dsp::StereoBiquadCoefficients low2 (low), high2 (high);
+    dsp::StereoBiquadRun lowState (lowCutLeft, lowCutRight), highState (highCutLeft, highCutRight);
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] = highL.processSample (high, lowL.processSample (low, left[i]));
-        right[i] = highR.processSample (high, lowR.processSample (low, right[i]));
+        const auto x = dsp::StereoSample::load (left + i, right + i);
+        highState.processSample (high2, lowState.processSample (low2, x)).store (left + i, right + i);
     }
-    lowCutLeft = lowL;
-    highCutLeft = highL;
-    lowCutRight = lowR;
-    highCutRight = highR;
+    lowState.storeTo (lowCutLeft, lowCutRight);
+    highState.storeTo (highCutLeft, highCutRight);
 }

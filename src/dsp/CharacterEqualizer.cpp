@@ -160,6 +160,36 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     const ::dsp::BiquadCoefficients lowCut (lowCutCoefficients), highCut (highCutCoefficients),
         low (lowBandCoefficients), mid (midBandCoefficients), high (highBandCoefficients);
 
+    if (numChannels == 2 && drive <= 0.0f)
+    {
+        // The common case, undriven stereo: both channels share each instruction.
+        using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
+        auto& l = channelStates[0];
+        auto& r = channelStates[1];
+        const StereoBiquadCoefficients lowCut2 (lowCut), highCut2 (highCut), low2 (low), mid2 (mid), high2 (high);
+        StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
+            midState (l.mid, r.mid), highState (l.high, r.high);
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto y = lowCutState.processSample (lowCut2, StereoSample::load (left + i, right + i));
+            y = highCutState.processSample (highCut2, y);
+            y = lowState.processSample (low2, y);
+            y = midState.processSample (mid2, y);
+            y = highState.processSample (high2, y);
+            y.store (left + i, right + i);
+        }
+
+        lowCutState.storeTo (l.lowCut, r.lowCut);
+        highCutState.storeTo (l.highCut, r.highCut);
+        lowState.storeTo (l.low, r.low);
+        midState.storeTo (l.mid, r.mid);
+        highState.storeTo (l.high, r.high);
+        return;
+    }
+
     auto run = [&] (auto driven)
     {
         auto step = [&] (ChannelState& s, float x) noexcept

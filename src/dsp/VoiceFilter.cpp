@@ -118,45 +118,79 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
 
     auto run = [&] (auto doubled, auto driven)
     {
-        auto step = [&] (std::array<::dsp::BiquadRun, numStages>& f, GlidingValue::Ramp& ramp, float x) noexcept
+        constexpr bool isDoubled = decltype (doubled)::value;
+        constexpr bool isDriven = decltype (driven)::value;
+
+        auto step = [&] (std::array<::dsp::BiquadRun, numStages>& f, float m, float x) noexcept
         {
             float y = f[highPass1].processSample (highPass, x);
-            if constexpr (decltype (doubled)::value)
+            if constexpr (isDoubled)
                 y = f[highPass2].processSample (highPass, y);
             y = f[lowPass1].processSample (lowPass, y);
-            if constexpr (decltype (doubled)::value)
+            if constexpr (isDoubled)
                 y = f[lowPass2].processSample (lowPass, y);
             y = f[peak].processSample (presence, y);
-            if constexpr (decltype (driven)::value)
+            if constexpr (isDriven)
                 y = applyDrive (y);
-            const float m = ramp.getNextValue();
             return (1.0f - m) * x + m * y;
         };
 
         auto* left = block.getChannelPointer (0);
-        auto leftState = filters[0];
-        auto leftRamp = mix.ramp();
+        auto ramp = mix.ramp();
 
         if (numChannels == 1)
         {
+            auto leftState = filters[0];
             for (size_t i = 0; i < numSamples; ++i)
-                left[i] = step (leftState, leftRamp, left[i]);
+                left[i] = step (leftState, ramp.getNextValue(), left[i]);
+            filters[0] = leftState;
+        }
+        else if constexpr (isDriven)
+        {
+            auto* right = block.getChannelPointer (1);
+            auto leftState = filters[0], rightState = filters[1];
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                const float m = ramp.getNextValue();
+                left[i] = step (leftState, m, left[i]);
+                right[i] = step (rightState, m, right[i]);
+            }
+            filters[0] = leftState;
+            filters[1] = rightState;
         }
         else
         {
+            // Undriven stereo: both channels share each instruction.
+            using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
             auto* right = block.getChannelPointer (1);
-            auto rightState = filters[1];
-            auto rightRamp = mix.ramp();
+            auto& l = filters[0];
+            auto& r = filters[1];
+            const StereoBiquadCoefficients highPassBoth (highPass), lowPassBoth (lowPass), presenceBoth (presence);
+            std::array<StereoBiquadRun, numStages> f{{{l[highPass1], r[highPass1]},
+                                                      {l[highPass2], r[highPass2]},
+                                                      {l[lowPass1], r[lowPass1]},
+                                                      {l[lowPass2], r[lowPass2]},
+                                                      {l[peak], r[peak]}}};
             for (size_t i = 0; i < numSamples; ++i)
             {
-                left[i] = step (leftState, leftRamp, left[i]);
-                right[i] = step (rightState, rightRamp, right[i]);
+                const auto x = StereoSample::load (left + i, right + i);
+                auto y = f[highPass1].processSample (highPassBoth, x);
+                if constexpr (isDoubled)
+                    y = f[highPass2].processSample (highPassBoth, y);
+                y = f[lowPass1].processSample (lowPassBoth, y);
+                if constexpr (isDoubled)
+                    y = f[lowPass2].processSample (lowPassBoth, y);
+                y = f[peak].processSample (presenceBoth, y);
+                const float m = ramp.getNextValue();
+                const auto mixed = StereoSample::broadcast (1.0f - m) * x + StereoSample::broadcast (m) * y;
+                mixed.store (left + i, right + i);
             }
-            filters[1] = rightState;
+            for (size_t stage = 0; stage < numStages; ++stage)
+                f[stage].storeTo (l[stage], r[stage]);
         }
 
-        filters[0] = leftState;
-        mix.advanceTo (leftRamp);
+        // Every channel saw the same ramp values; the mix moves on by one block.
+        mix.advanceTo (ramp);
     };
 
     // applyDrive() passes the signal through unchanged exactly when this is false.
