@@ -149,8 +149,8 @@ void DeEsser::detect (juce::dsp::AudioBlock<float>& block, int start, int length
     float env = envelope, reduction = reductionDb;
     const float target = targetDb, release = releaseCoefficient;
 
-    // The band of the mono mix; the sum starts from 0 as before, so even the sign of a silent
-    // zero stays what it was.
+    // The band of the mono mix. The stereo sum starts from 0 as the general loop does, so both
+    // give the same mono sample to the bit, even the sign of a zero.
     auto follower = [&] (float mono) noexcept
     {
         const float band = std::abs (state.processSample (c, mono * scale));
