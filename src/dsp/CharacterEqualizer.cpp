@@ -155,83 +155,70 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     const auto numSamples = (int)block.getNumSamples();
     const auto numChannels = juce::jmin ((int)block.getNumChannels(), 2);
 
-    // Coefficients read once per block; with two channels both run in one loop, so their
-    // recursions overlap.
+    // Coefficients read once per block.
     const ::dsp::BiquadCoefficients lowCut (lowCutCoefficients), highCut (highCutCoefficients),
         low (lowBandCoefficients), mid (midBandCoefficients), high (highBandCoefficients);
+    auto* left = block.getChannelPointer (0);
 
-    if (numChannels == 2 && drive <= 0.0f)
+    if (numChannels == 1)
     {
-        // The common case, undriven stereo: both channels share each instruction.
-        using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
-        auto& l = channelStates[0];
-        auto& r = channelStates[1];
-        const StereoBiquadCoefficients lowCut2 (lowCut), highCut2 (highCut), low2 (low), mid2 (mid), high2 (high);
-        StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
-            midState (l.mid, r.mid), highState (l.high, r.high);
-        auto* left = block.getChannelPointer (0);
-        auto* right = block.getChannelPointer (1);
-
+        auto s = channelStates[0];
         for (int i = 0; i < numSamples; ++i)
         {
-            auto y = lowCutState.processSample (lowCut2, StereoSample::load (left + i, right + i));
-            y = highCutState.processSample (highCut2, y);
-            y = lowState.processSample (low2, y);
-            y = midState.processSample (mid2, y);
-            y = highState.processSample (high2, y);
-            y.store (left + i, right + i);
-        }
-
-        lowCutState.storeTo (l.lowCut, r.lowCut);
-        highCutState.storeTo (l.highCut, r.highCut);
-        lowState.storeTo (l.low, r.low);
-        midState.storeTo (l.mid, r.mid);
-        highState.storeTo (l.high, r.high);
-        return;
-    }
-
-    auto run = [&] (auto driven)
-    {
-        auto step = [&] (ChannelState& s, float x) noexcept
-        {
-            auto y = s.lowCut.processSample (lowCut, x);
+            auto y = s.lowCut.processSample (lowCut, left[i]);
             y = s.highCut.processSample (highCut, y);
             y = s.low.processSample (low, y);
             y = s.mid.processSample (mid, y);
             y = s.high.processSample (high, y);
+            left[i] = applyDrive (y, drive);
+        }
+        channelStates[0] = s;
+        return;
+    }
+
+    // Stereo: both channels share each filter instruction; the drive works on each channel alone.
+    using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
+    auto& l = channelStates[0];
+    auto& r = channelStates[1];
+    auto* right = block.getChannelPointer (1);
+    const StereoBiquadCoefficients lowCutBoth (lowCut), highCutBoth (highCut), lowBoth (low), midBoth (mid),
+        highBoth (high);
+    StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
+        midState (l.mid, r.mid), highState (l.high, r.high);
+
+    auto run = [&] (auto driven)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto y = lowCutState.processSample (lowCutBoth, StereoSample::load (left + i, right + i));
+            y = highCutState.processSample (highCutBoth, y);
+            y = lowState.processSample (lowBoth, y);
+            y = midState.processSample (midBoth, y);
+            y = highState.processSample (highBoth, y);
+
             if constexpr (decltype (driven)::value)
-                return applyDrive (y, drive);
-            else
-                return y;
-        };
-
-        auto* left = block.getChannelPointer (0);
-        auto l = channelStates[0];
-
-        if (numChannels == 1)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                left[i] = step (l, left[i]);
-        }
-        else
-        {
-            auto* right = block.getChannelPointer (1);
-            auto r = channelStates[1];
-            for (int i = 0; i < numSamples; ++i)
             {
-                left[i] = step (l, left[i]);
-                right[i] = step (r, right[i]);
+                left[i] = applyDrive (y.left(), drive);
+                right[i] = applyDrive (y.right(), drive);
             }
-            channelStates[1] = r;
+            else
+            {
+                y.store (left + i, right + i);
+            }
         }
-
-        channelStates[0] = l;
     };
 
+    // applyDrive() passes the signal through unchanged exactly when the drive is not above zero.
     if (drive <= 0.0f)
         run (std::false_type{});
     else
         run (std::true_type{});
+
+    lowCutState.storeTo (l.lowCut, r.lowCut);
+    highCutState.storeTo (l.highCut, r.highCut);
+    lowState.storeTo (l.low, r.low);
+    midState.storeTo (l.mid, r.mid);
+    highState.storeTo (l.high, r.high);
 }
 
 //==============================================================================

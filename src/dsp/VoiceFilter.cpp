@@ -110,9 +110,8 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
     const auto numSamples = block.getNumSamples();
     const auto numChannels = std::min<size_t> (block.getNumChannels(), 2);
 
-    // Coefficients read once per block. Both channels run in one loop, so their recursions
-    // overlap; each channel gets its own copy of the mix ramp, as every channel of a block sees
-    // the same values.
+    // Coefficients read once per block. Every channel of a block sees the same mix ramp values,
+    // so one ramp serves both.
     const ::dsp::BiquadCoefficients highPass (highPassCoefficients), lowPass (lowPassCoefficients),
         presence (peakCoefficients);
 
@@ -145,22 +144,10 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
                 left[i] = step (leftState, ramp.getNextValue(), left[i]);
             filters[0] = leftState;
         }
-        else if constexpr (isDriven)
-        {
-            auto* right = block.getChannelPointer (1);
-            auto leftState = filters[0], rightState = filters[1];
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                const float m = ramp.getNextValue();
-                left[i] = step (leftState, m, left[i]);
-                right[i] = step (rightState, m, right[i]);
-            }
-            filters[0] = leftState;
-            filters[1] = rightState;
-        }
         else
         {
-            // Undriven stereo: both channels share each instruction.
+            // Stereo: both channels share each filter and mix instruction; the drive works on
+            // each channel alone.
             using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
             auto* right = block.getChannelPointer (1);
             auto& l = filters[0];
@@ -181,6 +168,8 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
                 if constexpr (isDoubled)
                     y = f[lowPass2].processSample (lowPassBoth, y);
                 y = f[peak].processSample (presenceBoth, y);
+                if constexpr (isDriven)
+                    y = StereoSample::of (applyDrive (y.left()), applyDrive (y.right()));
                 const float m = ramp.getNextValue();
                 const auto mixed = StereoSample::broadcast (1.0f - m) * x + StereoSample::broadcast (m) * y;
                 mixed.store (left + i, right + i);
