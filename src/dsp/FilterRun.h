@@ -202,6 +202,7 @@ struct StereoBiquadRun
         return y;
     }
 };
+
 // Two channels through one coefficient set in one loop, each sample for sample what
 // BiquadRun::process gives it.
 inline void processStereo (const BiquadCoefficients& coefficients, BiquadRun& leftState, BiquadRun& rightState,
@@ -213,5 +214,4 @@ inline void processStereo (const BiquadCoefficients& coefficients, BiquadRun& le
         state.processSample (c, StereoSample::load (left + n, right + n)).store (left + n, right + n);
     state.storeTo (leftState, rightState);
 }
-
 } // namespace dsp
