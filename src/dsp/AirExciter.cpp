@@ -17,18 +17,15 @@ constexpr Voicing vintageVoicing{8000.0f, -40.0f, 14.0f, 13.0f, 1.0f, 60.0f};
 
 AirExciter::AirExciter()
 {
-    // Five-value storage from the start, so later coefficient updates write in place.
-    for (auto& f : filters)
-        f.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-
     updateFilter();
     updateTimeConstants();
-    reset(); // sizes each filter's state now, not on its first sample
+    reset();
 }
 
 void AirExciter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    sampleRate =
+        (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     amount.prepare (sampleRate);
     updateFilter();
     updateTimeConstants();
@@ -41,7 +38,7 @@ void AirExciter::reset() noexcept
     gainReductionDb = 0.0f;
     amount.reset();
 
-    for (auto& f : filters)
+    for (auto& f : filterStates)
         f.reset();
 }
 
@@ -75,11 +72,8 @@ void AirExciter::setVintage (bool on) noexcept
 void AirExciter::updateFilter() noexcept
 {
     // Clamped below Nyquist: 12 kHz would make an unstable high-pass at 22.05 kHz.
-    const auto coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+    filterCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
         sampleRate, ::dsp::safeFilterFrequency (frequency, sampleRate), 0.707f);
-
-    for (auto& f : filters)
-        *f.coefficients = coefficients;
 }
 
 void AirExciter::updateTimeConstants() noexcept
@@ -91,8 +85,8 @@ void AirExciter::updateTimeConstants() noexcept
 
 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0
-        || context.getOutputBlock().getNumChannels() == 0)
+    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0 ||
+        context.getOutputBlock().getNumChannels() == 0)
         return;
 
     // At amount 0 the module is idle: it wakes at its new amount as if fresh, then glides.
@@ -107,14 +101,16 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto slope = 1.0f - 1.0f / ratio;
     auto ramp = amount.ramp();
     amount.markRunning();
+    const ::dsp::BiquadCoefficients coefficients (filterCoefficients);
+    auto leftState = filterStates[0], rightState = filterStates[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto l = left != nullptr ? left[i] : 0.0f;
         const auto r = right != nullptr ? right[i] : l;
 
-        const auto hl = filters[0].processSample (l);
-        const auto hr = right != nullptr ? filters[1].processSample (r) : hl;
+        const auto hl = leftState.processSample (coefficients, l);
+        const auto hr = right != nullptr ? rightState.processSample (coefficients, r) : hl;
 
         const auto peak = std::max (std::abs (hl), std::abs (hr));
         const auto levelDb = peak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
@@ -135,5 +131,7 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
             right[i] = r + hr * bandGain;
     }
 
+    filterStates[0] = leftState;
+    filterStates[1] = rightState;
     amount.advanceTo (ramp);
 }

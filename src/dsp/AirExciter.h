@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/FilterRun.h"
 #include "dsp/GlidingValue.h"
 
 #include <array>
@@ -35,7 +36,9 @@ private:
     double sampleRate = 44100.0;
     GlidingValue amount;
     bool vintage = false;
-    std::array<juce::dsp::IIR::Filter<float>, 2> filters;
+    // Both channels share the high-pass coefficients; each keeps its own state.
+    juce::dsp::IIR::Coefficients<float> filterCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    std::array<::dsp::BiquadRun, 2> filterStates;
     // The compressor follows dB, not linear level as the framework's ballistics filter does, so
     // its release stays even in dB.
     float envelopeDb = -100.0f;

@@ -15,14 +15,7 @@ float clampHz (float hz, float previous) noexcept
 } // namespace
 
 BusCutFilter::BusCutFilter()
-    : lowCutCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)),
-      highCutCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
 {
-    // Both channels of a kind share one coefficient set, recomputed in place.
-    lowCutLeft.coefficients = lowCutCoefficients;
-    lowCutRight.coefficients = lowCutCoefficients;
-    highCutLeft.coefficients = highCutCoefficients;
-    highCutRight.coefficients = highCutCoefficients;
     updateLowCut();
     updateHighCut();
 }
@@ -37,7 +30,6 @@ void BusCutFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void BusCutFilter::reset() noexcept
 {
-    // Also sizes the filters' state for second-order coefficients, off the audio thread.
     lowCutLeft.reset();
     lowCutRight.reset();
     highCutLeft.reset();
@@ -64,7 +56,7 @@ void BusCutFilter::setHighCutHz (float newHz) noexcept
 
 void BusCutFilter::updateLowCut() noexcept
 {
-    *lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+    lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
         sampleRate, dsp::safeFilterFrequency (lowCutHz, sampleRate), butterworthQ);
     ++coefficientUpdateCount;
 }
@@ -72,7 +64,7 @@ void BusCutFilter::updateLowCut() noexcept
 void BusCutFilter::updateHighCut() noexcept
 {
     // The 20 kHz default sits above Nyquist at 32 kHz and below; the corner stays clear of it.
-    *highCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+    highCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
         sampleRate, dsp::safeFilterFrequency (highCutHz, sampleRate), butterworthQ);
     ++coefficientUpdateCount;
 }
@@ -87,13 +79,29 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
     juce::ScopedNoDenormals noDenormals;
 
-    auto run = [numSamples] (float* data, juce::dsp::IIR::Filter<float>& lowCut, juce::dsp::IIR::Filter<float>& highCut)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = highCut.processSample (lowCut.processSample (data[i]));
-    };
+    // Coefficients read once per block.
+    const dsp::BiquadCoefficients low (lowCutCoefficients), high (highCutCoefficients);
+    auto* left = block.getChannelPointer (0);
 
-    run (block.getChannelPointer (0), lowCutLeft, highCutLeft);
-    if (numChannels > 1)
-        run (block.getChannelPointer (1), lowCutRight, highCutRight);
+    if (numChannels == 1)
+    {
+        auto lowState = lowCutLeft, highState = highCutLeft;
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = highState.processSample (high, lowState.processSample (low, left[i]));
+        lowCutLeft = lowState;
+        highCutLeft = highState;
+        return;
+    }
+
+    // Both channels share each instruction.
+    auto* right = block.getChannelPointer (1);
+    const dsp::StereoBiquadCoefficients low2 (low), high2 (high);
+    dsp::StereoBiquadRun lowState (lowCutLeft, lowCutRight), highState (highCutLeft, highCutRight);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = dsp::StereoSample::load (left + i, right + i);
+        highState.processSample (high2, lowState.processSample (low2, x)).store (left + i, right + i);
+    }
+    lowState.storeTo (lowCutLeft, lowCutRight);
+    highState.storeTo (highCutLeft, highCutRight);
 }

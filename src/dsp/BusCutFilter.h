@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/FilterRun.h"
+
 // Low cut (high-pass) and high cut (low-pass) of an effect send, one biquad pair per channel,
 // with corners in Hz (20 Hz to 20 kHz).
 class BusCutFilter final
@@ -30,8 +32,10 @@ private:
     void updateHighCut() noexcept;
 
     double sampleRate = 44100.0;
-    juce::dsp::IIR::Filter<float> lowCutLeft, lowCutRight, highCutLeft, highCutRight;
-    juce::dsp::IIR::Coefficients<float>::Ptr lowCutCoefficients, highCutCoefficients;
+    // Both channels of a kind share one coefficient set, recomputed in place.
+    juce::dsp::IIR::Coefficients<float> lowCutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    juce::dsp::IIR::Coefficients<float> highCutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    ::dsp::BiquadRun lowCutLeft, lowCutRight, highCutLeft, highCutRight;
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
     int coefficientUpdateCount = 0;

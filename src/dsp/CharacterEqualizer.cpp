@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -35,23 +36,19 @@ CharacterEqCurve getCharacterEqCurve (int index) noexcept
 
 CharacterEqualizer::CharacterEqualizer()
 {
-    // Five-value storage from the start, so later coefficient updates write in place.
-    for (auto* set : {&lowBandFilters, &midBandFilters, &highBandFilters, &lowCutFilters, &highCutFilters})
-        for (auto& f : *set)
-            f.coefficients = new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-
     updateLowBand();
     updateMidBand();
     updateHighBand();
     updateLowCut();
     updateHighCut();
     publishSettings();
-    reset(); // sizes each filter's state now, not on its first sample
+    reset();
 }
 
 void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    sampleRate =
+        (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     updateLowBand();
     updateMidBand();
     updateHighBand();
@@ -63,9 +60,8 @@ void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void CharacterEqualizer::reset() noexcept
 {
-    for (auto* set : {&lowBandFilters, &midBandFilters, &highBandFilters, &lowCutFilters, &highCutFilters})
-        for (auto& f : *set)
-            f.reset();
+    for (auto& state : channelStates)
+        state = {};
 }
 
 bool CharacterEqualizer::storeIfChanged (float& stored, float value) noexcept
@@ -150,8 +146,8 @@ float CharacterEqualizer::applyDrive (float x, float drive) noexcept
 
 void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0
-        || context.getOutputBlock().getNumChannels() == 0)
+    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0 ||
+        context.getOutputBlock().getNumChannels() == 0)
         return;
 
     auto& block = context.getOutputBlock();
@@ -159,25 +155,70 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     const auto numSamples = (int)block.getNumSamples();
     const auto numChannels = juce::jmin ((int)block.getNumChannels(), 2);
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = block.getChannelPointer ((size_t)ch);
-        auto& lowCut = lowCutFilters[(size_t)ch];
-        auto& highCut = highCutFilters[(size_t)ch];
-        auto& low = lowBandFilters[(size_t)ch];
-        auto& mid = midBandFilters[(size_t)ch];
-        auto& high = highBandFilters[(size_t)ch];
+    // Coefficients read once per block.
+    const ::dsp::BiquadCoefficients lowCut (lowCutCoefficients), highCut (highCutCoefficients),
+        low (lowBandCoefficients), mid (midBandCoefficients), high (highBandCoefficients);
+    auto* left = block.getChannelPointer (0);
 
+    if (numChannels == 1)
+    {
+        auto s = channelStates[0];
         for (int i = 0; i < numSamples; ++i)
         {
-            auto y = lowCut.processSample (data[i]);
-            y = highCut.processSample (y);
-            y = low.processSample (y);
-            y = mid.processSample (y);
-            y = high.processSample (y);
-            data[i] = applyDrive (y, drive);
+            auto y = s.lowCut.processSample (lowCut, left[i]);
+            y = s.highCut.processSample (highCut, y);
+            y = s.low.processSample (low, y);
+            y = s.mid.processSample (mid, y);
+            y = s.high.processSample (high, y);
+            left[i] = applyDrive (y, drive);
         }
+        channelStates[0] = s;
+        return;
     }
+
+    // Stereo: both channels share each filter instruction; the drive works on each channel alone.
+    using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
+    auto& l = channelStates[0];
+    auto& r = channelStates[1];
+    auto* right = block.getChannelPointer (1);
+    const StereoBiquadCoefficients lowCutBoth (lowCut), highCutBoth (highCut), lowBoth (low), midBoth (mid),
+        highBoth (high);
+    StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
+        midState (l.mid, r.mid), highState (l.high, r.high);
+
+    auto run = [&] (auto driven)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto y = lowCutState.processSample (lowCutBoth, StereoSample::load (left + i, right + i));
+            y = highCutState.processSample (highCutBoth, y);
+            y = lowState.processSample (lowBoth, y);
+            y = midState.processSample (midBoth, y);
+            y = highState.processSample (highBoth, y);
+
+            if constexpr (decltype (driven)::value)
+            {
+                left[i] = applyDrive (y.left(), drive);
+                right[i] = applyDrive (y.right(), drive);
+            }
+            else
+            {
+                y.store (left + i, right + i);
+            }
+        }
+    };
+
+    // applyDrive() passes the signal through unchanged exactly when the drive is not above zero.
+    if (drive <= 0.0f)
+        run (std::false_type{});
+    else
+        run (std::true_type{});
+
+    lowCutState.storeTo (l.lowCut, r.lowCut);
+    highCutState.storeTo (l.highCut, r.highCut);
+    lowState.storeTo (l.low, r.low);
+    midState.storeTo (l.mid, r.mid);
+    highState.storeTo (l.high, r.high);
 }
 
 //==============================================================================
@@ -208,32 +249,31 @@ CharacterEqualizer::Biquad CharacterEqualizer::makeHighCut (const Settings& s) n
         s.sampleRate, ::dsp::safeFilterFrequency (s.highCutHz, s.sampleRate));
 }
 
-void CharacterEqualizer::assign (std::array<Filter, 2>& filters, const Biquad& values) noexcept
+void CharacterEqualizer::assign (Coefficients& coefficients, const Biquad& values) noexcept
 {
     // In-place assignment into the existing storage: no allocation on the audio thread.
-    for (auto& f : filters)
-        *f.coefficients = values;
+    coefficients = values;
 }
 
 void CharacterEqualizer::updateLowBand() noexcept
 {
-    assign (lowBandFilters, makeBand (current(), lowBand));
+    assign (lowBandCoefficients, makeBand (current(), lowBand));
 }
 void CharacterEqualizer::updateMidBand() noexcept
 {
-    assign (midBandFilters, makeBand (current(), midBand));
+    assign (midBandCoefficients, makeBand (current(), midBand));
 }
 void CharacterEqualizer::updateHighBand() noexcept
 {
-    assign (highBandFilters, makeBand (current(), highBand));
+    assign (highBandCoefficients, makeBand (current(), highBand));
 }
 void CharacterEqualizer::updateLowCut() noexcept
 {
-    assign (lowCutFilters, makeLowCut (current()));
+    assign (lowCutCoefficients, makeLowCut (current()));
 }
 void CharacterEqualizer::updateHighCut() noexcept
 {
-    assign (highCutFilters, makeHighCut (current()));
+    assign (highCutCoefficients, makeHighCut (current()));
 }
 
 CharacterEqualizer::Settings CharacterEqualizer::current() const noexcept

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/FilterRun.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -66,7 +68,6 @@ public:
 
 private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using Filter = juce::dsp::IIR::Filter<float>;
     using Biquad = std::array<float, 6>;
 
     enum Band
@@ -85,14 +86,26 @@ private:
     void updateHighBand() noexcept;
     void updateLowCut() noexcept;
     void updateHighCut() noexcept;
-    static void assign (std::array<Filter, 2>& filters, const Biquad& values) noexcept;
+    static void assign (Coefficients& coefficients, const Biquad& values) noexcept;
     static bool storeIfChanged (float& stored, float value) noexcept;
 
     Settings current() const noexcept;
     void publishSettings() noexcept;
 
     double sampleRate = 44100.0;
-    std::array<Filter, 2> lowBandFilters, midBandFilters, highBandFilters, lowCutFilters, highCutFilters;
+    // Both channels share each coefficient set; each channel keeps its own filter state.
+    Coefficients lowBandCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients midBandCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients highBandCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients lowCutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients highCutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+    // One channel's sections in signal order.
+    struct ChannelState
+    {
+        ::dsp::BiquadRun lowCut, highCut, low, mid, high;
+    };
+    std::array<ChannelState, 2> channelStates;
     float lowGainDb = 0.0f, midGainDb = 0.0f, highGainDb = 0.0f;
     float lowCutHz = 20.0f, highCutHz = 20000.0f;
     int curveIndex = 0;

@@ -5,34 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-using Coefficients = juce::dsp::IIR::Coefficients<float>;
-using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
-// Each filter gets its own second-order coefficient object up front; later updates write into
-// it in place, so rebuilding at block rate never allocates.
-Coefficients::Ptr makeBiquadStorage()
-{
-    return Coefficients::Ptr (new Coefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f));
-}
-} // namespace
-
 DeEsser::DeEsser()
 {
-    detectorFilter.coefficients = makeBiquadStorage();
-    for (auto& f : cutFilters)
-        f.coefficients = makeBiquadStorage();
-    for (auto& f : listenFilters)
-        f.coefficients = makeBiquadStorage();
-
-    // Sizes the filters' state for the second-order sections.
     reset();
 }
 
 void DeEsser::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    sampleRate =
+        (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     cutCoefficient = dsp::smoothingCoefficient (cutTimeConstantSeconds, sampleRate);
     releaseCoefficient = dsp::smoothingCoefficient (detectorReleaseSeconds, sampleRate);
     updateInterval = std::max (static_cast<int> (std::lround (cutUpdateSeconds * sampleRate)), 1);
@@ -48,10 +29,10 @@ void DeEsser::reset() noexcept
     targetDb = 0.0f;
     envelope = 0.0f;
     samplesToUpdate = updateInterval;
-    detectorFilter.reset();
-    for (auto& f : cutFilters)
+    detectorState.reset();
+    for (auto& f : cutStates)
         f.reset();
-    for (auto& f : listenFilters)
+    for (auto& f : listenStates)
         f.reset();
 }
 
@@ -79,23 +60,20 @@ float DeEsser::filterFrequency() const noexcept
 
 void DeEsser::updateDetectorFilter() noexcept
 {
-    *detectorFilter.coefficients = ArrayCoefficients::makeBandPass (sampleRate, filterFrequency(), 2.0f);
+    detectorCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, filterFrequency(), 2.0f);
 }
 
 void DeEsser::updateListenFilters() noexcept
 {
-    const auto c = ArrayCoefficients::makeBandPass (sampleRate, filterFrequency(), 4.0f);
-    for (auto& f : listenFilters)
-        *f.coefficients = c;
+    listenCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (sampleRate, filterFrequency(), 4.0f);
 }
 
 void DeEsser::updateCutFilter (float reduction) noexcept
 {
     // The cut is at most 14 dB, but the peak filter needs a gain above zero whatever happens.
     const float gain = std::max (dsp::dbToGain (-reduction), 1.0e-5f);
-    const auto c = ArrayCoefficients::makePeakFilter (sampleRate, filterFrequency(), 2.0f, gain);
-    for (auto& f : cutFilters)
-        *f.coefficients = c;
+    cutCoefficients =
+        juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (sampleRate, filterFrequency(), 2.0f, gain);
 }
 
 void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -104,20 +82,13 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
 
     auto block = context.getOutputBlock();
-    const int numChannels = static_cast<int> (block.getNumChannels());
     const int numSamples = static_cast<int> (block.getNumSamples());
-    const int filtered = std::min (numChannels, 2);
 
     if (listen)
     {
         // Listening shows the watched band; the detector and the cut stand still meanwhile.
-        for (int ch = 0; numSamples > 0 && ch < filtered; ++ch)
-        {
-            auto* x = block.getChannelPointer (static_cast<size_t> (ch));
-            for (int i = 0; i < numSamples; ++i)
-                x[i] = listenFilters[ch].processSample (x[i]);
-        }
-        for (auto& f : listenFilters)
+        filterChannels (block, listenCoefficients, listenStates, 0, numSamples);
+        for (auto& f : listenStates)
             f.snapToZero();
         return;
     }
@@ -128,12 +99,7 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
         const int length = std::min (samplesToUpdate, numSamples - start);
         detect (block, start, length);
 
-        for (int ch = 0; ch < filtered; ++ch)
-        {
-            auto* x = block.getChannelPointer (static_cast<size_t> (ch)) + start;
-            for (int i = 0; i < length; ++i)
-                x[i] = cutFilters[ch].processSample (x[i]);
-        }
+        filterChannels (block, cutCoefficients, cutStates, start, length);
 
         start += length;
         samplesToUpdate -= length;
@@ -149,9 +115,25 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
         }
     }
 
-    detectorFilter.snapToZero();
-    for (auto& f : cutFilters)
+    detectorState.snapToZero();
+    for (auto& f : cutStates)
         f.snapToZero();
+}
+
+void DeEsser::filterChannels (juce::dsp::AudioBlock<float>& block, const Coefficients& coefficients,
+                              ::dsp::BiquadRun (&states)[2], int start, int length) noexcept
+{
+    const int numChannels = static_cast<int> (block.getNumChannels());
+    if (length <= 0 || numChannels == 0)
+        return;
+
+    const ::dsp::BiquadCoefficients c (coefficients);
+    auto* left = block.getChannelPointer (0) + start;
+
+    if (numChannels == 1)
+        states[0].process (c, left, length);
+    else
+        ::dsp::processStereo (c, states[0], states[1], left, block.getChannelPointer (1) + start, length);
 }
 
 void DeEsser::detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept
@@ -162,14 +144,39 @@ void DeEsser::detect (juce::dsp::AudioBlock<float>& block, int start, int length
 
     const float scale = 1.0f / static_cast<float> (numChannels);
     const float follow = 1.0f - cutCoefficient;
-    for (int i = start; i < start + length; ++i)
-    {
-        float mono = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-            mono += block.getSample (ch, i);
+    const ::dsp::BiquadCoefficients c (detectorCoefficients);
+    auto state = detectorState;
+    float env = envelope, reduction = reductionDb;
+    const float target = targetDb, release = releaseCoefficient;
 
-        const float band = std::abs (detectorFilter.processSample (mono * scale));
-        envelope = std::max (band, envelope * releaseCoefficient);
-        reductionDb += (targetDb - reductionDb) * follow;
+    // The band of the mono mix. The stereo sum starts from 0 as the general loop does, so both
+    // give the same mono sample to the bit, even the sign of a zero.
+    auto follower = [&] (float mono) noexcept
+    {
+        const float band = std::abs (state.processSample (c, mono * scale));
+        env = std::max (band, env * release);
+        reduction += (target - reduction) * follow;
+    };
+
+    if (numChannels == 2)
+    {
+        const float* left = block.getChannelPointer (0);
+        const float* right = block.getChannelPointer (1);
+        for (int i = start; i < start + length; ++i)
+            follower ((0.0f + left[i]) + right[i]);
     }
+    else
+    {
+        for (int i = start; i < start + length; ++i)
+        {
+            float mono = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                mono += block.getSample (ch, i);
+            follower (mono);
+        }
+    }
+
+    detectorState = state;
+    envelope = env;
+    reductionDb = reduction;
 }

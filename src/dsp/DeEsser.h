@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/FilterRun.h"
+
 // Watches a band around an adjustable frequency on the mono mix and cuts that band with a peak
 // filter when it rises above a threshold set by the amount. The cut follows its target sample by
 // sample with a fixed time constant and the filter is redrawn on a fixed grid of samples, so the
@@ -35,21 +37,29 @@ public:
     float getReductionDb() const noexcept { return reductionDb; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     void updateDetectorFilter() noexcept;
     void updateListenFilters() noexcept;
     void updateCutFilter (float reduction) noexcept;
     float filterFrequency() const noexcept;
     void detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept;
+    // Channels 0 and 1 (those present) through their sections, samples start .. start + length.
+    static void filterChannels (juce::dsp::AudioBlock<float>& block, const Coefficients& coefficients,
+                                ::dsp::BiquadRun (&states)[2], int start, int length) noexcept;
 
     double sampleRate = 44100.0;
     float amount = 50.0f;
     float frequency = 5200.0f;
     bool listen = false;
-    Filter detectorFilter;
-    Filter cutFilters[2];
-    Filter listenFilters[2];
+    // Both channels share one coefficient set per kind, rewritten in place so a redraw never
+    // allocates; each channel keeps its own state.
+    Coefficients detectorCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients cutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients listenCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    ::dsp::BiquadRun detectorState;
+    ::dsp::BiquadRun cutStates[2];
+    ::dsp::BiquadRun listenStates[2];
     float reductionDb = 0.0f;
     float targetDb = 0.0f;
     float envelope = 0.0f;

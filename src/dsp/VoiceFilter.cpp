@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -12,21 +13,8 @@ constexpr float butterworthQ = 0.70710678f;
 
 VoiceFilter::VoiceFilter()
 {
-    highPassCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    lowPassCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    peakCoefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-
-    for (auto& channel : filters)
-    {
-        channel[highPass1].coefficients = highPassCoefficients;
-        channel[highPass2].coefficients = highPassCoefficients;
-        channel[lowPass1].coefficients = lowPassCoefficients;
-        channel[lowPass2].coefficients = lowPassCoefficients;
-        channel[peak].coefficients = peakCoefficients;
-    }
-
     updateFilters();
-    reset(); // sizes each filter's state now, not on its first sample
+    reset();
 }
 
 void VoiceFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -95,15 +83,15 @@ void VoiceFilter::updateFilters() noexcept
     // Second-order sections from the bilinear transform with pre-warping (the Audio EQ
     // Cookbook forms), so each corner and the peak land on their given frequencies.
     using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
-    *highPassCoefficients =
+    highPassCoefficients =
         Maker::makeHighPass (sampleRate, dsp::safeFilterFrequency (highPassHz, sampleRate), butterworthQ);
-    *lowPassCoefficients =
+    lowPassCoefficients =
         Maker::makeLowPass (sampleRate, dsp::safeFilterFrequency (lowPassHz, sampleRate), butterworthQ);
 
     // A gain of exactly 0 would divide by zero in the peak design; -100 dB is silence enough.
     const float gain = std::max (dsp::dbToGain (appliedPeakDb), 1.0e-5f);
-    *peakCoefficients = Maker::makePeakFilter (sampleRate, dsp::safeFilterFrequency (peakHz, sampleRate),
-                                               std::max (peakQ, 0.01f), gain);
+    peakCoefficients = Maker::makePeakFilter (sampleRate, dsp::safeFilterFrequency (peakHz, sampleRate),
+                                              std::max (peakQ, 0.01f), gain);
 
     driveNorm = drive > 0.0f ? std::tanh (drive) : 1.0f;
 }
@@ -121,27 +109,93 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
     auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
     const auto numChannels = std::min<size_t> (block.getNumChannels(), 2);
-    auto ramp = mix.ramp();
-    for (size_t ch = 0; ch < numChannels; ++ch)
+
+    // Coefficients read once per block. Every channel of a block sees the same mix ramp values,
+    // so one ramp serves both.
+    const ::dsp::BiquadCoefficients highPass (highPassCoefficients), lowPass (lowPassCoefficients),
+        presence (peakCoefficients);
+
+    auto run = [&] (auto doubled, auto driven)
     {
-        auto& f = filters[ch];
-        auto* data = block.getChannelPointer (ch);
-        ramp = mix.ramp();
-        for (size_t i = 0; i < numSamples; ++i)
+        constexpr bool isDoubled = decltype (doubled)::value;
+        constexpr bool isDriven = decltype (driven)::value;
+
+        auto step = [&] (std::array<::dsp::BiquadRun, numStages>& f, float m, float x) noexcept
         {
-            const float x = data[i];
-            float y = f[highPass1].processSample (x);
-            if (doubleSlopes)
-                y = f[highPass2].processSample (y);
-            y = f[lowPass1].processSample (y);
-            if (doubleSlopes)
-                y = f[lowPass2].processSample (y);
-            y = f[peak].processSample (y);
-            y = applyDrive (y);
-            const float m = ramp.getNextValue();
-            data[i] = (1.0f - m) * x + m * y;
+            float y = f[highPass1].processSample (highPass, x);
+            if constexpr (isDoubled)
+                y = f[highPass2].processSample (highPass, y);
+            y = f[lowPass1].processSample (lowPass, y);
+            if constexpr (isDoubled)
+                y = f[lowPass2].processSample (lowPass, y);
+            y = f[peak].processSample (presence, y);
+            if constexpr (isDriven)
+                y = applyDrive (y);
+            return (1.0f - m) * x + m * y;
+        };
+
+        auto* left = block.getChannelPointer (0);
+        auto ramp = mix.ramp();
+
+        if (numChannels == 1)
+        {
+            auto leftState = filters[0];
+            for (size_t i = 0; i < numSamples; ++i)
+                left[i] = step (leftState, ramp.getNextValue(), left[i]);
+            filters[0] = leftState;
         }
+        else
+        {
+            // Stereo: both channels share each filter and mix instruction; the drive works on
+            // each channel alone.
+            using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
+            auto* right = block.getChannelPointer (1);
+            auto& l = filters[0];
+            auto& r = filters[1];
+            const StereoBiquadCoefficients highPassBoth (highPass), lowPassBoth (lowPass), presenceBoth (presence);
+            std::array<StereoBiquadRun, numStages> f{{{l[highPass1], r[highPass1]},
+                                                      {l[highPass2], r[highPass2]},
+                                                      {l[lowPass1], r[lowPass1]},
+                                                      {l[lowPass2], r[lowPass2]},
+                                                      {l[peak], r[peak]}}};
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                const auto x = StereoSample::load (left + i, right + i);
+                auto y = f[highPass1].processSample (highPassBoth, x);
+                if constexpr (isDoubled)
+                    y = f[highPass2].processSample (highPassBoth, y);
+                y = f[lowPass1].processSample (lowPassBoth, y);
+                if constexpr (isDoubled)
+                    y = f[lowPass2].processSample (lowPassBoth, y);
+                y = f[peak].processSample (presenceBoth, y);
+                if constexpr (isDriven)
+                    y = StereoSample::of (applyDrive (y.left()), applyDrive (y.right()));
+                const float m = ramp.getNextValue();
+                const auto mixed = StereoSample::broadcast (1.0f - m) * x + StereoSample::broadcast (m) * y;
+                mixed.store (left + i, right + i);
+            }
+            for (size_t stage = 0; stage < numStages; ++stage)
+                f[stage].storeTo (l[stage], r[stage]);
+        }
+
+        // Every channel saw the same ramp values; the mix moves on by one block.
+        mix.advanceTo (ramp);
+    };
+
+    // applyDrive() passes the signal through unchanged exactly when this is false.
+    const bool driven = !(drive <= 0.0f);
+    if (numChannels == 0)
+    {
+        // Nothing to filter; the mix still counts as running below.
     }
-    mix.advanceTo (ramp);
+    else if (doubleSlopes && driven)
+        run (std::true_type{}, std::true_type{});
+    else if (doubleSlopes)
+        run (std::true_type{}, std::false_type{});
+    else if (driven)
+        run (std::false_type{}, std::true_type{});
+    else
+        run (std::false_type{}, std::false_type{});
+
     mix.markRunning();
 }

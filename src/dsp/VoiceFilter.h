@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/FilterRun.h"
 #include "dsp/GlidingValue.h"
 
 #include <array>
@@ -37,7 +38,7 @@ public:
     float getAppliedPeakDb() const noexcept { return appliedPeakDb; }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
     enum Stage
     {
@@ -68,8 +69,10 @@ private:
 
     // Both high-pass stages share one set of coefficients, as do both low-pass stages; the sets
     // are rewritten in place, so a change on the audio thread allocates nothing.
-    juce::dsp::IIR::Coefficients<float>::Ptr highPassCoefficients, lowPassCoefficients, peakCoefficients;
-    std::array<std::array<Filter, numStages>, 2> filters;
+    Coefficients highPassCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients lowPassCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    Coefficients peakCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    std::array<std::array<::dsp::BiquadRun, numStages>, 2> filters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceFilter)
 };
