@@ -1,6 +1,6 @@
 #include "dsp/OutputLimiter.h"
 
-#include "dsp/LinkedStereo.h"
+#include "dsp/PeakLevels.h"
 #include "dsp/ExactShortcuts.h"
 
 #include <algorithm>
@@ -26,18 +26,8 @@ void OutputLimiter::reset() noexcept
     gainDb = 0.0f;
 }
 
-void OutputLimiter::processStereoSample (float& left, float& right) noexcept
+inline __attribute__ ((always_inline)) void OutputLimiter::applyGain (float& left, float& right, float levelDb) noexcept
 {
-    // A non-finite sample would leave the plug-in as is and wedge both followers (an
-    // infinite envelope holds the gain at silence for good): it goes out as silence.
-    if (!std::isfinite (left))
-        left = 0.0f;
-    if (!std::isfinite (right))
-        right = 0.0f;
-
-    const float peak = std::max (std::abs (left), std::abs (right));
-    const float levelDb = peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
-
     const float envFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
     envelopeDb = levelDb + (envelopeDb - levelDb) * envFactor;
 
@@ -52,9 +42,46 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     right = std::clamp (right * g, -clipLevel, clipLevel);
 }
 
+void OutputLimiter::processStereoSample (float& left, float& right) noexcept
+{
+    // A non-finite sample would leave the plug-in as is and wedge both followers (an
+    // infinite envelope holds the gain at silence for good): it goes out as silence.
+    if (!std::isfinite (left))
+        left = 0.0f;
+    if (!std::isfinite (right))
+        right = 0.0f;
+
+    applyGain (left, right, dsp::peakDb (std::max (std::abs (left), std::abs (right))));
+}
+
 void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    dsp::processLinkedStereo (context, [this] (float& left, float& right) { processStereoSample (left, right); });
+    auto& block = context.getOutputBlock();
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || block.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    // A mono block is limited as a stereo signal with equal sides.
+    float* left = block.getChannelPointer (0);
+    float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+    for (auto* channel : {left, right})
+        if (channel != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0f;
+
+    // The levels of a run first (no state, four at a time), then the followers sample by sample.
+    constexpr int runLength = 64;
+    float levels[runLength];
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = std::min (runLength, numSamples - start);
+        dsp::stereoPeakLevelsDb (left + start, (right != nullptr ? right : left) + start, levels, count);
+        for (int i = 0; i < count; ++i)
+        {
+            float copy = left[start + i];
+            applyGain (left[start + i], right != nullptr ? right[start + i] : copy, levels[i]);
+        }
+    }
 }
 
 float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
