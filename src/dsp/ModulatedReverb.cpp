@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -273,6 +274,29 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
     allpass.index = index;
 }
 
+// The eight sweeps moved on by numSamples steps, side by side: the same steps as sweepLfo takes
+// sample by sample, so the phases match to the bit. Built for AVX (one register holds all eight)
+// and for the baseline (two), chosen once at load.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target_clones ("avx", "default")))
+#endif
+void advanceSweeps (float* phases, const float* increments, int numSamples) noexcept
+{
+    using Lanes = float __attribute__ ((vector_size (ModulatedReverb::numCombs * sizeof (float))));
+    using Masks = int __attribute__ ((vector_size (ModulatedReverb::numCombs * sizeof (int))));
+    Lanes phase, increment, fullTurn;
+    std::memcpy (&phase, phases, sizeof (phase));
+    std::memcpy (&increment, increments, sizeof (increment));
+    for (int i = 0; i < ModulatedReverb::numCombs; ++i)
+        fullTurn[i] = twoPi;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
+        const Lanes next = phase + increment;
+        phase = next - (Lanes)((Masks)(next > fullTurn) & (Masks)fullTurn);
+    }
+    std::memcpy (phases, &phase, sizeof (phase));
+}
 } // namespace
 
 ModulatedReverb::ModulatedReverb()
@@ -362,38 +386,34 @@ void ModulatedReverb::skipSilence (int numSamples) noexcept
     if (numSamples <= 0 || !isPrepared())
         return;
 
-    // The same steps as the sweep takes sample by sample, so the phases match to the bit; the
-    // eight sweeps side by side, four to a register.
-    using Lanes = float __attribute__ ((vector_size (4 * sizeof (float))));
-    using Masks = int __attribute__ ((vector_size (4 * sizeof (int))));
-    static_assert (numCombs == 8);
-    Lanes phase[2], increment[2];
-    const Lanes fullTurn = {twoPi, twoPi, twoPi, twoPi};
+    float phases[numCombs], increments[numCombs];
     for (int i = 0; i < numCombs; ++i)
     {
-        phase[i / 4][i % 4] = combsLeft[(size_t)i].lfoPhase;
-        increment[i / 4][i % 4] = combsLeft[(size_t)i].lfoIncrement;
+        phases[i] = combsLeft[(size_t)i].lfoPhase;
+        increments[i] = combsLeft[(size_t)i].lfoIncrement;
     }
-    for (int n = 0; n < numSamples; ++n)
-        for (int half = 0; half < 2; ++half)
-        {
-            // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
-            const Lanes next = phase[half] + increment[half];
-            phase[half] = next - (Lanes)((next > fullTurn) & (Masks)fullTurn);
-        }
+    advanceSweeps (phases, increments, numSamples);
     for (int i = 0; i < numCombs; ++i)
     {
-        combsLeft[(size_t)i].lfoPhase = phase[i / 4][i % 4];
-        combsRight[(size_t)i].lfoPhase = phase[i / 4][i % 4];
+        combsLeft[(size_t)i].lfoPhase = phases[i];
+        combsRight[(size_t)i].lfoPhase = phases[i];
     }
 
+    // Blocks are mostly shorter than the lines: one wrap at most, without a division.
+    const auto moveOn = [numSamples] (int index, int length)
+    {
+        if (numSamples >= length)
+            return (int)((index + (int64_t)numSamples) % length);
+        index += numSamples;
+        return index >= length ? index - length : index;
+    };
     for (auto* combs : {&combsLeft, &combsRight})
         for (auto& comb : *combs)
-            comb.writeIndex = (int)((comb.writeIndex + (int64_t)numSamples) % (int64_t)comb.buffer.size());
+            comb.writeIndex = moveOn (comb.writeIndex, (int)comb.buffer.size());
 
     for (auto* allpasses : {&allpassesLeft, &allpassesRight})
         for (auto& allpass : *allpasses)
-            allpass.index = (int)((allpass.index + (int64_t)numSamples) % (int64_t)allpass.buffer.size());
+            allpass.index = moveOn (allpass.index, (int)allpass.buffer.size());
 }
 
 void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
