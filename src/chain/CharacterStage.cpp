@@ -20,7 +20,7 @@ void CharacterStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     characterEq.setLowCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterLowCut)));
     characterEq.setHighCutHz (dsp::cutKnobToHz (params.get (ParamIndex::characterHighCut)));
     linearPhaseEq.prepare (processSpec, characterEq);
-    studioBypassDelay.prepare (linearPhaseEq.getLatencySamples());
+    studioBypassDelay.prepare (linearPhaseEq.getLatencySamples(), static_cast<int> (processSpec.maximumBlockSize));
     studioBypassDelay.setDelay (linearPhaseEq.getLatencySamples());
     dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);

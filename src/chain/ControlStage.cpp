@@ -22,7 +22,7 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
 
     denoiserActive.store (isDenoiserChosenAndRunning());
-    bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + NeuralDenoiser::latencySamples);
+    bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + NeuralDenoiser::latencySamples, maxBlock);
     dryScratch.setSize (2, maxBlock, false, false, true);
     fade.prepare (rate);
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace chain
@@ -166,9 +167,11 @@ inline void feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, con
 class BlockDelay final
 {
 public:
-    void prepare (int maxDelay)
+    // The line holds a whole block beyond the longest delay, so a block is written in and read
+    // out in whole runs: no slot read for a block is written over by the same block.
+    void prepare (int maxDelay, int maxBlock)
     {
-        line.setSize (2, juce::jmax (1, maxDelay + 1), false, true, false);
+        line.setSize (2, juce::jmax (1, maxDelay + 1 + juce::jmax (0, maxBlock)), false, true, false);
         position = 0;
         delay = 0;
     }
@@ -184,6 +187,44 @@ public:
     {
         const int n = in.getNumSamples();
         const int size = line.getNumSamples();
+        if (n <= 0)
+            return;
+        if (n + delay > size)
+        {
+            processSampleBySample (in, out);
+            return;
+        }
+
+        const int read = position - delay < 0 ? position - delay + size : position - delay;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* d = line.getWritePointer (ch);
+            copyIntoRing (d, size, position, in.getReadPointer (ch), n);
+            copyOutOfRing (out.getWritePointer (ch), d, size, read, n);
+        }
+        position = (position + n) % size;
+    }
+
+private:
+    static void copyIntoRing (float* ring, int size, int from, const float* source, int n) noexcept
+    {
+        const int first = juce::jmin (n, size - from);
+        std::copy (source, source + first, ring + from);
+        std::copy (source + first, source + n, ring);
+    }
+
+    static void copyOutOfRing (float* destination, const float* ring, int size, int from, int n) noexcept
+    {
+        const int first = juce::jmin (n, size - from);
+        std::copy (ring + from, ring + from + first, destination);
+        std::copy (ring, ring + (n - first), destination + first);
+    }
+
+    // For a block longer than the line was sized for.
+    void processSampleBySample (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out) noexcept
+    {
+        const int n = in.getNumSamples();
+        const int size = line.getNumSamples();
         int p = position;
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -194,10 +235,10 @@ public:
             for (int i = 0; i < n; ++i)
             {
                 d[p] = x[i];
-                int read = p - delay;
-                if (read < 0)
-                    read += size;
-                y[i] = d[read];
+                int readAt = p - delay;
+                if (readAt < 0)
+                    readAt += size;
+                y[i] = d[readAt];
                 if (++p == size)
                     p = 0;
             }
@@ -205,7 +246,6 @@ public:
         position = p;
     }
 
-private:
     juce::AudioBuffer<float> line;
     int position = 0;
     int delay = 0;
