@@ -476,11 +476,18 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
         served[static_cast<size_t> (p)] = true;
 
         // The gain glides only under a sound; one that starts from silence starts at the set gain.
+        const float setGainDb = clampGainDb (pad.gainDb.load());
+        if (!(setGainDb == pad.setGainDb))
+        {
+            pad.setGainDb = setGainDb;
+            pad.setGain = dsp::dbToGain (setGainDb);
+        }
+
         bool sounding = false;
         for (const auto& voice : pad.voices)
             sounding = sounding || voice.playing || voice.tailLeft > 0;
         if (!sounding)
-            pad.currentGain = dsp::dbToGain (clampGainDb (pad.gainDb.load()));
+            pad.currentGain = pad.setGain;
 
         for (int e = 0; e < numPendingEvents; ++e)
             if (pendingEvents[static_cast<size_t> (e)].pad == p)
@@ -489,7 +496,7 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
         if (pad.sample != nullptr)
         {
             const float gainStart = pad.currentGain;
-            const float gainEnd = dsp::dbToGain (clampGainDb (pad.gainDb.load()));
+            const float gainEnd = pad.setGain;
 
             if (numSamples > 0)
             {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "soundboard/PadEventQueue.h"
@@ -109,6 +110,9 @@ private:
         std::unique_ptr<Sample> sample;
         int triggerCounter = 0;
         float currentGain = 1.0f;
+        // The set gain as a factor, worked out again only when the dB value changes.
+        float setGainDb = std::numeric_limits<float>::quiet_NaN();
+        float setGain = 1.0f;
 
         // Message thread only.
         juce::String filePath;
