@@ -467,6 +467,14 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
     {
         auto& pad = pads[static_cast<size_t> (p)];
 
+        // An empty pad with nothing queued for it has nothing to play, and clearing it already
+        // showed it idle; a load sets the flag only once the sample is in place.
+        bool eventsForPad = false;
+        for (int e = 0; e < numPendingEvents; ++e)
+            eventsForPad = eventsForPad || pendingEvents[static_cast<size_t> (e)].pad == p;
+        if (!eventsForPad && !pad.loaded.load())
+            continue;
+
         // A load or clear holds this lock while it swaps the pad's data: skip the pad
         // for this block rather than wait; its queued events stay for the next one.
         const juce::ScopedTryLock tryLock (pad.lock);
