@@ -34,8 +34,17 @@ juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, b
 void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send,
                        const Settings& settings) noexcept
 {
-    cut.setLowCutHz (dsp::cutKnobToHz (settings.lowCut));
-    cut.setHighCutHz (dsp::cutKnobToHz (settings.highCut));
+    // The knobs' corners are worked out again only when a knob moves.
+    if (!(settings.lowCut == lowCutKnob))
+    {
+        lowCutKnob = settings.lowCut;
+        cut.setLowCutHz (dsp::cutKnobToHz (settings.lowCut));
+    }
+    if (!(settings.highCut == highCutKnob))
+    {
+        highCutKnob = settings.highCut;
+        cut.setHighCutHz (dsp::cutKnobToHz (settings.highCut));
+    }
     // A resting effect returns exact silence: the cuts are emptied once (what they still held is
     // below -120 dB) and then have nothing to do. The ducker keeps following the voice.
     const bool resting = tailGate.isResting();

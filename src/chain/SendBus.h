@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
 
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
@@ -54,6 +55,8 @@ private:
     chain::TailGate tailGate;
     BusCutFilter cut;
     bool cutIsEmpty = true;
+    float lowCutKnob = std::numeric_limits<float>::quiet_NaN();
+    float highCutKnob = std::numeric_limits<float>::quiet_NaN();
     Ducker ducker;
     std::atomic<float> inputLevelDb{-100.0f};
     std::atomic<float> outputLevelDb{-100.0f};

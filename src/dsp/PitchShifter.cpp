@@ -186,7 +186,12 @@ void PitchShifter::setSemitones (float semitones)
 {
     if (!std::isfinite (semitones))
         return;
-    setRatio (std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f));
+    if (!(semitones == lastSemitones))
+    {
+        lastSemitones = semitones;
+        lastSemitoneRatio = std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f);
+    }
+    setRatio (lastSemitoneRatio);
 }
 
 void PitchShifter::setRatio (float ratio)

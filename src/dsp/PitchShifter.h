@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // Time-domain pitch shifter for a stereo pair: a linear resampler reads the input at the
@@ -96,6 +97,9 @@ private:
     float mix = 0.0f;
     float currentRatio = 1.0f;
     float targetRatio = 1.0f;
+    // The last shift in semitones and its ratio: callers set it at every block.
+    float lastSemitones = std::numeric_limits<float>::quiet_NaN();
+    float lastSemitoneRatio = 1.0f;
     int glideSamples = 441;
     int glideRemaining = 0;
     float glideStep = 0.0f;
