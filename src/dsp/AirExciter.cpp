@@ -1,7 +1,9 @@
 #include "dsp/AirExciter.h"
 
 #include "dsp/DspUtils.h"
+#include "dsp/PeakLevels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -104,31 +106,47 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const ::dsp::BiquadCoefficients coefficients (filterCoefficients);
     auto leftState = filterStates[0], rightState = filterStates[1];
 
-    for (int i = 0; i < numSamples; ++i)
+    // A run at a time: the high band first, then its levels four at a time, then the followers.
+    constexpr int runLength = 64;
+    float highLeft[runLength], highRight[runLength], levels[runLength];
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        const auto l = left != nullptr ? left[i] : 0.0f;
-        const auto r = right != nullptr ? right[i] : l;
+        const int count = std::min (runLength, numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto l = left != nullptr ? left[start + i] : 0.0f;
+            const auto r = right != nullptr ? right[start + i] : l;
+            highLeft[i] = leftState.processSample (coefficients, l);
+            highRight[i] = right != nullptr ? rightState.processSample (coefficients, r) : highLeft[i];
+        }
+        ::dsp::stereoPeakLevelsDb (highLeft, highRight, levels, count);
 
-        const auto hl = leftState.processSample (coefficients, l);
-        const auto hr = right != nullptr ? rightState.processSample (coefficients, r) : hl;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto levelDb = levels[i];
+            const auto envelopeFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
+            envelopeDb = levelDb + (envelopeDb - levelDb) * envelopeFactor;
 
-        const auto peak = std::max (std::abs (hl), std::abs (hr));
-        const auto levelDb = peak > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
+            const auto target = envelopeDb > thresholdDb ? slope * (envelopeDb - thresholdDb) : 0.0f;
+            const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
+            gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
 
-        const auto envelopeFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
-        envelopeDb = levelDb + (envelopeDb - levelDb) * envelopeFactor;
+            // Once the reduction has settled the gain in dB stays put: no power per sample then.
+            const auto bandDb = makeupDb - gainReductionDb;
+            if (!(bandDb == lastBandDb))
+            {
+                lastBandDb = bandDb;
+                lastBandGain = ::dsp::dbToGain (bandDb);
+            }
+            const auto bandGain = lastBandGain * ramp.getNextValue();
 
-        const auto target = envelopeDb > thresholdDb ? slope * (envelopeDb - thresholdDb) : 0.0f;
-        const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
-        gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
-
-        const auto bandGain = ::dsp::dbToGain (makeupDb - gainReductionDb) * ramp.getNextValue();
-
-        if (left != nullptr)
-            left[i] = l + hl * bandGain;
-
-        if (right != nullptr)
-            right[i] = r + hr * bandGain;
+            const auto hl = highLeft[i];
+            const auto hr = highRight[i];
+            if (left != nullptr)
+                left[start + i] += hl * bandGain;
+            if (right != nullptr)
+                right[start + i] += hr * bandGain;
+        }
     }
 
     filterStates[0] = leftState;

@@ -7,6 +7,7 @@
 #include "dsp/GlidingValue.h"
 
 #include <array>
+#include <limits>
 
 // Air+: the voice's top octave, high-passed, squeezed by a hard compressor and added
 // back on top of the untouched dry signal.
@@ -43,6 +44,9 @@ private:
     // its release stays even in dB.
     float envelopeDb = -100.0f;
     float gainReductionDb = 0.0f;
+    // The band's gain for the last gain in dB it was worked out for.
+    float lastBandDb = std::numeric_limits<float>::quiet_NaN();
+    float lastBandGain = 1.0f;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
 
