@@ -69,7 +69,7 @@ int scaledLength (int tuning, double scale)
 }
 
 // Samples per pass over the combs; the scratch runs live on the stack.
-constexpr int chunkSize = 256;
+constexpr int chunkSize = ModulatedReverb::runScratchLength;
 using Modulations = float[ModulatedReverb::numCombs][chunkSize];
 
 // The read positions' modulation of the eight comb pairs for a run of samples: each LFO advanced
@@ -206,6 +206,89 @@ void readCombLine (const float* line, int length, int writeIndex, int delaySampl
         out[n] = readCombSample (line, length, position, delaySamples, modulation[n]);
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The eight combs of one side over a run of samples, their feedback loops side by side, one lane
+// each: the lines are read for the run first, then the damping and the write of each lane do
+// the same float operations in the same order as processCombPair, and the outputs are added to
+// the sum in comb order, as the comb-by-comb loop adds them. The same to the bit.
+__attribute__ ((target ("avx2"))) void processCombSideAvx2 (std::array<ModulatedReverb::Comb, 8>& combs,
+                                                            const Modulations& modulation, const float* input,
+                                                            float* sum, int numSamples, Modulations& outputs) noexcept
+{
+    int shortestDelay = combs[0].delaySamples;
+    for (const auto& comb : combs)
+        shortestDelay = std::min (shortestDelay, comb.delaySamples);
+    // See processCombPair: a run may not read what it writes itself.
+    const int longestRun = std::max (1, shortestDelay - 4);
+
+    alignas (32) float values[8];
+    alignas (32) int positions[8];
+    float* lines[8];
+    for (int c = 0; c < 8; ++c)
+        lines[c] = combs[(size_t)c].buffer.data();
+    const auto fill = [&combs, &values] (float ModulatedReverb::Comb::*field)
+    {
+        for (int c = 0; c < 8; ++c)
+            values[c] = combs[(size_t)c].*field;
+    };
+    fill (&ModulatedReverb::Comb::damp1);
+    const __m256 damp1 = _mm256_load_ps (values);
+    fill (&ModulatedReverb::Comb::damp2);
+    const __m256 damp2 = _mm256_load_ps (values);
+    fill (&ModulatedReverb::Comb::feedback);
+    const __m256 feedback = _mm256_load_ps (values);
+    fill (&ModulatedReverb::Comb::filterStore);
+    __m256 store = _mm256_load_ps (values);
+    for (int c = 0; c < 8; ++c)
+        positions[c] = (int)combs[(size_t)c].buffer.size();
+    const __m256i lengths = _mm256_load_si256 ((const __m256i*)positions);
+    const __m256i rows = _mm256_setr_epi32 (0, chunkSize, 2 * chunkSize, 3 * chunkSize, 4 * chunkSize, 5 * chunkSize,
+                                            6 * chunkSize, 7 * chunkSize);
+    const __m256i one = _mm256_set1_epi32 (1);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int count = std::min (numSamples - start, longestRun);
+        for (int c = 0; c < 8; ++c)
+        {
+            auto& comb = combs[(size_t)c];
+            readCombLine (comb.buffer.data(), (int)comb.buffer.size(), comb.writeIndex, comb.delaySamples,
+                          modulation[c] + start, outputs[c], count);
+            positions[c] = comb.writeIndex;
+        }
+        __m256i position = _mm256_load_si256 ((const __m256i*)positions);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const __m256 output = _mm256_i32gather_ps (&outputs[0][n], rows, 4);
+            store = _mm256_add_ps (_mm256_mul_ps (store, damp1), _mm256_mul_ps (output, damp2));
+            _mm256_store_ps (values,
+                             _mm256_add_ps (_mm256_mul_ps (store, feedback), _mm256_set1_ps (input[start + n])));
+            _mm256_store_si256 ((__m256i*)positions, position);
+            for (int c = 0; c < 8; ++c)
+                lines[c][positions[c]] = values[c];
+            const __m256i next = _mm256_add_epi32 (position, one);
+            position = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (lengths, next));
+
+            _mm256_store_ps (values, output);
+            float total = sum[start + n];
+            for (int c = 0; c < 8; ++c)
+                total += values[c];
+            sum[start + n] = total;
+        }
+
+        _mm256_store_si256 ((__m256i*)positions, position);
+        for (int c = 0; c < 8; ++c)
+            combs[(size_t)c].writeIndex = positions[c];
+        start += count;
+    }
+
+    _mm256_store_ps (values, store);
+    for (int c = 0; c < 8; ++c)
+        combs[(size_t)c].filterStore = values[c];
+}
+#endif
 
 // The left and right combs of one pair over a run of samples, adding their outputs to the sums.
 // The lines are read for the whole run first, then the two feedback loops run side by side; the
@@ -469,12 +552,18 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
                 sweepLfo (combsLeft[(size_t)i], modulation[i], count);
 
         for (int i = 0; i < numCombs; ++i)
+            combsRight[(size_t)i].lfoPhase = combsLeft[(size_t)i].lfoPhase;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2)
         {
-            auto& combLeft = combsLeft[(size_t)i];
-            auto& combRight = combsRight[(size_t)i];
-            combRight.lfoPhase = combLeft.lfoPhase;
-            processCombPair (combLeft, combRight, input, modulation[i], sumLeft, sumRight, count);
+            processCombSideAvx2 (combsLeft, modulation, input, sumLeft, count, combOutputs);
+            processCombSideAvx2 (combsRight, modulation, input, sumRight, count, combOutputs);
         }
+        else
+#endif
+            for (int i = 0; i < numCombs; ++i)
+                processCombPair (combsLeft[(size_t)i], combsRight[(size_t)i], input, modulation[i], sumLeft, sumRight,
+                                 count);
 
         for (int j = 0; j < numAllpasses; ++j)
         {

@@ -36,6 +36,8 @@ public:
 
     static constexpr int numCombs = 8;
     static constexpr int numAllpasses = 4;
+    // Samples per pass over the combs.
+    static constexpr int runScratchLength = 256;
 
     ModulatedReverb();
 
@@ -82,6 +84,9 @@ private:
 
     std::array<Comb, numCombs> combsLeft;
     std::array<Comb, numCombs> combsRight;
+    // What the combs' lines give over a run, read before their feedback loops run.
+    float combOutputs[numCombs][runScratchLength] = {};
+
     std::array<Allpass, numAllpasses> allpassesLeft;
     std::array<Allpass, numAllpasses> allpassesRight;
     ::dsp::BiquadRun lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
