@@ -120,15 +120,22 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
         constexpr bool isDoubled = decltype (doubled)::value;
         constexpr bool isDriven = decltype (driven)::value;
 
+        // The cascade, for one channel or for both in one register.
+        auto cascade =
+            [] (auto& f, const auto& highPassSet, const auto& lowPassSet, const auto& presenceSet, auto x) noexcept
+        {
+            auto y = f[highPass1].processSample (highPassSet, x);
+            if constexpr (isDoubled)
+                y = f[highPass2].processSample (highPassSet, y);
+            y = f[lowPass1].processSample (lowPassSet, y);
+            if constexpr (isDoubled)
+                y = f[lowPass2].processSample (lowPassSet, y);
+            return f[peak].processSample (presenceSet, y);
+        };
+
         auto step = [&] (std::array<::dsp::BiquadRun, numStages>& f, float m, float x) noexcept
         {
-            float y = f[highPass1].processSample (highPass, x);
-            if constexpr (isDoubled)
-                y = f[highPass2].processSample (highPass, y);
-            y = f[lowPass1].processSample (lowPass, y);
-            if constexpr (isDoubled)
-                y = f[lowPass2].processSample (lowPass, y);
-            y = f[peak].processSample (presence, y);
+            float y = cascade (f, highPass, lowPass, presence, x);
             if constexpr (isDriven)
                 y = applyDrive (y);
             return (1.0f - m) * x + m * y;
@@ -161,13 +168,7 @@ void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& cont
             for (size_t i = 0; i < numSamples; ++i)
             {
                 const auto x = StereoSample::load (left + i, right + i);
-                auto y = f[highPass1].processSample (highPassBoth, x);
-                if constexpr (isDoubled)
-                    y = f[highPass2].processSample (highPassBoth, y);
-                y = f[lowPass1].processSample (lowPassBoth, y);
-                if constexpr (isDoubled)
-                    y = f[lowPass2].processSample (lowPassBoth, y);
-                y = f[peak].processSample (presenceBoth, y);
+                auto y = cascade (f, highPassBoth, lowPassBoth, presenceBoth, x);
                 if constexpr (isDriven)
                     y = StereoSample::of (applyDrive (y.left()), applyDrive (y.right()));
                 const float m = ramp.getNextValue();
