@@ -1,5 +1,6 @@
 #include "StereoDelay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -13,8 +14,8 @@ void StereoDelay::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     lineLength = (int)(2.5 * sampleRate) + 4;
-    lines.setMaximumDelayInSamples (lineLength - 1);
-    lines.prepare ({sampleRate, juce::jmax (1u, processSpec.maximumBlockSize), 2});
+    lineLeft.assign ((size_t)lineLength, 0.0f);
+    lineRight.assign ((size_t)lineLength, 0.0f);
     // One-pole low-pass coefficient from the impulse-invariant mapping of the corner frequency.
     dampingCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * dampingHz / (float)sampleRate);
     // A delay set at a higher rate may not fit the new lines.
@@ -24,7 +25,9 @@ void StereoDelay::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void StereoDelay::reset() noexcept
 {
-    lines.reset();
+    std::fill (lineLeft.begin(), lineLeft.end(), 0.0f);
+    std::fill (lineRight.begin(), lineRight.end(), 0.0f);
+    writeIndex = 0;
     lowpassLeft = 0.0f;
     lowpassRight = 0.0f;
 }
@@ -75,33 +78,34 @@ void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
     float* left = block.getChannelPointer (0);
     float* right = numChannels > 1 ? block.getChannelPointer (1) : left;
     // Each tap is read before its line takes the new sample, so the delay counts whole samples back.
-    lines.setDelay ((float)delaySamples);
-
+    float* lineL = lineLeft.data();
+    float* lineR = lineRight.data();
+    int w = writeIndex;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float tapLeft = lines.popSample (0);
-        const float tapRight = lines.popSample (1);
-
+        const int read = w - delaySamples < 0 ? w - delaySamples + lineLength : w - delaySamples;
+        const float tapLeft = lineL[read];
+        const float tapRight = lineR[read];
         // Only the repeats pass the damping; the first echo is the plain tap.
         lowpassLeft += (tapLeft - lowpassLeft) * dampingCoefficient;
         lowpassRight += (tapRight - lowpassRight) * dampingCoefficient;
-
         const float input = (left[i] + right[i]) * 0.5f;
-
         if (pingPong)
         {
             // The input enters the left line only and the lines feed each other, so repeats alternate.
-            lines.pushSample (0, lowpassRight * feedbackGain + input);
-            lines.pushSample (1, lowpassLeft * feedbackGain);
+            lineL[w] = lowpassRight * feedbackGain + input;
+            lineR[w] = lowpassLeft * feedbackGain;
         }
         else
         {
-            lines.pushSample (0, lowpassLeft * feedbackGain + input);
-            lines.pushSample (1, lowpassRight * feedbackGain + input);
+            lineL[w] = lowpassLeft * feedbackGain + input;
+            lineR[w] = lowpassRight * feedbackGain + input;
         }
-
+        if (++w == lineLength)
+            w = 0;
         // A one-channel buffer gets both writes and ends holding the right tap.
         left[i] = tapLeft;
         right[i] = tapRight;
     }
+    writeIndex = w;
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 // Tempo-synced echo of the mono sum, fully wet, with a damped feedback path of 0.4 and an
 // optional ping-pong path in which the two lines feed each other.
 class StereoDelay final
@@ -37,8 +39,11 @@ public:
 private:
     int maxDelaySamples() const noexcept;
 
-    // Whole-sample delays: no interpolation, the cheapest read the framework's line offers.
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> lines;
+    // Whole-sample delays on two rings of our own: the framework's line takes an integer
+    // division per channel and sample to move its read and write positions, a large share of
+    // the whole echo at high rates.
+    std::vector<float> lineLeft, lineRight;
+    int writeIndex = 0;
     int lineLength = 0;
     int delaySamples = 1;
     double sampleRate = 44100.0;
