@@ -84,48 +84,42 @@ PeerChain::PeerChain (double rate, int maxBlock) : sampleRate (rate), maxBlockSi
         connect();
 }
 
-PeerChain::Stage& PeerChain::addStereo (const juce::String& library, const juce::String& label,
-                                        std::initializer_list<std::pair<const char*, float>> settings)
+std::unique_ptr<LadspaPlugin> PeerChain::loadPlugin (const juce::String& library, const juce::String& label,
+                                                     int channels, Settings settings)
 {
-    auto& stage = *stages.emplace_back (std::make_unique<Stage>());
     auto plugin = std::make_unique<LadspaPlugin> (library, label, sampleRate);
     if (!plugin->isLoaded())
     {
         errorText << plugin->error() << "\n";
-        return stage;
+        return nullptr;
     }
-    if (plugin->getNumAudioInputs() != 2 || plugin->getNumAudioOutputs() != 2)
+    if (plugin->getNumAudioInputs() != channels || plugin->getNumAudioOutputs() != channels)
     {
-        errorText << label << " is not stereo\n";
-        return stage;
+        errorText << label << (channels == 2 ? " is not stereo\n" : " is not mono\n");
+        return nullptr;
     }
     for (const auto& [port, value] : settings)
         if (!plugin->setControl (port, value))
             errorText << label << " has no control \"" << port << "\"\n";
-    stage.plugins.push_back (std::move (plugin));
+    return plugin;
+}
+
+PeerChain::Stage& PeerChain::addStereo (const juce::String& library, const juce::String& label, Settings settings)
+{
+    auto& stage = *stages.emplace_back (std::make_unique<Stage>());
+    if (auto plugin = loadPlugin (library, label, 2, settings))
+        stage.plugins.push_back (std::move (plugin));
     return stage;
 }
 
-PeerChain::Stage& PeerChain::addMonoPair (const juce::String& library, const juce::String& label,
-                                          std::initializer_list<std::pair<const char*, float>> settings)
+PeerChain::Stage& PeerChain::addMonoPair (const juce::String& library, const juce::String& label, Settings settings)
 {
     auto& stage = *stages.emplace_back (std::make_unique<Stage>());
     for (int ch = 0; ch < 2; ++ch)
     {
-        auto plugin = std::make_unique<LadspaPlugin> (library, label, sampleRate);
-        if (!plugin->isLoaded())
-        {
-            errorText << plugin->error() << "\n";
-            return stage;
-        }
-        if (plugin->getNumAudioInputs() != 1 || plugin->getNumAudioOutputs() != 1)
-        {
-            errorText << label << " is not mono\n";
-            return stage;
-        }
-        for (const auto& [port, value] : settings)
-            if (!plugin->setControl (port, value))
-                errorText << label << " has no control \"" << port << "\"\n";
+        auto plugin = loadPlugin (library, label, 1, settings);
+        if (plugin == nullptr)
+            break;
         stage.plugins.push_back (std::move (plugin));
     }
     return stage;

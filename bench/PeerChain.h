@@ -31,10 +31,13 @@ private:
         juce::AudioBuffer<float> output;
     };
 
-    Stage& addStereo (const juce::String& library, const juce::String& label,
-                      std::initializer_list<std::pair<const char*, float>>);
-    Stage& addMonoPair (const juce::String& library, const juce::String& label,
-                        std::initializer_list<std::pair<const char*, float>>);
+    using Settings = std::initializer_list<std::pair<const char*, float>>;
+
+    // Loads one plug-in with that many inputs and outputs and sets its controls, or says why not.
+    std::unique_ptr<LadspaPlugin> loadPlugin (const juce::String& library, const juce::String& label, int channels,
+                                              Settings settings);
+    Stage& addStereo (const juce::String& library, const juce::String& label, Settings settings);
+    Stage& addMonoPair (const juce::String& library, const juce::String& label, Settings settings);
     void connect();
 
     double sampleRate;

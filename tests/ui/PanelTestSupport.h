@@ -21,32 +21,9 @@
 namespace paneltest
 {
 // The plug-in's own parameter tree on a processor that does nothing else.
-struct TreeProcessor final : juce::AudioProcessor
+struct TreeProcessor final : uitest::TreeOnlyProcessor
 {
-    TreeProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
-          tree (*this, nullptr, "state", MivoraAudioProcessor::createParameterLayout())
-    {
-    }
-    const juce::String getName() const override { return "Tree"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
+    TreeProcessor() : uitest::TreeOnlyProcessor (MivoraAudioProcessor::createParameterLayout()) {}
 };
 
 struct HoverRecorder final : HoverInfoTarget

@@ -11,37 +11,17 @@
 
 namespace
 {
-// A processor with a real parameter tree and nothing else.
-struct SmallProcessor final : juce::AudioProcessor
+// A processor with a real parameter tree of two parameters and nothing else.
+struct SmallProcessor final : uitest::TreeOnlyProcessor
 {
     SmallProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
-          tree (*this, nullptr, "state",
-                {std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", 0.0f, 1.0f, 0.5f),
-                 std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"mute", 1}, "Mute", false)})
+        : uitest::TreeOnlyProcessor (
+              {std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{"gain", 1}, "Gain", 0.0f, 1.0f, 0.5f),
+               std::make_unique<juce::AudioParameterBool> (juce::ParameterID{"mute", 1}, "Mute", false)})
     {
     }
-    const juce::String getName() const override { return "Small"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     float gain() const { return tree.getRawParameterValue ("gain")->load(); }
-
-    juce::AudioProcessorValueTreeState tree;
 };
 
 struct RightClickTest : ::testing::Test
