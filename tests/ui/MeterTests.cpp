@@ -5,28 +5,7 @@
 #include "ui/toolkit/SendMeterTrio.h"
 
 using uitest::argb;
-
-namespace
-{
-// Sees every repaint request of the component it is set on, without a window whose
-// exposures would add paints of their own.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++requests;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++requests;
-        return true;
-    }
-    void releaseResources() override {}
-    int requests = 0;
-};
-} // namespace
+using uitest::RepaintCounter;
 
 TEST (Meters, LevelMeterFillsFromTheLeft)
 {

@@ -4,27 +4,10 @@
 #include "ui/toolkit/SoundboardPad.h"
 
 using uitest::argb;
+using uitest::RepaintCounter;
 
 namespace
 {
-// Sees every repaint request of the component it is set on.
-struct RepaintCounter : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++requests;
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++requests;
-        return true;
-    }
-    void releaseResources() override {}
-    int requests = 0;
-};
-
 // The largest channel difference between the colour and the pixel of the area nearest to it.
 int nearestDistance (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {

@@ -17,6 +17,25 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace uitest
 {
+// Sees every repaint request of the component it is set on, without a window whose exposures
+// would add paints of their own.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++requests;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
+    void releaseResources() override {}
+    int requests = 0;
+};
+
 // A processor that holds a real parameter tree with the given layout and does nothing else.
 struct TreeOnlyProcessor : juce::AudioProcessor
 {
