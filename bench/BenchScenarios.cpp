@@ -99,7 +99,9 @@ void motion (MivoraAudioProcessor& p, int type)
 // Pad files for the "pads" scenario: a WAV, a FLAC and an Ogg Vorbis file of a few seconds.
 juce::Array<juce::File> writePadFiles()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("mivora-bench-pads");
+    // Under the run's own throw-away HOME: benches running side by side must not write each
+    // other's files while one of them reads.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("bench-pads");
     folder.createDirectory();
     juce::AudioBuffer<float> data (2, 44100 * 4);
     for (int i = 0; i < data.getNumSamples(); ++i)
