@@ -64,18 +64,7 @@ public:
         const auto* dr = dry.getReadPointer (1);
         for (int i = 0; i < n; ++i)
         {
-            if (target)
-            {
-                if (warmUp > 0)
-                    --warmUp;
-                else if (position < length)
-                    ++position;
-            }
-            else if (position > 0)
-            {
-                --position;
-            }
-            const float g = gainAt (position);
+            const float g = step();
             l[i] = dl[i] + g * (l[i] - dl[i]);
             r[i] = dr[i] + g * (r[i] - dr[i]);
         }
@@ -90,24 +79,31 @@ public:
         auto* r = buffer.getWritePointer (1);
         for (int i = 0; i < n; ++i)
         {
-            if (target)
-            {
-                if (warmUp > 0)
-                    --warmUp;
-                else if (position < length)
-                    ++position;
-            }
-            else if (position > 0)
-            {
-                --position;
-            }
-            const float g = gainAt (position);
+            const float g = step();
             l[i] *= g;
             r[i] *= g;
         }
     }
 
 private:
+    // One sample on: towards the processed path (after any warm-up) or back to the dry one;
+    // returns the processed path's gain there.
+    float step() noexcept
+    {
+        if (target)
+        {
+            if (warmUp > 0)
+                --warmUp;
+            else if (position < length)
+                ++position;
+        }
+        else if (position > 0)
+        {
+            --position;
+        }
+        return gainAt (position);
+    }
+
     float gainAt (int p) const noexcept
     {
         return 0.5f -

@@ -3,112 +3,14 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "core/JsonReader.h"
 #include "core/UpdateChecker.h"
+#include "support/LocalUpdateService.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
-#include <csignal>
 
 namespace
 {
-// A real HTTP server on 127.0.0.1 that answers every request with one canned reply,
-// or accepts and never answers, or sends its reply body again and again without end.
-class LocalServer final : private juce::Thread
-{
-public:
-    LocalServer (int replyStatus, juce::String replyBody, bool shouldAnswer = true, bool repeatBodyForEver = false)
-        : juce::Thread ("local update server"), status (replyStatus), body (std::move (replyBody)),
-          answer (shouldAnswer), endless (repeatBodyForEver)
-    {
-        // A client that stops reading closes the connection: writing on must fail, not kill the test.
-        ::signal (SIGPIPE, SIG_IGN);
-        socket.createListener (0, "127.0.0.1");
-        startThread();
-    }
-
-    ~LocalServer() override
-    {
-        signalThreadShouldExit();
-        socket.close();
-        stopThread (3000);
-    }
-
-    juce::String baseAddress() const
-    {
-        return "http://127.0.0.1:" + juce::String (socket.getBoundPort()) + "/functions/v1";
-    }
-    juce::String lastRequestLine() const
-    {
-        const juce::ScopedLock sl (lock);
-        return requestLine;
-    }
-
-private:
-    void run() override
-    {
-        while (!threadShouldExit())
-        {
-            std::unique_ptr<juce::StreamingSocket> client (socket.waitForNextConnection());
-            if (client == nullptr)
-                continue;
-
-            char buffer[4096] = {};
-            client->waitUntilReady (true, 2000);
-            const int n = client->read (buffer, sizeof (buffer) - 1, false);
-            {
-                const juce::ScopedLock sl (lock);
-                requestLine =
-                    juce::String::fromUTF8 (buffer, juce::jmax (0, n)).upToFirstOccurrenceOf ("\r\n", false, false);
-            }
-
-            if (!answer)
-            {
-                held.push_back (std::move (client)); // keep the connection open, say nothing
-                continue;
-            }
-
-            if (endless)
-            {
-                sendForEver (*client);
-                continue;
-            }
-
-            const auto payload = body.toStdString();
-            const auto reply =
-                "HTTP/1.1 " + juce::String (status) +
-                " X\r\nContent-Type: application/json\r\nContent-Length: " + juce::String ((int)payload.size()) +
-                "\r\nConnection: close\r\n\r\n" + body;
-            client->write (reply.toRawUTF8(), (int)reply.getNumBytesAsUTF8());
-        }
-    }
-
-    // No length and no end: only the client closing the connection stops it.
-    void sendForEver (juce::StreamingSocket& client)
-    {
-        const auto head = "HTTP/1.1 " + juce::String (status) + " X\r\nContent-Type: application/json\r\n\r\n";
-        client.write (head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
-        while (!threadShouldExit())
-        {
-            if (client.waitUntilReady (false, 100) != 1)
-                continue;
-            if (client.write (body.toRawUTF8(), (int)body.getNumBytesAsUTF8()) < 0)
-                break;
-            ++chunksSent;
-        }
-    }
-
-public:
-    std::atomic<int> chunksSent{0};
-
-private:
-    juce::StreamingSocket socket;
-    int status;
-    juce::String body;
-    bool answer;
-    bool endless;
-    std::vector<std::unique_ptr<juce::StreamingSocket>> held;
-    juce::CriticalSection lock;
-    juce::String requestLine;
-};
+using test::LocalUpdateService;
 
 bool waitUntilFinished (const UpdateChecker& checker, int timeoutMs = 10000)
 {
@@ -166,7 +68,7 @@ TEST (UpdateChecker, RepliesFromALocalServer)
 
     for (const auto& c : cases)
     {
-        LocalServer server (c.status, c.body);
+        LocalUpdateService server (c.status, c.body);
         UpdateChecker checker (server.baseAddress());
         ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
         EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
@@ -209,7 +111,7 @@ TEST (UpdateChecker, HugeEndlessAndDeeplyNestedRepliesFailTheCheck)
 
     for (const auto& c : cases)
     {
-        LocalServer server (200, c.body, true, c.endless);
+        LocalUpdateService server (200, c.body, 0, true, c.endless);
         UpdateChecker checker (server.baseAddress());
         ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
         EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
@@ -238,7 +140,7 @@ TEST (UpdateChecker, NoServerFinishesWithNothing)
 
 TEST (UpdateChecker, DestructionNeverHangsOnASilentServer)
 {
-    LocalServer server (200, "", false);
+    LocalUpdateService server (200, "", 0, false);
     auto checker = std::make_unique<UpdateChecker> (server.baseAddress());
     juce::Thread::sleep (200); // connected and waiting for a reply
 
@@ -250,7 +152,7 @@ TEST (UpdateChecker, DestructionNeverHangsOnASilentServer)
 
 TEST (UpdateChecker, ProcessorRunsItsOwnCheck)
 {
-    LocalServer server (200, R"({"success":true,"latest_version":"1.0.5","download_url":"https://x/d"})");
+    LocalUpdateService server (200, R"({"success":true,"latest_version":"1.0.5","download_url":"https://x/d"})");
     const auto previous = juce::SystemStats::getEnvironmentVariable ("MIVORA_UPDATE_SERVICE_URL", {});
     ::setenv ("MIVORA_UPDATE_SERVICE_URL", server.baseAddress().toRawUTF8(), 1);
     MivoraAudioProcessor p;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,14 +15,18 @@
 namespace test
 {
 // A real HTTP server on 127.0.0.1 standing in for the update service: every request gets one
-// canned reply, after an optional delay, or is accepted and never answered.
+// canned reply, after an optional delay, or is accepted and never answered, or gets its reply
+// body again and again without end.
 class LocalUpdateService final : private juce::Thread
 {
 public:
-    LocalUpdateService (int replyStatus, juce::String replyBody, int replyDelayMs = 0, bool shouldAnswer = true)
+    LocalUpdateService (int replyStatus, juce::String replyBody, int replyDelayMs = 0, bool shouldAnswer = true,
+                        bool repeatBodyForEver = false)
         : juce::Thread ("local update service"), status (replyStatus), body (std::move (replyBody)),
-          delayMs (replyDelayMs), answer (shouldAnswer)
+          delayMs (replyDelayMs), answer (shouldAnswer), endless (repeatBodyForEver)
     {
+        // A client that stops reading closes the connection: writing on must fail, not kill the test.
+        ::signal (SIGPIPE, SIG_IGN);
         socket.createListener (0, "127.0.0.1");
         startThread();
     }
@@ -50,6 +56,16 @@ public:
         return "http://127.0.0.1:" + juce::String (socket.getBoundPort()) + "/functions/v1";
     }
 
+    // The first line of the last request, e.g. "GET /functions/v1/latest-version HTTP/1.1".
+    juce::String lastRequestLine() const
+    {
+        const juce::ScopedLock sl (lock);
+        return requestLine;
+    }
+
+    // Chunks of the endless reply written so far.
+    std::atomic<int> chunksSent{0};
+
     // An address where nothing listens.
     static juce::String unreachableAddress() { return "http://127.0.0.1:1/functions/v1"; }
 
@@ -64,7 +80,12 @@ private:
 
             char buffer[4096] = {};
             client->waitUntilReady (true, 2000);
-            client->read (buffer, sizeof (buffer) - 1, false);
+            const int n = client->read (buffer, sizeof (buffer) - 1, false);
+            {
+                const juce::ScopedLock sl (lock);
+                requestLine =
+                    juce::String::fromUTF8 (buffer, juce::jmax (0, n)).upToFirstOccurrenceOf ("\r\n", false, false);
+            }
 
             if (!answer)
             {
@@ -73,6 +94,11 @@ private:
             }
             if (delayMs > 0)
                 wait (delayMs);
+            if (endless)
+            {
+                sendForEver (*client);
+                continue;
+            }
 
             const auto payload = body.toStdString();
             const auto text =
@@ -83,12 +109,30 @@ private:
         }
     }
 
+    // No length and no end: only the client closing the connection stops it.
+    void sendForEver (juce::StreamingSocket& client)
+    {
+        const auto head = "HTTP/1.1 " + juce::String (status) + " X\r\nContent-Type: application/json\r\n\r\n";
+        client.write (head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
+        while (!threadShouldExit())
+        {
+            if (client.waitUntilReady (false, 100) != 1)
+                continue;
+            if (client.write (body.toRawUTF8(), (int)body.getNumBytesAsUTF8()) < 0)
+                break;
+            ++chunksSent;
+        }
+    }
+
     juce::StreamingSocket socket;
     int status;
     juce::String body;
     int delayMs;
     bool answer;
+    bool endless;
     std::vector<std::unique_ptr<juce::StreamingSocket>> held;
+    juce::CriticalSection lock;
+    juce::String requestLine;
 };
 
 // Points the processors built in this scope at another update service.

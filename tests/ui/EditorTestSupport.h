@@ -61,15 +61,4 @@ struct OpenEditor
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 
-// The content of the right-click popup open on the desktop, if any.
-inline RightClickPopupContent* findOpenRightClickPopup()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
-            for (auto* child : box->getChildren())
-                if (auto* content = dynamic_cast<RightClickPopupContent*> (child))
-                    return content;
-    return nullptr;
-}
 } // namespace uitest

@@ -23,16 +23,6 @@ struct InstrumentContentTest : ::testing::Test
     float algorithm() { return rig.param ("instrument_reverb_algorithm"); }
 };
 
-RightClickPopupContent* findOpenPopup()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)); box != nullptr && box->isVisible())
-            for (auto* child : box->getChildren())
-                if (auto* popup = dynamic_cast<RightClickPopupContent*> (child))
-                    return popup;
-    return nullptr;
-}
 } // namespace
 
 TEST_F (InstrumentContentTest, CaptionsFollowTheAlgorithm)
@@ -146,7 +136,7 @@ TEST_F (InstrumentContentTest, BypassButtonsToggleOnTheLeftAndOpenOnTheRight)
     window.click ({60, 20}, juce::ModifierKeys::rightButtonModifier);
     EXPECT_NE (rig.param ("instrument_eq_active") > 0.5f, before) << "a right click does not toggle";
     EXPECT_EQ (opened, 1);
-    EXPECT_EQ (findOpenPopup(), nullptr) << "the bypass buttons have no right-click menu";
+    EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr) << "the bypass buttons have no right-click menu";
 
     const bool preamp = rig.param ("instrument_preamp_active") > 0.5f;
     window.click ({60, 60});
@@ -178,7 +168,7 @@ TEST_F (InstrumentContentTest, KnobsResetToTheirDefaultsAndLearnOnlyMidi)
         EXPECT_DOUBLE_EQ (c.knob.slider.getValue(), 83.0);
         window.click (c.knob.getBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
         uitest::runMessageLoop (30);
-        auto* popup = findOpenPopup();
+        auto* popup = uitest::findOpenRightClickPopup();
         ASSERT_NE (popup, nullptr);
         EXPECT_TRUE (popup->showMidi);
         EXPECT_FALSE (popup->showHotkey);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ui/toolkit/MivoraLookAndFeel.h"
+#include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/toolkit/Theme.h"
 
 namespace juce
@@ -206,4 +207,15 @@ struct TestWindow : juce::Component
 #define UI_NEEDS_DISPLAY()                  \
     if (std::getenv ("DISPLAY") == nullptr) \
     GTEST_SKIP() << "no display; run the suite through make test"
+// The content of the right-click popup open on the desktop, if any.
+inline RightClickPopupContent* findOpenRightClickPopup()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)); box != nullptr && box->isVisible())
+            for (auto* child : box->getChildren())
+                if (auto* content = dynamic_cast<RightClickPopupContent*> (child))
+                    return content;
+    return nullptr;
+}
 } // namespace uitest

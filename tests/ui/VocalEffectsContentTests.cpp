@@ -18,18 +18,6 @@ struct VocalEffectsTest : ::testing::Test
     VocalEffectsContent content{help, rig.tree(), rig.midi(), rig.hotkeys()};
 };
 
-// The right-click popup on the desktop, if one is open.
-RightClickPopupContent* findOpenPopup()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)); box != nullptr && box->isVisible())
-            for (auto* child : box->getChildren())
-                if (auto* popup = dynamic_cast<RightClickPopupContent*> (child))
-                    return popup;
-    return nullptr;
-}
-
 void closePopup (RightClickPopupContent* popup)
 {
     if (popup != nullptr)
@@ -111,7 +99,7 @@ TEST_F (VocalEffectsTest, RightClickMenusAndTheirResets)
 
     // A toggle offers both learn sections; a right click does not switch it.
     window.click (toggle.getBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
-    auto* popup = findOpenPopup();
+    auto* popup = uitest::findOpenRightClickPopup();
     ASSERT_NE (popup, nullptr);
     EXPECT_TRUE (popup->showMidi);
     EXPECT_TRUE (popup->showHotkey);
@@ -119,13 +107,13 @@ TEST_F (VocalEffectsTest, RightClickMenusAndTheirResets)
     popup->resetButton.triggerClick();
     uitest::runMessageLoop (80);
     EXPECT_EQ (rig.param ("stage_telephone_on"), 0.0f) << "RESET turns the effect off";
-    EXPECT_EQ (findOpenPopup(), nullptr);
+    EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
 
     // A slider offers MIDI learn only and never moves on the right button.
     const juce::Point<float> nearLeft ((float)amount.getX() + 2.0f, (float)amount.getBounds().getCentreY());
     window.click (nearLeft, juce::ModifierKeys::rightButtonModifier);
     uitest::runMessageLoop (30);
-    popup = findOpenPopup();
+    popup = uitest::findOpenRightClickPopup();
     ASSERT_NE (popup, nullptr);
     EXPECT_TRUE (popup->showMidi);
     EXPECT_FALSE (popup->showHotkey);
@@ -133,7 +121,7 @@ TEST_F (VocalEffectsTest, RightClickMenusAndTheirResets)
     popup->resetButton.triggerClick();
     uitest::runMessageLoop (80);
     EXPECT_FLOAT_EQ (rig.param ("stage_telephone_amount"), 100.0f) << "RESET restores the default";
-    closePopup (findOpenPopup());
+    closePopup (uitest::findOpenRightClickPopup());
 }
 
 TEST_F (VocalEffectsTest, HoverTextsNameTheEffect)
