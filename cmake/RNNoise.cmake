@@ -88,8 +88,8 @@ function(mivora_obtain_rnnoise)
         return()
     endif()
 
-    add_library(mivora_rnnoise STATIC "${source}" "${CMAKE_SOURCE_DIR}/src/dsp/RNNoiseWasmRuntime.c")
-    target_include_directories(mivora_rnnoise PUBLIC "${dir}" "${CMAKE_SOURCE_DIR}/src/dsp")
+    add_library(mivora_rnnoise STATIC "${source}" "${CMAKE_SOURCE_DIR}/src/dsp/dynamics/RNNoiseWasmRuntime.c")
+    target_include_directories(mivora_rnnoise PUBLIC "${dir}" "${CMAKE_SOURCE_DIR}/src/dsp/dynamics")
     target_include_directories(mivora_rnnoise PRIVATE "${MIVORA_WASM_RT_IMPL_DIR}")
     # Bounds are checked in the code rather than by a SIGSEGV handler: a plug-in must never take
     # over the host's signal handling. The call-depth counter is a process-wide global that

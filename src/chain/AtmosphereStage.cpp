@@ -2,7 +2,7 @@
 
 #include "chain/BlockTools.h"
 #include "chain/ModuleCall.h"
-#include "dsp/ReverbCurves.h"
+#include "dsp/space/ReverbCurves.h"
 
 AtmosphereStage::AtmosphereStage (const ParameterReader& p) : params (p) {}
 

@@ -4,8 +4,8 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SendBus.h"
-#include "dsp/ModulatedReverb.h"
-#include "dsp/StereoDelay.h"
+#include "dsp/space/ModulatedReverb.h"
+#include "dsp/space/StereoDelay.h"
 
 // Atmosphere: a reverb send, then a delay send fed with the voice plus the reverb return, then
 // the Atmosphere gain. Both effects run at every block, so switching off lets their tails ring,

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "dsp/DspUtils.h"
+#include "dsp/blocks/DspUtils.h"
 
 // Small block operations the stages share. The chain's buffers have two channels.
 namespace chain

@@ -6,9 +6,9 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
-#include "dsp/AirExciter.h"
-#include "dsp/CharacterEqualizer.h"
-#include "dsp/LinearPhaseEqualizer.h"
+#include "dsp/filters/AirExciter.h"
+#include "dsp/filters/CharacterEqualizer.h"
+#include "dsp/filters/LinearPhaseEqualizer.h"
 
 // Character: cuts, bands and curve drive, Air+ and the Character gain. In Studio Mode the
 // linear-phase version of the filters runs in place of the per-sample ones.

@@ -6,10 +6,10 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
-#include "dsp/DeEsser.h"
-#include "dsp/NeuralDenoiser.h"
-#include "dsp/NoiseGate.h"
-#include "dsp/VocalCompressor.h"
+#include "dsp/dynamics/DeEsser.h"
+#include "dsp/dynamics/NeuralDenoiser.h"
+#include "dsp/dynamics/NoiseGate.h"
+#include "dsp/dynamics/VocalCompressor.h"
 
 // Control: neural noise reduction at the device rate, then gate (classic mode), compressor with
 // colour and de-esser on the voice oversampled twice, then the Control gain.

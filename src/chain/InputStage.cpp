@@ -1,7 +1,7 @@
 #include "chain/InputStage.h"
 
 #include "chain/BlockTools.h"
-#include "dsp/OutputLimiter.h"
+#include "dsp/dynamics/OutputLimiter.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "chain/ParameterReader.h"
-#include "dsp/InstrumentChain.h"
+#include "dsp/instrument/InstrumentChain.h"
 
 // The standalone application's instrument: preamp, category EQ and reverb, ducked under the
 // voice and added to it.

@@ -4,9 +4,9 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
-#include "dsp/MotionShimmer.h"
-#include "dsp/MotionSweep.h"
-#include "dsp/VoiceDoubler.h"
+#include "dsp/motion/MotionShimmer.h"
+#include "dsp/motion/MotionSweep.h"
+#include "dsp/motion/VoiceDoubler.h"
 
 // Motion: one of "Twin Voice", "Wild Motion", "Shimmer" and "Sweep", in line at the amount or,
 // in bus-mix mode, fully wet and added beside the dry voice; then the Motion gain.

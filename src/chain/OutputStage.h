@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "chain/ParameterReader.h"
-#include "dsp/OutputLimiter.h"
+#include "dsp/dynamics/OutputLimiter.h"
 
 class SoundboardEngine;
 

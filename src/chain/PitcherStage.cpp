@@ -2,7 +2,7 @@
 
 #include "chain/BlockTools.h"
 #include "chain/ModuleCall.h"
-#include "dsp/DspUtils.h"
+#include "dsp/blocks/DspUtils.h"
 
 #include <cmath>
 

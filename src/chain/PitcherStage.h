@@ -6,7 +6,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
-#include "dsp/PitchCorrector.h"
+#include "dsp/pitch/PitchCorrector.h"
 
 // Pitcher: corrects the voice to the key and scale while it is on.
 class PitcherStage final

@@ -2,7 +2,7 @@
 
 #include "chain/BlockTools.h"
 #include "chain/ModuleCall.h"
-#include "dsp/OutputLimiter.h"
+#include "dsp/dynamics/OutputLimiter.h"
 
 void SendBus::prepare (const juce::dsp::ProcessSpec& processSpec, double effectMemorySeconds)
 {

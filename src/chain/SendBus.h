@@ -7,8 +7,8 @@
 
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
-#include "dsp/BusCutFilter.h"
-#include "dsp/Ducker.h"
+#include "dsp/filters/BusCutFilter.h"
+#include "dsp/dynamics/Ducker.h"
 
 // One effect send of the voice: the send is fed (or silenced, so the effect's tail rings out),
 // metered, run through the effect, cut, ducked under the voice, metered again and added back

@@ -5,10 +5,10 @@
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
-#include "dsp/ModulatedReverb.h"
-#include "dsp/PitchShifter.h"
-#include "dsp/PitchStereo.h"
-#include "dsp/VoiceFilter.h"
+#include "dsp/space/ModulatedReverb.h"
+#include "dsp/pitch/PitchShifter.h"
+#include "dsp/pitch/PitchStereo.h"
+#include "dsp/filters/VoiceFilter.h"
 
 // The eight Stage effects, in order: megaphone, telephone, super reverb, pitch stereo,
 // chipmunk, male to female, female to male and spooky. Each is a switch and an amount.

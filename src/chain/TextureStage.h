@@ -4,10 +4,10 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
-#include "dsp/GlidingValue.h"
-#include "dsp/PitchStereo.h"
-#include "dsp/PowerDrive.h"
-#include "dsp/VoiceFilter.h"
+#include "dsp/blocks/GlidingValue.h"
+#include "dsp/pitch/PitchStereo.h"
+#include "dsp/texture/PowerDrive.h"
+#include "dsp/filters/VoiceFilter.h"
 
 // Texture (the Power module): the stage of the preset type, then the module gain; before
 // Motion or, when placed so, after Atmosphere.

@@ -1,6 +1,6 @@
 #include "presets/InstrumentEqPresets.h"
 
-#include "dsp/InstrumentEqCategory.h"
+#include "core/InstrumentEqCategory.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 #include "core/ParamIDs.h"

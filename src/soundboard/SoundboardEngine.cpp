@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dsp/DspUtils.h"
+#include "dsp/blocks/DspUtils.h"
 #include "core/UserSettings.h"
 #include "soundboard/SoundboardFile.h"
 

@@ -2,7 +2,7 @@
 
 #include "chain/ControlStage.h"
 #include "chain/StageTestSupport.h"
-#include "dsp/NeuralDenoiser.h"
+#include "dsp/dynamics/NeuralDenoiser.h"
 #include "support/TestSupport.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ui/views/TapTempo.h"
+#include "ui/toolkit/TapTempo.h"
 
 // Each row taps at the given clock times (ms) and expects the tempo after every tap (-1: none yet).
 TEST (TapTempo, MeanOfTheLastFourIntervalsAndANewSeriesAfterAPause)

@@ -13,8 +13,8 @@
 #include "ui/toolkit/RightClickSlider.h"
 #include "ui/toolkit/RotaryKnob.h"
 #include "ui/toolkit/SendMeterTrio.h"
-#include "ui/views/CutRangeFollower.h"
-#include "ui/views/RangeSliderRightClickReset.h"
+#include "ui/toolkit/CutRangeFollower.h"
+#include "ui/toolkit/RangeSliderRightClickReset.h"
 
 // The panel of the Atmosphere module: reverb at the left and delay at the right, each with its
 // on switch, amount, value box, ducking and send meter, and the cut of both sends below. On the

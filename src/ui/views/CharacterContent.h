@@ -11,8 +11,8 @@
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RightClickSlider.h"
-#include "ui/views/CutRangeFollower.h"
-#include "ui/views/RangeSliderRightClickReset.h"
+#include "ui/toolkit/CutRangeFollower.h"
+#include "ui/toolkit/RangeSliderRightClickReset.h"
 
 // The panel of the Character module: low, mid and high bands and Air+ as vertical sliders, the
 // low and high cut on one two-thumb slider, and the Air+ voicing switch. The cut slider writes

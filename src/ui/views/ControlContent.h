@@ -11,7 +11,7 @@
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RightClickSlider.h"
 #include "ui/toolkit/RotaryKnob.h"
-#include "ui/views/FirstModeSelector.h"
+#include "ui/toolkit/FirstModeSelector.h"
 
 // The panel of the Control module: the gate with its choice of classic gate or neural noise
 // reduction, the compressor with its colour, and the de-esser with its frequency and listen

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/ParamIDs.h"
-#include "dsp/InstrumentEqCategory.h"
+#include "core/InstrumentEqCategory.h"
 #include "ui/toolkit/InterfaceButtons.h"
-#include "ui/views/ParameterValues.h"
+#include "ui/toolkit/ParameterValues.h"
 
 namespace
 {

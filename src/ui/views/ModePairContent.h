@@ -8,7 +8,7 @@
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RotaryKnob.h"
-#include "ui/views/FirstModeSelector.h"
+#include "ui/toolkit/FirstModeSelector.h"
 
 // The construction the Texture and Motion panels share: an intensity knob, a dry/wet knob and a
 // pair of radio buttons choosing how the module is placed, the second bound to a switch

@@ -5,7 +5,7 @@
 #include "core/ParamIDs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/views/ParameterValues.h"
+#include "ui/toolkit/ParameterValues.h"
 
 const juce::StringArray& PitcherContent::keyNames()
 {

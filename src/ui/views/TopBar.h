@@ -12,7 +12,7 @@
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/HoverInfoTarget.h"
 #include "ui/toolkit/RightClickReset.h"
-#include "ui/views/TapTempo.h"
+#include "ui/toolkit/TapTempo.h"
 
 // The strip across the top of the main view: settings, themes, the master-preset browser with
 // its buttons, the help line every hover text goes to, and the tempo box with its tap button

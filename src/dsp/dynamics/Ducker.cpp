@@ -1,0 +1,87 @@
+#include "Ducker.h"
+#include "dsp/blocks/DspUtils.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float floorDb = -100.0f;
+constexpr float meterFloorDb = -24.0f;
+// Depth runs from nothing at -50 dB to full at -6 dB of sidechain level.
+constexpr float depthStartDb = -50.0f;
+constexpr float depthSpanDb = 44.0f;
+} // namespace
+
+Ducker::Ducker()
+{
+    prepare ({sampleRate, 0, 2});
+}
+
+void Ducker::prepare (const juce::dsp::ProcessSpec& processSpec)
+{
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
+    attackCoefficient = dsp::smoothingCoefficient (0.01, sampleRate);
+    releaseCoefficient = dsp::smoothingCoefficient (0.3, sampleRate);
+    levelDb = floorDb;
+}
+
+void Ducker::reset() noexcept
+{
+    levelDb = floorDb;
+    duckingMeterDb.store (0.0f);
+}
+
+void Ducker::setAmount (float percent) noexcept
+{
+    amount = std::isnan (percent) ? 0.0f : juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
+}
+
+void Ducker::resetLevel() noexcept
+{
+    levelDb = floorDb;
+}
+
+void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                      const juce::dsp::AudioBlock<const float>& sidechain) noexcept
+{
+    if (amount <= 0.0f || context.isBypassed)
+    {
+        duckingMeterDb.store (0.0f);
+        return;
+    }
+
+    // A scratch target may be longer than the block; never read the sidechain past its end.
+    auto& target = context.getOutputBlock();
+    const auto sidechainChannels = sidechain.getNumChannels();
+    int numSamples = (int)target.getNumSamples();
+    if (sidechainChannels > 0)
+        numSamples = juce::jmin (numSamples, (int)sidechain.getNumSamples());
+
+    const float* side0 = sidechainChannels > 0 ? sidechain.getChannelPointer (0) : nullptr;
+    const float* side1 = sidechainChannels > 1 ? sidechain.getChannelPointer (1) : side0;
+    float* out0 = target.getNumChannels() > 0 ? target.getChannelPointer (0) : nullptr;
+    float* out1 = target.getNumChannels() > 1 ? target.getChannelPointer (1) : nullptr;
+
+    float smallestGain = 1.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float peak = side0 != nullptr ? juce::jmax (std::abs (side0[i]), std::abs (side1[i])) : 0.0f;
+        // The ceiling keeps an infinite sample from poisoning the follower.
+        const float inputDb = peak > 0.0f ? juce::jlimit (floorDb, 100.0f, 20.0f * std::log10 (peak)) : floorDb;
+
+        const float c = inputDb > levelDb ? attackCoefficient : releaseCoefficient;
+        levelDb = (levelDb - inputDb) * c + inputDb;
+
+        const float depth = juce::jlimit (0.0f, 1.0f, (levelDb - depthStartDb) / depthSpanDb);
+        const float gain = 1.0f - depth * amount;
+
+        if (out0 != nullptr)
+            out0[i] *= gain;
+        if (out1 != nullptr)
+            out1[i] *= gain;
+        smallestGain = juce::jmin (smallestGain, gain);
+    }
+
+    duckingMeterDb.store (smallestGain > 0.0f ? juce::jmax (meterFloorDb, 20.0f * std::log10 (smallestGain))
+                                              : meterFloorDb);
+}

@@ -1,0 +1,322 @@
+#include "dsp/pitch/PitchCorrector.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
+constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
+} // namespace
+
+void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
+{
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+
+    // Lags cover 70 .. 501 Hz at any rate.
+    longestLag = std::max (static_cast<int> (sampleRate / 44100.0 * 630.0), 2);
+    shortestLag = std::clamp (static_cast<int> (sampleRate / 44100.0 * 88.0), 1, longestLag);
+
+    shifter.setGrainMs (24.0f);
+    shifter.prepare ({sampleRate, 1, 2});
+
+    ringSize = 4 * longestLag;
+    analysisRing.assign (static_cast<size_t> (ringSize), 0.0f);
+    // Sized here, never on the audio thread.
+    const int frameLength = 3 * longestLag;
+    frame.assign (static_cast<size_t> (frameLength), 0.0f);
+    energyPrefix.assign (static_cast<size_t> (frameLength + 1), 0.0);
+    correlation.assign (static_cast<size_t> (longestLag + 1), 0.0f);
+
+    // A circular correlation of the 2L window against the frame is exact for every lag up to
+    // L once the transform holds 3L samples. When half that power of two still holds the
+    // window, the few products that wrap around (lags near L) are put right directly, which
+    // halves the transform at 48, 96 and 192 kHz.
+    int size = 1;
+    while (size < frameLength)
+        size *= 2;
+    const int window = 2 * longestLag;
+    if (size / 2 >= window && frameLength - size / 2 <= longestLag / 8)
+        size /= 2;
+    if (fft == nullptr || fft->getSize() != size)
+        fft = std::make_unique<RealFft> (size);
+
+    reset();
+}
+
+void PitchCorrector::reset() noexcept
+{
+    std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
+    ringWrite = 0;
+    hopCountdown = 0;
+    correctionSemitones = 0.0f;
+    grainMsSmoothed = 24.0f;
+    currentNote = -1;
+    periodSamples = static_cast<float> (sampleRate / 44100.0) * 200.0f;
+    shifter.reset();
+}
+
+void PitchCorrector::setKey (int newKey) noexcept
+{
+    key = std::clamp (newKey, 0, 11);
+}
+
+void PitchCorrector::setRetuneSpeed (float speed) noexcept
+{
+    if (std::isfinite (speed))
+        retuneSpeed = std::clamp (speed, 0.0f, 100.0f);
+}
+
+void PitchCorrector::setCorrectionAmount (float percent) noexcept
+{
+    if (std::isfinite (percent))
+        correctionAmount = std::clamp (percent, 0.0f, 100.0f);
+}
+
+void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numSamples = (int)block.getNumSamples();
+    if (!active || context.isBypassed || ringSize <= 0 || numSamples <= 0 || block.getNumChannels() == 0)
+        return;
+
+    float* left = block.getChannelPointer (0);
+    float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+
+    int position = 0;
+    while (position < numSamples)
+    {
+        // Chunks end where the countdown runs out, so an analysis falls on a chunk's last sample.
+        const int chunk = std::min (hopCountdown > 0 ? hopCountdown : hopSamples, numSamples - position);
+
+        for (int i = 0; i < chunk; ++i)
+        {
+            analysisRing[static_cast<size_t> (ringWrite)] = left[position + i];
+            if (++ringWrite >= ringSize)
+                ringWrite = 0;
+            if (--hopCountdown <= 0)
+            {
+                analyseHop();
+                hopCountdown = hopSamples;
+            }
+        }
+
+        shifter.setSemitones (correctionSemitones);
+        shifter.setMixFraction (1.0f);
+        float* channels[] = {left + position, right != nullptr ? right + position : nullptr};
+        juce::dsp::AudioBlock<float> chunkBlock (channels, right != nullptr ? 2u : 1u, static_cast<size_t> (chunk));
+        shifter.process (juce::dsp::ProcessContextReplacing<float> (chunkBlock));
+        position += chunk;
+    }
+}
+
+void PitchCorrector::computeCorrelation() noexcept
+{
+    const int window = 2 * longestLag;
+    const int frameLength = 3 * longestLag;
+    const int size = fft->getSize();
+
+    // The window and the whole frame, each zero-padded to the transform.
+    float* a = fft->timeA();
+    float* b = fft->timeB();
+    const int inB = std::min (frameLength, size);
+    std::copy (frame.begin(), frame.begin() + window, a);
+    std::fill (a + window, a + size, 0.0f);
+    std::copy (frame.begin(), frame.begin() + inB, b);
+    std::fill (b + inB, b + size, 0.0f);
+    // (frame samples beyond the transform are handled by the wrap fix below)
+    fft->forwardA();
+    fft->forwardB();
+
+    // conj(X) * Y, whose inverse is sum_m x[m] y[m + j]; the transform leaves the scaling to us.
+    auto* x = fft->spectrumA();
+    const auto* y = fft->spectrumB();
+    const float normalise = 1.0f / static_cast<float> (size);
+    for (int k = 0; k < fft->getNumBins(); ++k)
+    {
+        // Written out: the library's complex product guards against infinities at every bin.
+        const float xr = x[k].real(), xi = x[k].imag(), yr = y[k].real(), yi = y[k].imag();
+        x[k] = {(xr * yr + xi * yi) * normalise, (xr * yi - xi * yr) * normalise};
+    }
+    fft->inverseA();
+    const float* circular = fft->timeA();
+
+    for (int j = 0; j <= longestLag; ++j)
+    {
+        // Products whose partner lies beyond the transform wrapped onto the frame's start.
+        double fix = 0.0;
+        for (int m = std::max (size - j, 0); m < window; ++m)
+            fix += static_cast<double> (frame[static_cast<size_t> (m)]) *
+                   (frame[static_cast<size_t> (m + j)] - frame[static_cast<size_t> (m + j - size)]);
+        correlation[static_cast<size_t> (j)] = static_cast<float> (circular[j] + fix);
+    }
+}
+
+float PitchCorrector::scoreAt (int lag, double e0, bool& valid) const noexcept
+{
+    const int window = 2 * longestLag;
+    const double c = correlation[static_cast<size_t> (lag)];
+    const double e =
+        std::max (energyPrefix[static_cast<size_t> (lag + window)] - energyPrefix[static_cast<size_t> (lag)], 0.0);
+    const double norm = std::sqrt (e * e0);
+    valid = norm >= 0.000000001;
+    return valid ? static_cast<float> (c / norm) : 0.0f;
+}
+
+int PitchCorrector::detectPeriod() noexcept
+{
+    const int frameLength = 3 * longestLag;
+    if (ringSize < frameLength || fft == nullptr)
+        return -1;
+
+    // Newest first: the ring read backwards from the last write, in at most two runs.
+    for (int k = 0, index = ringWrite - 1; k < frameLength; ++k, --index)
+    {
+        if (index < 0)
+            index += ringSize;
+        frame[static_cast<size_t> (k)] = analysisRing[static_cast<size_t> (index)];
+    }
+
+    energyPrefix[0] = 0.0;
+    for (int k = 0; k < frameLength; ++k)
+        energyPrefix[static_cast<size_t> (k + 1)] =
+            energyPrefix[static_cast<size_t> (k)] +
+            static_cast<double> (frame[static_cast<size_t> (k)]) * frame[static_cast<size_t> (k)];
+    const double e0 = energyPrefix[static_cast<size_t> (2 * longestLag)];
+    if (e0 <= 0.0)
+        return -1;
+
+    computeCorrelation();
+
+    float best = 0.0f;
+    int lag = -1;
+    for (int j = shortestLag; j <= longestLag; ++j)
+    {
+        bool valid = false;
+        const float r = scoreAt (j, e0, valid);
+        if (valid && r > best)
+        {
+            best = r;
+            lag = j;
+        }
+    }
+
+    // A steady tone correlates almost equally at every multiple of its period, and the best
+    // score can fall on three or five periods, whose pitch class is a fifth or a third away.
+    // The shortest lag that scores nearly as well is the period itself.
+    if (lag > 0)
+    {
+        for (int j = shortestLag; j < lag; ++j)
+        {
+            bool valid = false;
+            const float r = scoreAt (j, e0, valid);
+            if (valid && r >= 0.9f * best)
+            {
+                // Climb from the rising flank to the top of that peak.
+                float top = r;
+                while (j < lag)
+                {
+                    const float next = scoreAt (j + 1, e0, valid);
+                    if (!valid || next <= top)
+                        break;
+                    top = next;
+                    ++j;
+                }
+                lag = j;
+                best = top;
+                break;
+            }
+        }
+    }
+
+    // The lower octave wins when it is nearly as good: a period's double also correlates.
+    if (lag > 0 && 2 * lag <= longestLag)
+    {
+        bool valid = false;
+        const float r2 = scoreAt (2 * lag, e0, valid);
+        if (valid && r2 >= 0.85f * best)
+        {
+            lag *= 2;
+            best = r2;
+        }
+    }
+
+    return (best >= 0.35f && lag >= 0) ? lag : -1;
+}
+
+void PitchCorrector::analyseHop() noexcept
+{
+    const int detected = detectPeriod();
+    if (detected > 0)
+        periodSamples +=
+            std::clamp (static_cast<float> (detected) - periodSamples, -0.25f * periodSamples, 0.25f * periodSamples);
+
+    const double rate = std::max (sampleRate, 1.0);
+    const double hopMs = 512000.0 / rate;
+
+    // The grain spans two periods, kept within what splices cleanly on a voice.
+    const double grainTarget = std::clamp (static_cast<double> (periodSamples) * 1000.0 / rate * 2.0, 12.0, 30.0);
+    grainMsSmoothed += static_cast<float> ((1.0 - std::exp (-hopMs / 100.0)) * (grainTarget - grainMsSmoothed));
+    shifter.setGrainMs (grainMsSmoothed);
+
+    const float shift = snapToScale (static_cast<float> (rate / periodSamples));
+
+    const double tau = std::max (400.0 - retuneSpeed * 395.0 / 100.0, 0.001);
+    const double k = 1.0 - std::exp (-hopMs / tau);
+    correctionSemitones += static_cast<float> (k * (correctionAmount * 0.01 * shift - correctionSemitones));
+}
+
+float PitchCorrector::semitoneOffset (float from, float to) noexcept
+{
+    float d = std::fmod (to - from + 18.0f, 12.0f);
+    if (d < 0.0f)
+        d += 12.0f;
+    return d - 6.0f;
+}
+
+float PitchCorrector::snapToScale (float hz) noexcept
+{
+    if (!(hz > 0.0f) || !std::isfinite (hz))
+        return correctionSemitones;
+
+    const double midi = 12.0 * std::log2 (static_cast<double> (hz) / 440.0) + 69.0;
+    auto pc = static_cast<float> (std::fmod (midi, 12.0));
+    if (pc < 0.0f)
+        pc += 12.0f;
+    if (pc >= 12.0f)
+        pc -= 12.0f;
+
+    int notes[12];
+    int count = 0;
+    if (scale == 0)
+        for (int i = 0; i < 12; ++i)
+            notes[count++] = i;
+    else
+        for (int offset : (scale == 1 ? majorOffsets : minorOffsets))
+            notes[count++] = (key + offset) % 12;
+
+    int nearest = notes[0];
+    float nearestDistance = std::abs (semitoneOffset (pc, static_cast<float> (nearest)));
+    bool heldNoteInScale = false;
+    for (int i = 0; i < count; ++i)
+    {
+        heldNoteInScale = heldNoteInScale || notes[i] == currentNote;
+        const float distance = std::abs (semitoneOffset (pc, static_cast<float> (notes[i])));
+        if (distance < nearestDistance)
+        {
+            nearest = notes[i];
+            nearestDistance = distance;
+        }
+    }
+
+    // Hysteresis keeps a voice between two notes from flipping; a note that left the scale
+    // (the key or scale changed) is let go at once.
+    if (currentNote < 0 || !heldNoteInScale)
+        currentNote = nearest;
+    else if (nearest != currentNote &&
+             nearestDistance < std::abs (semitoneOffset (pc, static_cast<float> (currentNote))) - 0.15f)
+        currentNote = nearest;
+
+    return semitoneOffset (pc, static_cast<float> (currentNote));
+}

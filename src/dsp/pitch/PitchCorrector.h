@@ -1,0 +1,89 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+#include <vector>
+
+#include "dsp/pitch/PitchShifter.h"
+#include "dsp/blocks/RealFft.h"
+
+// Pulls the voice towards the notes of a key and scale. Every 512 samples the period of
+// channel 0 is estimated by normalised autocorrelation (with an octave check and a voicing
+// threshold), smoothed, snapped to the nearest scale note with hysteresis, and a correction
+// in semitones moves towards that note at the retune speed. A fully wet PitchShifter, whose
+// grain follows the detected period, applies the correction to both channels.
+class PitchCorrector final
+{
+public:
+    static constexpr int hopSamples = 512;
+
+    PitchCorrector() = default;
+
+    // Sizes every analysis buffer and plans the correlation FFT; nothing allocates later.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
+    void reset() noexcept;
+
+    void setActive (bool shouldBeActive) noexcept { active = shouldBeActive; }
+    // 0 .. 11 = C .. B, clamped.
+    void setKey (int newKey) noexcept;
+    // 0 chromatic, 1 major, anything else natural minor.
+    void setScale (int newScale) noexcept { scale = newScale; }
+    // 0 .. 100: 0 settles over about 400 ms, 100 over about 5 ms.
+    void setRetuneSpeed (float speed) noexcept;
+    // Percent of the full correction, 0 .. 100.
+    void setCorrectionAmount (float percent) noexcept;
+
+    // In place; channel 0 is analysed, channels 0 and 1 are shifted alike.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // The analysis steps, public so they can be checked on their own.
+    void analyseHop() noexcept;
+    // Period of the newest analysis window in samples, or -1 when unvoiced.
+    int detectPeriod() noexcept;
+    // Shift in semitones that puts a pitch of hz on the held scale note (updates that note).
+    float snapToScale (float hz) noexcept;
+    // Signed distance in semitones between two pitch classes, -6 to just under +6.
+    static float semitoneOffset (float from, float to) noexcept;
+
+    float getCorrectionSemitones() const noexcept { return correctionSemitones; }
+    float getPeriodSamples() const noexcept { return periodSamples; }
+    int getCurrentNote() const noexcept { return currentNote; }
+    float getGrainMs() const noexcept { return grainMsSmoothed; }
+    int getLongestLag() const noexcept { return longestLag; }
+    int getShortestLag() const noexcept { return shortestLag; }
+
+private:
+    void computeCorrelation() noexcept;
+    float scoreAt (int lag, double e0, bool& valid) const noexcept;
+
+    PitchShifter shifter;
+    double sampleRate = 44100.0;
+    bool active = true;
+    int key = 0;
+    int scale = 0;
+    float retuneSpeed = 35.0f;
+    float correctionAmount = 100.0f;
+
+    std::vector<float> analysisRing;
+    int ringWrite = 0;
+    int ringSize = 0;
+    std::vector<float> frame;
+    float periodSamples = 200.0f;
+    int hopCountdown = 0;
+    int currentNote = -1;
+    float correctionSemitones = 0.0f;
+    float grainMsSmoothed = 24.0f;
+
+    int longestLag = 630;
+    int shortestLag = 88;
+
+    // Correlation of the window with every lag by FFT, and running sums of squares for the
+    // lagged energies: the same scores as the direct sums for a fraction of the work.
+    std::unique_ptr<RealFft> fft;
+    std::vector<double> energyPrefix;
+    std::vector<float> correlation;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchCorrector)
+};

@@ -1,0 +1,460 @@
+#include "dsp/pitch/PitchShifter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// Dot products of a tail with four successive candidate stretches (x, x + 1, x + 2, x + 3),
+// each in eight float lanes summed in double. The four are independent chains, so the
+// processor overlaps them. Built for AVX2 and for the baseline and chosen once at load: each
+// lane does the same float operations in the same order either way (no fused multiply-add),
+// so the scores are the same to the bit on every machine.
+using EightLanes = float __attribute__ ((vector_size (32)));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void tailDots (const float* t, const float* x, int n, int count, double* out) noexcept
+{
+    EightLanes lanes[4] = {};
+    int l = 0;
+    for (; l + 8 <= n; l += 8)
+    {
+        EightLanes tail, candidate;
+        std::memcpy (&tail, t + l, sizeof (tail));
+        for (int c = 0; c < 4; ++c)
+        {
+            std::memcpy (&candidate, x + c + l, sizeof (candidate));
+            lanes[c] += tail * candidate;
+        }
+    }
+    for (int c = 0; c < count; ++c)
+    {
+        double sum = 0.0;
+        for (int q = 0; q < 8; ++q)
+            sum += lanes[c][q];
+        for (int r = l; r < n; ++r)
+            sum += static_cast<double> (t[r]) * x[c + r];
+        out[c] = sum;
+    }
+}
+} // namespace
+
+void PitchShifter::Ring::resize (int64_t n)
+{
+    size = std::max<int64_t> (n, 1);
+    inverseSize = 1.0 / static_cast<double> (size);
+    for (auto& d : data)
+        d.assign (static_cast<size_t> (size), 0.0f);
+}
+
+void PitchShifter::Ring::clear()
+{
+    for (auto& d : data)
+        std::fill (d.begin(), d.end(), 0.0f);
+}
+
+void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
+{
+    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    const auto r = static_cast<float> (sampleRate);
+
+    glideSamples = std::max (static_cast<int> (r * 0.01f), 1);
+    maxGrainSamples = std::max (static_cast<int> (r * 0.08f), 64);
+    maxOverlap = std::max (maxGrainSamples / 4, 1);
+    // A splice can only land in phase if the candidates span a whole period of the shifted voice.
+    periodSearch = std::max (static_cast<int> (std::ceil (sampleRate / lowestShiftedVoiceHz * 0.5)), 1);
+    maxSearch = std::max (maxGrainSamples / 4, periodSearch);
+    grainSamples = std::clamp (static_cast<int> (grainMs * 0.001f * r), std::max (static_cast<int> (r * 0.005f), 4),
+                               maxGrainSamples);
+
+    inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t{4096}));
+    resampledRing.resize (4 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
+    outputRing.resize (std::max (int64_t{4} * maxGrainSamples, int64_t{65536}));
+    resampledSource.assign (static_cast<size_t> (resampledRing.size), 0.0);
+    outputSource.assign (static_cast<size_t> (outputRing.size), 0.0);
+    for (auto& t : tail)
+        t.assign (static_cast<size_t> (maxOverlap), 0.0f);
+    tailSource.assign (static_cast<size_t> (maxOverlap), 0.0);
+    // Room for the longest wet delay there is: a whole grain and search at a ratio of 4. One
+    // more slot because the current input is written before the tap is read.
+    const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1) + 1;
+    for (auto& d : dryLine)
+        d.assign (static_cast<size_t> (dryLength), 0.0f);
+    dryFadeLength = std::max (static_cast<int> (r * 0.01f), 1);
+    lagWindow = std::max (static_cast<int> (r * 0.1f), 1);
+    lagToleranceLimit = std::max (sampleRate * 0.002, 1.0);
+    // Three spare samples: the splice search scores four candidates at a time.
+    searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
+
+    prepared = true;
+    reset();
+}
+
+void PitchShifter::reset() noexcept
+{
+    inputRing.clear();
+    resampledRing.clear();
+    outputRing.clear();
+    std::fill (resampledSource.begin(), resampledSource.end(), 0.0);
+    std::fill (outputSource.begin(), outputSource.end(), 0.0);
+    for (auto& t : tail)
+        std::fill (t.begin(), t.end(), 0.0f);
+    std::fill (tailSource.begin(), tailSource.end(), 0.0);
+    for (auto& d : dryLine)
+        std::fill (d.begin(), d.end(), 0.0f);
+
+    inputCount = 0;
+    readPosition = 0.0;
+    resampledCount = 0;
+    analysisPosition = 0.0;
+    hasTail = false;
+    tailLength = 0;
+    tailEnergy = 0.0;
+    outputWriteCount = 0;
+    outputReadCount = 0;
+    dryPosition = 0;
+
+    currentRatio = targetRatio;
+    glideRemaining = 0;
+
+    dryDelay = dryNextDelay = expectedWetDelay();
+    dryFadeRemaining = 0;
+    lagCount = 0;
+    lagSum = 0.0;
+    lagLow = std::numeric_limits<double>::max();
+    lagHigh = std::numeric_limits<double>::lowest();
+}
+
+int PitchShifter::expectedWetDelay() const noexcept
+{
+    // The first grain goes out once a grain plus its search radius of resampled signal exists,
+    // which takes that many input samples times the ratio.
+    const int b = grainForUse();
+    const auto delay = static_cast<int> (std::lround ((b + searchRadius (b)) * static_cast<double> (targetRatio)));
+    return std::clamp (delay, 0, std::max (static_cast<int> (dryLine[0].size()) - 1, 0));
+}
+
+void PitchShifter::followWetDelay (double lag) noexcept
+{
+    lagSum += lag;
+    lagLow = std::min (lagLow, lag);
+    lagHigh = std::max (lagHigh, lag);
+    if (++lagCount < lagWindow)
+        return;
+    const double mean = lagSum / lagCount;
+    // The wet delay wanders by itself (it ramps by |1 - ratio| per sample between splices and
+    // jumps at them); chasing it closer than half that wander would only add crossfades, while
+    // a steady wet delay (a ratio near 1, where comb filtering would show) is matched closely.
+    // The splice search spans a whole period of a low voice, so the wander can be large; past
+    // a couple of milliseconds the two copies would be heard apart, which bounds the slack.
+    const double tolerance = std::clamp (0.5 * (lagHigh - lagLow), 1.0, lagToleranceLimit);
+    lagCount = 0;
+    lagSum = 0.0;
+    lagLow = std::numeric_limits<double>::max();
+    lagHigh = std::numeric_limits<double>::lowest();
+    if (dryFadeRemaining > 0 || std::abs (mean - dryDelay) <= tolerance)
+        return;
+    dryNextDelay = std::clamp (static_cast<int> (std::lround (mean)), 0, static_cast<int> (dryLine[0].size()) - 1);
+    if (dryNextDelay != dryDelay)
+        dryFadeRemaining = dryFadeLength;
+}
+
+float PitchShifter::readDry (int ch) const noexcept
+{
+    const auto& line = dryLine[ch];
+    const int length = static_cast<int> (line.size());
+    const auto tap = [&] (int delay)
+    {
+        int i = dryPosition - delay;
+        if (i < 0)
+            i += length;
+        return line[static_cast<size_t> (i)];
+    };
+    if (dryFadeRemaining <= 0)
+        return tap (dryDelay);
+    // Both taps carry the same voice a few milliseconds apart, so a linear (equal-gain) fade
+    // keeps the level.
+    const float w = static_cast<float> (dryFadeLength - dryFadeRemaining) / static_cast<float> (dryFadeLength);
+    return (1.0f - w) * tap (dryDelay) + w * tap (dryNextDelay);
+}
+
+void PitchShifter::setSemitones (float semitones)
+{
+    if (!std::isfinite (semitones))
+        return;
+    if (!(semitones == lastSemitones))
+    {
+        lastSemitones = semitones;
+        lastSemitoneRatio = std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f);
+    }
+    setRatio (lastSemitoneRatio);
+}
+
+void PitchShifter::setRatio (float ratio)
+{
+    if (!std::isfinite (ratio))
+        return;
+    ratio = std::clamp (ratio, 0.25f, 4.0f);
+    if (juce::approximatelyEqual (ratio, targetRatio))
+        return;
+    targetRatio = ratio;
+    glideRemaining = glideSamples;
+    glideStep = (ratio - currentRatio) / static_cast<float> (glideSamples);
+}
+
+void PitchShifter::setMix (float percent)
+{
+    if (std::isfinite (percent))
+        mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+}
+
+void PitchShifter::setMixFraction (float fraction)
+{
+    if (std::isfinite (fraction))
+        mix = std::clamp (fraction, 0.0f, 1.0f);
+}
+
+void PitchShifter::setGrainMs (float ms)
+{
+    if (!std::isfinite (ms))
+        return;
+    grainMs = std::clamp (ms, 5.0f, 80.0f);
+    grainSamples = std::max (static_cast<int> (grainMs * 0.001f * static_cast<float> (sampleRate)), 4);
+}
+
+void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    auto& block = context.getOutputBlock();
+    if (block.getNumChannels() == 0)
+        return;
+
+    processPair (block.getChannelPointer (0), block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr,
+                 static_cast<int> (block.getNumSamples()));
+}
+
+void PitchShifter::processPair (float* left, float* right, int numSamples) noexcept
+{
+    if (mix <= 0.0f || !prepared || numSamples <= 0 || left == nullptr)
+        return;
+    if (juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f))
+        return;
+
+    const auto dryLength = static_cast<int> (dryLine[0].size());
+    // Until the first sample goes in, the dry tap can still take the delay of the ratio and
+    // grain the stream starts with, without a fade (the line holds only silence yet).
+    if (inputCount == 0)
+    {
+        dryDelay = dryNextDelay = expectedWetDelay();
+        dryFadeRemaining = 0;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+
+        dryLine[0][static_cast<size_t> (dryPosition)] = inL;
+        dryLine[1][static_cast<size_t> (dryPosition)] = inR;
+        const float dL = readDry (0);
+        const float dR = readDry (1);
+        if (++dryPosition >= dryLength)
+            dryPosition = 0;
+        if (dryFadeRemaining > 0 && --dryFadeRemaining == 0)
+            dryDelay = dryNextDelay;
+
+        pushInput (inL, inR);
+        resampleAhead();
+        while (writeGrain (false))
+        {
+        }
+        // Grains can fall behind the reader for a moment (rounding, a rising ratio, a longer
+        // grain); a gap would put a run of zeros into the voice, so the next grain is then
+        // spliced from the newest material there is instead.
+        if (outputWriteCount > 0 && outputReadCount == outputWriteCount)
+            writeGrain (true);
+
+        float wL = 0.0f, wR = 0.0f;
+        if (outputReadCount < outputWriteCount)
+        {
+            wL = outputRing.at (0, outputReadCount);
+            wR = outputRing.at (1, outputReadCount);
+            followWetDelay (static_cast<double> (inputCount - 1) -
+                            outputSource[outputRing.slot (outputReadCount)]);
+            ++outputReadCount;
+        }
+
+        left[i] = (1.0f - mix) * dL + mix * wL;
+        if (right != nullptr)
+            right[i] = (1.0f - mix) * dR + mix * wR;
+    }
+}
+
+void PitchShifter::pushInput (float left, float right) noexcept
+{
+    inputRing.at (0, inputCount) = left;
+    inputRing.at (1, inputCount) = right;
+    ++inputCount;
+}
+
+int PitchShifter::grainForUse() const noexcept
+{
+    return std::clamp (grainSamples, 4, std::max (maxGrainSamples, 4));
+}
+
+int PitchShifter::searchRadius (int grain) const noexcept
+{
+    return std::max (grain / 4, periodSearch);
+}
+
+void PitchShifter::resampleAhead() noexcept
+{
+    const int b = grainForUse();
+    const auto wanted = static_cast<double> (std::max (b, tailLength) + searchRadius (b) + 8);
+
+    while (static_cast<double> (resampledCount) - analysisPosition < wanted)
+    {
+        const auto i = static_cast<int64_t> (std::floor (readPosition));
+        if (i + 1 >= inputCount)
+            break;
+        const auto f = static_cast<float> (readPosition - static_cast<double> (i));
+        for (int ch = 0; ch < 2; ++ch)
+            resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
+        resampledSource[resampledRing.slot (resampledCount)] = readPosition;
+        ++resampledCount;
+
+        readPosition += currentRatio;
+        if (glideRemaining > 0)
+        {
+            currentRatio += glideStep;
+            if (--glideRemaining == 0)
+                currentRatio = targetRatio;
+        }
+    }
+}
+
+int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
+{
+    const int n = tailLength;
+    const int64_t first = std::max<int64_t> (v - s, 0);
+    const auto candidates = static_cast<int> (v + s - first + 1);
+
+    // One linear copy of the searched stretch keeps the inner loops free of ring arithmetic.
+    float* seg = searchScratch.data();
+    const int segLength = candidates + n - 1;
+    for (int l = 0; l < segLength; ++l)
+        seg[l] = resampledRing.at (0, first + l);
+
+    const float* t = tail[0].data();
+    double energy = 0.0;
+    for (int l = 0; l < n; ++l)
+        energy += static_cast<double> (seg[l]) * seg[l];
+
+    int64_t best = v;
+    double bestScore = -1.0e18;
+    double dots[4] = {};
+    for (int k = 0; k < candidates; ++k)
+    {
+        const float* x = seg + k;
+        // On the grain lengths used here the float partial sums keep about six significant
+        // digits, far finer than the differences between candidate splice points.
+        if (k % 4 == 0)
+            tailDots (t, x, n, std::min (4, candidates - k), dots);
+        const double c = dots[k % 4];
+        double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
+        // Beyond a quarter grain the search only has to find the phase of a low voice: a
+        // candidate out there must match clearly better, or the grains would drift towards
+        // the edge of the search (and the wet delay with them).
+        const auto excess = std::abs (first + k - v) - freeRadius;
+        if (excess > 0)
+            score -= farSplicePenalty * static_cast<double> (excess) / static_cast<double> (periodSearch);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = first + k;
+        }
+        // Slide the window's energy by one sample; every square is exact in double.
+        if (k + 1 < candidates)
+            energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
+    }
+
+    return static_cast<int> (best - v);
+}
+
+bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
+{
+    const int b = grainForUse();
+    const int overlap = std::max (b / 4, 1);
+    const int middle = std::max (b - 2 * overlap, 0);
+    const int hop = b - overlap;
+    const int s = searchRadius (b);
+    const int needed = s + std::max (b, tailLength);
+    auto v = static_cast<int64_t> (std::llround (analysisPosition));
+
+    if (fromNewestIfLate && v >= 0 && resampledCount < v + needed && resampledCount - needed >= 0)
+    {
+        v = resampledCount - needed;
+        analysisPosition = static_cast<double> (v);
+    }
+    if (v < 0 || resampledCount < v + needed)
+        return false;
+
+    int64_t p = v;
+    if (hasTail && s > 0 && tailLength > 0)
+        p = v + findSplicePoint (v, s, b / 4);
+
+    const auto sourceOf = [this] (int64_t position)
+    { return resampledSource[resampledRing.slot (position)]; };
+
+    const int fade = hasTail ? std::min (overlap, tailLength) : 0;
+    for (int j = 0; j < overlap; ++j)
+    {
+        float outL = resampledRing.at (0, p + j);
+        float outR = resampledRing.at (1, p + j);
+        double source = sourceOf (p + j);
+        if (j < fade)
+        {
+            // Raised-cosine fade from the old tail (weight 1 at the start) into the new grain.
+            const auto w = static_cast<float> (
+                0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
+            outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
+            outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
+            source = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
+        }
+        pushOutput (outL, outR, source);
+    }
+    for (int j = 0; j < middle; ++j)
+        pushOutput (resampledRing.at (0, p + overlap + j), resampledRing.at (1, p + overlap + j),
+                    sourceOf (p + overlap + j));
+
+    tailLength = std::min (overlap, maxOverlap);
+    tailEnergy = 0.0;
+    for (int j = 0; j < tailLength; ++j)
+    {
+        const float l = resampledRing.at (0, p + overlap + middle + j);
+        tail[0][static_cast<size_t> (j)] = l;
+        tail[1][static_cast<size_t> (j)] = resampledRing.at (1, p + overlap + middle + j);
+        tailSource[static_cast<size_t> (j)] = sourceOf (p + overlap + middle + j);
+        tailEnergy += static_cast<double> (l) * l;
+    }
+    hasTail = true;
+
+    analysisPosition += static_cast<double> (hop) / std::max (static_cast<double> (targetRatio), 0.000001);
+    return true;
+}
+
+void PitchShifter::pushOutput (float left, float right, double source) noexcept
+{
+    if (outputWriteCount - outputReadCount >= outputRing.size)
+        ++outputReadCount;
+    outputRing.at (0, outputWriteCount) = left;
+    outputRing.at (1, outputWriteCount) = right;
+    outputSource[outputRing.slot (outputWriteCount)] = source;
+    ++outputWriteCount;
+}

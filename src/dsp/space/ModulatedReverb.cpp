@@ -1,0 +1,658 @@
+#include "ModulatedReverb.h"
+#include "dsp/blocks/DspUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace
+{
+constexpr std::array<int, ModulatedReverb::numCombs> combTunings{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr std::array<int, ModulatedReverb::numAllpasses> allpassTunings{556, 441, 341, 225};
+constexpr int stereoSpread = 23;
+constexpr int combHeadroom = 10;
+constexpr float modulationDepthSamples = 3.0f;
+constexpr float allpassFeedback = 0.5f;
+constexpr float inputGain = 0.015f;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+
+// Sixteen combs each need a sine per sample; a linearly interpolated table of 2048 steps is
+// accurate to a few millionths of the 3-sample depth and costs a fraction of std::sin. The
+// phases stay within 0 .. 2π, so the table is read unchecked. It is laid out and read as the
+// framework's lookup-table transform does it (same points, same index arithmetic), in an array
+// of our own so that eight sweeps can be read at once.
+struct SweepTable
+{
+    static constexpr int numPoints = 2049;
+    float scaler;
+    float values[numPoints + 1];
+
+    SweepTable() noexcept : scaler ((float)(numPoints - 1) / (twoPi - 0.0f))
+    {
+        for (int i = 0; i < numPoints; ++i)
+            values[i] =
+                std::sin (juce::jlimit (0.0f, twoPi, juce::jmap ((float)i, 0.0f, (float)(numPoints - 1), 0.0f, twoPi)));
+        values[numPoints] = values[numPoints - 1];
+    }
+
+    float at (float phase) const noexcept
+    {
+        const float index = scaler * phase;
+        const auto i = (unsigned int)index;
+        const float f = index - (float)i;
+        return values[i] + f * (values[i + 1] - values[i]);
+    }
+};
+
+const SweepTable sweepTable;
+
+// Clamps to 0..1; a NaN must never reach the feedback loops, so it becomes the given fallback.
+inline float unitOr (float value, float fallback) noexcept
+{
+    return std::isnan (value) ? fallback : juce::jlimit (0.0f, 1.0f, value);
+}
+
+inline float toneDb (float db) noexcept
+{
+    return std::isnan (db) ? 0.0f : juce::jlimit (-100.0f, 24.0f, db);
+}
+
+int scaledLength (int tuning, double scale)
+{
+    // Halves go away from zero; a line shorter than 2 samples collapses to 1.
+    const auto length = (int)std::lround (tuning * scale);
+    return length < 2 ? 1 : length;
+}
+
+// Samples per pass over the combs; the scratch runs live on the stack.
+constexpr int chunkSize = ModulatedReverb::runScratchLength;
+using Modulations = float[ModulatedReverb::numCombs][chunkSize];
+
+// The read positions' modulation of the eight comb pairs for a run of samples: each LFO advanced
+// and looked up once for both combs of its pair, whose phases always match (same rate, same start).
+void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) noexcept
+{
+    const float increment = comb.lfoIncrement;
+    float phase = comb.lfoPhase;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        phase += increment;
+        if (phase > twoPi)
+            phase -= twoPi;
+        modulation[n] = modulationDepthSamples * sweepTable.at (phase);
+    }
+    comb.lfoPhase = phase;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The eight sweeps side by side, one lane each, the table read by gathers: each lane does the
+// same float operations in the same order as sweepLfo (no fused multiply-add), so the result is
+// the same to the bit.
+__attribute__ ((target ("avx2"))) void
+sweepLfosAvx2 (std::array<ModulatedReverb::Comb, ModulatedReverb::numCombs>& combs, Modulations& modulation,
+               int numSamples) noexcept
+{
+    static_assert (ModulatedReverb::numCombs == 8);
+    alignas (32) float lanes[8];
+    for (int i = 0; i < 8; ++i)
+        lanes[i] = combs[(size_t)i].lfoPhase;
+    __m256 phase = _mm256_load_ps (lanes);
+    for (int i = 0; i < 8; ++i)
+        lanes[i] = combs[(size_t)i].lfoIncrement;
+    const __m256 increment = _mm256_load_ps (lanes);
+    const __m256 turn = _mm256_set1_ps (twoPi);
+    const __m256 scaler = _mm256_set1_ps (sweepTable.scaler);
+    const __m256 depth = _mm256_set1_ps (modulationDepthSamples);
+    const __m256i one = _mm256_set1_epi32 (1);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
+        const __m256 next = _mm256_add_ps (phase, increment);
+        phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
+        const __m256 index = _mm256_mul_ps (scaler, phase);
+        const __m256i i = _mm256_cvttps_epi32 (index);
+        const __m256 f = _mm256_sub_ps (index, _mm256_cvtepi32_ps (i));
+        const __m256 x0 = _mm256_i32gather_ps (sweepTable.values, i, 4);
+        const __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (i, one), 4);
+        _mm256_store_ps (lanes, _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0)))));
+        for (int c = 0; c < 8; ++c)
+            modulation[c][n] = lanes[c];
+    }
+
+    _mm256_store_ps (lanes, phase);
+    for (int i = 0; i < 8; ++i)
+        combs[(size_t)i].lfoPhase = lanes[i];
+}
+#endif
+
+// What a comb's line gives at one sample, read at the swept position.
+inline float readCombSample (const float* line, int length, int position, int delaySamples, float modulation) noexcept
+{
+    // The sweep is at most 3 samples and the line 10 longer than the delay: one turn of the
+    // ring at most either way.
+    float readPosition = (float)(position - delaySamples) - modulation;
+    if (readPosition < 0.0f)
+        readPosition += (float)length;
+    if (readPosition >= (float)length)
+        readPosition -= (float)length;
+
+    const int index0 = std::min ((int)readPosition, length - 1);
+    const int index1 = index0 + 1 == length ? 0 : index0 + 1;
+    const float frac = readPosition - (float)index0;
+    return line[index0] + frac * (line[index1] - line[index0]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same reads eight samples at a time, the two points of each gathered: each lane does the
+// same float operations in the same order as readCombSample (no fused multiply-add), so the
+// result is the same to the bit. Returns how many samples it read.
+__attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int length, int writeIndex, int delaySamples,
+                                                        const float* modulation, float* out, int numSamples) noexcept
+{
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lengths = _mm256_set1_epi32 (length);
+    const __m256i lastIndex = _mm256_set1_epi32 (length - 1);
+    const __m256i delays = _mm256_set1_epi32 (delaySamples);
+    const __m256 lengthF = _mm256_set1_ps ((float)length);
+    const __m256 zero = _mm256_setzero_ps();
+    int n = 0;
+    for (; n + 8 <= numSamples; n += 8)
+    {
+        __m256i position = _mm256_add_epi32 (_mm256_set1_epi32 (writeIndex + n), lane);
+        position = _mm256_sub_epi32 (position, _mm256_and_si256 (_mm256_cmpgt_epi32 (position, lastIndex), lengths));
+        __m256 readPosition =
+            _mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_sub_epi32 (position, delays)), _mm256_loadu_ps (modulation + n));
+        // A turn added or taken off where needed; elsewhere nothing is added, as in the scalar code.
+        readPosition = _mm256_blendv_ps (readPosition, _mm256_add_ps (readPosition, lengthF),
+                                         _mm256_cmp_ps (readPosition, zero, _CMP_LT_OQ));
+        readPosition = _mm256_blendv_ps (readPosition, _mm256_sub_ps (readPosition, lengthF),
+                                         _mm256_cmp_ps (readPosition, lengthF, _CMP_GE_OQ));
+        const __m256i index0 = _mm256_min_epi32 (_mm256_cvttps_epi32 (readPosition), lastIndex);
+        __m256i index1 = _mm256_add_epi32 (index0, _mm256_set1_epi32 (1));
+        index1 = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (index1, lengths), index1);
+        const __m256 frac = _mm256_sub_ps (readPosition, _mm256_cvtepi32_ps (index0));
+        const __m256 a = _mm256_i32gather_ps (line, index0, 4);
+        const __m256 b = _mm256_i32gather_ps (line, index1, 4);
+        _mm256_storeu_ps (out + n, _mm256_add_ps (a, _mm256_mul_ps (frac, _mm256_sub_ps (b, a))));
+    }
+    return n;
+}
+
+// The lane code runs where the processor has AVX2; elsewhere the plain loops give the same.
+const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+#endif
+
+// What a comb's line gives over a run of samples. The run is at most as long as the shortest
+// delay allows (see processCombPair), so every read sees only samples written before the run:
+// reading ahead of the writes gives what the sample-by-sample loop read.
+void readCombLine (const float* line, int length, int writeIndex, int delaySamples, const float* modulation, float* out,
+                   int numSamples) noexcept
+{
+    int n = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2)
+        n = readCombLineAvx2 (line, length, writeIndex, delaySamples, modulation, out, numSamples);
+#endif
+    for (; n < numSamples; ++n)
+    {
+        int position = writeIndex + n;
+        if (position >= length)
+            position -= length;
+        out[n] = readCombSample (line, length, position, delaySamples, modulation[n]);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The eight combs of one side over a run of samples, their feedback loops side by side, one lane
+// each: the lines are read for the run first, then the damping and the write of each lane do
+// the same float operations in the same order as processCombPair, and the outputs are added to
+// the sum in comb order, as the comb-by-comb loop adds them. The same to the bit.
+__attribute__ ((target ("avx2"))) void processCombSideAvx2 (std::array<ModulatedReverb::Comb, 8>& combs,
+                                                            const Modulations& modulation, const float* input,
+                                                            float* sum, int numSamples, Modulations& outputs) noexcept
+{
+    int shortestDelay = combs[0].delaySamples;
+    for (const auto& comb : combs)
+        shortestDelay = std::min (shortestDelay, comb.delaySamples);
+    // See processCombPair: a run may not read what it writes itself.
+    const int longestRun = std::max (1, shortestDelay - 4);
+
+    alignas (32) float values[8];
+    alignas (32) int positions[8];
+    float* lines[8];
+    for (int c = 0; c < 8; ++c)
+        lines[c] = combs[(size_t)c].buffer.data();
+    const auto fill = [&combs, &values] (float ModulatedReverb::Comb::*field)
+    {
+        for (int c = 0; c < 8; ++c)
+            values[c] = combs[(size_t)c].*field;
+    };
+    fill (&ModulatedReverb::Comb::damp1);
+    const __m256 damp1 = _mm256_load_ps (values);
+    fill (&ModulatedReverb::Comb::damp2);
+    const __m256 damp2 = _mm256_load_ps (values);
+    fill (&ModulatedReverb::Comb::feedback);
+    const __m256 feedback = _mm256_load_ps (values);
+    fill (&ModulatedReverb::Comb::filterStore);
+    __m256 store = _mm256_load_ps (values);
+    for (int c = 0; c < 8; ++c)
+        positions[c] = (int)combs[(size_t)c].buffer.size();
+    const __m256i lengths = _mm256_load_si256 ((const __m256i*)positions);
+    const __m256i rows = _mm256_setr_epi32 (0, chunkSize, 2 * chunkSize, 3 * chunkSize, 4 * chunkSize, 5 * chunkSize,
+                                            6 * chunkSize, 7 * chunkSize);
+    const __m256i one = _mm256_set1_epi32 (1);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int count = std::min (numSamples - start, longestRun);
+        for (int c = 0; c < 8; ++c)
+        {
+            auto& comb = combs[(size_t)c];
+            readCombLine (comb.buffer.data(), (int)comb.buffer.size(), comb.writeIndex, comb.delaySamples,
+                          modulation[c] + start, outputs[c], count);
+            positions[c] = comb.writeIndex;
+        }
+        __m256i position = _mm256_load_si256 ((const __m256i*)positions);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const __m256 output = _mm256_i32gather_ps (&outputs[0][n], rows, 4);
+            store = _mm256_add_ps (_mm256_mul_ps (store, damp1), _mm256_mul_ps (output, damp2));
+            _mm256_store_ps (values,
+                             _mm256_add_ps (_mm256_mul_ps (store, feedback), _mm256_set1_ps (input[start + n])));
+            _mm256_store_si256 ((__m256i*)positions, position);
+            for (int c = 0; c < 8; ++c)
+                lines[c][positions[c]] = values[c];
+            const __m256i next = _mm256_add_epi32 (position, one);
+            position = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (lengths, next));
+
+            _mm256_store_ps (values, output);
+            float total = sum[start + n];
+            for (int c = 0; c < 8; ++c)
+                total += values[c];
+            sum[start + n] = total;
+        }
+
+        _mm256_store_si256 ((__m256i*)positions, position);
+        for (int c = 0; c < 8; ++c)
+            combs[(size_t)c].writeIndex = positions[c];
+        start += count;
+    }
+
+    _mm256_store_ps (values, store);
+    for (int c = 0; c < 8; ++c)
+        combs[(size_t)c].filterStore = values[c];
+}
+#endif
+
+// The left and right combs of one pair over a run of samples, adding their outputs to the sums.
+// The lines are read for the whole run first, then the two feedback loops run side by side; the
+// arithmetic and the order of the additions per sample are those of a sample-by-sample loop over
+// the combs.
+void processCombPair (ModulatedReverb::Comb& left, ModulatedReverb::Comb& right, const float* input,
+                      const float* modulation, float* sumLeft, float* sumRight, int numSamples) noexcept
+{
+    // A run longer than the shortest delay (less the sweep and the interpolation's second
+    // point) would read samples it writes itself; only very low rates need shorter runs.
+    const int longestRun = std::max (1, std::min (left.delaySamples, right.delaySamples) - 4);
+    float outLeft[chunkSize], outRight[chunkSize];
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int count = std::min ({numSamples - start, longestRun, chunkSize});
+        readCombLine (left.buffer.data(), (int)left.buffer.size(), left.writeIndex, left.delaySamples,
+                      modulation + start, outLeft, count);
+        readCombLine (right.buffer.data(), (int)right.buffer.size(), right.writeIndex, right.delaySamples,
+                      modulation + start, outRight, count);
+
+        // The two feedback loops (damping, the write of the new sample, the sum) side by side.
+        float* lineLeft = left.buffer.data();
+        float* lineRight = right.buffer.data();
+        const int lengthLeft = (int)left.buffer.size(), lengthRight = (int)right.buffer.size();
+        int writeLeft = left.writeIndex, writeRight = right.writeIndex;
+        float storeLeft = left.filterStore, storeRight = right.filterStore;
+        const float damp1 = left.damp1, damp2 = left.damp2, feedback = left.feedback;
+        const float damp1Right = right.damp1, damp2Right = right.damp2, feedbackRight = right.feedback;
+        for (int n = 0; n < count; ++n)
+        {
+            const float in = input[start + n];
+            storeLeft = storeLeft * damp1 + outLeft[n] * damp2;
+            lineLeft[writeLeft] = storeLeft * feedback + in;
+            writeLeft = writeLeft + 1 >= lengthLeft ? 0 : writeLeft + 1;
+            storeRight = storeRight * damp1Right + outRight[n] * damp2Right;
+            lineRight[writeRight] = storeRight * feedbackRight + in;
+            writeRight = writeRight + 1 >= lengthRight ? 0 : writeRight + 1;
+            sumLeft[start + n] += outLeft[n];
+            sumRight[start + n] += outRight[n];
+        }
+        left.writeIndex = writeLeft;
+        right.writeIndex = writeRight;
+        left.filterStore = storeLeft;
+        right.filterStore = storeRight;
+        start += count;
+    }
+}
+
+void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int numSamples) noexcept
+{
+    auto* line = allpass.buffer.data();
+    const int length = (int)allpass.buffer.size();
+    int index = allpass.index;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float input = samples[n];
+        const float buffered = line[index];
+        line[index] = buffered * allpassFeedback + input;
+        if (++index >= length)
+            index = 0;
+        samples[n] = buffered - input;
+    }
+
+    allpass.index = index;
+}
+
+// The eight sweeps moved on by numSamples steps, side by side: the same steps as sweepLfo takes
+// sample by sample, so the phases match to the bit. Built for AVX (one register holds all eight)
+// and for the baseline (two), chosen once at load.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__ ((target_clones ("avx", "default")))
+#endif
+void advanceSweeps (float* phases, const float* increments, int numSamples) noexcept
+{
+    using Lanes = float __attribute__ ((vector_size (ModulatedReverb::numCombs * sizeof (float))));
+    using Masks = int __attribute__ ((vector_size (ModulatedReverb::numCombs * sizeof (int))));
+    Lanes phase, increment, fullTurn;
+    std::memcpy (&phase, phases, sizeof (phase));
+    std::memcpy (&increment, increments, sizeof (increment));
+    for (int i = 0; i < ModulatedReverb::numCombs; ++i)
+        fullTurn[i] = twoPi;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
+        const Lanes next = phase + increment;
+        phase = next - (Lanes)((Masks)(next > fullTurn) & (Masks)fullTurn);
+    }
+    std::memcpy (phases, &phase, sizeof (phase));
+}
+} // namespace
+
+ModulatedReverb::ModulatedReverb()
+    : lowShelfCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)),
+      highShelfCoefficients (new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f))
+{
+    // The two shelves of one kind share one coefficient set, recomputed in place.
+    updateToneFilters();
+}
+
+void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
+{
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
+    const double scale = sampleRate / 44100.0;
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        const float increment = (float)((0.13 + 0.06 * i) * juce::MathConstants<double>::twoPi / sampleRate);
+
+        for (auto* comb : {&combsLeft[(size_t)i], &combsRight[(size_t)i]})
+        {
+            const int tuning = combTunings[(size_t)i] + (comb == &combsRight[(size_t)i] ? stereoSpread : 0);
+            comb->delaySamples = scaledLength (tuning, scale);
+            comb->buffer.assign ((size_t)(comb->delaySamples + combHeadroom), 0.0f);
+            comb->writeIndex = 0;
+            comb->lfoIncrement = increment;
+        }
+    }
+
+    for (int j = 0; j < numAllpasses; ++j)
+    {
+        allpassesLeft[(size_t)j].buffer.assign ((size_t)scaledLength (allpassTunings[(size_t)j], scale), 0.0f);
+        allpassesRight[(size_t)j].buffer.assign ((size_t)scaledLength (allpassTunings[(size_t)j] + stereoSpread, scale),
+                                                 0.0f);
+    }
+
+    updateParameters();
+    updateToneFilters();
+    reset();
+}
+
+void ModulatedReverb::reset() noexcept
+{
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+        {
+            std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.writeIndex = 0;
+            comb.filterStore = 0.0f;
+            comb.lfoPhase = 0.0f;
+        }
+
+    for (auto* allpasses : {&allpassesLeft, &allpassesRight})
+        for (auto& allpass : *allpasses)
+        {
+            std::fill (allpass.buffer.begin(), allpass.buffer.end(), 0.0f);
+            allpass.index = 0;
+        }
+
+    lowShelfLeft.reset();
+    lowShelfRight.reset();
+    highShelfLeft.reset();
+    highShelfRight.reset();
+}
+
+void ModulatedReverb::clearTail() noexcept
+{
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+        {
+            std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.filterStore = 0.0f;
+        }
+
+    for (auto* allpasses : {&allpassesLeft, &allpassesRight})
+        for (auto& allpass : *allpasses)
+            std::fill (allpass.buffer.begin(), allpass.buffer.end(), 0.0f);
+
+    lowShelfLeft.reset();
+    lowShelfRight.reset();
+    highShelfLeft.reset();
+    highShelfRight.reset();
+}
+
+void ModulatedReverb::skipSilence (int numSamples) noexcept
+{
+    if (numSamples <= 0 || !isPrepared())
+        return;
+
+    float phases[numCombs], increments[numCombs];
+    for (int i = 0; i < numCombs; ++i)
+    {
+        phases[i] = combsLeft[(size_t)i].lfoPhase;
+        increments[i] = combsLeft[(size_t)i].lfoIncrement;
+    }
+    advanceSweeps (phases, increments, numSamples);
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combsLeft[(size_t)i].lfoPhase = phases[i];
+        combsRight[(size_t)i].lfoPhase = phases[i];
+    }
+
+    // Blocks are mostly shorter than the lines: one wrap at most, without a division.
+    const auto moveOn = [numSamples] (int index, int length)
+    {
+        if (numSamples >= length)
+            return (int)((index + (int64_t)numSamples) % length);
+        index += numSamples;
+        return index >= length ? index - length : index;
+    };
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+            comb.writeIndex = moveOn (comb.writeIndex, (int)comb.buffer.size());
+
+    for (auto* allpasses : {&allpassesLeft, &allpassesRight})
+        for (auto& allpass : *allpasses)
+            allpass.index = moveOn (allpass.index, (int)allpass.buffer.size());
+}
+
+void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int numChannels = (int)block.getNumChannels();
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || numChannels == 0 || numSamples == 0)
+        return;
+
+    // Without delay memory there is no reverb yet: the wet output is silence.
+    if (!isPrepared())
+    {
+        for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+            block.getSingleChannelBlock ((size_t)ch).clear();
+        return;
+    }
+
+    // The tail decays towards denormals; keep them from slowing the loop.
+    juce::ScopedNoDenormals noDenormals;
+
+    float* left = block.getChannelPointer (0);
+    float* right = numChannels > 1 ? block.getChannelPointer (1) : left;
+
+    // width is a public field and may have been written without a setter.
+    const float blockWidth = unitOr (width, 1.0f);
+    const float wet1 = blockWidth * 0.5f + 0.5f;
+    const float wet2 = (1.0f - blockWidth) * 0.5f;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int count = juce::jmin (chunkSize, numSamples - start);
+        float* chunkLeft = left + start;
+        float* chunkRight = right + start;
+
+        float input[chunkSize];
+        float sumLeft[chunkSize];
+        float sumRight[chunkSize];
+        for (int n = 0; n < count; ++n)
+        {
+            input[n] = (chunkLeft[n] + chunkRight[n]) * inputGain;
+            sumLeft[n] = 0.0f;
+            sumRight[n] = 0.0f;
+        }
+
+        Modulations modulation;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2)
+            sweepLfosAvx2 (combsLeft, modulation, count);
+        else
+#endif
+            for (int i = 0; i < numCombs; ++i)
+                sweepLfo (combsLeft[(size_t)i], modulation[i], count);
+
+        for (int i = 0; i < numCombs; ++i)
+            combsRight[(size_t)i].lfoPhase = combsLeft[(size_t)i].lfoPhase;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx2)
+        {
+            processCombSideAvx2 (combsLeft, modulation, input, sumLeft, count, combOutputs);
+            processCombSideAvx2 (combsRight, modulation, input, sumRight, count, combOutputs);
+        }
+        else
+#endif
+            for (int i = 0; i < numCombs; ++i)
+                processCombPair (combsLeft[(size_t)i], combsRight[(size_t)i], input, modulation[i], sumLeft, sumRight,
+                                 count);
+
+        for (int j = 0; j < numAllpasses; ++j)
+        {
+            processAllpassBlock (allpassesLeft[(size_t)j], sumLeft, count);
+            processAllpassBlock (allpassesRight[(size_t)j], sumRight, count);
+        }
+
+        // Mixed in place: the left sums become the left output, the spent input run the right.
+        float* outLeft = sumLeft;
+        float* outRight = input;
+        for (int n = 0; n < count; ++n)
+        {
+            const float l = sumLeft[n];
+            const float r = sumRight[n];
+            outLeft[n] = l * wet1 + r * wet2;
+            outRight[n] = r * wet1 + l * wet2;
+        }
+
+        lowShelfLeft.process (*lowShelfCoefficients, outLeft, count);
+        highShelfLeft.process (*highShelfCoefficients, outLeft, count);
+        lowShelfRight.process (*lowShelfCoefficients, outRight, count);
+        highShelfRight.process (*highShelfCoefficients, outRight, count);
+
+        // A one-channel buffer gets both writes and ends holding the right output.
+        std::copy (outLeft, outLeft + count, chunkLeft);
+        std::copy (outRight, outRight + count, chunkRight);
+    }
+}
+
+void ModulatedReverb::setRoomSize (float newRoomSize) noexcept
+{
+    roomSize = unitOr (newRoomSize, roomSize);
+    updateParameters();
+}
+
+void ModulatedReverb::setDamping (float newDamping) noexcept
+{
+    damping = unitOr (newDamping, damping);
+    updateParameters();
+}
+
+void ModulatedReverb::setWidth (float newWidth) noexcept
+{
+    width = unitOr (newWidth, width);
+}
+
+void ModulatedReverb::setToneShift (float lowDb, float highDb) noexcept
+{
+    lowDb = toneDb (lowDb);
+    highDb = toneDb (highDb);
+
+    if (juce::approximatelyEqual (lowDb, toneLowDb) && juce::approximatelyEqual (highDb, toneHighDb))
+        return;
+
+    toneLowDb = lowDb;
+    toneHighDb = highDb;
+    updateToneFilters();
+}
+
+void ModulatedReverb::updateParameters() noexcept
+{
+    // NaN written straight into the public fields must not reach the feedback loops.
+    roomSize = unitOr (roomSize, 0.5f);
+    damping = unitOr (damping, 0.5f);
+    width = unitOr (width, 1.0f);
+
+    const float feedback = roomSize * 0.28f + 0.7f;
+    const float damp1 = damping * 0.9f;
+    const float damp2 = 1.0f - damp1;
+
+    for (auto* combs : {&combsLeft, &combsRight})
+        for (auto& comb : *combs)
+        {
+            comb.feedback = feedback;
+            comb.damp1 = damp1;
+            comb.damp2 = damp2;
+        }
+}
+
+void ModulatedReverb::updateToneFilters() noexcept
+{
+    using Maker = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto gainFactor = [] (float db) { return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f); };
+
+    const float q = juce::MathConstants<float>::sqrt2 * 0.5f;
+    // Assigning into the existing objects keeps this allocation-free.
+    *lowShelfCoefficients =
+        Maker::makeLowShelf (sampleRate, dsp::safeFilterFrequency (200.0f, sampleRate), q, gainFactor (toneLowDb));
+    *highShelfCoefficients =
+        Maker::makeHighShelf (sampleRate, dsp::safeFilterFrequency (6000.0f, sampleRate), q, gainFactor (toneHighDb));
+    ++toneUpdateCount;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/blocks/FilterRun.h"
+
+#include <array>
+#include <vector>
+
+// Stereo comb-and-all-pass reverb (eight combs, four all-passes per side) whose combs
+// read their lines at a slowly swept position, followed by a low and a high shelf.
+// Fully wet: process() replaces the buffer by the reverb of its input. The combs and all-passes
+// are its own: the framework's reverb has no swept comb reads and other tunings.
+class ModulatedReverb final
+{
+public:
+    struct Comb
+    {
+        std::vector<float> buffer;
+        int writeIndex = 0;
+        int delaySamples = 1;
+        float feedback = 0.5f;
+        float damp1 = 0.5f;
+        float damp2 = 0.5f;
+        float filterStore = 0.0f;
+        float lfoPhase = 0.0f;
+        float lfoIncrement = 0.0f;
+    };
+
+    struct Allpass
+    {
+        std::vector<float> buffer;
+        int index = 0;
+    };
+
+    static constexpr int numCombs = 8;
+    static constexpr int numAllpasses = 4;
+    // Samples per pass over the combs.
+    static constexpr int runScratchLength = 256;
+
+    ModulatedReverb();
+
+    // Sizes every delay line for the rate (the block size sizes nothing here).
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
+    void reset() noexcept;
+    // Empties every line and filter, keeping the sweep's phase and the write positions, so the
+    // next sound is swept exactly as if the silence had been processed.
+    void clearTail() noexcept;
+    // Moves the sweep and the write positions on as processing that many zeros would, for a
+    // reverb whose lines are empty.
+    void skipSilence (int numSamples) noexcept;
+
+    // Replaces channel 0 (and 1) by the reverb of their sum.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Room size, damping and width 0..1; tone shifts in dB (-100 .. +24) of the 200 Hz low shelf
+    // and the 6 kHz high shelf.
+    void setRoomSize (float newRoomSize) noexcept;
+    void setDamping (float newDamping) noexcept;
+    void setWidth (float newWidth) noexcept;
+    void setToneShift (float lowDb, float highDb) noexcept;
+    // Writes roomSize and damping into all sixteen combs.
+    void updateParameters() noexcept;
+
+    // Instances kept at fixed settings write these and call updateParameters().
+    float roomSize = 0.5f;
+    float damping = 0.5f;
+    float width = 1.0f;
+
+    float getToneLowDb() const noexcept { return toneLowDb; }
+    float getToneHighDb() const noexcept { return toneHighDb; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    const std::array<Comb, numCombs>& getCombsLeft() const noexcept { return combsLeft; }
+    const std::array<Comb, numCombs>& getCombsRight() const noexcept { return combsRight; }
+    const std::array<Allpass, numAllpasses>& getAllpassesLeft() const noexcept { return allpassesLeft; }
+    const std::array<Allpass, numAllpasses>& getAllpassesRight() const noexcept { return allpassesRight; }
+    // Counts tone-filter recomputations, so callers can see that repeated settings are free.
+    int getToneUpdateCount() const noexcept { return toneUpdateCount; }
+
+private:
+    void updateToneFilters() noexcept;
+    bool isPrepared() const noexcept { return !combsLeft[0].buffer.empty(); }
+
+    std::array<Comb, numCombs> combsLeft;
+    std::array<Comb, numCombs> combsRight;
+    // What the combs' lines give over a run, read before their feedback loops run.
+    float combOutputs[numCombs][runScratchLength] = {};
+
+    std::array<Allpass, numAllpasses> allpassesLeft;
+    std::array<Allpass, numAllpasses> allpassesRight;
+    ::dsp::BiquadRun lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
+    juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
+    float toneLowDb = 0.0f;
+    float toneHighDb = 0.0f;
+    double sampleRate = 44100.0;
+    int toneUpdateCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulatedReverb)
+};

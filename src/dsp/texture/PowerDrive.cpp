@@ -1,0 +1,116 @@
+#include "dsp/texture/PowerDrive.h"
+
+#include "dsp/blocks/ExactShortcuts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct DrivePair
+{
+    float positive, negative;
+};
+
+constexpr DrivePair voicings[] = {
+    {2.0f, 1.7f},   // Amber Drive
+    {1.5f, 1.425f}, // Analog Tape
+    {4.0f, 2.8f},   // Grit Amp
+    {2.8f, 2.24f},  // Warm Body
+};
+
+// Below this drive the curve is practically linear (gain 0.2 / tanh 0.2 = 1.0133) and the
+// normalisation stays well away from 0 / 0.
+constexpr float minimumDrive = 0.2f;
+} // namespace
+
+void PowerDrive::setType (int voicing) noexcept
+{
+    const auto& pair = voicings[(voicing >= 0 && voicing < 4) ? voicing : 0];
+    if (juce::approximatelyEqual (pair.positive, positiveBase) &&
+        juce::approximatelyEqual (pair.negative, negativeBase))
+        return;
+    positiveBase = pair.positive;
+    negativeBase = pair.negative;
+    updateDrives();
+}
+
+void PowerDrive::setIntensity (float percent) noexcept
+{
+    if (std::isnan (percent))
+        return;
+    const float scale = std::clamp (percent, 0.0f, 100.0f) / 50.0f;
+    if (juce::approximatelyEqual (scale, intensityScale))
+        return;
+    intensityScale = scale;
+    updateDrives();
+}
+
+void PowerDrive::setMix (float percent) noexcept
+{
+    if (std::isnan (percent))
+        return;
+    mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
+}
+
+void PowerDrive::updateDrives() noexcept
+{
+    positiveDrive = std::max (positiveBase * intensityScale, minimumDrive);
+    negativeDrive = std::max (negativeBase * intensityScale, minimumDrive);
+    positiveNorm = std::tanh (positiveDrive);
+    negativeNorm = std::tanh (negativeDrive);
+}
+
+float PowerDrive::shape (float x) const noexcept
+{
+    return x >= 0.0f ? std::tanh (positiveDrive * x) / positiveNorm : std::tanh (negativeDrive * x) / negativeNorm;
+}
+
+void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    if (context.isBypassed)
+        return;
+
+    // Running dry counts: a later mix glides in rather than jumping.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
+        return;
+
+    auto& block = context.getOutputBlock();
+    const auto numSamples = block.getNumSamples();
+    auto ramp = mix.ramp();
+    if (block.getNumChannels() == 2)
+    {
+        // Both sides in one pass: a mono voice on two channels is shaped once per sample.
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+        const auto mixPair = [this, left, right] (size_t i, float m)
+        {
+            const float l = left[i], r = right[i];
+            const float shapedLeft = shape (l);
+            const float shapedRight = dsp::sameBits (l, r) ? shapedLeft : shape (r);
+            left[i] = (1.0f - m) * l + m * shapedLeft;
+            right[i] = (1.0f - m) * r + m * shapedRight;
+        };
+        if (ramp.isSmoothing())
+            for (size_t i = 0; i < numSamples; ++i)
+                mixPair (i, ramp.getNextValue());
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                mixPair (i, ramp.getTargetValue());
+        mix.advanceTo (ramp);
+        return;
+    }
+
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* data = block.getChannelPointer (ch);
+        ramp = mix.ramp();
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const float m = ramp.getNextValue();
+            data[i] = (1.0f - m) * data[i] + m * shape (data[i]);
+        }
+    }
+    mix.advanceTo (ramp);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "dsp/blocks/GlidingValue.h"
+
+// Asymmetric tanh waveshaper of the Texture drive voicings. Each half-wave has its own
+// drive and is normalised by tanh(drive), so a full-scale sample stays at full scale.
+class PowerDrive final
+{
+public:
+    PowerDrive() noexcept { updateDrives(); }
+
+    // Voicings in table order: 0 "Amber Drive", 1 "Analog Tape", 2 "Grit Amp", 3 "Warm Body".
+    // Anything outside 0..3 falls back to "Amber Drive".
+    void setType (int voicing) noexcept;
+    void setIntensity (float percent) noexcept; // 0..100, 50 = the voicing's own drive
+    void setMix (float percent) noexcept;       // 0..100 wet share, gliding over 20 ms
+    void updateDrives() noexcept;
+
+    // The shaper is stateless; only the mix's glide needs the rate.
+    void prepare (const juce::dsp::ProcessSpec& processSpec) noexcept { mix.prepare (processSpec.sampleRate); }
+    void reset() noexcept { mix.reset(); }
+
+    float shape (float x) const noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    float getPositiveDrive() const noexcept { return positiveDrive; }
+    float getNegativeDrive() const noexcept { return negativeDrive; }
+    float getMix() const noexcept { return mix.getTarget(); }
+
+private:
+    GlidingValue mix;
+    float intensityScale = 1.0f;
+    float positiveBase = 2.0f, negativeBase = 1.7f;
+    float positiveDrive = 2.0f, negativeDrive = 1.7f;
+    // tanh of the drives, cached so a sample costs one tanh rather than two.
+    float positiveNorm = 0.0f, negativeNorm = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PowerDrive)
+};

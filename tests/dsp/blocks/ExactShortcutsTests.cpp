@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/texture/PowerDrive.h"
+#include "dsp/dynamics/VocalCompressor.h"
+#include "support/ModuleContract.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+bool sameResult (float a, float b)
+{
+    return dsp::sameBits (a, b) || (std::isnan (a) && std::isnan (b));
+}
+} // namespace
+
+// The shortcut must answer exactly as the call it spares, on both sides of its bound.
+TEST (ExactShortcuts, PowTenMatchesPowBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> exponents = {0.0f,  -0.0f,   1.0e-45f, 0x1p-30f, -0x1p-30f, 0x1p-26f, -0.05f,  0.15f,
+                                    -5.0f, -100.0f, 38.0f,    nan,      inf,       -inf,     1.0e-7f, -1.0e-7f};
+    for (float e = 0x1p-40f; e < 0x1p-20f; e *= 1.0001f)
+    {
+        exponents.push_back (e);
+        exponents.push_back (-e);
+    }
+    for (const float e : exponents)
+        EXPECT_TRUE (sameResult (dsp::powTenOrOne (e), std::pow (10.0f, e))) << e;
+}
+
+TEST (ExactShortcuts, PeakLevelMemoMatchesGainToDb)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float peaks[] = {0.5f, 0.5f, 0.0f, 0.0f, 1.0e-6f, 0.25f, nan, nan, 0.25f, 1.0e30f, 0.5f};
+    dsp::PeakLevelMemo memo;
+    for (const float p : peaks)
+        EXPECT_TRUE (sameResult (memo (p), dsp::gainToDb (p))) << p;
+}
+
+// One shaper call serves both sides only when they hold the same sample; sides that differ are
+// each shaped. Swapping the inputs of the linked compressor must swap its outputs exactly.
+TEST (ExactShortcuts, CompressorSidesStayApartWhenTheyDiffer)
+{
+    const auto a = test::harmonicTone (220.0, 96000.0, 4000, 0.6f);
+    const auto b = test::noise (4000, 0.3f, 3);
+    VocalCompressor forward, swapped;
+    for (auto* c : {&forward, &swapped})
+    {
+        c->prepare (test::processSpec (96000.0));
+        c->setCurve (5);
+        c->setMacro (90.0f);
+        c->setColour (100.0f);
+    }
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        // Every fourth pair holds equal sides, the case the shortcut takes.
+        float l1 = a[i], r1 = i % 4 == 0 ? a[i] : b[i];
+        float l2 = r1, r2 = l1;
+        forward.processStereoSample (l1, r1);
+        swapped.processStereoSample (l2, r2);
+        ASSERT_TRUE (dsp::sameBits (l1, r2) && dsp::sameBits (r1, l2)) << i;
+    }
+}
+
+// The stereo pass must give each channel what a channel run alone gets, while the mix glides.
+TEST (ExactShortcuts, DriveStereoPassMatchesChannelsAlone)
+{
+    const auto a = test::harmonicTone (180.0, 48000.0, 2048, 0.8f);
+    auto b = test::noise (2048, 0.5f, 5);
+    for (size_t i = 0; i < b.size(); i += 3)
+        b[i] = a[i];
+
+    const auto run = [] (std::vector<std::vector<float>> channels)
+    {
+        PowerDrive drive;
+        drive.prepare (test::processSpec (48000.0));
+        drive.setType (2);
+        drive.setIntensity (70.0f);
+        drive.setMix (20.0f);
+        std::vector<float*> pointers;
+        for (auto& c : channels)
+            pointers.push_back (c.data());
+        for (size_t start = 0; start < 2048; start += 512)
+        {
+            if (start == 512)
+                drive.setMix (90.0f); // glides over the following blocks
+            juce::dsp::AudioBlock<float> block (pointers.data(), pointers.size(), start, 512);
+            drive.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        return channels;
+    };
+
+    const auto stereo = run ({a, b});
+    const auto left = run ({a});
+    const auto right = run ({b});
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE (dsp::sameBits (stereo[0][i], left[0][i]) && dsp::sameBits (stereo[1][i], right[0][i])) << i;
+}
