@@ -29,12 +29,23 @@ inline int depthOf (const juce::var& value)
     return 0;
 }
 
-// The input as JSON through the shared reader; the depth limit must hold for what it accepts.
+// The input as a per-user file's bytes through the shared reader. The depth limit must hold for
+// what it accepts, a file that parses parses as plain JSON bytes too, and a file holding a NUL
+// is never blank.
 inline juce::var parse (const uint8_t* data, size_t size)
 {
     juce::var content;
-    if (JsonReader::parseBytes (data, size, content) && depthOf (content) > JsonReader::maxDepth)
-        __builtin_trap();
+    const auto state = JsonReader::parseFileBytes (data, size, content);
+    if (state == JsonReader::FileState::parsed)
+    {
+        juce::var plain;
+        if (depthOf (content) > JsonReader::maxDepth || !JsonReader::parseBytes (data, size, plain))
+            __builtin_trap();
+    }
+    if (state == JsonReader::FileState::blank)
+        for (size_t i = 0; i < size; ++i)
+            if (data[i] == 0)
+                __builtin_trap();
     return content;
 }
 

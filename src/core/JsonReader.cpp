@@ -1,5 +1,6 @@
 #include "core/JsonReader.h"
 
+#include "core/FileIO.h"
 #include "core/TextDecoding.h"
 
 #include <cmath>
@@ -136,31 +137,35 @@ bool parseBytes (const void* data, size_t numBytes, juce::var& result)
     return TextDecoding::decode (data, numBytes, text) && parse (text, result);
 }
 
-FileState readFile (const juce::File& file, juce::var& result, juce::int64 maxBytes)
+FileState parseFileBytes (const void* data, size_t numBytes, juce::var& result)
 {
     result = juce::var();
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return FileState::missing;
-
-    if (file.getSize() > maxBytes)
-        return FileState::unusable;
-
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
-        return FileState::unusable;
-
-    // A file that grew between the size check and the read is still refused.
-    if (static_cast<juce::int64> (bytes.getSize()) > maxBytes)
-        return FileState::unusable;
-
     juce::String text;
-    if (!TextDecoding::decode (bytes.getData(), bytes.getSize(), text))
+    if (!TextDecoding::decodeWhole (data, numBytes, text))
         return FileState::unusable;
 
     if (text.trim().isEmpty())
         return FileState::blank;
 
     return parse (text, result) ? FileState::parsed : FileState::unusable;
+}
+
+FileState readFile (const juce::File& file, juce::var& result, juce::int64 maxBytes)
+{
+    result = juce::var();
+    juce::MemoryBlock bytes;
+    switch (FileIO::readRegularFile (file, maxBytes, bytes))
+    {
+    case FileIO::ReadResult::missing:
+        return FileState::missing;
+    case FileIO::ReadResult::read:
+        return parseFileBytes (bytes.getData(), bytes.getSize(), result);
+    case FileIO::ReadResult::notRegular:
+    case FileIO::ReadResult::tooLarge:
+    case FileIO::ReadResult::failed:
+        break;
+    }
+    return FileState::unusable;
 }
 
 juce::DynamicObject* asObject (const juce::var& value) noexcept
