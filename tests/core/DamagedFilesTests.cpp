@@ -554,3 +554,21 @@ TEST (DamagedFiles, SettingsFilesAndImportsOfSpecialFilesReadAsMissingAndStayAsT
         removePlaced (file);
     }
 }
+
+TEST (DamagedFiles, APadFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    test::CleanUserFolder clean;
+    SoundboardEngine engine;
+    for (const auto& [stand, what] : everyStand)
+    {
+        if (stand == Stand::linkToAFile)
+            continue;
+        SCOPED_TRACE (what);
+        const auto file =
+            clean.folder.getChildFile ("pads").getChildFile (juce::String (what).removeCharacters (" /") + ".wav");
+        place (stand, file, {});
+        EXPECT_FALSE (engine.loadPadFile (0, file));
+        EXPECT_FALSE (engine.isPadLoaded (0));
+        removePlaced (file);
+    }
+}
