@@ -19,6 +19,8 @@ inline constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
 
 // A JSON object or array; a void var (and false) for anything unsafe, malformed or empty.
+// An escaped surrogate pair ("\ud83c\udfb8") reads as its one character beyond the Basic
+// Multilingual Plane, as the framework's writer means it.
 bool parse (const juce::String& text, juce::var& result);
 juce::var parse (const juce::String& text);
 

@@ -20,7 +20,8 @@
 extern char** environ;
 
 // The write procedure against what really happens to writes: a disk that fills up half-way
-// through a file, and two processes writing one file at once.
+// through a file, two processes writing one file at once, and names beyond the Basic
+// Multilingual Plane on their way through JSON.
 namespace
 {
 // The kernel's own short write: a file may not grow past this size, so a write across the
@@ -66,6 +67,15 @@ juce::StringArray othersBeside (const juce::File& file)
             names.add (entry.getFile().getFileName());
     return names;
 }
+
+juce::String emoji (const char* utf8)
+{
+    return juce::String (juce::CharPointer_UTF8 (utf8));
+}
+
+// "🎸 riff" and "𝄞": a guitar and a treble clef, both beyond the Basic Multilingual Plane.
+const char* const guitarRiff = "\xf0\x9f\x8e\xb8 riff";
+const char* const trebleClef = "\xf0\x9d\x84\x9e";
 
 MasterPreset presetWithValues (const juce::String& name, int numValues)
 {
@@ -293,4 +303,80 @@ TEST (FileWrites, TwoWriterProcessesAndAReaderNeverSeeTheFileMissingOrPartial)
     EXPECT_TRUE (last == UserSettings::toCrlfUtf8 (writerText ("one", rounds - 1)).toString() ||
                  last == UserSettings::toCrlfUtf8 (writerText ("two", rounds - 1)).toString());
     EXPECT_TRUE (othersBeside (file).isEmpty()) << othersBeside (file).joinIntoString (", ");
+}
+
+TEST (FileWrites, SurrogatePairsInJsonReadAsTheirCharacter)
+{
+    constexpr char32_t guitar = 0x1f3b8;
+    const struct
+    {
+        const char* json;
+        std::u32string expected;
+    } cases[] = {
+        {R"(["\ud83c\udfb8 riff"])", {guitar, ' ', 'r', 'i', 'f', 'f'}},
+        {R"(["\uD83C\uDFB8"])", {guitar}},
+        {R"(['\ud83c\udfb8'])", {guitar}},
+        {R"(["a\u00e9\ud834\udd1e"])", {'a', 0xe9, 0x1d11e}},
+        // Not a pair: each stays as it was written.
+        {R"(["\ud83c"])", {0xd83c}},
+        {R"(["\udfb8\ud83c"])", {0xdfb8, 0xd83c}},
+        {R"(["\ud83cA"])", {0xd83c, 'A'}},
+        {R"(["\ud83c\u0041"])", {0xd83c, 'A'}},
+        // An escaped backslash: the text "\ud83c" itself, then a lone surrogate.
+        {R"(["\\ud83c\udfb8"])", {'\\', 'u', 'd', '8', '3', 'c', 0xdfb8}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        const auto parsed = JsonReader::parse (juce::String (c.json));
+        ASSERT_TRUE (parsed.isArray());
+        std::u32string read;
+        for (auto p = parsed[0].toString().getCharPointer(); !p.isEmpty();)
+            read.push_back (static_cast<char32_t> (p.getAndAdvance()));
+        EXPECT_TRUE (read == c.expected);
+    }
+
+    const auto key = JsonReader::parse (R"({"\ud83c\udfb8": 1})");
+    EXPECT_TRUE (JsonReader::hasKey (key, juce::Identifier (emoji ("\xf0\x9f\x8e\xb8"))));
+}
+
+TEST (FileWrites, NamesBeyondTheBasicPlaneSurviveWriteAndRead)
+{
+    test::CleanUserFolder clean;
+    const juce::StringArray names{emoji (guitarRiff), emoji (trebleClef), "plain"};
+    ASSERT_TRUE (saveFavoritePresets (names));
+    EXPECT_EQ (loadFavoritePresets(), names);
+
+    const auto exported = clean.folder.getChildFile (emoji (guitarRiff) + ".mvpreset");
+    ASSERT_TRUE (writePresetFile (presetWithValues (emoji (trebleClef), 1), exported));
+    MasterPreset imported;
+    ASSERT_TRUE (readPresetFile (exported, imported));
+    EXPECT_EQ (imported.name, emoji (trebleClef));
+}
+
+TEST (FileWrites, APadWhoseFileNameHoldsAnEmojiLoadsAndPlaysAfterARestart)
+{
+    test::CleanUserFolder clean;
+    const auto folder = clean.folder.getChildFile ("pads");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile (emoji (guitarRiff) + ".wav");
+    writeSteadyWav (file);
+    {
+        SoundboardEngine engine;
+        ASSERT_TRUE (engine.loadPadFile (3, file));
+    }
+
+    SoundboardEngine engine;
+    ASSERT_TRUE (engine.isPadLoaded (3));
+    EXPECT_EQ (engine.getPadFilePath (3), file.getFullPathName());
+    engine.prepareToPlay (44100.0, 64);
+    engine.triggerPad (3);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        engine.mixInto (buffer);
+    }
+    EXPECT_NEAR (buffer.getSample (0, 63), 0.1f, 1.0e-3f);
 }
