@@ -100,13 +100,13 @@ void writeSteadyWav (const juce::File& file)
     writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
 }
 
-// The helper process of the two-writer test: the test binary itself, running only
-// FileWrites.DISABLED_WriterProcess with the file and its tag in the environment.
+// A writer process of the two-writer test: the test binary itself, running only that test,
+// with the file and its tag in the environment.
 pid_t spawnWriter (const juce::File& file, const juce::String& tag, int count)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    std::vector<std::string> arguments = {self.toStdString(), "--gtest_filter=FileWrites.DISABLED_WriterProcess",
-                                          "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> arguments = {
+        self.toStdString(), "--gtest_filter=FileWrites.TwoWriterProcessesAndAReaderNeverSeeTheFileMissingOrPartial"};
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
         if (std::string (*e).rfind ("MIVORA_TEST_OWN_DISPLAY=", 0) != 0)
@@ -142,6 +142,22 @@ juce::String writerText (const juce::String& tag, int round)
     for (int i = 0; i < 200; ++i)
         array.add (tag + " entry " + juce::String (i));
     return juce::JSON::toString (juce::var (array));
+}
+// The writer processes' part: the file, its tag and the number of writes come in the environment.
+void writeAsWriterProcess()
+{
+    const auto* path = std::getenv ("MIVORA_TEST_WRITER_FILE");
+    const auto* tag = std::getenv ("MIVORA_TEST_WRITER_TAG");
+    const auto* count = std::getenv ("MIVORA_TEST_WRITER_COUNT");
+    ASSERT_TRUE (path != nullptr && tag != nullptr && count != nullptr);
+
+    const juce::File file{juce::String (juce::CharPointer_UTF8 (path))};
+    const int rounds = std::atoi (count);
+    int failed = 0;
+    for (int round = 0; round < rounds; ++round)
+        if (!UserSettings::writeUserFile (file, writerText (tag, round)))
+            ++failed;
+    EXPECT_EQ (failed, 0);
 }
 } // namespace
 
@@ -226,24 +242,15 @@ TEST (FileWrites, AFullDiskAtTheSoundboardsWriteKeepsEveryPad)
     EXPECT_FALSE (file.getSiblingFile ("soundboard-unreadable.json").exists());
 }
 
-TEST (FileWrites, DISABLED_WriterProcess)
-{
-    const auto* path = std::getenv ("MIVORA_TEST_WRITER_FILE");
-    const auto* tag = std::getenv ("MIVORA_TEST_WRITER_TAG");
-    const auto* count = std::getenv ("MIVORA_TEST_WRITER_COUNT");
-    ASSERT_TRUE (path != nullptr && tag != nullptr && count != nullptr);
-
-    const juce::File file{juce::String (juce::CharPointer_UTF8 (path))};
-    const int rounds = std::atoi (count);
-    int failed = 0;
-    for (int round = 0; round < rounds; ++round)
-        if (!UserSettings::writeUserFile (file, writerText (tag, round)))
-            ++failed;
-    EXPECT_EQ (failed, 0);
-}
-
 TEST (FileWrites, TwoWriterProcessesAndAReaderNeverSeeTheFileMissingOrPartial)
 {
+    // In the writer processes this test is the writer.
+    if (std::getenv ("MIVORA_TEST_WRITER_FILE") != nullptr)
+    {
+        writeAsWriterProcess();
+        return;
+    }
+
     test::CleanUserFolder clean;
     const auto file = getMasterPresetsFile();
     ASSERT_TRUE (UserSettings::writeUserFile (file, writerText ("start", 0)));
