@@ -63,7 +63,7 @@ inline bool holdsSplitPair (const juce::var& value)
 
 // The input as a per-user file's bytes through the shared reader. The depth limit must hold for
 // what it accepts, surrogate pairs come out joined, a file that parses parses as plain JSON
-// bytes too, and a file holding a NUL is never blank.
+// bytes too, and a file holding a NUL character is never blank.
 inline juce::var parse (const uint8_t* data, size_t size)
 {
     juce::var content;
@@ -75,7 +75,9 @@ inline juce::var parse (const uint8_t* data, size_t size)
             !JsonReader::parseBytes (data, size, plain))
             __builtin_trap();
     }
-    if (state == JsonReader::FileState::blank)
+    // Zero bytes belong to UTF-16 (with its byte-order mark); anywhere else they are no text.
+    const bool utf16 = size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff));
+    if (state == JsonReader::FileState::blank && !utf16)
         for (size_t i = 0; i < size; ++i)
             if (data[i] == 0)
                 __builtin_trap();

@@ -15,6 +15,7 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept;
 bool decode (const void* data, size_t numBytes, juce::String& text);
 
 // As decode, but also false when the bytes hold a NUL character, where the text would end
-// unnoticed: a torn block of zeros, or UTF-16 without its byte-order mark, is not text.
+// unnoticed, or UTF-16 ends in half a code unit: a torn block of zeros, or UTF-16 without its
+// byte-order mark, is not text.
 bool decodeWhole (const void* data, size_t numBytes, juce::String& text);
 } // namespace TextDecoding

@@ -342,6 +342,8 @@ TEST (DamagedFiles, OnlyEmptyOrWhiteSpaceFilesAreBlankAndEverythingElseUnreadabl
         {"NUL after the JSON", bytes (std::string ("[]\0\0[{\"mode\": 1}]", 17)), false},
         {"UTF-16 little-endian without byte-order mark", bytes (std::string ("[\0]\0", 4)), false},
         {"UTF-16 big-endian without byte-order mark", bytes (std::string ("\0[\0]", 4)), false},
+        {"UTF-16 white space with its byte-order mark", bytes (std::string ("\xff\xfe \0\n\0", 6)), true},
+        {"UTF-16 ending in half a character", bytes (std::string ("\xff\xfe\0", 3)), false},
     };
 
     for (const auto& reader : readers())
