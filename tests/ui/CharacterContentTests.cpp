@@ -1,4 +1,5 @@
 #include "ui/PanelTestSupport.h"
+#include "ui/toolkit/CutRangeFollower.h"
 
 using paneltest::PanelBoard;
 using paneltest::PanelTest;
