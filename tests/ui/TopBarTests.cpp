@@ -157,7 +157,7 @@ TEST_F (TopBarTest, HelpLineColourFollowsTheTheme)
 }
 
 // Dragging the box writes atmosphere_bpm at once, the whole drag one gesture; the host's value
-// comes back into the box within 66 ms without being written again.
+// comes back into the box without being written again.
 TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
 {
     UI_NEEDS_DISPLAY();

@@ -75,22 +75,16 @@ InstrumentContent::InstrumentContent (HoverInfoTarget& hoverTarget, juce::AudioP
     const auto none = std::nullopt;
     const auto percent = ValueUnit::percent;
     const auto midi = ControlTable::Learn::midi;
+    ControlTable::Row algorithmRow{
+        Kind::selector, algorithmBox, ParamIDs::instrumentReverbAlgorithm,
+        "Instrument reverb algorithm -- Room, Hall, Plate, Spring, Shimmer, Cloud, Bloom, Swell, or Lofi", none};
+    algorithmRow.onChosen = [this] (int chosen) { updateParamCaptions (chosen < 0 ? 0 : chosen); };
     controls.add ({
         {Kind::toggle, eqButton, ParamIDs::instrumentEqActive,
          "Instrument EQ -- left-click to bypass, right-click to open (bands and presets)", none},
         {Kind::toggle, preampButton, ParamIDs::instrumentPreampActive,
          "Instrument Preamp -- left-click to bypass, right-click to open (amp-sim Gain/Bass/Mid/Treble/Level)", none},
-        {Kind::selector,
-         algorithmBox,
-         ParamIDs::instrumentReverbAlgorithm,
-         "Instrument reverb algorithm -- Room, Hall, Plate, Spring, Shimmer, Cloud, Bloom, Swell, or Lofi",
-         none,
-         percent,
-         ControlTable::Learn::none,
-         1.0,
-         {},
-         1.0,
-         [this] (int chosen) { updateParamCaptions (chosen < 0 ? 0 : chosen); }},
+        algorithmRow,
         {Kind::knob, decayKnob, ParamIDs::instrumentReverbDecay, "Reverb decay time", 50.0, percent, midi},
         {Kind::knob, mixKnob, ParamIDs::instrumentReverbMix, "Instrument reverb -- wet/dry mix", 20.0, percent, midi},
         {Kind::knob, firstKnob, ParamIDs::instrumentReverbParam1, algorithmKnobHelp, 50.0, percent, midi},
