@@ -10,43 +10,6 @@ using paneltest::PanelTest;
 
 namespace
 {
-// What a host sees of every parameter, in order: "[" a gesture begins, "v" a value arrives,
-// "]" the gesture ends.
-struct GestureHost final : juce::AudioProcessorListener
-{
-    explicit GestureHost (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~GestureHost() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override { events[i] += "v"; }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { events[i] += "["; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { events[i] += "]"; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::String of (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
-    {
-        return events[tree.getParameter (id)->getParameterIndex()];
-    }
-
-    // Every value inside a gesture, every gesture closed.
-    static bool allWrapped (const juce::String& events)
-    {
-        bool open = false;
-        for (auto c : events)
-        {
-            if (c == '[' && !open)
-                open = true;
-            else if (c == ']' && open)
-                open = false;
-            else if (c != 'v' || !open)
-                return false;
-        }
-        return !open;
-    }
-
-    juce::AudioProcessor& processor;
-    std::map<int, juce::String> events;
-};
-
 // The panels and the instrument strip in one window out of the display's reach.
 struct GestureBoard final : juce::Component
 {
@@ -90,7 +53,7 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
     GestureBoard board (tree, midi, hover);
     paneltest::OffscreenWindow window (board);
     auto& p = board.panels;
-    GestureHost host (processor);
+    uitest::GestureHost host (processor);
 
     const auto dragFrom = [&] (juce::Component& c, juce::Point<float> by)
     {
@@ -218,11 +181,11 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
         {
             const auto events = host.of (tree, id);
             EXPECT_TRUE (events.contains ("v")) << id << ": nothing written";
-            EXPECT_TRUE (GestureHost::allWrapped (events)) << id << ": " << events;
+            EXPECT_TRUE (uitest::GestureHost::allWrapped (events)) << id << ": " << events;
             EXPECT_EQ (events.retainCharacters ("[").length(), row.gestures) << id << ": " << events;
         }
         for (const auto& [index, events] : host.events)
-            EXPECT_TRUE (GestureHost::allWrapped (events)) << "parameter " << index << ": " << events;
+            EXPECT_TRUE (uitest::GestureHost::allWrapped (events)) << "parameter " << index << ": " << events;
     }
 }
 
@@ -231,7 +194,7 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
 TEST_F (PanelTest, OutsideChangesReachTheControlsWithoutAnyWriteOrGesture)
 {
     PanelBoard board (tree, midi, hover);
-    GestureHost host (processor);
+    uitest::GestureHost host (processor);
     const struct
     {
         const char* id;
