@@ -1,5 +1,6 @@
 #include "ui/PanelTestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -345,7 +346,12 @@ TEST_F (PanelTest, CutThumbsAreHeldWhereTheyAreDrawn)
             paneltest::setFromOutside (tree, s.highId, 1.0f);
             paneltest::setFromOutside (tree, s.lowId, c.low);
             paneltest::setFromOutside (tree, s.highId, c.high);
-            uitest::runMessageLoop (20);
+            // The thumbs catch up a moment after the last case's release.
+            const auto end = juce::Time::getMillisecondCounter() + 2000;
+            while ((std::abs (s.slider.getMinValue() - c.low) > 1.0e-6 ||
+                    std::abs (s.slider.getMaxValue() - c.high) > 1.0e-6) &&
+                   juce::Time::getMillisecondCounter() < end)
+                uitest::runMessageLoop (10);
 
             const auto thumbs = drawnThumbs (s.slider);
             ASSERT_EQ (thumbs.size(), 2u);

@@ -5,8 +5,9 @@ CutRangeFollower::CutRangeFollower (juce::Slider& s, juce::RangedAudioParameter*
 {
     const auto follow = [this] (float)
     {
-        // The user's drag wins while a thumb is held; its release catches up.
-        if (!held)
+        // The user's drag wins while a thumb is held, and for a moment after its release, which
+        // then catches up.
+        if (!held && !isTimerRunning())
             followParameters();
     };
     if (low != nullptr)
@@ -105,7 +106,7 @@ void CutRangeFollower::sliderDragEnded (juce::Slider*)
     held = false;
     // Outside changes that came while held are caught up a moment later: a release the framework
     // makes up on its own (the pointer seen elsewhere) is followed at once by a fresh press.
-    startTimer (80);
+    startTimer (150);
 }
 
 void CutRangeFollower::timerCallback()
