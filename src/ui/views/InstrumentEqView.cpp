@@ -5,7 +5,6 @@
 #include "core/ParamIDs.h"
 #include "core/InstrumentEqCategory.h"
 #include "ui/toolkit/InterfaceButtons.h"
-#include "ui/toolkit/ParameterValues.h"
 
 namespace
 {
@@ -24,9 +23,6 @@ void setUpGainSlider (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (-12.0, 12.0, 0.0);
-    slider.setTextValueSuffix ("dB");
-    slider.setNumDecimalPlacesToDisplay (1);
 }
 
 void setUpCaption (juce::Label& label)
@@ -43,7 +39,8 @@ void showModal (juce::AlertWindow& dialog, juce::Component& owner, std::function
 }
 } // namespace
 
-InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters) : tree (parameters)
+InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters)
+    : tree (parameters), controls (parameters, nullptr)
 {
     setOpaque (true);
 
@@ -52,20 +49,21 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
     keepKeyboardFocusAway (categoryBox);
     addAndMakeVisible (categoryBox);
 
-    if (tree.getParameter (ParamIDs::instrumentEqCategory) != nullptr)
+    if (auto* category = tree.getParameter (ParamIDs::instrumentEqCategory))
     {
+        categoryBinding = std::make_unique<ParameterBinding> (*category, nullptr);
         currentCategory = categoryOfParameter();
         categoryBox.setSelectedItemIndex (currentCategory, juce::dontSendNotification);
     }
     categoryBox.onChange = [this] { categoryChosen(); };
 
+    for (int k = 0; k < numInstrumentEqBands; ++k)
+        if (auto* gain = tree.getParameter (instrumentEqBandParameterIds[(size_t)k]))
+            bandGainBindings[(size_t)k] = std::make_unique<ParameterBinding> (*gain, nullptr);
+
     setUpGainSlider (volumeSlider);
     addAndMakeVisible (volumeSlider);
-    volumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        tree, ParamIDs::instrumentVolume, volumeSlider);
-    volumeMenu = std::make_unique<RightClickReset> (volumeSlider, [this]
-                                                    { volumeSlider.setValue (0.0, juce::sendNotificationAsync); });
-    RightClickReset::keepSliderClicksForMenu (volumeSlider);
+    controls.add ({ControlTable::Kind::slider, volumeSlider, ParamIDs::instrumentVolume, {}, 0.0, ValueUnit::decibels});
 
     volumeLabel.setText ("Output Volume", juce::dontSendNotification);
     setUpCaption (volumeLabel);
@@ -101,18 +99,17 @@ InstrumentEqView::~InstrumentEqView()
 
 void InstrumentEqView::closePopups()
 {
-    for (auto* menu : bandMenus)
-        menu->closePopup();
-    volumeMenu->closePopup();
+    if (bandControls != nullptr)
+        bandControls->closePopups();
+    controls.closePopups();
 }
 
 int InstrumentEqView::categoryOfParameter() const
 {
-    auto* parameter = tree.getParameter (ParamIDs::instrumentEqCategory);
-    if (parameter == nullptr)
+    if (categoryBinding == nullptr)
         return currentCategory;
     // std::round takes halves away from zero.
-    return (int)std::round (readParameterValue (*parameter));
+    return (int)std::round (categoryBinding->read());
 }
 
 void InstrumentEqView::categoryChosen()
@@ -125,7 +122,8 @@ void InstrumentEqView::categoryChosen()
     if (isCategory (left))
         saveInstrumentEqLastUsed (getInstrumentEqCategoryName (left), readInstrumentEqGains (tree));
 
-    writeParameterValue (tree.getParameter (ParamIDs::instrumentEqCategory), chosen);
+    if (categoryBinding != nullptr)
+        categoryBinding->write (chosen);
 
     if (isCategory (chosen))
         setBandGains (loadInstrumentEqLastUsed (getInstrumentEqCategoryName (chosen)));
@@ -141,8 +139,7 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
     if (!isCategory (categoryIndex))
         return;
 
-    bandMenus.clear();
-    bandAttachments.clear();
+    bandControls = std::make_unique<ControlTable> (tree, nullptr);
     bandLabels.clear();
     bandSliders.clear();
 
@@ -158,11 +155,12 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
         setUpCaption (*label);
         addAndMakeVisible (label);
 
-        bandAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-            tree, instrumentEqBandParameterIds[(size_t)k], *slider));
-        bandMenus.add (
-            new RightClickReset (*slider, [slider] { slider->setValue (0.0, juce::sendNotificationAsync); }));
-        RightClickReset::keepSliderClicksForMenu (*slider);
+        bandControls->add ({ControlTable::Kind::slider,
+                            *slider,
+                            instrumentEqBandParameterIds[(size_t)k],
+                            {},
+                            0.0,
+                            ValueUnit::decibels});
     }
 }
 
@@ -181,7 +179,9 @@ void InstrumentEqView::refreshPresetList (int categoryIndex)
 
 void InstrumentEqView::setBandGains (const InstrumentEqGains& gains)
 {
-    applyInstrumentEqGains (tree, gains);
+    for (size_t k = 0; k < bandGainBindings.size(); ++k)
+        if (bandGainBindings[k] != nullptr)
+            bandGainBindings[k]->write (gains[k]);
 }
 
 void InstrumentEqView::presetChosen()
