@@ -5,6 +5,7 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
 #include "ui/XInputDriver.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/SettingsWindow.h"
 
 namespace
@@ -58,8 +59,8 @@ TEST_F (SettingsWindowTest, OneWindowPerOwnerCentredAtItsFixedSize)
     EXPECT_TRUE (opened.isVisible());
     EXPECT_FALSE (opened.isResizable());
     EXPECT_TRUE (opened.isUsingNativeTitleBar());
-    EXPECT_EQ (opened.getContentComponent()->getBounds().getWidth(), 480);
-    EXPECT_EQ (opened.getContentComponent()->getBounds().getHeight(), 464);
+    EXPECT_EQ (opened.getContentComponent()->getBounds().getWidth(), EditorLayout::SettingsWindowTabs::windowWidth);
+    EXPECT_EQ (opened.getContentComponent()->getBounds().getHeight(), EditorLayout::SettingsWindowTabs::windowHeight);
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_LE ((opened.getScreenBounds().getCentre() - screen.getCentre()).getDistanceFromOrigin(), 2);
     EXPECT_NE (dynamic_cast<MivoraLookAndFeel*> (&opened.getLookAndFeel()), nullptr);
@@ -87,12 +88,15 @@ TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
     auto& about = *content.tabButtons[1];
     EXPECT_EQ (general.getButtonText(), "General");
     EXPECT_EQ (about.getButtonText(), "About");
-    EXPECT_EQ (general.getBounds(), juce::Rectangle<int> (4, 6, 112, 28));
-    EXPECT_EQ (about.getBounds(), juce::Rectangle<int> (4, 38, 112, 28));
+    using namespace EditorLayout::SettingsWindowTabs;
+    const juce::Rectangle<int> firstTab (tabX, tabY, tabColumnWidth - 2 * tabX, tabHeight);
+    EXPECT_EQ (general.getBounds(), firstTab);
+    EXPECT_EQ (about.getBounds(), firstTab.translated (0, tabPitch));
+    const juce::Rectangle<int> pageArea (tabColumnWidth, 0, windowWidth - tabColumnWidth, windowHeight);
     EXPECT_TRUE (general.getToggleState());
     EXPECT_TRUE (content.generalPage.isVisible());
     EXPECT_FALSE (content.aboutPage.isVisible());
-    EXPECT_EQ (content.generalPage.getBounds(), juce::Rectangle<int> (120, 0, 360, 464));
+    EXPECT_EQ (content.generalPage.getBounds(), pageArea);
 
     // A click through the window's peer, as the windowing system delivers it.
     auto* peer = window->getPeer();
@@ -110,7 +114,7 @@ TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
     EXPECT_EQ (content.getCurrentPage(), 1);
     EXPECT_TRUE (content.aboutPage.isVisible());
     EXPECT_FALSE (content.generalPage.isVisible());
-    EXPECT_EQ (content.aboutPage.getBounds(), juce::Rectangle<int> (120, 0, 360, 464));
+    EXPECT_EQ (content.aboutPage.getBounds(), pageArea);
 }
 
 TEST_F (SettingsWindowTest, PaintsTheTabColumnAndPageInTheTheme)

@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "core/UserSettings.h"
+#include "ui/toolkit/EditorLayout.h"
 
 const std::array<ThemeDefinition, numThemes>& getThemeTable()
 {
@@ -20,7 +21,8 @@ const std::array<ThemeDefinition, numThemes>& getThemeTable()
             { "Cat",            c (0xFFBB8B5D), c (0xFF231F20), c (0xFF1A1613), c (0xFF6B4A2E), c (0xFFF39C12), c (0xFFF39C12), c (0xFFF7EAD9), c (0xFFC9B89F), c (0xFF9C8B75), c (0xFF231F20), true,  c (0xFF231F20), c (0xFFF7EAD9) },
             { "Mocha",          c (0xFFBB8B5D), c (0xFFE4CDAE), c (0xFFD2B896), c (0xFF6B4A2E), c (0xFF5C3A21), c (0xFFC08552), c (0xFF231F20), c (0xFF231F20), c (0xFF5C4F42), c (0xFF231F20), false, c (0xFF231F20), c (0xFF231F20) },
             { "Crimson",        c (0xFF171718), c (0xFF1A1A1C), c (0xFF151416), c (0xFF2C2C2E), c (0xFF9C2628), c (0xFF9C2628), c (0xFFFFFFFF), c (0xFFB8BCC4), c (0xFF7A7D85), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
-            { "Poppo",          c (0xFF0A0A0A), c (0xFF0A0A0A), c (0xFF050505), c (0xFF2A2A2A), c (0xFFA7E00B), c (0xFFEE1489), c (0xFFFFFFFF), c (0xFFC0C0C0), c (0xFF808080), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
+            { "Poppo",          c (0xFF0A0A0A), c (0xFF0A0A0A), c (0xFF050505), c (0xFF2A2A2A), c (0xFFA7E00B), c (0xFFEE1489), c (0xFFFFFFFF), c (0xFFC0C0C0), c (0xFF808080), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF),
+              {{ c (0xFFA7E00B), c (0xFF25B0E9), c (0xFFEE1489), c (0xFFCC823D), c (0xFF9B5DE5) }} },
         }};
         // clang-format on
     }();
@@ -86,6 +88,19 @@ juce::Colour themeDimTextColour()
 juce::Colour themeButtonOnTextColour()
 {
     return currentTheme().buttonOnText;
+}
+
+bool themeHasModuleColours (int index)
+{
+    return getTheme (index).moduleColours.front().getAlpha() != 0;
+}
+bool currentThemeHasModuleColours()
+{
+    return themeHasModuleColours (getCurrentThemeIndex());
+}
+juce::Colour moduleAccentColour (ThemedModule module)
+{
+    return currentTheme().moduleColours[(size_t)module];
 }
 
 juce::ChangeBroadcaster& getThemeChangeBroadcaster()
@@ -160,7 +175,8 @@ juce::Image getEditorSizedThemeBackgroundImage (int index)
         made[(size_t)index] = true;
         const auto full = getThemeBackgroundImage (index);
         if (full.isValid())
-            scaled[(size_t)index] = full.rescaled (1200, 660, juce::Graphics::highResamplingQuality);
+            scaled[(size_t)index] = full.rescaled (EditorLayout::editorWidth, EditorLayout::editorHeight,
+                                                   juce::Graphics::highResamplingQuality);
     }
     return scaled[(size_t)index];
 }

@@ -4,6 +4,17 @@
 
 #include <array>
 
+// The modules a theme may give colours of their own, in the editor's order.
+enum class ThemedModule
+{
+    control,
+    character,
+    atmosphere,
+    texture,
+    motion
+};
+constexpr int numThemedModules = 5;
+
 // The ten colour themes, the process-wide current choice with its stored copy
 // "theme.settings", the change broadcaster every themed component listens to,
 // and the embedded pictures. Message thread only, apart from the one-time set-ups.
@@ -23,6 +34,9 @@ struct ThemeDefinition
     bool darkPanelsOverImage = false;
     juce::Colour buttonOnText;
     juce::Colour comboText;
+    // Each module's own accent, Control to Motion; all transparent in a theme that paints every
+    // module in its accent.
+    std::array<juce::Colour, numThemedModules> moduleColours{};
 };
 
 constexpr int numThemes = 10;
@@ -44,6 +58,13 @@ juce::Colour themeTextColour();
 juce::Colour themeSecondaryTextColour();
 juce::Colour themeDimTextColour();
 juce::Colour themeButtonOnTextColour();
+
+// Whether the theme paints each module in a colour of its own ("Poppo").
+bool themeHasModuleColours (int index);
+bool currentThemeHasModuleColours();
+// The module's own accent in the current theme; transparent (the theme's accent applies) in a
+// theme without module colours.
+juce::Colour moduleAccentColour (ThemedModule module);
 
 // Makes the index current, stores it and tells every listener; the current index
 // or one outside 0..9 changes nothing.

@@ -4,6 +4,7 @@
 
 #include "core/ParamIDs.h"
 #include "core/InstrumentEqCategory.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/ParameterValues.h"
 
@@ -33,13 +34,6 @@ void setUpCaption (juce::Label& label)
 {
     label.setJustificationType (juce::Justification::centred);
     label.setFont (juce::Font (11.0f, juce::Font::plain));
-}
-
-// A dialog on the desktop has no parent to take the look from; the owner's goes with it.
-void showModal (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onClose)
-{
-    dialog.setLookAndFeel (&owner.getLookAndFeel());
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClose)), false);
 }
 } // namespace
 
@@ -202,8 +196,8 @@ void InstrumentEqView::saveClicked()
     }
 
     closeDialog (saveDialog);
-    saveDialog = std::make_unique<juce::AlertWindow> ("Save Instrument EQ Preset",
-                                                      "Name this preset:", juce::MessageBoxIconType::NoIcon, this);
+    saveDialog =
+        makeDialogOver (*this, "Save Instrument EQ Preset", "Name this preset:", juce::MessageBoxIconType::NoIcon);
     saveDialog->addTextEditor ("name", "My Preset");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -213,12 +207,14 @@ void InstrumentEqView::saveClicked()
     juce::Component::SafePointer<InstrumentEqView> safe (this);
     const int serial = ++dialogsOpened;
     saveDialogSerial = serial;
-    showModal (*saveDialog, *this,
-               [safe, serial] (int result)
-               {
-                   if (safe != nullptr)
-                       safe->saveDialogClosed (serial, result);
-               });
+    openDialog (
+        *saveDialog,
+        [safe, serial] (int result)
+        {
+            if (safe != nullptr)
+                safe->saveDialogClosed (serial, result);
+        },
+        false, "name");
 }
 
 void InstrumentEqView::saveDialogClosed (int serial, int result)
@@ -255,23 +251,22 @@ void InstrumentEqView::deleteClicked()
 void InstrumentEqView::showLimitMessage()
 {
     closeDialog (limitMessage);
-    limitMessage =
-        std::make_unique<juce::AlertWindow> ("Preset Limit Reached",
-                                             "You've reached the " + juce::String (maxInstrumentEqPresets) +
-                                                 "-preset limit. Delete a saved preset before adding a new one.",
-                                             juce::MessageBoxIconType::WarningIcon, this);
+    limitMessage = makeDialogOver (*this, "Preset Limit Reached",
+                                   "You've reached the " + juce::String (maxInstrumentEqPresets) +
+                                       "-preset limit. Delete a saved preset before adding a new one.",
+                                   juce::MessageBoxIconType::WarningIcon);
     limitMessage->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
                              juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<InstrumentEqView> safe (this);
     const int serial = ++dialogsOpened;
     limitMessageSerial = serial;
-    showModal (*limitMessage, *this,
-               [safe, serial] (int)
-               {
-                   if (safe != nullptr && serial == safe->limitMessageSerial)
-                       safe->closeDialog (safe->limitMessage);
-               });
+    openDialog (*limitMessage,
+                [safe, serial] (int)
+                {
+                    if (safe != nullptr && serial == safe->limitMessageSerial)
+                        safe->closeDialog (safe->limitMessage);
+                });
 }
 
 void InstrumentEqView::closeDialog (std::unique_ptr<juce::AlertWindow>& dialog)

@@ -8,6 +8,7 @@
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RotaryKnob.h"
+#include "ui/toolkit/Theme.h"
 #include "ui/toolkit/FirstModeSelector.h"
 
 // The construction the Texture and Motion panels share: an intensity knob, a dry/wet knob and a
@@ -20,7 +21,8 @@ public:
     {
         juce::String intensityId, dryWetId, modeId;
         juce::String firstText, secondText;
-        juce::uint32 poppoColour;
+        // Whose colour the knobs and the first button take in a theme with module colours.
+        ThemedModule module;
         juce::String intensityHover, dryWetHover, firstHover, secondHover;
     };
 
@@ -43,7 +45,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyThemeColours();
 
-    const juce::Colour poppoColour;
+    const ThemedModule module;
     bool compact = false;
 
     std::unique_ptr<HoverInfoAttachment> intensityHover, dryWetHover, firstHover, secondHover;

@@ -15,10 +15,19 @@
 class ModuleFrame final : public juce::Component, private juce::ChangeListener
 {
 public:
+    // The header parts a frame shows; the ones it does not show stay hidden for good.
+    struct Parts
+    {
+        bool powerButton, gainKnob, presetRow;
+    };
+    static constexpr Parts allParts{true, true, true};
+    static constexpr Parts powerButtonOnly{true, false, false};
+    static constexpr Parts powerAndGain{true, true, false};
+    static constexpr Parts titleOnly{false, false, false};
+
     // content is laid out, not owned, and must outlive the frame.
     ModuleFrame (const juce::String& title, const juce::String& kind, const juce::StringArray& presetNames,
-                 juce::Component& content, HoverInfoTarget& hoverTarget, bool showBypass, bool showGain,
-                 bool showPresetSelector);
+                 juce::Component& content, HoverInfoTarget& hoverTarget, Parts parts);
     ~ModuleFrame() override;
 
     void setGainVisible (bool shouldBeVisible);

@@ -100,7 +100,7 @@ void SettingsWindow::Content::paint (juce::Graphics& g)
 
 void SettingsWindow::Content::resized()
 {
-    constexpr int tabX = 4, tabY = 6, tabPitch = 32, tabHeight = 28;
+    using namespace EditorLayout::SettingsWindowTabs;
 
     const int columnWidth = juce::jmin (tabColumnWidth, getWidth());
     auto column = getLocalBounds().withWidth (columnWidth);
