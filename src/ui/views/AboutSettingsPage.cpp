@@ -142,10 +142,16 @@ void AboutSettingsPage::resized()
 
     auto updateRow = area.removeFromTop (rowHeight);
     updateCaption.setBounds (updateRow.removeFromLeft (captionWidth));
-    if (showDownload)
-        downloadButton.setBounds (updateRow.removeFromRight (juce::jmin (downloadWidth, updateRow.getWidth())));
     updateStatus.setBounds (updateRow);
     area.removeFromTop (gap);
+
+    // The offered version is read in full: the button takes a row of its own, at the right.
+    if (showDownload)
+    {
+        auto buttonRow = area.removeFromTop (rowHeight);
+        downloadButton.setBounds (buttonRow.removeFromRight (juce::jmin (downloadWidth, buttonRow.getWidth())));
+        area.removeFromTop (gap);
+    }
 
     if (showDownload && releaseNotes.getText().isNotEmpty())
     {
