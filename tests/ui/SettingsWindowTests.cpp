@@ -4,6 +4,7 @@
 
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
+#include "ui/TextContrast.h"
 #include "ui/XInputDriver.h"
 #include "ui/toolkit/EditorLayout.h"
 #include "ui/views/SettingsWindow.h"
@@ -224,4 +225,35 @@ TEST_F (SettingsWindowTest, EndToEndThroughTheDisplay)
     EXPECT_TRUE (uitest::closeTo (0xFF000000u | pixelAt ({60, 52}), getTheme (0).buttonOn.getARGB(), 20)) << "About on";
     EXPECT_FALSE (uitest::closeTo (0xFF000000u | pixelAt ({60, 20}), getTheme (0).buttonOn.getARGB(), 20))
         << "General off";
+}
+
+// A theme chosen while the window is open reaches it at once: its background, the pages' texts
+// and the framework's own controls, all readable on the new panel.
+TEST_F (SettingsWindowTest, FollowsAThemeChosenWhileOpen)
+{
+    uitest::ScopedTheme restore (getCurrentThemeIndex());
+    setCurrentTheme (0);
+    uitest::runMessageLoop (20);
+    auto& opened = openParked();
+    auto& content = opened.getContent();
+    const auto& mocha = getTheme (7);
+    ASSERT_EQ (mocha.name, "Mocha");
+
+    setCurrentTheme (7);
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return opened.getBackgroundColour() == mocha.background; }));
+    EXPECT_EQ (content.generalPage.autoReconnectLabel.findColour (juce::Label::textColourId), mocha.textSecondary);
+    EXPECT_EQ (content.generalPage.studioModeToggle.findColour (juce::ToggleButton::textColourId), mocha.text);
+    EXPECT_EQ (content.aboutPage.versionValue.findColour (juce::Label::textColourId), mocha.text);
+    EXPECT_EQ (content.aboutPage.versionCaption.findColour (juce::Label::textColourId), mocha.textSecondary);
+    const auto image = uitest::paint (content);
+    EXPECT_EQ (uitest::argb (image, 300, 440), mocha.panel.getARGB()) << "the page";
+    EXPECT_EQ (uitest::argb (image, 60, 300), mocha.background.getARGB()) << "the tab column";
+    for (const auto& failure : uitest::findUnreadableText (content))
+        ADD_FAILURE() << failure.where << ": " << failure.glyph.contrast << ":1";
+
+    content.showPage (1);
+    for (const auto& failure : uitest::findUnreadableText (content))
+        ADD_FAILURE() << failure.where << ": " << failure.glyph.contrast << ":1";
+    setCurrentTheme (0);
+    uitest::runMessageLoop (20);
 }

@@ -66,6 +66,31 @@ bool currentThemeHasModuleColours();
 // theme without module colours.
 juce::Colour moduleAccentColour (ThemedModule module);
 
+// What a text needs to read: a contrast of at least 3:1 against what it is drawn on.
+constexpr double minimumTextContrast = 3.0;
+// The contrast ratio of two opaque colours by their relative luminance, 1 to 21.
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+// The range of colours a surface shows: one colour for a plain fill, the darkest and the
+// lightest for a part of a picture.
+struct SurfaceColours
+{
+    juce::Colour darkest, lightest;
+};
+// A plain fill.
+SurfaceColours plainSurface (juce::Colour fill);
+// The part of the current theme's background picture under an area of the editor, seen through a
+// fill drawn over it (transparent for none); the theme's background where it has no picture.
+SurfaceColours themeSurfaceUnder (juce::Rectangle<int> editorArea, juce::Colour overlay);
+// The same under a component, wherever its window puts it.
+SurfaceColours themeSurfaceUnder (const juce::Component& component, juce::Colour overlay);
+// What a module frame fills itself with: the panel, or over a picture a veil that lets it show.
+juce::Colour themeFrameFill();
+
+// The colour to draw text in on a surface: `preferred` where it reads against all the surface
+// shows, else the current theme's text or secondary text colour, else white or black.
+juce::Colour readableTextColour (juce::Colour preferred, SurfaceColours surface);
+
 // Makes the index current, stores it and tells every listener; the current index
 // or one outside 0..9 changes nothing.
 void setCurrentTheme (int index);

@@ -7,12 +7,6 @@ namespace
 {
 constexpr int margin = 16, rowHeight = 24, gap = 8, captionWidth = 140, downloadWidth = 140, notesHeight = 48,
               buttonRowHeight = 28, buttonWidth = 140;
-
-void styleLabel (juce::Label& label, float height, juce::Colour colour)
-{
-    label.setFont (juce::Font (height, juce::Font::plain));
-    label.setColour (juce::Label::textColourId, colour);
-}
 } // namespace
 
 AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : checker (c), openUrl (std::move (opener))
@@ -29,12 +23,12 @@ AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : chec
     updateCaption.setText ("Update Status", juce::dontSendNotification);
     updateStatus.setText ("Checking...", juce::dontSendNotification);
 
-    const auto& theme = getTheme (getCurrentThemeIndex());
     for (auto* caption : {&versionCaption, &buildCaption, &frameworkCaption, &updateCaption})
-        styleLabel (*caption, 11.0f, theme.textSecondary);
+        caption->setFont (juce::Font (11.0f, juce::Font::plain));
     for (auto* value : {&versionValue, &buildValue, &frameworkValue, &updateStatus})
-        styleLabel (*value, 12.0f, theme.text);
-    styleLabel (releaseNotes, 10.5f, theme.textSecondary);
+        value->setFont (juce::Font (12.0f, juce::Font::plain));
+    releaseNotes.setFont (juce::Font (10.5f, juce::Font::plain));
+    applyThemeColours();
     releaseNotes.setJustificationType (juce::Justification::topLeft);
 
     for (auto* label : {&versionCaption, &versionValue, &buildCaption, &buildValue, &frameworkCaption, &frameworkValue,
@@ -66,6 +60,18 @@ juce::String AboutSettingsPage::getFrameworkVersionText()
            juce::String (JUCE_BUILDNUMBER);
 }
 
+void AboutSettingsPage::applyThemeColours()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto panel = plainSurface (theme.panel);
+    for (auto* caption : {&versionCaption, &buildCaption, &frameworkCaption, &updateCaption, &releaseNotes})
+        caption->setColour (juce::Label::textColourId, readableTextColour (theme.textSecondary, panel));
+    for (auto* value : {&versionValue, &buildValue, &frameworkValue, &updateStatus})
+        value->setColour (juce::Label::textColourId, readableTextColour (theme.text, panel));
+    refreshUpdateStatus();
+    repaint();
+}
+
 void AboutSettingsPage::timerCallback()
 {
     refreshUpdateStatus();
@@ -89,7 +95,8 @@ void AboutSettingsPage::refreshUpdateStatus()
     if (available)
     {
         updateStatus.setText ("Update available: v" + checker.getLatestVersion(), juce::dontSendNotification);
-        updateStatus.setColour (juce::Label::textColourId, theme.accent);
+        updateStatus.setColour (juce::Label::textColourId,
+                                readableTextColour (theme.accent, plainSurface (theme.panel)));
         releaseNotes.setText (checker.getReleaseNotes(), juce::dontSendNotification);
     }
     else

@@ -15,6 +15,9 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     addAndMakeVisible (inputMeter);
     outputKnob.slider.setRange (-12.0, 12.0, 0.0);
     addAndMakeVisible (outputKnob);
+    // The bar has no panel: its captions are drawn on the editor's background or picture.
+    for (auto* knob : {&inputKnob, &outputKnob})
+        knob->setCaptionSurface ([knob] { return themeSurfaceUnder (knob->label, juce::Colour()); });
     addAndMakeVisible (outputMeter);
 
     muteButton.setClickingTogglesState (true);
@@ -131,6 +134,8 @@ void BottomBar::resized()
 
     logoArea = area;
     logo.setBounds (logoArea);
+    inputKnob.refreshCaptionColour();
+    outputKnob.refreshCaptionColour();
 }
 
 void BottomBar::timerCallback()

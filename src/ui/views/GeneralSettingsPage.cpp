@@ -33,13 +33,9 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
     processingModeLabel.setText ("Processing Mode", juce::dontSendNotification);
     launchPresetLabel.setText ("Master Preset at Launch", juce::dontSendNotification);
 
-    const auto& theme = getTheme (getCurrentThemeIndex());
     for (auto* label : {&autoReconnectLabel, &micInputLabel, &instrumentInputLabel, &soundboardLabel,
                         &processingModeLabel, &launchPresetLabel})
-    {
         label->setFont (juce::Font (11.0f, juce::Font::plain));
-        label->setColour (juce::Label::textColourId, theme.textSecondary);
-    }
 
     // Kept for the device settings to come: nothing reads or stores it.
     autoReconnectToggle.setToggleState (true, juce::dontSendNotification);
@@ -53,7 +49,7 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
     importPadsButton.onClick = [this] { importPadsBatch(); };
 
     importStatusLabel.setFont (juce::Font (10.0f, juce::Font::plain));
-    importStatusLabel.setColour (juce::Label::textColourId, theme.textDim);
+    applyThemeColours();
     importStatusLabel.setJustificationType (juce::Justification::centredLeft);
 
     studioModeToggle.setToggleState (context.getQualityMode() == 1, juce::dontSendNotification);
@@ -153,6 +149,17 @@ juce::String GeneralSettingsPage::describeImport (int loaded, int skipped, int n
     if (numSelected > maxImportedPads)
         text << " -- only the first " << maxImportedPads << " of " << numSelected << " selected files were used";
     return text;
+}
+
+void GeneralSettingsPage::applyThemeColours()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto panel = plainSurface (theme.panel);
+    for (auto* label : {&autoReconnectLabel, &micInputLabel, &instrumentInputLabel, &soundboardLabel,
+                        &processingModeLabel, &launchPresetLabel})
+        label->setColour (juce::Label::textColourId, readableTextColour (theme.textSecondary, panel));
+    importStatusLabel.setColour (juce::Label::textColourId, readableTextColour (theme.textDim, panel));
+    repaint();
 }
 
 void GeneralSettingsPage::paint (juce::Graphics& g)

@@ -7,6 +7,7 @@
 #include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/ParameterValues.h"
+#include "ui/toolkit/Theme.h"
 
 namespace
 {
@@ -85,10 +86,12 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
     rebuildForCategory (categoryBox.getSelectedItemIndex());
     refreshPresetList (categoryBox.getSelectedItemIndex());
+    getThemeChangeBroadcaster().addChangeListener (this);
 }
 
 InstrumentEqView::~InstrumentEqView()
 {
+    getThemeChangeBroadcaster().removeChangeListener (this);
     closeDialog (limitMessage);
     closeDialog (saveDialog);
 }
@@ -151,6 +154,7 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
         label->setText (bands[(size_t)k].name, juce::dontSendNotification);
         setUpCaption (*label);
         addAndMakeVisible (label);
+        applyCaptionColours();
 
         bandAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
             tree, instrumentEqBandParameterIds[(size_t)k], *slider));
@@ -171,6 +175,19 @@ void InstrumentEqView::refreshPresetList (int categoryIndex)
             presetBox.addItem (name, (int)m + 1);
 
     deleteButton.setVisible (false);
+}
+
+void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyCaptionColours();
+}
+
+void InstrumentEqView::applyCaptionColours()
+{
+    const auto colour = readableTextColour (themeSecondaryTextColour(), plainSurface (juce::Colour (fillColour)));
+    for (auto* label : bandLabels)
+        label->setColour (juce::Label::textColourId, colour);
+    volumeLabel.setColour (juce::Label::textColourId, colour);
 }
 
 void InstrumentEqView::setBandGains (const InstrumentEqGains& gains)

@@ -1,6 +1,7 @@
 #include "ui/views/InstrumentPreampView.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/Theme.h"
 
 InstrumentPreampView::InstrumentPreampView (juce::AudioProcessorValueTreeState& parameters)
 {
@@ -25,6 +26,8 @@ InstrumentPreampView::InstrumentPreampView (juce::AudioProcessorValueTreeState& 
             slider.setNumDecimalPlacesToDisplay (1);
         }
         addAndMakeVisible (knobs[i]);
+        // The page's fill is the same in every theme; the captions must read on it.
+        knobs[i]->setCaptionSurface ([] { return plainSurface (juce::Colour (fillColour)); });
         attachments[i] =
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, ids[i], slider);
         // 0 is every one of these parameters' default.

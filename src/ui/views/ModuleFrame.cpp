@@ -60,6 +60,7 @@ ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& kind, c
     if (showGain)
     {
         addAndMakeVisible (gainKnob);
+        gainKnob.setCaptionSurface ([this] { return themeSurfaceUnder (gainKnob.label, themeFrameFill()); });
         gainHover = std::make_unique<HoverInfoAttachment> (gainKnob, hoverTarget,
                                                            title + " gain -- post-effect trim, rarely needed");
         gainReset = std::make_unique<RightClickReset> (gainKnob.slider,
@@ -131,11 +132,7 @@ void ModuleFrame::paint (juce::Graphics& g)
     const auto& theme = getTheme (themeIndex);
 
     // Over a picture the frame lets it show through.
-    juce::Colour fill = theme.panel;
-    if (getThemeBackgroundImage (themeIndex).isValid())
-        fill = theme.darkPanelsOverImage ? juce::Colours::black.withAlpha ((juce::uint8)140)
-                                         : theme.panel.withAlpha ((juce::uint8)230);
-    g.setColour (fill);
+    g.setColour (themeFrameFill());
     g.fillRoundedRectangle (getLocalBounds().toFloat(), (float)EditorLayout::Frame::cornerRadius);
 
     g.setColour (accentColour.getAlpha() != 0 ? accentColour : theme.outline);
@@ -211,13 +208,26 @@ void ModuleFrame::resized()
 
     const int gap = juce::jmin (remainingHeight, panelGap);
     content->setBounds (padding, y + gap, W, remainingHeight - gap);
+    applyTextColours();
+}
+
+void ModuleFrame::applyTextColours()
+{
+    // Over a picture what lies beneath depends on where the frame is.
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto fill = themeFrameFill();
+    titleLabel.setColour (juce::Label::textColourId,
+                          readableTextColour (theme.text, themeSurfaceUnder (titleLabel, fill)));
+    kindLabel.setColour (juce::Label::textColourId,
+                         readableTextColour (theme.textSecondary, themeSurfaceUnder (kindLabel, fill)));
+    if (showGain)
+        gainKnob.refreshCaptionColour();
 }
 
 void ModuleFrame::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     const auto& theme = getTheme (getCurrentThemeIndex());
-    titleLabel.setColour (juce::Label::textColourId, theme.text);
-    kindLabel.setColour (juce::Label::textColourId, theme.textSecondary);
+    applyTextColours();
     presetSelector.setColour (juce::ComboBox::textColourId, theme.comboText);
     repaint();
 }

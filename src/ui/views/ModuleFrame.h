@@ -55,6 +55,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The title, kind and gain captions in the theme's colours where they read on the frame.
+    void applyTextColours();
 
     juce::Component* content;
     juce::Colour accentColour{0x00000000};

@@ -56,7 +56,13 @@ void SettingsWindow::closeButtonPressed()
 
 void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // Follows the theme while open, as the editor does.
     lookAndFeel.applyThemeColours();
+    setBackgroundColour (getTheme (getCurrentThemeIndex()).background);
+    auto& content = getContent();
+    content.generalPage.applyThemeColours();
+    content.aboutPage.applyThemeColours();
+    content.repaint();
     repaint();
 }
 
