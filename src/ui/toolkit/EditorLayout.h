@@ -90,6 +90,36 @@ constexpr int slotGap = 4;
 constexpr float pitcherHeightShare = 0.34f;
 } // namespace StagePage
 
+// The instrument EQ page: category selector, then preset selector, "+" and DELETE from the right,
+// over a row of band sliders with their names, "Output Volume" last.
+namespace InstrumentEqPage
+{
+constexpr int margin = 16;
+constexpr int topRowHeight = 28;
+constexpr int categoryWidth = 200;
+constexpr int presetWidth = 260;
+constexpr int saveWidth = 28;
+constexpr int deleteWidth = 60;
+// Kept free between the category selector and the preset group, and between the preset group's parts.
+constexpr int topRowGap = 16;
+constexpr int presetGap = 6;
+// Between the top row and the sliders.
+constexpr int sliderGap = 16;
+constexpr int bandLabelHeight = 20;
+// Each column's slider and name leave this much empty on either side.
+constexpr int columnPadding = 10;
+} // namespace InstrumentEqPage
+
+// The instrument preamp page: five equal columns of knobs.
+namespace InstrumentPreampPage
+{
+constexpr int margin = 16;
+constexpr int columns = 5;
+constexpr int knobTop = 32;
+// Each knob leaves this much empty on either side of its column.
+constexpr int columnPadding = 16;
+} // namespace InstrumentPreampPage
+
 // A module frame: the header (title, kind, gain knob, power button), the preset row, the panel.
 namespace Frame
 {

@@ -50,14 +50,6 @@ void MivoraLookAndFeel::applyThemeColours()
     setColour (juce::ToggleButton::tickDisabledColourId, t.textDim);
     setColour (juce::Slider::textBoxTextColourId, t.text);
     setColour (juce::Slider::textBoxOutlineColourId, t.outline);
-    setColour (juce::TextEditor::textColourId, t.text);
-    setColour (juce::TextEditor::backgroundColourId, t.panel);
-    setColour (juce::TextEditor::highlightColourId, t.accent.withAlpha (0.4f));
-    setColour (juce::TextEditor::highlightedTextColourId, t.text);
-    setColour (juce::CaretComponent::caretColourId, t.text);
-    setColour (juce::AlertWindow::backgroundColourId, t.panel);
-    setColour (juce::AlertWindow::textColourId, t.text);
-    setColour (juce::AlertWindow::outlineColourId, t.outline);
 }
 
 juce::Font MivoraLookAndFeel::getComboBoxFont (juce::ComboBox& box)

@@ -5,6 +5,7 @@
 #include "core/ParamIDs.h"
 #include "core/InstrumentEqCategory.h"
 #include "ui/toolkit/Dialogs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/ParameterValues.h"
 #include "ui/toolkit/Theme.h"
@@ -304,19 +305,18 @@ void InstrumentEqView::paint (juce::Graphics& g)
 
 void InstrumentEqView::resized()
 {
-    const int W = getWidth(), H = getHeight();
-    const int A = juce::jmax (0, W - 32);
-    const int B = juce::jmax (0, H - 32);
-    const int x0 = 16, y0 = 16;
+    using namespace EditorLayout::InstrumentEqPage;
+    const int innerWidth = juce::jmax (0, getWidth() - 2 * margin);
+    const int innerHeight = juce::jmax (0, getHeight() - 2 * margin);
 
     // Top row: the category selector on the left; DELETE, "+" and the preset selector from the right.
-    const int topHeight = juce::jmin (B, 28);
-    const int categoryWidth = juce::jmin (A, 200);
-    categoryBox.setBounds (x0, y0, categoryWidth, topHeight);
+    const int topHeight = juce::jmin (innerHeight, topRowHeight);
+    const int categoryBoxWidth = juce::jmin (innerWidth, categoryWidth);
+    categoryBox.setBounds (margin, margin, categoryBoxWidth, topHeight);
 
-    int spare = A - categoryWidth;
-    spare -= juce::jmin (spare, 16);
-    int right = x0 + A;
+    int spare = innerWidth - categoryBoxWidth;
+    spare -= juce::jmin (spare, topRowGap);
+    int right = margin + innerWidth;
     const auto takeFromRight = [&spare, &right] (int wanted)
     {
         const int width = juce::jmin (wanted, spare);
@@ -324,35 +324,36 @@ void InstrumentEqView::resized()
         right -= width;
         return width;
     };
-    const int deleteWidth = takeFromRight (60);
-    deleteButton.setBounds (right, y0, deleteWidth, topHeight);
-    takeFromRight (6);
-    const int saveWidth = takeFromRight (28);
-    saveButton.setBounds (right, y0, saveWidth, topHeight);
-    takeFromRight (6);
-    const int presetWidth = takeFromRight (260);
-    presetBox.setBounds (right, y0, presetWidth, topHeight);
+    const int deleteButtonWidth = takeFromRight (deleteWidth);
+    deleteButton.setBounds (right, margin, deleteButtonWidth, topHeight);
+    takeFromRight (presetGap);
+    const int saveButtonWidth = takeFromRight (saveWidth);
+    saveButton.setBounds (right, margin, saveButtonWidth, topHeight);
+    takeFromRight (presetGap);
+    const int presetBoxWidth = takeFromRight (presetWidth);
+    presetBox.setBounds (right, margin, presetBoxWidth, topHeight);
 
     // Slider row over the label row.
-    int height = B - topHeight;
-    height -= juce::jmin (height, 16);
-    const int labelHeight = juce::jmin (height, 20);
+    int height = innerHeight - topHeight;
+    height -= juce::jmin (height, sliderGap);
+    const int labelHeight = juce::jmin (height, bandLabelHeight);
     const int sliderHeight = height - labelHeight;
-    const int sliderY = y0 + B - height;
+    const int sliderY = margin + innerHeight - height;
     const int labelY = sliderY + sliderHeight;
 
+    // One column per band and one for the volume, which also takes what the division leaves.
     const int n = bandSliders.size();
-    const int G = A / juce::jmax (1, n + 1);
+    const int columnWidth = innerWidth / juce::jmax (1, n + 1);
     int used = 0;
     const auto placeColumn = [&] (juce::Component& slider, juce::Component& label, int width)
     {
-        const int x = x0 + used + 10;
-        const int w = juce::jmax (0, width - 20);
+        const int x = margin + used + columnPadding;
+        const int w = juce::jmax (0, width - 2 * columnPadding);
         slider.setBounds (x, sliderY, w, sliderHeight);
         label.setBounds (x, labelY, w, labelHeight);
         used += width;
     };
     for (int k = 0; k < n; ++k)
-        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (G, A - used));
-    placeColumn (volumeSlider, volumeLabel, A - used);
+        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (columnWidth, innerWidth - used));
+    placeColumn (volumeSlider, volumeLabel, innerWidth - used);
 }
