@@ -60,8 +60,9 @@ TEST_F (SettingsWindowTest, OneWindowPerOwnerCentredAtItsFixedSize)
     EXPECT_TRUE (opened.isVisible());
     EXPECT_FALSE (opened.isResizable());
     EXPECT_TRUE (opened.isUsingNativeTitleBar());
-    EXPECT_EQ (opened.getContentComponent()->getBounds().getWidth(), EditorLayout::SettingsWindowTabs::windowWidth);
-    EXPECT_EQ (opened.getContentComponent()->getBounds().getHeight(), EditorLayout::SettingsWindowTabs::windowHeight);
+    // In pixels: the layout tests below read the layout header's names.
+    EXPECT_EQ (opened.getContentComponent()->getBounds().getWidth(), 480);
+    EXPECT_EQ (opened.getContentComponent()->getBounds().getHeight(), 464);
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     EXPECT_LE ((opened.getScreenBounds().getCentre() - screen.getCentre()).getDistanceFromOrigin(), 2);
     EXPECT_NE (dynamic_cast<MivoraLookAndFeel*> (&opened.getLookAndFeel()), nullptr);

@@ -154,4 +154,25 @@ constexpr int tabY = 6;
 constexpr int tabPitch = 32;
 constexpr int tabHeight = 28;
 } // namespace SettingsWindowTabs
+
+// The settings pages: rows of a caption and its control or value, inside a margin.
+namespace SettingsPage
+{
+constexpr int margin = 16;
+constexpr int rowHeight = 24;
+constexpr int gap = 8;
+// "About": captions on the left, the values beside them; the buttons under them.
+constexpr int captionWidth = 140;
+constexpr int downloadWidth = 140;
+constexpr int notesHeight = 48;
+constexpr int buttonRowHeight = 28;
+constexpr int buttonWidth = 140;
+// "General": each control at the right of its row, in the width its kind needs.
+constexpr int importStatusHeight = 20;
+constexpr int routingWidth = 120;
+constexpr int toggleWidth = 40;
+constexpr int importWidth = 140;
+constexpr int studioWidth = 200;
+constexpr int launchWidth = 160;
+} // namespace SettingsPage
 } // namespace EditorLayout

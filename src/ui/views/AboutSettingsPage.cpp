@@ -1,13 +1,8 @@
 #include "ui/views/AboutSettingsPage.h"
 
 #include "core/UpdateChecker.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
-
-namespace
-{
-constexpr int margin = 16, rowHeight = 24, gap = 8, captionWidth = 140, downloadWidth = 140, notesHeight = 48,
-              buttonRowHeight = 28, buttonWidth = 140;
-} // namespace
 
 AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : checker (c), openUrl (std::move (opener))
 {
@@ -133,6 +128,7 @@ void AboutSettingsPage::paint (juce::Graphics& g)
 
 void AboutSettingsPage::resized()
 {
+    using namespace EditorLayout::SettingsPage;
     auto area = getLocalBounds().reduced (margin);
 
     const auto captionRow = [&area] (juce::Label& caption, juce::Label& value)

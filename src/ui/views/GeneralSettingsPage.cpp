@@ -4,13 +4,11 @@
 #include "presets/MasterPresetFiles.h"
 #include "processor/EditorContext.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
 
 namespace
 {
-constexpr int margin = 16, rowHeight = 24, gap = 8, statusHeight = 20;
-constexpr int routingWidth = 120, toggleWidth = 40, importWidth = 140, studioWidth = 200, launchWidth = 160;
-
 constexpr const char* defaultPresetName = "Default";
 
 void fillRoutingBox (juce::ComboBox& box, int routing)
@@ -169,6 +167,7 @@ void GeneralSettingsPage::paint (juce::Graphics& g)
 
 void GeneralSettingsPage::resized()
 {
+    using namespace EditorLayout::SettingsPage;
     auto area = getLocalBounds().reduced (margin);
 
     const auto row = [&area] (juce::Component& label, juce::Component& control, int controlWidth)
@@ -188,7 +187,7 @@ void GeneralSettingsPage::resized()
     area.removeFromTop (gap);
 
     row (soundboardLabel, importPadsButton, importWidth);
-    importStatusLabel.setBounds (area.removeFromTop (statusHeight));
+    importStatusLabel.setBounds (area.removeFromTop (importStatusHeight));
     area.removeFromTop (gap);
 
     row (processingModeLabel, studioModeToggle, studioWidth);
