@@ -211,6 +211,16 @@ void ModuleFrame::resized()
     applyTextColours();
 }
 
+void ModuleFrame::moved()
+{
+    applyTextColours();
+}
+
+void ModuleFrame::parentHierarchyChanged()
+{
+    applyTextColours();
+}
+
 void ModuleFrame::applyTextColours()
 {
     // Over a picture what lies beneath depends on where the frame is.

@@ -44,6 +44,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Over a picture, what lies beneath the texts changes when the frame moves.
+    void moved() override;
+    void parentHierarchyChanged() override;
 
     juce::ComboBox presetSelector;
     juce::TextButton prevButton{"<"};
