@@ -6,8 +6,6 @@
 #include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
 
-#include <algorithm>
-
 namespace
 {
 juce::StringArray presetNames (PresetModule module)

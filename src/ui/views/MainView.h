@@ -8,10 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "presets/MasterPreset.h"
 #include "presets/ModulePresets.h"
 #include "processor/EditorContext.h"
-#include "ui/toolkit/DesktopWindows.h"
 #include "ui/views/AtmosphereContent.h"
 #include "ui/views/BottomBar.h"
 #include "ui/views/CharacterContent.h"
