@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench-deps bench pictures fuzz clean
+.PHONY: run test build install deps bench-deps bench pictures fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,6 +19,14 @@ build: deps $(BUILD_DIR)/build.ninja
 
 run: build
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
+
+# Copies the VST3 bundle where hosts look for a user's plug-ins.
+VST3_DIR ?= $(HOME)/.vst3
+install: build
+	mkdir -p "$(VST3_DIR)"
+	rm -rf "$(VST3_DIR)/MIVORA.vst3"
+	cp -R "$(BUILD_DIR)/MIVORA_artefacts/Release/VST3/MIVORA.vst3" "$(VST3_DIR)/"
+	@echo "Installed $(VST3_DIR)/MIVORA.vst3"
 
 # Every run always happens; the target fails if any fails.
 test: build

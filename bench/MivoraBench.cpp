@@ -13,6 +13,7 @@
 // Times are the processing thread's own CPU time, so other load on the machine does not count;
 // the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
 // shows what the processing itself costs at its peaks.
+#include <cstring>
 #include "BenchScenarios.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
@@ -267,8 +268,32 @@ void writePresets()
 }
 } // namespace
 
+void printUsage()
+{
+    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets]\n"
+                 "Measures the CPU time of each scenario at several rates and block sizes, beside the LADSPA peer\n"
+                 "chain. Without scenarios, runs them all and times preset writes.\n\n"
+                 "Options:\n"
+                 "  --seconds S        audio seconds rendered per measurement\n"
+                 "  --only RATE/BLOCK  one setting only, e.g. 48000/512\n"
+                 "  --no-peer          skip the peer chain\n"
+                 "  --render DIR       write each scenario's render to DIR instead of timing\n"
+                 "  --compare DIR      compare each scenario's render with those in DIR\n"
+                 "  -h, --help         this text\n\n"
+                 "Scenarios:\n");
+    for (const auto& s : scenarios())
+        std::printf ("  %s\n", s.name);
+}
+
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
+        {
+            printUsage();
+            return 0;
+        }
+
     // Per-user files (quality mode, soundboard, bindings) go to a throw-away HOME: the bench
     // neither reads a user's settings, which would change what it measures, nor overwrites them.
     char pattern[] = "/tmp/mivora-bench-home-XXXXXX";

@@ -3,6 +3,7 @@
 #include "core/PluginStateReader.h"
 #include "core/UserSettings.h"
 #include "presets/MasterPresetLibrary.h"
+#include "processor/QuitSignals.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
 MivoraAudioProcessor::MivoraAudioProcessor()
@@ -240,5 +241,7 @@ int MivoraAudioProcessor::loadInstrumentSource()
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        QuitSignals::installForStandalone();
     return new MivoraAudioProcessor();
 }

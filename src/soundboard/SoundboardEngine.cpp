@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dsp/blocks/DspUtils.h"
+#include "core/FileIO.h"
 #include "core/UserSettings.h"
 #include "soundboard/SoundboardFile.h"
 
@@ -562,7 +563,8 @@ std::shared_ptr<const juce::AudioBuffer<float>> SoundboardEngine::resample (cons
 
 std::unique_ptr<SoundboardEngine::Sample> SoundboardEngine::decodeFile (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    // A FIFO or device would block the open or never end.
+    if (!FileIO::isRegularFile (file))
         return nullptr;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));

@@ -63,11 +63,13 @@ TEST_F (InstrumentPreampViewTest, KnobsAreTheirParameters)
         const char* caption;
         double minimum, maximum;
         float turnedTo;
-        const char* suffix;
+        const char* bubble;
     } rows[] = {
-        {view.gainKnob, "Gain", 0.0, 100.0, 40.0f, ""},       {view.bassKnob, "Bass", -12.0, 12.0, 3.0f, "dB"},
-        {view.midKnob, "Mid", -12.0, 12.0, -4.5f, "dB"},      {view.trebleKnob, "Treble", -12.0, 12.0, 6.0f, "dB"},
-        {view.levelKnob, "Level", -12.0, 12.0, -12.0f, "dB"},
+        {view.gainKnob, "Gain", 0.0, 100.0, 40.0f, "40%"},
+        {view.bassKnob, "Bass", -12.0, 12.0, 3.0f, "+3.0 dB"},
+        {view.midKnob, "Mid", -12.0, 12.0, -4.5f, "-4.5 dB"},
+        {view.trebleKnob, "Treble", -12.0, 12.0, 6.0f, "+6.0 dB"},
+        {view.levelKnob, "Level", -12.0, 12.0, -12.0f, "-12.0 dB"},
     };
     for (size_t k = 0; k < std::size (rows); ++k)
     {
@@ -83,10 +85,8 @@ TEST_F (InstrumentPreampViewTest, KnobsAreTheirParameters)
 
         setFromOutside (tree, preampIds[k], 1.0f);
         EXPECT_DOUBLE_EQ (slider.getValue(), 1.0) << "the host moves the knob";
-        // The value bubble: the parameter's own text, then the suffix.
-        auto* parameter = tree.getParameter (preampIds[k]);
-        EXPECT_EQ (slider.getTextFromValue (row.turnedTo),
-                   parameter->getText (parameter->convertTo0to1 (row.turnedTo), 0) + row.suffix);
+        // The value bubble: the value in its unit, at a precision a user reads.
+        EXPECT_EQ (slider.getTextFromValue (row.turnedTo), row.bubble);
     }
 }
 

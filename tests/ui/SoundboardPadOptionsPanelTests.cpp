@@ -4,6 +4,7 @@
 #include "soundboard/RetriggerBehaviour.h"
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
+#include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/SoundboardPadOptionsPanel.h"
 
 namespace
@@ -325,4 +326,37 @@ TEST_F (PadOptionsTest, AnOpenWarningClosesWithThePanelAndArmsNothing)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     uitest::runMessageLoop (50);
     EXPECT_FALSE (rig.hotkeys().isLearning());
+}
+
+// On a 1366 x 768 laptop screen the panel (792 px tall) does not fit: it scrolls inside the call-out,
+// which stays on the screen, and "Done" can be brought into view. On a taller screen nothing changes.
+TEST_F (PadOptionsTest, StaysReachableOnASmallScreen)
+{
+    struct Case
+    {
+        int screenHeight;
+        bool scrolls;
+    };
+    for (const auto c : {Case{768, true}, Case{1080, false}})
+    {
+        juce::Component screen;
+        screen.setBounds (0, 0, 1366, c.screenHeight);
+        auto tall = std::make_unique<SoundboardPadOptionsPanel>();
+        tall->setPad (0, "Pad 1", &rig.soundboard(), &rig.midi(), &rig.hotkeys());
+        auto* raw = tall.get();
+        auto content = fitCallOutContent (std::move (tall), screen.getLocalBounds());
+        auto* viewport = dynamic_cast<juce::Viewport*> (content.get());
+        ASSERT_EQ (viewport != nullptr, c.scrolls) << c.screenHeight;
+
+        juce::CallOutBox box (*content, {660, c.screenHeight - 60, 40, 40}, &screen);
+        EXPECT_TRUE (screen.getLocalBounds().contains (box.getBounds())) << c.screenHeight;
+        if (viewport != nullptr)
+        {
+            EXPECT_EQ (viewport->getViewedComponent(), raw);
+            viewport->setViewPosition (0, raw->getHeight());
+        }
+        const auto done = box.getLocalArea (&raw->doneButton, raw->doneButton.getLocalBounds());
+        EXPECT_TRUE (box.getLocalBounds().contains (done)) << c.screenHeight;
+        EXPECT_TRUE (screen.getLocalBounds().contains (done + box.getPosition())) << c.screenHeight;
+    }
 }

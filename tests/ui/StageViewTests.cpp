@@ -466,8 +466,29 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     EXPECT_TRUE (popup->showMidi);
     EXPECT_TRUE (popup->showHotkey);
     EXPECT_EQ (rig.param ("instrument_on"), 0.0f) << "a right click does not switch it";
+    uitest::GestureHost host (*rig.processor);
     popup->resetButton.triggerClick();
     uitest::runMessageLoop (100);
     EXPECT_EQ (rig.param ("instrument_on"), 1.0f) << "RESET turns the instrument on";
     EXPECT_TRUE (power.getToggleState());
+    EXPECT_EQ (host.of (rig.tree(), "instrument_on"), "[v]") << "RESET reaches the host inside a gesture";
+
+    host.clear();
+    window.click (at);
+    uitest::runMessageLoop (50);
+    EXPECT_EQ (rig.param ("instrument_on"), 0.0f);
+    EXPECT_EQ (host.of (rig.tree(), "instrument_on"), "[v]") << "a click is a gesture of its own";
+
+    // The frame's own RESET of the volume knob goes through the binding too.
+    host.clear();
+    const auto knobAt = volume.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
+    window.click (knobAt, juce::ModifierKeys::rightButtonModifier);
+    uitest::runMessageLoop (50);
+    auto* box = findOnDesktop<juce::CallOutBox>();
+    auto* volumePopup = box != nullptr ? findInside<RightClickPopupContent> (*box) : nullptr;
+    ASSERT_NE (volumePopup, nullptr);
+    volumePopup->resetButton.triggerClick();
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (rig.param ("instrument_volume"), 0.0f);
+    EXPECT_EQ (host.of (rig.tree(), "instrument_volume"), "[v]");
 }

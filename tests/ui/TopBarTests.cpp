@@ -176,7 +176,7 @@ TEST_F (TopBarTest, HelpLineColourFollowsTheTheme)
 }
 
 // Dragging the box writes atmosphere_bpm at once, the whole drag one gesture; the host's value
-// comes back into the box within 66 ms without being written again.
+// comes back into the box without being written again.
 TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
 {
     UI_NEEDS_DISPLAY();
@@ -204,7 +204,7 @@ TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
     EXPECT_TRUE (host.events.isEmpty()) << "copying back writes nothing";
 }
 
-// RESET from the box's right-click menu (RESET alone) sets 120 BPM.
+// RESET from the box's right-click menu (RESET alone) sets 120 BPM, inside a host gesture.
 TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
 {
     UI_NEEDS_DISPLAY();
@@ -218,10 +218,12 @@ TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (popup->getHeight(), 40) << "RESET only";
     EXPECT_FLOAT_EQ (bpm(), 200.0f);
+    BpmHost host (processor);
     popup->resetButton.triggerClick();
     uitest::runMessageLoop (60);
     EXPECT_FLOAT_EQ (bpm(), 120.0f);
     EXPECT_DOUBLE_EQ (bar.bpmBox.value, 120.0);
+    EXPECT_EQ (host.events, "[v]") << "RESET is a gesture of its own";
 }
 
 // Taps set the tempo from the second tap on, clamped to 40..240; a lone tap changes nothing.

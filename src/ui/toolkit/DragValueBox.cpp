@@ -7,7 +7,11 @@ DragValueBox::DragValueBox (Mode m) : mode (m)
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
 
-DragValueBox::~DragValueBox() = default;
+DragValueBox::~DragValueBox()
+{
+    if (pressed && onDragEnd)
+        onDragEnd();
+}
 
 double DragValueBox::clampValue (double v) const
 {
@@ -84,6 +88,21 @@ void DragValueBox::mouseDown (const juce::MouseEvent& e)
     dragStartValue = value;
     dragStartIndex = selectedIndex;
     dragStartY = e.position.y;
+    if (!pressed)
+    {
+        pressed = true;
+        if (onDragStart)
+            onDragStart();
+    }
+}
+
+void DragValueBox::mouseUp (const juce::MouseEvent&)
+{
+    if (!pressed)
+        return;
+    pressed = false;
+    if (onDragEnd)
+        onDragEnd();
 }
 
 void DragValueBox::mouseDrag (const juce::MouseEvent& e)

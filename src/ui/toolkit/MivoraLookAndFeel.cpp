@@ -114,7 +114,8 @@ void MivoraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
 static void drawThumb (juce::Graphics& g, float centreX, float centreY, juce::Colour fill)
 {
-    const juce::Rectangle<float> circle (centreX - 6.0f, centreY - 6.0f, 12.0f, 12.0f);
+    constexpr float r = MivoraLookAndFeel::thumbRadius;
+    const juce::Rectangle<float> circle (centreX - r, centreY - r, 2.0f * r, 2.0f * r);
     g.setColour (fill);
     g.fillEllipse (circle);
     g.setColour (theme().background);
@@ -146,7 +147,7 @@ void MivoraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
         // Linear in the value: the skew only shapes dragging. The thumbs stay 6 px from the ends.
         const double lo = span > 0.0 ? (slider.getMinValue() - minimum) / span : 0.0;
         const double hi = span > 0.0 ? (slider.getMaxValue() - minimum) / span : 1.0;
-        const float left = fx + 6.0f, right = fx + fw - 6.0f;
+        const float left = fx + twoValueThumbInset, right = fx + fw - twoValueThumbInset;
         const float loX = left + (float)lo * (right - left);
         const float hiX = left + (float)hi * (right - left);
         g.setColour (fill.withAlpha (0.6f));

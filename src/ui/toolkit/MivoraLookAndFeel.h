@@ -10,6 +10,10 @@ class MivoraLookAndFeel final : public juce::LookAndFeel_V4
 public:
     MivoraLookAndFeel();
 
+    // A two-thumb slider's thumbs are drawn this far inside the area the framework gives its track.
+    static constexpr float twoValueThumbInset = 6.0f;
+    static constexpr float thumbRadius = 6.0f;
+
     void applyThemeColours();
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,

@@ -8,7 +8,7 @@
 #include <functional>
 
 // A themed rotary slider with its caption underneath. It knows no parameter: the
-// owning view attaches `slider`, sets its range and its colours.
+// owning view binds `slider` and sets its colours.
 class RotaryKnob final : public juce::Component, private juce::ChangeListener
 {
 public:
@@ -40,7 +40,7 @@ private:
 };
 
 // A value bubble while the slider is dragged, showing the position within its range in
-// percent. A slider attachment made later replaces the text with the parameter's own.
+// percent. A binding made later replaces the text with the value in its unit.
 void enablePercentagePopup (juce::Slider& slider);
 
 // The percentage text of a value within min..max: halves round away from zero.

@@ -7,13 +7,11 @@
 
 BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& apvts, LevelGetter inputGetter,
                       LevelGetter outputGetter, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
-    : midiLearn (midi), hotkeyLearn (hotkeys), inputLevel (std::move (inputGetter)),
-      outputLevel (std::move (outputGetter))
+    : inputLevel (std::move (inputGetter)), outputLevel (std::move (outputGetter)),
+      controls (apvts, &hoverTarget, &midi, &hotkeys)
 {
-    inputKnob.slider.setRange (-12.0, 12.0, 0.0);
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (inputMeter);
-    outputKnob.slider.setRange (-12.0, 12.0, 0.0);
     addAndMakeVisible (outputKnob);
     // The bar has no panel: its captions are drawn on the editor's background or picture.
     for (auto* knob : {&inputKnob, &outputKnob})
@@ -27,34 +25,26 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     keepKeyboardFocusAway (muteButton);
     addAndMakeVisible (muteButton);
 
-    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        apvts, ParamIDs::globalVoiceMute, muteButton);
-    // The button's click message is sent at once whatever the notification asked for.
-    muteReset = std::make_unique<RightClickReset> (
-        muteButton, [this] { muteButton.setToggleState (false, juce::sendNotificationSync); }, &midiLearn, &hotkeyLearn,
-        ParamIDs::globalVoiceMute);
-
     logo.setImage (getLogoSilverImage(),
                    juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
     logo.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logo);
     logoMask = getLogoAccentMaskImage();
 
-    inputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        apvts, ParamIDs::globalInputGainDb, inputKnob.slider);
-    outputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        apvts, ParamIDs::globalOutputGainDb, outputKnob.slider);
-    inputHover = std::make_unique<HoverInfoAttachment> (inputKnob, hoverTarget,
-                                                        "Input gain -- trims level before any processing");
-    outputHover = std::make_unique<HoverInfoAttachment> (outputKnob, hoverTarget,
-                                                         "Output gain -- trims level after the full chain");
-    inputReset = std::make_unique<RightClickReset> (inputKnob.slider, [this]
-                                                    { inputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
-    outputReset = std::make_unique<RightClickReset> (
-        outputKnob.slider, [this] { outputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
-    // The attachments turned the sliders' double-click return back on.
-    RightClickReset::keepSliderClicksForMenu (inputKnob.slider);
-    RightClickReset::keepSliderClicksForMenu (outputKnob.slider);
+    using Kind = ControlTable::Kind;
+    controls.add ({
+        {Kind::toggle,
+         muteButton,
+         ParamIDs::globalVoiceMute,
+         {},
+         0.0,
+         ValueUnit::percent,
+         ControlTable::Learn::midiAndHotkeys},
+        {Kind::knob, inputKnob, ParamIDs::globalInputGainDb, "Input gain -- trims level before any processing", 0.0,
+         ValueUnit::decibels},
+        {Kind::knob, outputKnob, ParamIDs::globalOutputGainDb, "Output gain -- trims level after the full chain", 0.0,
+         ValueUnit::decibels},
+    });
 
     startTimer (33);
     getThemeChangeBroadcaster().addChangeListener (this);
@@ -74,13 +64,12 @@ float BottomBar::meterLevelFor (float levelDb)
 
 void BottomBar::setFocusReturnTarget (juce::Component* component)
 {
-    muteReset->setFocusReturnTarget (component);
+    controls.setFocusReturnTarget (component);
 }
 
 void BottomBar::closePopups()
 {
-    for (auto* reset : {muteReset.get(), inputReset.get(), outputReset.get()})
-        reset->closePopup();
+    controls.closePopups();
 }
 
 juce::Rectangle<int> BottomBar::getLogoMaskBounds() const

@@ -7,7 +7,6 @@
 #include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
-#include "ui/toolkit/ParameterValues.h"
 #include "ui/toolkit/Theme.h"
 
 namespace
@@ -27,9 +26,6 @@ void setUpGainSlider (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (-12.0, 12.0, 0.0);
-    slider.setTextValueSuffix ("dB");
-    slider.setNumDecimalPlacesToDisplay (1);
 }
 
 void setUpCaption (juce::Label& label)
@@ -39,7 +35,8 @@ void setUpCaption (juce::Label& label)
 }
 } // namespace
 
-InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters) : tree (parameters)
+InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters)
+    : tree (parameters), controls (parameters, nullptr)
 {
     setOpaque (true);
 
@@ -48,20 +45,21 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
     keepKeyboardFocusAway (categoryBox);
     addAndMakeVisible (categoryBox);
 
-    if (tree.getParameter (ParamIDs::instrumentEqCategory) != nullptr)
+    if (auto* category = tree.getParameter (ParamIDs::instrumentEqCategory))
     {
+        categoryBinding = std::make_unique<ParameterBinding> (*category, nullptr);
         currentCategory = categoryOfParameter();
         categoryBox.setSelectedItemIndex (currentCategory, juce::dontSendNotification);
     }
     categoryBox.onChange = [this] { categoryChosen(); };
 
+    for (int k = 0; k < numInstrumentEqBands; ++k)
+        if (auto* gain = tree.getParameter (instrumentEqBandParameterIds[(size_t)k]))
+            bandGainBindings[(size_t)k] = std::make_unique<ParameterBinding> (*gain, nullptr);
+
     setUpGainSlider (volumeSlider);
     addAndMakeVisible (volumeSlider);
-    volumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        tree, ParamIDs::instrumentVolume, volumeSlider);
-    volumeMenu = std::make_unique<RightClickReset> (volumeSlider, [this]
-                                                    { volumeSlider.setValue (0.0, juce::sendNotificationAsync); });
-    RightClickReset::keepSliderClicksForMenu (volumeSlider);
+    controls.add ({ControlTable::Kind::slider, volumeSlider, ParamIDs::instrumentVolume, {}, 0.0, ValueUnit::decibels});
 
     volumeLabel.setText ("Output Volume", juce::dontSendNotification);
     setUpCaption (volumeLabel);
@@ -99,18 +97,17 @@ InstrumentEqView::~InstrumentEqView()
 
 void InstrumentEqView::closePopups()
 {
-    for (auto* menu : bandMenus)
-        menu->closePopup();
-    volumeMenu->closePopup();
+    if (bandControls != nullptr)
+        bandControls->closePopups();
+    controls.closePopups();
 }
 
 int InstrumentEqView::categoryOfParameter() const
 {
-    auto* parameter = tree.getParameter (ParamIDs::instrumentEqCategory);
-    if (parameter == nullptr)
+    if (categoryBinding == nullptr)
         return currentCategory;
     // std::round takes halves away from zero.
-    return (int)std::round (readParameterValue (*parameter));
+    return (int)std::round (categoryBinding->read());
 }
 
 void InstrumentEqView::categoryChosen()
@@ -123,7 +120,8 @@ void InstrumentEqView::categoryChosen()
     if (isCategory (left))
         saveInstrumentEqLastUsed (getInstrumentEqCategoryName (left), readInstrumentEqGains (tree));
 
-    writeParameterValue (tree.getParameter (ParamIDs::instrumentEqCategory), chosen);
+    if (categoryBinding != nullptr)
+        categoryBinding->write (chosen);
 
     if (isCategory (chosen))
         setBandGains (loadInstrumentEqLastUsed (getInstrumentEqCategoryName (chosen)));
@@ -139,8 +137,7 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
     if (!isCategory (categoryIndex))
         return;
 
-    bandMenus.clear();
-    bandAttachments.clear();
+    bandControls = std::make_unique<ControlTable> (tree, nullptr);
     bandLabels.clear();
     bandSliders.clear();
 
@@ -157,11 +154,12 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
         addAndMakeVisible (label);
         applyCaptionColours();
 
-        bandAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-            tree, instrumentEqBandParameterIds[(size_t)k], *slider));
-        bandMenus.add (
-            new RightClickReset (*slider, [slider] { slider->setValue (0.0, juce::sendNotificationAsync); }));
-        RightClickReset::keepSliderClicksForMenu (*slider);
+        bandControls->add ({ControlTable::Kind::slider,
+                            *slider,
+                            instrumentEqBandParameterIds[(size_t)k],
+                            {},
+                            0.0,
+                            ValueUnit::decibels});
     }
 }
 
@@ -193,7 +191,9 @@ void InstrumentEqView::applyCaptionColours()
 
 void InstrumentEqView::setBandGains (const InstrumentEqGains& gains)
 {
-    applyInstrumentEqGains (tree, gains);
+    for (size_t k = 0; k < bandGainBindings.size(); ++k)
+        if (bandGainBindings[k] != nullptr)
+            bandGainBindings[k]->write (gains[k]);
 }
 
 void InstrumentEqView::presetChosen()

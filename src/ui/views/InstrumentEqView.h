@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presets/InstrumentEqPresets.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RightClickSlider.h"
 
@@ -40,8 +41,8 @@ public:
     int getNumBandSliders() const noexcept { return bandSliders.size(); }
     juce::Slider& getBandSlider (int band) noexcept { return *bandSliders.getUnchecked (band); }
     juce::Label& getBandLabel (int band) noexcept { return *bandLabels.getUnchecked (band); }
-    RightClickReset& getBandMenu (int band) noexcept { return *bandMenus.getUnchecked (band); }
-    RightClickReset& getVolumeMenu() noexcept { return *volumeMenu; }
+    RightClickReset& getBandMenu (int band) noexcept { return *bandControls->menuFor (getBandSlider (band)); }
+    RightClickReset& getVolumeMenu() noexcept { return *controls.menuFor (volumeSlider); }
     juce::Label& getVolumeLabel() noexcept { return volumeLabel; }
     const std::vector<InstrumentEqPreset>& getPresets() const noexcept { return presets; }
     const std::vector<int>& getListedPresets() const noexcept { return listedPresets; }
@@ -73,15 +74,16 @@ private:
 
     juce::AudioProcessorValueTreeState& tree;
 
-    // Declared in this order so that a menu or attachment never outlives the slider it watches.
+    // Declared in this order so that a table never outlives the sliders it binds.
     juce::OwnedArray<RightClickSlider> bandSliders;
     juce::OwnedArray<juce::Label> bandLabels;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> bandAttachments;
-    juce::OwnedArray<RightClickReset> bandMenus;
+    std::unique_ptr<ControlTable> bandControls;
 
     juce::Label volumeLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeAttachment;
-    std::unique_ptr<RightClickReset> volumeMenu;
+    ControlTable controls;
+    // The category and all seven band gains, whichever bands the page shows.
+    std::unique_ptr<ParameterBinding> categoryBinding;
+    std::array<std::unique_ptr<ParameterBinding>, numInstrumentEqBands> bandGainBindings;
 
     std::unique_ptr<juce::AlertWindow> saveDialog;
     std::unique_ptr<juce::AlertWindow> limitMessage;

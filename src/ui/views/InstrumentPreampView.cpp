@@ -5,52 +5,34 @@
 #include "ui/toolkit/Theme.h"
 
 InstrumentPreampView::InstrumentPreampView (juce::AudioProcessorValueTreeState& parameters)
+    : controls (parameters, nullptr)
 {
     setOpaque (true);
 
-    const auto knobs = getKnobs();
-    const std::array<juce::String, 5> ids{ParamIDs::instrumentPreampGain, ParamIDs::instrumentPreampBass,
-                                          ParamIDs::instrumentPreampMid, ParamIDs::instrumentPreampTreble,
-                                          ParamIDs::instrumentPreampLevel};
-
-    for (size_t i = 0; i < knobs.size(); ++i)
+    for (auto* knob : getKnobs())
     {
-        auto& slider = knobs[i]->slider;
-        if (i == 0)
-        {
-            slider.setRange (0.0, 100.0, 0.0);
-        }
-        else
-        {
-            slider.setRange (-12.0, 12.0, 0.0);
-            slider.setTextValueSuffix ("dB");
-            slider.setNumDecimalPlacesToDisplay (1);
-        }
-        addAndMakeVisible (knobs[i]);
+        addAndMakeVisible (knob);
         // The page's fill is the same in every theme; the captions must read on it.
-        knobs[i]->setCaptionSurface ([] { return plainSurface (juce::Colour (fillColour)); });
-        attachments[i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, ids[i], slider);
-        // 0 is every one of these parameters' default.
-        auto* target = &slider;
-        rightClickMenus.add (
-            new RightClickReset (slider, [target] { target->setValue (0.0, juce::sendNotificationAsync); }));
-        // The attachment switched the double-click return back on.
-        RightClickReset::keepSliderClicksForMenu (slider);
+        knob->setCaptionSurface ([] { return plainSurface (juce::Colour (fillColour)); });
     }
+
+    // 0 is every one of these parameters' default.
+    using Kind = ControlTable::Kind;
+    const auto dB = ValueUnit::decibels;
+    controls.add ({
+        {Kind::knob, gainKnob, ParamIDs::instrumentPreampGain, {}, 0.0, ValueUnit::percent},
+        {Kind::knob, bassKnob, ParamIDs::instrumentPreampBass, {}, 0.0, dB},
+        {Kind::knob, midKnob, ParamIDs::instrumentPreampMid, {}, 0.0, dB},
+        {Kind::knob, trebleKnob, ParamIDs::instrumentPreampTreble, {}, 0.0, dB},
+        {Kind::knob, levelKnob, ParamIDs::instrumentPreampLevel, {}, 0.0, dB},
+    });
 }
 
-InstrumentPreampView::~InstrumentPreampView()
-{
-    rightClickMenus.clear();
-    for (auto it = attachments.rbegin(); it != attachments.rend(); ++it)
-        it->reset();
-}
+InstrumentPreampView::~InstrumentPreampView() = default;
 
 void InstrumentPreampView::closePopups()
 {
-    for (auto* menu : rightClickMenus)
-        menu->closePopup();
+    controls.closePopups();
 }
 
 void InstrumentPreampView::paint (juce::Graphics& g)

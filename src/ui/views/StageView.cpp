@@ -12,7 +12,8 @@ StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoT
       vocalEffectsContent (hoverTarget, parameters, midi, hotkeys),
       vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, ModuleFrame::titleOnly),
       instrumentContent (hoverTarget, parameters, midi),
-      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, ModuleFrame::powerAndGain)
+      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, ModuleFrame::powerAndGain),
+      controls (parameters, nullptr, &midi, &hotkeys)
 {
     setOpaque (true);
 
@@ -40,20 +41,18 @@ StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoT
     addAndMakeVisible (vocalEffectsFrame);
     addAndMakeVisible (instrumentFrame);
 
-    auto& volume = instrumentFrame.gainKnob.slider;
-    volume.setRange (-12.0, 12.0, 0.0);
-    instrumentVolumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        parameters, ParamIDs::instrumentVolume, volume);
-    // The attachment turned the slider's double-click return back on.
-    RightClickReset::keepSliderClicksForMenu (volume);
-
-    auto& power = instrumentFrame.bypassButton;
-    instrumentPowerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        parameters, ParamIDs::instrumentOn, power);
     // RESET switches the instrument on (its default is off): what a performer wants from it here.
-    rightClickMenus.add (new RightClickReset (
-        power, [&power] { power.setToggleState (true, juce::sendNotificationSync); }, &midiLearn, &hotkeyLearn,
-        ParamIDs::instrumentOn));
+    using Kind = ControlTable::Kind;
+    controls.add ({
+        {Kind::knob, instrumentFrame.gainKnob, ParamIDs::instrumentVolume, {}, std::nullopt, ValueUnit::decibels},
+        {Kind::toggle,
+         instrumentFrame.bypassButton,
+         ParamIDs::instrumentOn,
+         {},
+         1.0,
+         ValueUnit::percent,
+         ControlTable::Learn::midiAndHotkeys},
+    });
 }
 
 StageView::~StageView()
@@ -61,9 +60,6 @@ StageView::~StageView()
     stopTimer();
     // The pad options and menus refer to the engines and to this page: they go first.
     closePopups();
-    rightClickMenus.clear();
-    instrumentPowerAttachment.reset();
-    instrumentVolumeAttachment.reset();
 }
 
 juce::String StageView::getPadDisplayName (const juce::String& path)
@@ -87,8 +83,7 @@ juce::String StageView::choosePathToLoad (const juce::StringArray& paths)
 void StageView::setFocusReturnTarget (juce::Component* component)
 {
     focusReturnTarget = component;
-    for (auto* menu : rightClickMenus)
-        menu->setFocusReturnTarget (component);
+    controls.setFocusReturnTarget (component);
     vocalEffectsContent.setFocusReturnTarget (component);
     instrumentContent.setFocusReturnTarget (component);
 }
@@ -98,8 +93,7 @@ void StageView::closePopups()
     if (openPadOptions != nullptr)
         openPadOptions->closeHoldWarning();
     desktopWindows.closeAll();
-    for (auto* menu : rightClickMenus)
-        menu->closePopup();
+    controls.closePopups();
     vocalEffectsContent.closePopups();
     instrumentContent.closePopups();
     vocalEffectsFrame.closePopups();

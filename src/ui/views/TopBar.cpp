@@ -6,25 +6,15 @@
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
-#include <cmath>
-#include <limits>
-
 namespace
 {
 constexpr double minimumBpm = 40.0, maximumBpm = 240.0, resetBpm = 120.0;
 
-// Equal within float epsilon relative to the larger value, or closer than the smallest normal float.
-bool nearlyEqual (float a, float b)
-{
-    const float difference = std::abs (a - b);
-    return difference < std::numeric_limits<float>::min() ||
-           difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
-}
 } // namespace
 
 TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()> isUpdateAvailable,
                 TapTempo::Clock tapClock)
-    : tapTimes (std::move (tapClock)), updateAvailable (std::move (isUpdateAvailable))
+    : tapTimes (std::move (tapClock)), updateAvailable (std::move (isUpdateAvailable)), controls (apvts, this)
 {
     const std::pair<juce::TextButton*, const char*> presetButtons[] = {
         {&presetBrowserButton, "Browse master presets"},
@@ -55,13 +45,6 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
     bpmBox.setLabel ("BPM");
     bpmBox.setRange (minimumBpm, maximumBpm, 1.0);
     addAndMakeVisible (bpmBox);
-    bpmParameter = apvts.getParameter (ParamIDs::atmosphereBpm);
-    if (bpmParameter != nullptr)
-        bpmBox.setValue (
-            juce::jlimit (minimumBpm, maximumBpm, (double)bpmParameter->convertFrom0to1 (bpmParameter->getValue())),
-            false);
-    bpmBox.onValueChange = [this] { writeBpmParameter(); };
-    bpmBox.addMouseListener (&dragGesture, false);
 
     tapButton.setTooltip ("Tap in rhythm to set the BPM");
     tapButton.onClick = [this] { tapped(); };
@@ -81,7 +64,6 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
     getThemeChangeBroadcaster().addChangeListener (this);
 
     const std::pair<juce::Component*, const char*> hoverTexts[] = {
-        {&bpmBox, "BPM -- tempo used to convert Delay's Rate into real time"},
         {&tapButton, "Tap in rhythm (a few times) to set the BPM"},
         {&themesButton, "Choose a visual skin -- cosmetic only, doesn't affect audio or presets"},
         {&settingsButton, settingsText},
@@ -89,17 +71,14 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
     for (const auto& [control, text] : hoverTexts)
         hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (*control, *this, text));
 
-    resets.push_back (std::make_unique<RightClickReset> (
-        bpmBox, [this] { bpmBox.setValue (juce::jlimit (bpmBox.minimum, bpmBox.maximum, resetBpm), true); }));
+    controls.add ({ControlTable::Kind::valueBox, bpmBox, ParamIDs::atmosphereBpm,
+                   "BPM -- tempo used to convert Delay's Rate into real time", resetBpm});
     startTimer (66);
 }
 
 TopBar::~TopBar()
 {
     getThemeChangeBroadcaster().removeChangeListener (this);
-    bpmBox.removeMouseListener (&dragGesture);
-    if (dragging && bpmParameter != nullptr)
-        bpmParameter->endChangeGesture();
 }
 
 void TopBar::paint (juce::Graphics& g)
@@ -196,38 +175,7 @@ void TopBar::showThemesMenu()
 void TopBar::closePopups()
 {
     menus.closeAll();
-    for (auto& reset : resets)
-        reset->closePopup();
-}
-
-void TopBar::writeBpmParameter()
-{
-    if (bpmParameter == nullptr)
-        return;
-
-    const auto value = bpmParameter->getNormalisableRange().snapToLegalValue ((float)bpmBox.value);
-    // A drag is one gesture from press to release; any other change is a gesture of its own.
-    if (!dragging)
-        bpmParameter->beginChangeGesture();
-    bpmParameter->setValueNotifyingHost (bpmParameter->convertTo0to1 (value));
-    if (!dragging)
-        bpmParameter->endChangeGesture();
-}
-
-void TopBar::DragGesture::mouseDown (const juce::MouseEvent& e)
-{
-    if (!e.mods.isLeftButtonDown() || bar.dragging || bar.bpmParameter == nullptr)
-        return;
-    bar.dragging = true;
-    bar.bpmParameter->beginChangeGesture();
-}
-
-void TopBar::DragGesture::mouseUp (const juce::MouseEvent&)
-{
-    if (!bar.dragging)
-        return;
-    bar.dragging = false;
-    bar.bpmParameter->endChangeGesture();
+    controls.closePopups();
 }
 
 void TopBar::tapped()
@@ -237,21 +185,11 @@ void TopBar::tapped()
         return;
 
     const double clamped = juce::jlimit (bpmBox.minimum, bpmBox.maximum, juce::jlimit (minimumBpm, maximumBpm, bpm));
-    bpmBox.setValue (clamped, false);
-    if (bpmBox.onValueChange)
-        bpmBox.onValueChange();
+    bpmBox.setValue (clamped, true);
 }
 
 void TopBar::timerCallback()
 {
-    if (bpmParameter != nullptr)
-    {
-        const float current = bpmParameter->convertFrom0to1 (bpmParameter->getValue());
-        // Copied back without writing anything.
-        if (!nearlyEqual ((float)bpmBox.value, current))
-            bpmBox.setValue (juce::jlimit (bpmBox.minimum, bpmBox.maximum, (double)current), false);
-    }
-
     const bool available = updateAvailable && updateAvailable();
     if (available != updateShown)
     {
