@@ -207,7 +207,7 @@ void SoundboardPadOptionsPanel::learnHotkeyClicked()
     {
         closeHoldWarning();
         holdWarning = makeDialogOver (
-            *this, "Hotkey + Hold Mode",
+            dialogOwner != nullptr ? *dialogOwner : *this, "Hotkey + Hold Mode",
             "This pad is set to Hold playback. Hotkeys can trigger a Hold-mode pad, but reliably releasing it by "
             "letting go of the key isn't guaranteed -- MIDI is the more reliable option for Hold-mode pads "
             "specifically.\n\nContinue binding a hotkey anyway?",
@@ -229,6 +229,11 @@ void SoundboardPadOptionsPanel::learnHotkeyClicked()
 
     if (hotkeyEngine != nullptr && juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
         armHotkeyLearn();
+}
+
+void SoundboardPadOptionsPanel::setDialogOwner (juce::Component& owner)
+{
+    dialogOwner = &owner;
 }
 
 void SoundboardPadOptionsPanel::holdWarningClosed (juce::AlertWindow* dialog, int result)

@@ -141,6 +141,7 @@ void StageView::showPadOptions (int padIndex)
 {
     auto panel = std::make_unique<SoundboardPadOptionsPanel>();
     panel->setPad (padIndex, getPadTitle (padIndex), &soundboard, &midiLearn, &hotkeyLearn);
+    panel->setDialogOwner (*this);
     juce::Component::SafePointer<StageView> safe (this);
     panel->onHotkeyLearnStarted = [safe]
     {
