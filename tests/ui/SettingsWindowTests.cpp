@@ -244,6 +244,10 @@ TEST_F (SettingsWindowTest, FollowsAThemeChosenWhileOpen)
     ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return opened.getBackgroundColour() == mocha.background; }));
     EXPECT_EQ (content.generalPage.autoReconnectLabel.findColour (juce::Label::textColourId), mocha.textSecondary);
     EXPECT_EQ (content.generalPage.studioModeToggle.findColour (juce::ToggleButton::textColourId), mocha.text);
+    // The auto-reconnect tick, drawn in the same colour, reads on the panel too.
+    const auto tick = content.generalPage.autoReconnectToggle.findColour (juce::ToggleButton::tickColourId);
+    EXPECT_EQ (tick, mocha.text);
+    EXPECT_GE (contrastRatio (tick, mocha.panel), minimumTextContrast);
     EXPECT_EQ (content.aboutPage.versionValue.findColour (juce::Label::textColourId), mocha.text);
     EXPECT_EQ (content.aboutPage.versionCaption.findColour (juce::Label::textColourId), mocha.textSecondary);
     const auto image = uitest::paint (content);
