@@ -38,8 +38,10 @@ test: build
 	exit $$status
 
 # Extra arguments through BENCH_ARGS, e.g. `make bench BENCH_ARGS="full-voice idle"`.
+# The editor-at-rest figure needs a display: a virtual one where there is none.
 bench: bench-deps build
-	"$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS)
+	@if [ -n "$$DISPLAY" ]; then "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); \
+	else xvfb-run -a -s "-screen 0 1600x1000x24" "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); fi
 
 # Draws the committed pictures under resources/ again.
 pictures: deps $(BUILD_DIR)/build.ninja

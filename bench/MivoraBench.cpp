@@ -9,6 +9,8 @@
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
 //   MivoraBench write-presets         time to save 240 user presets through the per-user writer
+//   MivoraBench worst-blocks          the full chain's worst blocks at high rates and small blocks
+//   MivoraBench editor-at-rest        the message thread's cost of the open editor at silence
 //
 // Times are the processing thread's own CPU time, so other load on the machine does not count;
 // the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
@@ -28,6 +30,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <vector>
+#include <X11/Xlib.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the framework's own loop step
+}
 
 namespace
 {
@@ -244,6 +252,95 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
     return failures == 0 ? 0 : 1;
 }
 // Saving the user presets runs on the message thread: its cost must grow with the file's size.
+// The worst blocks of the full voice chain where a host asks most of it (high rates, small
+// blocks), the first block after prepareToPlay included. The same voice runs three times through
+// a freshly prepared processor and each block counts at its cheapest run, so the machine's noise
+// drops out and what remains is what the processing itself costs, block by block.
+void worstBlocks (double seconds)
+{
+    const auto* s = findScenario ("full-voice");
+    if (s == nullptr)
+        return;
+    std::printf ("worst blocks of full-voice (each block's thread CPU time, minimum of 3 identical runs)\n");
+    for (const Setting setting : {Setting{192000.0, 64}, Setting{176400.0, 32}, Setting{96000.0, 64}, Setting{48000.0, 512}})
+    {
+        const int numBlocks = std::max (1, (int)((seconds > 0.0 ? seconds : 3.0) * setting.rate / setting.block));
+        const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
+        std::vector<double> cheapest ((size_t)numBlocks, 1.0e9);
+        for (int run = 0; run < 3; ++run)
+        {
+            auto processor = makeProcessor (*s, setting);
+            juce::AudioBuffer<float> block (2, setting.block);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, voice, ch, b * setting.block, setting.block);
+                if (s->beforeBlock && b % blocksBetweenTriggers == 0)
+                    s->beforeBlock (*processor);
+                midi.clear();
+                const double t0 = threadCpuSeconds();
+                processor->processBlock (block, midi);
+                cheapest[(size_t)b] = std::min (cheapest[(size_t)b], threadCpuSeconds() - t0);
+            }
+        }
+        const double period = setting.block / setting.rate;
+        const auto worst = std::max_element (cheapest.begin(), cheapest.end());
+        const auto overHalf = std::count_if (cheapest.begin(), cheapest.end(), [&] (double t) { return t > 0.5 * period; });
+        std::printf ("  %6.0f/%-4d  first block %7.1f %%   worst %7.1f %% (block %d)   over half the period: %d of %d\n",
+                     setting.rate, setting.block, 100.0 * cheapest.front() / period, 100.0 * *worst / period,
+                     (int)(worst - cheapest.begin()), (int)overHalf, numBlocks);
+        std::fflush (stdout);
+    }
+}
+
+// The message thread's CPU time while it serves its queue for a while.
+double messageThreadShare (int milliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const double cpu0 = threadCpuSeconds();
+    while (juce::Time::getMillisecondCounterHiRes() - start < milliseconds)
+        juce::dispatchNextMessageOnSystemQueue (false); // sleeps until there is something to do
+    return (threadCpuSeconds() - cpu0) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+}
+
+// What the open editor costs the message thread at silence, beside the processor without it.
+void editorAtRest()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::printf ("editor at rest: no display (run under xvfb-run or a desktop)\n");
+        return;
+    }
+    // A bare virtual X server has no window manager, so the atoms the framework looks up without
+    // creating them do not exist yet; a desktop always has them.
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::printf ("editor at rest: the display cannot be opened\n");
+        return;
+    }
+    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom (display, name, False);
+    XSync (display, False);
+
+    const auto* s = findScenario ("full-voice");
+    auto processor = makeProcessor (*s, {48000.0, 512});
+    messageThreadShare (500);
+    const double without = messageThreadShare (5000);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    messageThreadShare (2000); // first paints, pictures, the update check's reply
+    const double with = messageThreadShare (5000);
+    editor = nullptr;
+    XCloseDisplay (display);
+    std::printf ("editor at rest: message thread %.2f %% of a core with the editor open, %.2f %% without "
+                 "(%.2f %% for the editor)\n",
+                 100.0 * with, 100.0 * without, 100.0 * (with - without));
+}
+
 void writePresets()
 {
     std::vector<MasterPreset> presets (240);
@@ -270,7 +367,7 @@ void writePresets()
 
 void printUsage()
 {
-    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets]\n"
+    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest]\n"
                  "Measures the CPU time of each scenario at several rates and block sizes, beside the LADSPA peer\n"
                  "chain. Without scenarios, runs them all and times preset writes.\n\n"
                  "Options:\n"
@@ -313,7 +410,7 @@ int main (int argc, char** argv)
         bool withPeer = true;
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
-        bool timeWrites = false;
+        bool timeWrites = false, timeWorstBlocks = false, timeEditor = false;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
@@ -329,6 +426,10 @@ int main (int argc, char** argv)
                 compareDir = argv[++i];
             else if (arg == "write-presets")
                 timeWrites = true;
+            else if (arg == "worst-blocks")
+                timeWorstBlocks = true;
+            else if (arg == "editor-at-rest")
+                timeEditor = true;
             else if (const auto* s = findScenario (arg))
                 wanted.push_back (s);
             else
@@ -337,7 +438,8 @@ int main (int argc, char** argv)
                 result = 2;
             }
         }
-        if (wanted.empty() && !timeWrites)
+        const bool everything = wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor;
+        if (everything)
             for (const auto& s : scenarios())
                 wanted.push_back (&s);
 
@@ -354,8 +456,12 @@ int main (int argc, char** argv)
         }
         else if (result == 0)
         {
-            if (timeWrites || wanted.size() == scenarios().size())
+            if (timeWrites || everything)
                 writePresets();
+            if (timeWorstBlocks || everything)
+                worstBlocks (seconds);
+            if (timeEditor || everything)
+                editorAtRest();
         }
         if (result == 0 && renderDir.isEmpty() && compareDir.isEmpty() && !wanted.empty())
         {
