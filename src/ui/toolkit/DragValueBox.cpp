@@ -216,8 +216,8 @@ void DragValueBox::paint (juce::Graphics& g)
     if (label.isNotEmpty())
     {
         const float captionW = 0.42f * innerW;
-        g.setColour (juce::Colour (0xFF808080));
-        g.setFont (juce::Font (8.0f, juce::Font::plain));
+        g.setColour (juce::Colour (captionColour));
+        g.setFont (juce::Font (captionFontHeight, juce::Font::plain));
         g.drawText (label, juce::Rectangle<float> (4.0f, 2.0f, captionW, innerH), juce::Justification::centredLeft,
                     true);
         valueArea = {captionW + 4.0f, 2.0f, innerW - captionW, innerH};

@@ -18,6 +18,10 @@ public:
         choice = 1
     };
 
+    // The caption left of the value: large and light enough to read at a glance on the box.
+    static constexpr float captionFontHeight = 9.5f;
+    static constexpr juce::uint32 captionColour = 0xFFA6A9B0;
+
     explicit DragValueBox (Mode mode);
     ~DragValueBox() override;
 

@@ -44,6 +44,39 @@ void MivoraLookAndFeel::applyThemeColours()
     setColour (juce::PopupMenu::backgroundColourId, t.panel);
     setColour (juce::PopupMenu::textColourId, t.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, t.accent.withAlpha (0.25f));
+    // The framework's own defaults are white: unreadable on a light panel.
+    setColour (juce::ToggleButton::textColourId, t.text);
+    setColour (juce::ToggleButton::tickColourId, t.text);
+    setColour (juce::ToggleButton::tickDisabledColourId, t.textDim);
+    setColour (juce::Slider::textBoxTextColourId, t.text);
+    setColour (juce::Slider::textBoxOutlineColourId, t.outline);
+}
+
+juce::Font MivoraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    // The framework's size, made smaller only as far as the longest entry needs to fit whole.
+    auto font = LookAndFeel_V4::getComboBoxFont (box);
+    const float room = (float)(box.getWidth() - comboArrowWidth - comboTextBorder);
+    float widest = 0.0f;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (box.getItemText (i)));
+    if (widest > room && room > 0.0f)
+        font.setHeight (juce::jmax (minimumComboFontHeight, font.getHeight() * room / widest));
+    return font;
+}
+
+void MivoraLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The framework draws it at half strength; here only as faint as still reads on the box.
+    const auto full = findColour (juce::ComboBox::textColourId);
+    g.setColour (readableTextColour (full.withMultipliedAlpha (0.5f),
+                                     plainSurface (box.findColour (juce::ComboBox::backgroundColourId))));
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+    const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), textArea, label.getJustificationType(),
+                      juce::jmax (1, (int)((float)textArea.getHeight() / font.getHeight())),
+                      label.getMinimumHorizontalScale());
 }
 
 void MivoraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,

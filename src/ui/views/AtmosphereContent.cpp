@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr int poppoThemeIndex = 9;
-constexpr juce::uint32 poppoAtmosphereColour = 0xFFEE1489;
 constexpr juce::uint32 switchOnColour = 0xFF1D9E75;
 
 void setUpDucking (juce::Slider& slider, juce::Label& label)
@@ -164,11 +162,10 @@ void AtmosphereContent::applyThemeColours()
     for (auto* label : {&reverbDuckingLabel, &delayDuckingLabel, &lowCutLabel, &highCutLabel})
         label->setColour (juce::Label::textColourId, secondary);
 
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
-    const juce::Colour knobAccent (poppo ? poppoAtmosphereColour : 0u);
+    const auto knobAccent = moduleAccentColour (ThemedModule::atmosphere);
     reverbKnob.setAccentColour (knobAccent);
     delayKnob.setAccentColour (knobAccent);
-    const juce::Colour switchColour (poppo ? poppoAtmosphereColour : switchOnColour);
+    const juce::Colour switchColour (knobAccent.getAlpha() != 0 ? knobAccent : juce::Colour (switchOnColour));
     reverbOnButton.setColour (juce::TextButton::buttonOnColourId, switchColour);
     delayOnButton.setColour (juce::TextButton::buttonOnColourId, switchColour);
     repaint();

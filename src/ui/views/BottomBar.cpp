@@ -1,6 +1,7 @@
 #include "ui/views/BottomBar.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -12,6 +13,9 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (outputKnob);
+    // The bar has no panel: its captions are drawn on the editor's background or picture.
+    for (auto* knob : {&inputKnob, &outputKnob})
+        knob->setCaptionSurface ([knob] { return themeSurfaceUnder (knob->label, juce::Colour()); });
     addAndMakeVisible (outputMeter);
 
     muteButton.setClickingTogglesState (true);
@@ -96,28 +100,31 @@ void BottomBar::paint (juce::Graphics& g)
 
 void BottomBar::resized()
 {
+    using namespace EditorLayout::BottomBarRow;
     auto area = getLocalBounds();
     const int H = getHeight();
     const auto take = [] (int wanted, int available) { return juce::jmin (wanted, juce::jmax (available, 0)); };
     const auto placeMeter = [H] (LevelMeter& meter, juce::Rectangle<int> slot)
     {
-        const int w = juce::jmin (40, slot.getWidth());
-        meter.setBounds (slot.getX() + (slot.getWidth() - w) / 2, (H - 10) / 2, w, 10);
+        const int w = juce::jmin (meterWidth, slot.getWidth());
+        meter.setBounds (slot.getX() + (slot.getWidth() - w) / 2, (H - meterHeight) / 2, w, meterHeight);
     };
 
-    inputKnob.setBounds (area.removeFromLeft (take (56, area.getWidth())));
-    area.removeFromLeft (take (6, area.getWidth()));
-    placeMeter (inputMeter, area.removeFromLeft (take (40, area.getWidth())));
+    inputKnob.setBounds (area.removeFromLeft (take (knobWidth, area.getWidth())));
+    area.removeFromLeft (take (gap, area.getWidth()));
+    placeMeter (inputMeter, area.removeFromLeft (take (meterSlotWidth, area.getWidth())));
 
-    const auto muteSlot = area.removeFromRight (take (50, area.getWidth()));
-    muteButton.setBounds (muteSlot.getX(), (H - 22) / 2, muteSlot.getWidth(), 22);
-    area.removeFromRight (take (6, area.getWidth()));
-    outputKnob.setBounds (area.removeFromRight (take (56, area.getWidth())));
-    area.removeFromRight (take (6, area.getWidth()));
-    placeMeter (outputMeter, area.removeFromRight (take (40, area.getWidth())));
+    const auto muteSlot = area.removeFromRight (take (muteWidth, area.getWidth()));
+    muteButton.setBounds (muteSlot.getX(), (H - muteHeight) / 2, muteSlot.getWidth(), muteHeight);
+    area.removeFromRight (take (gap, area.getWidth()));
+    outputKnob.setBounds (area.removeFromRight (take (knobWidth, area.getWidth())));
+    area.removeFromRight (take (gap, area.getWidth()));
+    placeMeter (outputMeter, area.removeFromRight (take (meterSlotWidth, area.getWidth())));
 
     logoArea = area;
     logo.setBounds (logoArea);
+    inputKnob.refreshCaptionColour();
+    outputKnob.refreshCaptionColour();
 }
 
 void BottomBar::timerCallback()
@@ -130,9 +137,11 @@ void BottomBar::timerCallback()
 
 void BottomBar::applyThemeColours()
 {
-    const bool poppo = getCurrentThemeIndex() == 9;
-    inputKnob.setAccentColour (juce::Colour (poppo ? 0xFFA7E00Bu : 0u));
-    outputKnob.setAccentColour (juce::Colour (poppo ? 0xFFEE1489u : 0u));
+    // A theme with module colours gives the knobs its accent and its "on" colour.
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const bool coloured = currentThemeHasModuleColours();
+    inputKnob.setAccentColour (coloured ? theme.accent : juce::Colour());
+    outputKnob.setAccentColour (coloured ? theme.buttonOn : juce::Colour());
     repaint();
 }
 

@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int poppoThemeIndex = 9;
-constexpr juce::uint32 poppoCharacterColour = 0xFF25B0E9;
 } // namespace
 
 CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters)
@@ -93,11 +91,11 @@ void CharacterContent::applyThemeColours()
     for (auto* label : {&lowCutLabel, &highCutLabel, &modernLabel, &vintageLabel})
         label->setColour (juce::Label::textColourId, secondary);
 
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
+    const auto accent = moduleAccentColour (ThemedModule::character);
     for (auto* slider : getBandSliders())
     {
-        if (poppo)
-            slider->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (poppoCharacterColour));
+        if (accent.getAlpha() != 0)
+            slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
         else
             slider->removeColour (juce::Slider::rotarySliderFillColourId);
     }

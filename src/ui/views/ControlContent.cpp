@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int poppoThemeIndex = 9;
-constexpr juce::uint32 poppoControlColour = 0xFFA7E00B;
 } // namespace
 
 ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters)
@@ -100,11 +98,10 @@ void ControlContent::applyThemeColours()
     for (auto* button : {&listenButton, &gateButton, &aiButton})
         button->setColour (juce::TextButton::buttonOnColourId, theme.buttonOn);
 
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
-    const juce::Colour accent (poppo ? poppoControlColour : 0u);
+    const auto accent = moduleAccentColour (ThemedModule::control);
     compressorKnob.setAccentColour (accent);
     deesserKnob.setAccentColour (accent);
-    if (poppo)
+    if (accent.getAlpha() != 0)
         gateSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
     else
         gateSlider.removeColour (juce::Slider::rotarySliderFillColourId);

@@ -4,7 +4,10 @@
 
 #include "core/ParamIDs.h"
 #include "core/InstrumentEqCategory.h"
+#include "ui/toolkit/Dialogs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
+#include "ui/toolkit/Theme.h"
 
 namespace
 {
@@ -29,13 +32,6 @@ void setUpCaption (juce::Label& label)
 {
     label.setJustificationType (juce::Justification::centred);
     label.setFont (juce::Font (11.0f, juce::Font::plain));
-}
-
-// A dialog on the desktop has no parent to take the look from; the owner's goes with it.
-void showModal (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onClose)
-{
-    dialog.setLookAndFeel (&owner.getLookAndFeel());
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClose)), false);
 }
 } // namespace
 
@@ -89,10 +85,12 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
     rebuildForCategory (categoryBox.getSelectedItemIndex());
     refreshPresetList (categoryBox.getSelectedItemIndex());
+    getThemeChangeBroadcaster().addChangeListener (this);
 }
 
 InstrumentEqView::~InstrumentEqView()
 {
+    getThemeChangeBroadcaster().removeChangeListener (this);
     closeDialog (limitMessage);
     closeDialog (saveDialog);
 }
@@ -154,6 +152,7 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
         label->setText (bands[(size_t)k].name, juce::dontSendNotification);
         setUpCaption (*label);
         addAndMakeVisible (label);
+        applyCaptionColours();
 
         bandControls->add ({ControlTable::Kind::slider,
                             *slider,
@@ -175,6 +174,19 @@ void InstrumentEqView::refreshPresetList (int categoryIndex)
             presetBox.addItem (name, (int)m + 1);
 
     deleteButton.setVisible (false);
+}
+
+void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyCaptionColours();
+}
+
+void InstrumentEqView::applyCaptionColours()
+{
+    const auto colour = readableTextColour (themeSecondaryTextColour(), plainSurface (juce::Colour (fillColour)));
+    for (auto* label : bandLabels)
+        label->setColour (juce::Label::textColourId, colour);
+    volumeLabel.setColour (juce::Label::textColourId, colour);
 }
 
 void InstrumentEqView::setBandGains (const InstrumentEqGains& gains)
@@ -202,8 +214,8 @@ void InstrumentEqView::saveClicked()
     }
 
     closeDialog (saveDialog);
-    saveDialog = std::make_unique<juce::AlertWindow> ("Save Instrument EQ Preset",
-                                                      "Name this preset:", juce::MessageBoxIconType::NoIcon, this);
+    saveDialog =
+        makeDialogOver (*this, "Save Instrument EQ Preset", "Name this preset:", juce::MessageBoxIconType::NoIcon);
     saveDialog->addTextEditor ("name", "My Preset");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -213,12 +225,14 @@ void InstrumentEqView::saveClicked()
     juce::Component::SafePointer<InstrumentEqView> safe (this);
     const int serial = ++dialogsOpened;
     saveDialogSerial = serial;
-    showModal (*saveDialog, *this,
-               [safe, serial] (int result)
-               {
-                   if (safe != nullptr)
-                       safe->saveDialogClosed (serial, result);
-               });
+    openDialog (
+        *saveDialog,
+        [safe, serial] (int result)
+        {
+            if (safe != nullptr)
+                safe->saveDialogClosed (serial, result);
+        },
+        false, "name");
 }
 
 void InstrumentEqView::saveDialogClosed (int serial, int result)
@@ -255,23 +269,22 @@ void InstrumentEqView::deleteClicked()
 void InstrumentEqView::showLimitMessage()
 {
     closeDialog (limitMessage);
-    limitMessage =
-        std::make_unique<juce::AlertWindow> ("Preset Limit Reached",
-                                             "You've reached the " + juce::String (maxInstrumentEqPresets) +
-                                                 "-preset limit. Delete a saved preset before adding a new one.",
-                                             juce::MessageBoxIconType::WarningIcon, this);
+    limitMessage = makeDialogOver (*this, "Preset Limit Reached",
+                                   "You've reached the " + juce::String (maxInstrumentEqPresets) +
+                                       "-preset limit. Delete a saved preset before adding a new one.",
+                                   juce::MessageBoxIconType::WarningIcon);
     limitMessage->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
                              juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<InstrumentEqView> safe (this);
     const int serial = ++dialogsOpened;
     limitMessageSerial = serial;
-    showModal (*limitMessage, *this,
-               [safe, serial] (int)
-               {
-                   if (safe != nullptr && serial == safe->limitMessageSerial)
-                       safe->closeDialog (safe->limitMessage);
-               });
+    openDialog (*limitMessage,
+                [safe, serial] (int)
+                {
+                    if (safe != nullptr && serial == safe->limitMessageSerial)
+                        safe->closeDialog (safe->limitMessage);
+                });
 }
 
 void InstrumentEqView::closeDialog (std::unique_ptr<juce::AlertWindow>& dialog)
@@ -292,19 +305,18 @@ void InstrumentEqView::paint (juce::Graphics& g)
 
 void InstrumentEqView::resized()
 {
-    const int W = getWidth(), H = getHeight();
-    const int A = juce::jmax (0, W - 32);
-    const int B = juce::jmax (0, H - 32);
-    const int x0 = 16, y0 = 16;
+    using namespace EditorLayout::InstrumentEqPage;
+    const int innerWidth = juce::jmax (0, getWidth() - 2 * margin);
+    const int innerHeight = juce::jmax (0, getHeight() - 2 * margin);
 
     // Top row: the category selector on the left; DELETE, "+" and the preset selector from the right.
-    const int topHeight = juce::jmin (B, 28);
-    const int categoryWidth = juce::jmin (A, 200);
-    categoryBox.setBounds (x0, y0, categoryWidth, topHeight);
+    const int topHeight = juce::jmin (innerHeight, topRowHeight);
+    const int categoryBoxWidth = juce::jmin (innerWidth, categoryWidth);
+    categoryBox.setBounds (margin, margin, categoryBoxWidth, topHeight);
 
-    int spare = A - categoryWidth;
-    spare -= juce::jmin (spare, 16);
-    int right = x0 + A;
+    int spare = innerWidth - categoryBoxWidth;
+    spare -= juce::jmin (spare, topRowGap);
+    int right = margin + innerWidth;
     const auto takeFromRight = [&spare, &right] (int wanted)
     {
         const int width = juce::jmin (wanted, spare);
@@ -312,35 +324,36 @@ void InstrumentEqView::resized()
         right -= width;
         return width;
     };
-    const int deleteWidth = takeFromRight (60);
-    deleteButton.setBounds (right, y0, deleteWidth, topHeight);
-    takeFromRight (6);
-    const int saveWidth = takeFromRight (28);
-    saveButton.setBounds (right, y0, saveWidth, topHeight);
-    takeFromRight (6);
-    const int presetWidth = takeFromRight (260);
-    presetBox.setBounds (right, y0, presetWidth, topHeight);
+    const int deleteButtonWidth = takeFromRight (deleteWidth);
+    deleteButton.setBounds (right, margin, deleteButtonWidth, topHeight);
+    takeFromRight (presetGap);
+    const int saveButtonWidth = takeFromRight (saveWidth);
+    saveButton.setBounds (right, margin, saveButtonWidth, topHeight);
+    takeFromRight (presetGap);
+    const int presetBoxWidth = takeFromRight (presetWidth);
+    presetBox.setBounds (right, margin, presetBoxWidth, topHeight);
 
     // Slider row over the label row.
-    int height = B - topHeight;
-    height -= juce::jmin (height, 16);
-    const int labelHeight = juce::jmin (height, 20);
+    int height = innerHeight - topHeight;
+    height -= juce::jmin (height, sliderGap);
+    const int labelHeight = juce::jmin (height, bandLabelHeight);
     const int sliderHeight = height - labelHeight;
-    const int sliderY = y0 + B - height;
+    const int sliderY = margin + innerHeight - height;
     const int labelY = sliderY + sliderHeight;
 
+    // One column per band and one for the volume, which also takes what the division leaves.
     const int n = bandSliders.size();
-    const int G = A / juce::jmax (1, n + 1);
+    const int columnWidth = innerWidth / juce::jmax (1, n + 1);
     int used = 0;
     const auto placeColumn = [&] (juce::Component& slider, juce::Component& label, int width)
     {
-        const int x = x0 + used + 10;
-        const int w = juce::jmax (0, width - 20);
+        const int x = margin + used + columnPadding;
+        const int w = juce::jmax (0, width - 2 * columnPadding);
         slider.setBounds (x, sliderY, w, sliderHeight);
         label.setBounds (x, labelY, w, labelHeight);
         used += width;
     };
     for (int k = 0; k < n; ++k)
-        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (G, A - used));
-    placeColumn (volumeSlider, volumeLabel, A - used);
+        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (columnWidth, innerWidth - used));
+    placeColumn (volumeSlider, volumeLabel, innerWidth - used);
 }

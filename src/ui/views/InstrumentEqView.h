@@ -17,7 +17,7 @@
 // gains of the category left, restores those of the new one and rebuilds the band sliders.
 // The category selector is not attached: it shows what it found when built and the user's
 // later choices.
-class InstrumentEqView final : public juce::Component
+class InstrumentEqView final : public juce::Component, private juce::ChangeListener
 {
 public:
     // The same in every theme; only the controls follow it.
@@ -57,6 +57,9 @@ public:
     juce::TextButton deleteButton{"DELETE"};
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The captions in the theme's secondary text colour where it reads on the fixed fill.
+    void applyCaptionColours();
     void categoryChosen();
     void rebuildForCategory (int categoryIndex);
     void presetChosen();

@@ -1,6 +1,8 @@
 #include "ui/views/InstrumentPreampView.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
+#include "ui/toolkit/Theme.h"
 
 InstrumentPreampView::InstrumentPreampView (juce::AudioProcessorValueTreeState& parameters)
     : controls (parameters, nullptr)
@@ -8,7 +10,11 @@ InstrumentPreampView::InstrumentPreampView (juce::AudioProcessorValueTreeState& 
     setOpaque (true);
 
     for (auto* knob : getKnobs())
+    {
         addAndMakeVisible (knob);
+        // The page's fill is the same in every theme; the captions must read on it.
+        knob->setCaptionSurface ([] { return plainSurface (juce::Colour (fillColour)); });
+    }
 
     // 0 is every one of these parameters' default.
     using Kind = ControlTable::Kind;
@@ -36,17 +42,18 @@ void InstrumentPreampView::paint (juce::Graphics& g)
 
 void InstrumentPreampView::resized()
 {
-    const int W = getWidth(), H = getHeight();
-    const int A = juce::jmax (0, W - 32);
-    const int G = A / 5;
-    const int knobHeight = juce::jmax (0, H - 64);
+    using namespace EditorLayout::InstrumentPreampPage;
+    const int innerWidth = juce::jmax (0, getWidth() - 2 * margin);
+    const int columnWidth = innerWidth / columns;
+    const int knobHeight = juce::jmax (0, getHeight() - 2 * knobTop);
 
-    // Five equal columns; what A leaves over after five stays empty at the right.
+    // Equal columns; what the division leaves stays empty at the right.
     int used = 0;
     for (auto* knob : getKnobs())
     {
-        const int column = juce::jmin (G, A - used);
-        knob->setBounds (16 + used + 16, 32, juce::jmax (0, column - 32), knobHeight);
+        const int column = juce::jmin (columnWidth, innerWidth - used);
+        knob->setBounds (margin + used + columnPadding, knobTop, juce::jmax (0, column - 2 * columnPadding),
+                         knobHeight);
         used += column;
     }
 }

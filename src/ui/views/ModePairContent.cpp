@@ -3,14 +3,9 @@
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
-namespace
-{
-constexpr int poppoThemeIndex = 9;
-}
-
 ModePairContent::ModePairContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
                                   Setup setup)
-    : controls (parameters, &hoverTarget), poppoColour (setup.poppoColour)
+    : controls (parameters, &hoverTarget), module (setup.module)
 {
     addAndMakeVisible (intensityKnob);
     addAndMakeVisible (dryWetKnob);
@@ -66,12 +61,12 @@ void ModePairContent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void ModePairContent::applyThemeColours()
 {
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
-    intensityKnob.setAccentColour (juce::Colour (poppo ? poppoColour.getARGB() : 0u));
-    dryWetKnob.setAccentColour (juce::Colour (poppo ? poppoColour.getARGB() : 0u));
+    const auto accent = moduleAccentColour (module);
+    intensityKnob.setAccentColour (accent);
+    dryWetKnob.setAccentColour (accent);
     // Only the first button takes the module colour; the second keeps the look-and-feel's.
     firstModeButton.setColour (juce::TextButton::buttonOnColourId,
-                               poppo ? poppoColour : getTheme (getCurrentThemeIndex()).buttonOn);
+                               accent.getAlpha() != 0 ? accent : getTheme (getCurrentThemeIndex()).buttonOn);
     repaint();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/FirstModeSelector.h"
 #include "ui/toolkit/RotaryKnob.h"
+#include "ui/toolkit/Theme.h"
 
 // The construction the Texture and Motion panels share: an intensity knob, a dry/wet knob and a
 // pair of radio buttons choosing how the module is placed, the second bound to a switch
@@ -19,7 +20,8 @@ public:
     {
         juce::String intensityId, dryWetId, modeId;
         juce::String firstText, secondText;
-        juce::uint32 poppoColour;
+        // Whose colour the knobs and the first button take in a theme with module colours.
+        ThemedModule module;
         juce::String intensityHover, dryWetHover, firstHover, secondHover;
     };
 
@@ -44,7 +46,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyThemeColours();
 
-    const juce::Colour poppoColour;
+    const ThemedModule module;
     bool compact = false;
 
     std::unique_ptr<FirstModeSelector> modeFollower;

@@ -4,14 +4,15 @@
 #include "learn/HotkeyLearnEngine.h"
 #include "learn/MidiLearnEngine.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/EditorLayout.h"
 
 StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoTarget& hoverTarget,
                       SoundboardEngine& engine, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
     : soundboard (engine), midiLearn (midi), hotkeyLearn (hotkeys),
       vocalEffectsContent (hoverTarget, parameters, midi, hotkeys),
-      vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, false, false, false),
+      vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, ModuleFrame::titleOnly),
       instrumentContent (hoverTarget, parameters, midi),
-      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, true, true, false),
+      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, ModuleFrame::powerAndGain),
       controls (parameters, nullptr, &midi, &hotkeys)
 {
     setOpaque (true);
@@ -140,6 +141,7 @@ void StageView::showPadOptions (int padIndex)
 {
     auto panel = std::make_unique<SoundboardPadOptionsPanel>();
     panel->setPad (padIndex, getPadTitle (padIndex), &soundboard, &midiLearn, &hotkeyLearn);
+    panel->setDialogOwner (*this);
     juce::Component::SafePointer<StageView> safe (this);
     panel->onHotkeyLearnStarted = [safe]
     {
@@ -175,34 +177,39 @@ void StageView::paint (juce::Graphics& g)
 
 void StageView::resized()
 {
+    using namespace EditorLayout::StagePage;
     const int W = getWidth(), H = getHeight();
-    const int w = juce::jmax (0, W - 24);
+    const int w = juce::jmax (0, W - columnMargin);
 
     // Columns: pads and instrument, vocal effects, borrowed frames.
-    const int L = juce::jmin (w, 2 * (w / 5));
-    const int M = juce::jmin (w - L, w / 5);
-    const int R = w - L - M;
+    const int leftWidth = juce::jmin (w, leftColumns * (w / columnDivisions));
+    const int middleWidth = juce::jmin (w - leftWidth, w / columnDivisions);
+    const int rightWidth = w - leftWidth - middleWidth;
 
-    const int c = juce::jmax (0, L - 12) / 3;
+    const int leftInner = juce::jmax (0, leftWidth - leftColumnTrim);
+    const int padColumnWidth = leftInner / padColumns;
     for (int i = 0; i < pads.size(); ++i)
-        pads[i]->setBounds (22 + (i % 3) * c, 22 + (i / 3) * 64, juce::jmax (0, c - 8), 56);
+        pads[i]->setBounds (padsX + (i % padColumns) * padColumnWidth, padsY + (i / padColumns) * padRowPitch,
+                            juce::jmax (0, padColumnWidth - padGap), padHeight);
 
-    const int leftHeight = juce::jmax (0, H - 36);
-    const int padsHeight = juce::jmin (leftHeight, 256);
-    const int gap = juce::jmin (10, leftHeight - padsHeight);
-    instrumentFrame.setBounds (18, 18 + padsHeight + gap, juce::jmax (0, L - 12), leftHeight - padsHeight - gap);
+    const int leftHeight = juce::jmax (0, H - 2 * instrumentInset);
+    const int padsHeight = juce::jmin (leftHeight, padsAreaHeight);
+    const int gap = juce::jmin (instrumentGap, leftHeight - padsHeight);
+    instrumentFrame.setBounds (instrumentInset, instrumentInset + padsHeight + gap, leftInner,
+                               leftHeight - padsHeight - gap);
 
-    vocalEffectsFrame.setBounds (L + 16, 16, juce::jmax (0, M - 8), juce::jmax (0, H - 32));
+    const int columnHeight = juce::jmax (0, H - 2 * frameInset);
+    vocalEffectsFrame.setBounds (leftWidth + frameInset, frameInset, juce::jmax (0, middleWidth - frameGap),
+                                 columnHeight);
 
-    const int x0 = L + M + 16;
-    const int Rw = juce::jmax (0, R - 8);
-    const int Hr = juce::jmax (0, H - 32);
-    const int P = juce::jmin (Hr, (int)((float)Hr * 0.34f));
-    pitcherSlot = {x0, 16 + Hr - P, Rw, P};
-    const int above = Hr - P;
-    const int T = above - juce::jmin (8, above);
-    const int half = Rw / 2;
-    atmosphereSlot = {x0, 16, half - juce::jmin (4, half), T};
-    const int motionGap = juce::jmin (4, Rw - half);
-    motionSlot = {x0 + half + motionGap, 16, (Rw - half) - motionGap, T};
+    const int x0 = leftWidth + middleWidth + frameInset;
+    const int slotsWidth = juce::jmax (0, rightWidth - frameGap);
+    const int pitcherHeight = juce::jmin (columnHeight, (int)((float)columnHeight * pitcherHeightShare));
+    pitcherSlot = {x0, frameInset + columnHeight - pitcherHeight, slotsWidth, pitcherHeight};
+    const int above = columnHeight - pitcherHeight;
+    const int upperHeight = above - juce::jmin (frameGap, above);
+    const int half = slotsWidth / 2;
+    atmosphereSlot = {x0, frameInset, half - juce::jmin (slotGap, half), upperHeight};
+    const int motionGap = juce::jmin (slotGap, slotsWidth - half);
+    motionSlot = {x0 + half + motionGap, frameInset, (slotsWidth - half) - motionGap, upperHeight};
 }

@@ -2,6 +2,7 @@
 
 #include "core/ParamIDs.h"
 #include "ui/toolkit/DesktopWindows.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -90,15 +91,18 @@ void TopBar::paint (juce::Graphics& g)
 
 juce::Rectangle<int> TopBar::getUpdateMarkArea() const
 {
+    using EditorLayout::TopBarRow::updateMarkSize;
     if (!updateShown)
         return {};
-    return {settingsButton.getRight(), settingsButton.getY() + (settingsButton.getHeight() - 8) / 2, 8, 8};
+    return {settingsButton.getRight(), settingsButton.getY() + (settingsButton.getHeight() - updateMarkSize) / 2,
+            updateMarkSize, updateMarkSize};
 }
 
 void TopBar::resized()
 {
+    using namespace EditorLayout::TopBarRow;
     const int W = getWidth(), H = getHeight();
-    juce::Rectangle<int> row (0, (H - 32) / 2, W, 32);
+    juce::Rectangle<int> row (0, (H - rowHeight) / 2, W, rowHeight);
 
     // From the left, then from the right; a width or gap shrinks only when room runs out.
     struct Place
@@ -107,9 +111,10 @@ void TopBar::resized()
         int width, gap;
     };
     const Place left[] = {
-        {&settingsButton, 32, 8},       {&themesButton, 76, 8},     {&previousPresetButton, 24, 4},
-        {&presetBrowserButton, 160, 4}, {&nextPresetButton, 24, 8}, {&savePresetButton, 36, 8},
-        {&deletePresetButton, 76, 8},   {&favoriteButton, 80, 0},
+        {&settingsButton, settingsWidth, groupGap},         {&themesButton, themesWidth, groupGap},
+        {&previousPresetButton, presetStepWidth, innerGap}, {&presetBrowserButton, presetBrowserWidth, innerGap},
+        {&nextPresetButton, presetStepWidth, groupGap},     {&savePresetButton, savePresetWidth, groupGap},
+        {&deletePresetButton, deletePresetWidth, groupGap}, {&favoriteButton, favoriteWidth, 0},
     };
     for (const auto& place : left)
     {
@@ -118,14 +123,15 @@ void TopBar::resized()
     }
 
     // Gaps to the left of each.
-    const Place right[] = {{&stageButton, 90, 8}, {&tapButton, 40, 4}, {&bpmBox, 56, 10}};
+    const Place right[] = {
+        {&stageButton, stageWidth, groupGap}, {&tapButton, tapWidth, innerGap}, {&bpmBox, bpmWidth, helpLineGap}};
     for (const auto& place : right)
     {
         place.control->setBounds (row.removeFromRight (place.width));
         row.removeFromRight (place.gap);
     }
-    const int helpX = favoriteButton.getRight() + 10;
-    hoverLabel.setBounds (helpX, 0, juce::jmax (bpmBox.getX() - 10 - helpX, 0), H);
+    const int helpX = favoriteButton.getRight() + helpLineGap;
+    hoverLabel.setBounds (helpX, 0, juce::jmax (bpmBox.getX() - helpLineGap - helpX, 0), H);
 }
 
 void TopBar::showHoverInfo (const juce::String& text)

@@ -1,6 +1,7 @@
 #include "ui/views/UpdateNotice.h"
 
 #include "core/UpdateChecker.h"
+#include "ui/toolkit/Dialogs.h"
 
 UpdateNotice::UpdateNotice (UpdateChecker& c, juce::Component& o, UrlOpener opener)
     : checker (c), owner (o), openUrl (std::move (opener))
@@ -46,10 +47,9 @@ juce::String UpdateNotice::makeMessage (const juce::String& latestVersion, const
 
 void UpdateNotice::show()
 {
-    dialog = std::make_unique<juce::AlertWindow> ("Update Available",
-                                                  makeMessage (checker.getLatestVersion(), checker.getReleaseNotes()),
-                                                  juce::MessageBoxIconType::InfoIcon, &owner);
-    dialog->setLookAndFeel (&owner.getLookAndFeel());
+    dialog =
+        makeDialogOver (owner, "Update Available", makeMessage (checker.getLatestVersion(), checker.getReleaseNotes()),
+                        juce::MessageBoxIconType::InfoIcon);
     dialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
