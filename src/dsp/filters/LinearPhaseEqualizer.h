@@ -16,7 +16,8 @@
 
 // Studio Mode version of the Character cuts and bands: one symmetric FIR with the
 // same magnitude response, run as a zero-latency uniformly partitioned convolution on
-// our own FFT, with every buffer it needs made in prepare.
+// our own FFT, with every buffer it needs made in prepare. (The framework's convolution
+// does the same arithmetic, but its FFT takes and frees aligned buffers on every call.)
 //
 // Threads: the filter is designed on the message thread (timer or prepare) and its
 // spectra written into one of three preallocated slots, handed to the audio thread by
