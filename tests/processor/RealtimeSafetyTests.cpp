@@ -328,7 +328,7 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
     block.clear();
     juce::MidiBuffer midi;
 
-    // The first event after loading looks the loaded bindings' parameters up.
+    // The first block takes over the index built from the loaded file, its parameters looked up.
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 64), 0);
     {
         RealtimeGuard guard;
