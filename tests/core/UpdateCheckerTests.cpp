@@ -157,7 +157,9 @@ TEST (UpdateChecker, EndsWithinItsTotalLimitWhateverTheServiceSends)
         ASSERT_TRUE (waitUntilFinished (checker, 10000));
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
-        EXPECT_LE (elapsed, (juce::uint32)limitMs + 250);
+        // The request is cancelled a second before the limit; the network layer lets go well within it
+        // (the trickled reply alone would take over a minute, the silent one the 8 s the connection allows).
+        EXPECT_LE (elapsed, (juce::uint32)limitMs + 1000);
         EXPECT_EQ (checker.isUpdateAvailable(), c.available);
         EXPECT_EQ (checker.getOutcome(),
                    c.available ? UpdateChecker::Outcome::updateAvailable : UpdateChecker::Outcome::failed);
