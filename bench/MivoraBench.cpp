@@ -11,6 +11,7 @@
 //   MivoraBench write-presets         time to save 240 user presets through the per-user writer
 //   MivoraBench worst-blocks          the full chain's worst blocks at high rates and small blocks
 //   MivoraBench editor-at-rest        the message thread's cost of the open editor at silence
+//   MivoraBench midi-bindings         block cost with 40 controller events, 2 learned bindings against 34,000
 //
 // Times are the processing thread's own CPU time, so other load on the machine does not count;
 // the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
@@ -19,6 +20,7 @@
 #include "BenchScenarios.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
+#include "learn/MidiLearnEngine.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 
@@ -363,11 +365,92 @@ void writePresets()
     std::printf ("write-presets  240 presets, %lld bytes: median %.2f ms, worst %.2f ms\n",
                  (long long)file.getFile().getSize(), ms[ms.size() / 2], ms.back());
 }
+
+// Controller events find their learned bindings through an index: the block with 40 events must cost
+// the same whether the bindings file holds 2 bindings or 34,000 (about what its size cap allows).
+// The bindings move level and amount parameters only, so the sound's own cost stays the same.
+void timeMidiBindings (double seconds)
+{
+    const char* targets[] = {"control_gain_db",
+                             "global_input_gain_db",
+                             "global_output_gain_db",
+                             "character_low_gain",
+                             "character_mid_gain",
+                             "character_high_gain",
+                             "character_gain_db",
+                             "atmosphere_gain_db",
+                             "atmosphere_reverb_amount",
+                             "atmosphere_delay_amount",
+                             "power_amount",
+                             "power_gain_db",
+                             "motion_amount",
+                             "motion_gain_db",
+                             "stage_megaphone_amount",
+                             "stage_telephone_amount",
+                             "stage_chipmunk_amount",
+                             "stage_spooky_amount",
+                             "instrument_volume",
+                             "instrument_eq_band0_gain",
+                             "instrument_eq_band3_gain",
+                             "instrument_eq_band6_gain",
+                             "pitcher_correction_amount",
+                             "control_deesser_amount"};
+    constexpr int numTargets = (int)(sizeof (targets) / sizeof (targets[0]));
+    const Setting setting{48000.0, 512};
+    const int numBlocks = seconds > 0.0 ? std::max (1, (int)(seconds * setting.rate / setting.block)) : 2000;
+    const double blockPeriod = setting.block / setting.rate;
+
+    for (const int count : {2, 34000})
+    {
+        juce::Array<juce::var> entries;
+        for (int i = 0; i < count; ++i)
+        {
+            MidiBinding binding;
+            binding.channel = i % 17;
+            binding.ccOrNote = (i / 17) % 128;
+            binding.paramID = targets[(i * 7) % numTargets];
+            entries.add (MidiLearnEngine::bindingToVar (binding));
+        }
+        const auto file = MidiLearnEngine::getBindingsFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (juce::JSON::toString (juce::var (entries), true));
+
+        // The engine reads the file as the processor is made, and hands its index over at the first block.
+        const auto processor = std::make_unique<MivoraAudioProcessor>();
+        processor->prepareToPlay (setting.rate, setting.block);
+        const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        Timing timing (setting.rate);
+        timeRun (
+            timing, voice, setting.block,
+            [&] (int block)
+            {
+                midi.clear();
+                for (int e = 0; e < 40; ++e)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1 + (block + e) % 16, (block * 40 + e) % 128,
+                                                                       (block + 3 * e) % 128),
+                                   e * 12);
+            },
+            [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
+
+        auto sorted = timing.blockSeconds;
+        std::sort (sorted.begin(), sorted.end());
+        std::printf ("midi-bindings  %5d bindings, 40 controller events a block at %.0f/%d (period %.2f ms): median "
+                     "%.3f ms, 99.9%% %.3f ms, worst %.3f ms (%.1f %% of the period), first block %.3f ms\n",
+                     count, setting.rate, setting.block, 1000.0 * blockPeriod, 1000.0 * sorted[sorted.size() / 2],
+                     1000.0 * sorted[std::min (sorted.size() - 1, (size_t)(0.999 * (double)sorted.size()))],
+                     1000.0 * sorted.back(), timing.blockShare (1.0, blockPeriod),
+                     1000.0 * timing.blockSeconds.front());
+        std::fflush (stdout);
+        file.deleteFile();
+    }
+}
 } // namespace
 
 void printUsage()
 {
-    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest]\n"
+    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest] [midi-bindings]\n"
                  "Measures the CPU time of each scenario at several rates and block sizes, beside the LADSPA peer\n"
                  "chain. Without scenarios, runs them all and times preset writes.\n\n"
                  "Options:\n"
@@ -410,7 +493,7 @@ int main (int argc, char** argv)
         bool withPeer = true;
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
-        bool timeWrites = false, timeWorstBlocks = false, timeEditor = false;
+        bool timeWrites = false, timeWorstBlocks = false, timeEditor = false, timeBindings = false;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
@@ -430,6 +513,8 @@ int main (int argc, char** argv)
                 timeWorstBlocks = true;
             else if (arg == "editor-at-rest")
                 timeEditor = true;
+            else if (arg == "midi-bindings")
+                timeBindings = true;
             else if (const auto* s = findScenario (arg))
                 wanted.push_back (s);
             else
@@ -438,7 +523,7 @@ int main (int argc, char** argv)
                 result = 2;
             }
         }
-        const bool everything = wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor;
+        const bool everything = wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor && !timeBindings;
         if (everything)
             for (const auto& s : scenarios())
                 wanted.push_back (&s);
@@ -462,6 +547,8 @@ int main (int argc, char** argv)
                 worstBlocks (seconds);
             if (timeEditor || everything)
                 editorAtRest();
+            if (timeBindings || everything)
+                timeMidiBindings (seconds);
         }
         if (result == 0 && renderDir.isEmpty() && compareDir.isEmpty() && !wanted.empty())
         {

@@ -16,6 +16,7 @@ MivoraAudioProcessor::MivoraAudioProcessor()
       instrument (params), output (params, soundboard)
 {
     midiLearn.setSoundboard (&soundboard);
+    midiLearn.setParameters (parameters);
     hotkeys.setSoundboard (&soundboard);
 
     inputSource.store (loadInputSource());
