@@ -383,7 +383,7 @@ void SoundboardEngine::renderVoice (Pad& pad, int voiceIndex, juce::AudioBuffer<
             }
         }
 
-        const int chunk = static_cast<int> (std::min<juce::int64> (numSamples - i, length - voice.position));
+        const int chunk = static_cast<int> (juce::jmin<juce::int64> (numSamples - i, length - voice.position));
         const int start = static_cast<int> (voice.position);
 
         for (int c = 0; c < channels; ++c)
