@@ -15,6 +15,7 @@ void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     delayBus.prepare (processSpec, 2.6);
     dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     gainFade.prepare (processSpec.sampleRate);
+    gain.prepare (processSpec.sampleRate);
 }
 
 void AtmosphereStage::reset()
@@ -24,6 +25,7 @@ void AtmosphereStage::reset()
     reverbBus.reset();
     delayBus.reset();
     gainFade.restart();
+    gain.reset();
 }
 
 void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -55,6 +57,6 @@ void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
     delayBus.process (buffer, delayEffect, {delayOn && on, lowCut, highCut, delayDucking, delayAmount});
 
     chain::runSwitched (
-        gainFade, on, 0, buffer, dryScratch, [gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (b, gainDb); },
-        [] {});
+        gainFade, on, 0, buffer, dryScratch,
+        [this, gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (gain, b, gainDb); }, [this] { gain.reset(); });
 }

@@ -4,6 +4,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SendBus.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/space/ModulatedReverb.h"
 #include "dsp/space/StereoDelay.h"
 
@@ -29,6 +30,7 @@ private:
     SendBus reverbBus, delayBus;
     // The Atmosphere gain comes and goes with the module.
     chain::SwitchFade gainFade;
+    GlidingValue gain{1.0f};
     juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AtmosphereStage)
