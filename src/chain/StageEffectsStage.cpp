@@ -46,6 +46,8 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
                        &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
         fade->prepare (rate);
+    superReverbAmount.prepare (rate);
+    spookyAmount.prepare (rate);
 }
 
 void StageEffectsStage::reset()
@@ -63,6 +65,8 @@ void StageEffectsStage::reset()
     superReverbGate.reset();
     spookyReverbGate.reset();
     spookyShifterGate.reset();
+    superReverbAmount.reset();
+    spookyAmount.reset();
 }
 
 void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer,
@@ -89,7 +93,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool telephoneOn = params.get (ParamIndex::stageTelephoneOn) > 0.5f;
     const float telephoneAmount = params.get (ParamIndex::stageTelephoneAmount);
     const bool superReverbOn = params.get (ParamIndex::stageSuperReverbOn) > 0.5f;
-    const float superReverbAmount = params.get (ParamIndex::stageSuperReverbAmount);
+    const float superReverbAmountPercent = params.get (ParamIndex::stageSuperReverbAmount);
     const bool pitchStereoOn = params.get (ParamIndex::stagePitchStereoOn) > 0.5f;
     const float pitchStereoAmount = params.get (ParamIndex::stagePitchStereoAmount);
     const bool chipmunkOn = params.get (ParamIndex::stageChipmunkOn) > 0.5f;
@@ -99,7 +103,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool femaleToMaleOn = params.get (ParamIndex::stageFemaleToMaleOn) > 0.5f;
     const float femaleToMaleAmount = params.get (ParamIndex::stageFemaleToMaleAmount);
     const bool spookyOn = params.get (ParamIndex::stageSpookyOn) > 0.5f;
-    const float spookyAmount = params.get (ParamIndex::stageSpookyAmount);
+    const float spookyAmountPercent = params.get (ParamIndex::stageSpookyAmount);
 
     megaphone.setMix (megaphoneAmount);
     chain::runSwitched (
@@ -116,7 +120,8 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     superReverbGate.process (
         superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
         [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); });
-    chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
+    superReverbAmount.setTarget (chain::percentToFraction (superReverbAmountPercent));
+    chain::addGliding (buffer, superSend, superReverbAmount);
 
     pitchStereo.setMix (pitchStereoAmount);
     chain::runSwitched (
@@ -128,7 +133,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount);
     runShifter (femaleToMaleShifter, femaleToMaleFade, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount);
 
-    processSpooky (buffer, spookyOn, spookyAmount);
+    processSpooky (buffer, spookyOn, spookyAmountPercent);
 }
 
 // The voice a tritone down, into its own reverb; while off, the copy is the dry voice and only
@@ -136,7 +141,8 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
 void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept
 {
     const int n = buffer.getNumSamples();
-    const float s = chain::percentToFraction (amount);
+    spookyAmount.setTarget (chain::percentToFraction (amount));
+    spookyAmount.markRunning();
     auto copy = chain::blockView (spookyCopy, n);
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -161,12 +167,19 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
+    // Both channels ride the same ramp of the share.
+    auto ramp = spookyAmount.ramp();
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);
         const auto* c = copy.getReadPointer (ch);
         const auto* r = send.getReadPointer (ch);
+        ramp = spookyAmount.ramp();
         for (int i = 0; i < n; ++i)
+        {
+            const float s = ramp.getNextValue();
             out[i] = (1.0f - s) * out[i] + s * c[i] + s * r[i];
+        }
     }
+    spookyAmount.advanceTo (ramp);
 }

@@ -5,6 +5,7 @@
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/space/ModulatedReverb.h"
 #include "dsp/pitch/PitchShifter.h"
 #include "dsp/pitch/PitchStereo.h"
@@ -39,6 +40,8 @@ private:
     chain::SwitchFade megaphoneFade, telephoneFade, superReverbFade, pitchStereoFade, chipmunkFade, maleToFemaleFade,
         femaleToMaleFade, spookyFade, spookySendFade;
     chain::TailGate superReverbGate, spookyReverbGate, spookyShifterGate;
+    // The super reverb's return and the spooky share glide to a new amount.
+    GlidingValue superReverbAmount, spookyAmount;
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageEffectsStage)
