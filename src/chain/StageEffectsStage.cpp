@@ -69,6 +69,19 @@ void StageEffectsStage::reset()
     spookyAmount.reset();
 }
 
+double StageEffectsStage::getTailSeconds() const noexcept
+{
+    // Both reverbs run at the full room size. The spooky shifter adds at most its wet delay and
+    // a grain before its reverb.
+    constexpr double spookyShifterSeconds = 0.2;
+    double seconds = 0.0;
+    if (params.get (ParamIndex::stageSuperReverbOn) > 0.5f && params.get (ParamIndex::stageSuperReverbAmount) > 0.0f)
+        seconds += ModulatedReverb::ringSeconds (1.0f);
+    if (params.get (ParamIndex::stageSpookyOn) > 0.5f && params.get (ParamIndex::stageSpookyAmount) > 0.0f)
+        seconds += spookyShifterSeconds + ModulatedReverb::ringSeconds (1.0f);
+    return seconds;
+}
+
 void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer,
                                     float semitones, bool on, float amount) noexcept
 {

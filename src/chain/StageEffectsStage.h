@@ -22,6 +22,10 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // How long the output rings once the voice stops, from the current settings: the super
+    // reverb and the spooky reverb, each while on at an amount above 0. Any thread.
+    double getTailSeconds() const noexcept;
+
 private:
     void processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept;
     void runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer, float semitones,
