@@ -92,7 +92,6 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
         break;
     }
 
-    // In line the amount is the effect's own mix, which glides by itself.
     busAmount.setTarget (chain::percentToFraction (amount));
     if (busMix)
     {
@@ -102,6 +101,7 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     }
     else
     {
+        // In line the amount is the effect's own mix, which glides by itself.
         busAmount.reset();
     }
 
