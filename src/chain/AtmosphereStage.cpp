@@ -34,7 +34,8 @@ double AtmosphereStage::getTailSeconds() const noexcept
         return 0.0;
     double seconds = 0.0;
     if (params.get (ParamIndex::atmosphereReverbOn) > 0.5f && params.get (ParamIndex::atmosphereReverbAmount) > 0.0f)
-        seconds += ModulatedReverb::ringSeconds (reverbRoomSizeForDecay (params.get (ParamIndex::atmosphereReverbDecay)));
+        seconds +=
+            ModulatedReverb::ringSeconds (reverbRoomSizeForDecay (params.get (ParamIndex::atmosphereReverbDecay)));
     if (params.get (ParamIndex::atmosphereDelayOn) > 0.5f && params.get (ParamIndex::atmosphereDelayAmount) > 0.0f)
         seconds += StereoDelay::ringSeconds (
             StereoDelay::noteLengthMs (params.get (ParamIndex::atmosphereBpm),
@@ -72,5 +73,6 @@ void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     chain::runSwitched (
         gainFade, on, 0, buffer, dryScratch,
-        [this, gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (gain, b, gainDb); }, [this] { gain.reset(); });
+        [this, gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (gain, b, gainDb); },
+        [this] { gain.reset(); });
 }

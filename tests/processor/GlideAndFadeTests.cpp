@@ -31,9 +31,9 @@ const Settings controlOn{{"control_active", 1.0f},
                          {"control_compressor_macro", 0.0f},
                          {"control_color_amount", 0.0f},
                          {"control_deesser_amount", 0.0f}};
-const Settings characterOn{{"character_active", 1.0f}, {"character_low_gain", 0.0f}, {"character_mid_gain", 0.0f},
+const Settings characterOn{{"character_active", 1.0f},    {"character_low_gain", 0.0f}, {"character_mid_gain", 0.0f},
                            {"character_high_gain", 0.0f}, {"character_air_gain", 0.0f}, {"character_eq_curve", 0.0f},
-                           {"character_low_cut", 0.0f}, {"character_high_cut", 1.0f}};
+                           {"character_low_cut", 0.0f},   {"character_high_cut", 1.0f}};
 const Settings powerOn{{"power_active", 1.0f}, {"power_amount", 0.0f}};
 const Settings atmosphereOn{{"atmosphere_active", 1.0f}};
 
@@ -45,7 +45,9 @@ Settings with (Settings settings, const Settings& more)
 
 Settings motionOn (int type)
 {
-    return {{"motion_active", 1.0f}, {"motion_preset_type", (float)type}, {"motion_amount", 0.0f},
+    return {{"motion_active", 1.0f},
+            {"motion_preset_type", (float)type},
+            {"motion_amount", 0.0f},
             {"motion_intensity", 50.0f}};
 }
 
@@ -208,8 +210,9 @@ TEST_F (GlideAndFadeTest, EveryGainAmountAndSwitchMovesWithoutAClick)
 
         const float added = worstChannel (moved, stayedFrom, stayedTo, addedHighBandDb);
         EXPECT_LT (added, row.limitDb);
-        EXPECT_LE (worstChannel (moved, stayedTo, stayedTo, [] (auto& m, auto& t, auto&) { return longestDropout (m, t); }),
-                   48);
+        EXPECT_LE (
+            worstChannel (moved, stayedTo, stayedTo, [] (auto& m, auto& t, auto&) { return longestDropout (m, t); }),
+            48);
         const auto endDifference = [] (const Stereo& x, const Stereo& y)
         { return std::max (endDifferenceDb (x[0], y[0]), endDifferenceDb (x[1], y[1])); };
         EXPECT_GT (endDifference (moved, stayedFrom), -150.0f) << "the move changes the sound";

@@ -34,8 +34,10 @@ double measuredTailSeconds (const std::vector<float>& out, int inputEnd, double 
 // delay can be heard, and otherwise a time within which the output, measured, has fallen 60 dB.
 TEST_F (TailLengthTest, ReportedTailCoversWhatTheReverbsAndDelayRing)
 {
-    const Settings atmosphere{{"atmosphere_active", 1.0f}, {"atmosphere_reverb_on", 0.0f},
-                              {"atmosphere_delay_on", 0.0f}, {"atmosphere_reverb_amount", 60.0f},
+    const Settings atmosphere{{"atmosphere_active", 1.0f},
+                              {"atmosphere_reverb_on", 0.0f},
+                              {"atmosphere_delay_on", 0.0f},
+                              {"atmosphere_reverb_amount", 60.0f},
                               {"atmosphere_delay_amount", 60.0f}};
     struct Row
     {
@@ -47,10 +49,16 @@ TEST_F (TailLengthTest, ReportedTailCoversWhatTheReverbsAndDelayRing)
         {"all off", {}, false},
         {"Atmosphere on, reverb and delay off", atmosphere, false},
         {"reverb at amount 0", {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 0.0f}}, false},
-        {"reverb, short", {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_reverb_decay", 0.5f}}, true},
-        {"reverb, long", {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_reverb_decay", 4.0f}}, true},
+        {"reverb, short",
+         {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_reverb_decay", 0.5f}},
+         true},
+        {"reverb, long",
+         {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_reverb_decay", 4.0f}},
+         true},
         {"delay", {{"atmosphere_active", 1.0f}, {"atmosphere_delay_amount", 80.0f}, {"atmosphere_bpm", 60.0f}}, true},
-        {"delay ping-pong", {{"atmosphere_active", 1.0f}, {"atmosphere_delay_amount", 80.0f}, {"atmosphere_delay_stereo", 1.0f}}, true},
+        {"delay ping-pong",
+         {{"atmosphere_active", 1.0f}, {"atmosphere_delay_amount", 80.0f}, {"atmosphere_delay_stereo", 1.0f}},
+         true},
         {"reverb into delay",
          {{"atmosphere_active", 1.0f},
           {"atmosphere_reverb_amount", 60.0f},
