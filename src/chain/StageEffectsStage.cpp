@@ -89,8 +89,11 @@ void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fa
     // The shifter's first grains leave after its wet delay and may still stumble for as long
     // again; until then the dry voice plays on.
     const int warmUp = 2 * shifter.getDryDelaySamples();
+    // At amount 0 the shifter passes the voice undelayed, at any other amount it plays the dry
+    // share at its wet delay: leaving 0 or going there moves the voice in time, so it fades as a
+    // switch does. Between other amounts the mix glides.
     chain::runSwitched (
-        fade, on, warmUp, buffer, dryScratch,
+        fade, on && amount > 0.0f, warmUp, buffer, dryScratch,
         [&shifter, amount] (juce::AudioBuffer<float>& b)
         {
             shifter.setMix (amount);

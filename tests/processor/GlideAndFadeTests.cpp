@@ -192,6 +192,9 @@ TEST_F (GlideAndFadeTest, EveryGainAmountAndSwitchMovesWithoutAClick)
         {"stage_male_to_female_amount", 100.0f, 20.0f, -90.0f, {{"stage_male_to_female_on", 1.0f}}},
         {"stage_female_to_male_amount", 20.0f, 100.0f, -90.0f, {{"stage_female_to_male_on", 1.0f}}},
         {"stage_spooky_amount", 0.0f, 100.0f, -90.0f, {{"stage_spooky_on", 1.0f}}},
+        // A shifter's amount leaving 0 or going there moves the voice in time: a switch.
+        {"stage_chipmunk_amount", 0.0f, 100.0f, -70.0f, {{"stage_chipmunk_on", 1.0f}}},
+        {"stage_female_to_male_amount", 100.0f, 0.0f, -70.0f, {{"stage_female_to_male_on", 1.0f}}},
         // Switches.
         {"character_air_vintage", 0.0f, 1.0f, -70.0f, with (characterOn, {{"character_air_gain", 100.0f}})},
         {"character_air_vintage", 1.0f, 0.0f, -70.0f, with (characterOn, {{"character_air_gain", 100.0f}})},
