@@ -25,6 +25,7 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + NeuralDenoiser::latencySamples, maxBlock);
     dryScratch.setSize (2, maxBlock, false, false, true);
     fade.prepare (rate);
+    gain.prepare (rate);
 }
 
 void ControlStage::reset() noexcept
@@ -36,6 +37,7 @@ void ControlStage::reset() noexcept
     deEsser.reset();
     bypassDelay.reset();
     fade.restart();
+    gain.reset();
 }
 
 bool ControlStage::isDenoiserChosenAndRunning() const noexcept
@@ -90,6 +92,7 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
         denoiser.reset();
         compressor.reset();
         deEsser.reset();
+        gain.reset();
     }
     if (fade.isDry())
     {
@@ -125,5 +128,5 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);
 
-    chain::applyGainDb (buffer, gainDb);
+    chain::applyGainDb (gain, buffer, gainDb);
 }

@@ -6,6 +6,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/dynamics/DeEsser.h"
 #include "dsp/dynamics/NeuralDenoiser.h"
 #include "dsp/dynamics/NoiseGate.h"
@@ -40,6 +41,7 @@ private:
     // The gate hands the compressor its peak's level: an open gate leaves the peak as it was.
     dsp::PeakLevelMemo peakLevels;
     DeEsser deEsser;
+    GlidingValue gain{1.0f};
     // Written by the audio thread (and in prepare), read by the host's latency report.
     std::atomic<bool> denoiserActive{false};
     chain::SwitchFade fade;

@@ -34,9 +34,11 @@ const juce::String MivoraAudioProcessor::getName() const
 {
     return "MIVORA";
 }
+// The effects that ring run one after another, so their tails add up. Read from the parameters'
+// atomic values: any thread may ask.
 double MivoraAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
 }
 bool MivoraAudioProcessor::acceptsMidi() const
 {

@@ -288,7 +288,7 @@ TEST_F (ChainTest, MotionBusMixAddsTheEffectInParallel)
         p.prepareToPlay (44100.0, 512);
         return test::render (p, test::toStereo (test::sine (1000.0, 44100.0, 8820, 0.1f)), 512);
     };
-    // Amount 0 skips the effect, yet the Motion gain still applies.
+    // Amount 0 adds nothing of the effect, yet the Motion gain still applies.
     const auto skipped = renderWith (0.0f, -6.0f);
     EXPECT_NEAR (test::levelAtDb (test::channel (skipped, 0), 1000.0, 44100.0), -26.02f, 0.05f);
     // Amount 100: the dry voice at full level plus the processed copy.
