@@ -22,7 +22,7 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
 
     denoiserActive.store (isDenoiserChosenAndRunning());
-    bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + NeuralDenoiser::latencySamples, maxBlock);
+    bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + denoiser.getLatencySamples(), maxBlock);
     dryScratch.setSize (2, maxBlock, false, false, true);
     fade.prepare (rate);
 }
@@ -47,7 +47,7 @@ int ControlStage::getLatencySamples() const noexcept
 {
     int latency = static_cast<int> (oversampler.getLatencyInSamples());
     if (denoiserActive.load (std::memory_order_relaxed))
-        latency += NeuralDenoiser::latencySamples;
+        latency += denoiser.getLatencySamples();
     return latency;
 }
 
