@@ -20,8 +20,16 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
+# The test builds refuse the SpeexDSP fallback (MIVORA_REQUIRE_RNNOISE): a build that could not
+# build the noise network in fails at its configure step instead of passing without it. A build
+# folder configured without the option is configured again with it.
+REQUIRES_RNNOISE = test -f $(1)/build.ninja && grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' $(1)/CMakeCache.txt
+
 # Every run always happens; the target fails if any fails.
-test: build
+test: deps
+	@$(call REQUIRES_RNNOISE,$(BUILD_DIR)) || \
+	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVORA_REQUIRE_RNNOISE=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
 	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
