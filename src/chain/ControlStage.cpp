@@ -111,7 +111,8 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     auto dry = chain::blockView (dryScratch, n);
     bypassDelay.process (voice, dry);
 
-    const int warmUp = static_cast<int> (oversampler.getLatencyInSamples()) + (gateSettled ? 0 : denoiserLatency.load());
+    const int warmUp =
+        static_cast<int> (oversampler.getLatencyInSamples()) + (gateSettled ? 0 : denoiserLatency.load());
     if (fade.setTarget (on, warmUp))
     {
         oversampler.reset();
@@ -176,8 +177,8 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     chain::applyGainDb (buffer, gainDb);
 }
 
-void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& voice,
-                                                  float gainDb) noexcept
+void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buffer,
+                                                  const juce::AudioBuffer<float>& voice, float gainDb) noexcept
 {
     // The noise reduction hears the voice as it came in; its output and the gate's voice are at
     // the same delay, so they mix in step. The gate runs on the mix, its effect faded by the

@@ -76,8 +76,8 @@ std::vector<float> renderModeSwitch (const Row& row, bool toNeural, int switchAt
 TEST (ControlModeSwitch, GateAndNoiseReductionCrossfadeWithoutGapOrClick)
 {
     const Row rows[] = {
-        {44100.0, 512, true, 0.0f},  {44100.0, 512, true, 60.0f}, {48000.0, 512, true, 0.0f},
-        {48000.0, 512, true, 60.0f}, {96000.0, 512, true, 0.0f},  {96000.0, 64, true, 60.0f},
+        {44100.0, 512, true, 0.0f},  {44100.0, 512, true, 60.0f},  {48000.0, 512, true, 0.0f},
+        {48000.0, 512, true, 60.0f}, {96000.0, 512, true, 0.0f},   {96000.0, 64, true, 60.0f},
         {44100.0, 100, false, 0.0f}, {96000.0, 512, false, 60.0f},
     };
     for (const auto& row : rows)
@@ -129,8 +129,8 @@ TEST (ControlModeSwitch, AfterTheSwitchTheVoiceIsAsLateAsReported)
                 stage.process (view);
             }
             const auto y = test::channel (click, 0);
-            const auto peak = std::max_element (y.begin(), y.end(), [] (float a, float b)
-                                                { return std::abs (a) < std::abs (b); });
+            const auto peak =
+                std::max_element (y.begin(), y.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
             SCOPED_TRACE (juce::String (rate) + (toNeural ? " to noise reduction" : " to gate"));
             // The oversampler's fraction of a sample comes on top of the whole samples reported.
             const int delay = (int)(peak - y.begin()) - 100;

@@ -78,10 +78,12 @@ TEST_F (ProcessorTest, ReportedLatencyPerModeGateModeAndRate)
     // The noise reduction's delay: one frame at 48 kHz; elsewhere also the resampler's and the
     // gathering of its input.
     const Case cases[] = {
-        {44100.0, false, 0, true, os},      {44100.0, true, 0, true, os + 505},  {48000.0, false, 0, true, os},
-        {48000.0, true, 0, true, os + 480}, {48000.0, true, 0, false, os + 480}, {48000.0, false, 1, true, os + 511},
-        {48000.0, true, 1, true, os + 991}, {96000.0, true, 1, true, os + 511 + 1054},
-        {44100.0, true, 0, false, os + 505}, {22050.0, true, 0, true, os + 285}, {192000.0, true, 0, true, os + 2076},
+        {44100.0, false, 0, true, os},        {44100.0, true, 0, true, os + 505},
+        {48000.0, false, 0, true, os},        {48000.0, true, 0, true, os + 480},
+        {48000.0, true, 0, false, os + 480},  {48000.0, false, 1, true, os + 511},
+        {48000.0, true, 1, true, os + 991},   {96000.0, true, 1, true, os + 511 + 1054},
+        {44100.0, true, 0, false, os + 505},  {22050.0, true, 0, true, os + 285},
+        {192000.0, true, 0, true, os + 2076},
     };
     for (const auto& c : cases)
     {

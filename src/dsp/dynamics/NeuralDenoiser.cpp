@@ -51,8 +51,8 @@ void NeuralDenoiser::prepare (double newSampleRate, int)
             // The last sample of a frame is resampled by the end of the chunk that holds the
             // device sample at its time (the resampler looks no further ahead than it delays), and
             // the frame's gain applies from the voice at the frame's first sample.
-            latency = static_cast<int> (ceilDiv ((frameSize - 1) * deviceRate, suppressorRate) + chunkSize +
-                                        resamplerDelay);
+            latency =
+                static_cast<int> (ceilDiv ((frameSize - 1) * deviceRate, suppressorRate) + chunkSize + resamplerDelay);
             resampled.assign (static_cast<size_t> (ceilDiv (chunkSize * suppressorRate, deviceRate) + 2), 0.0f);
             voiceLine.assign (static_cast<size_t> (latency + 1), 0.0f);
         }

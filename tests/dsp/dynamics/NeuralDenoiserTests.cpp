@@ -60,7 +60,7 @@ struct RateRow
     double rate;
     int latency;
 };
-constexpr RateRow rateTable[] = {{22050.0, 285}, {44100.0, 505}, {48000.0, delay},
+constexpr RateRow rateTable[] = {{22050.0, 285}, {44100.0, 505},  {48000.0, delay},
                                  {88200.0, 973}, {96000.0, 1054}, {192000.0, 2076}};
 } // namespace
 
@@ -71,7 +71,8 @@ TEST (NeuralDenoiser, RunsAtEveryRateWithItsOwnDelay)
     EXPECT_EQ (d.getLatencySamples(), 0);
 
     // Prepared again at another rate, it takes that rate's delay.
-    for (const auto row : {rateTable[1], rateTable[2], rateTable[4], rateTable[2], rateTable[0], rateTable[5], rateTable[3]})
+    for (const auto row :
+         {rateTable[1], rateTable[2], rateTable[4], rateTable[2], rateTable[0], rateTable[5], rateTable[3]})
     {
         d.prepare (row.rate);
         EXPECT_TRUE (d.isEnabled()) << row.rate;
