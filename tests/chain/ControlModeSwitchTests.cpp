@@ -45,8 +45,9 @@ struct Row
     float amount;
 };
 
-// A -20 dBFS 100 Hz sine through the stage alone, the mode flipped at switchAt; channel 0.
-std::vector<float> renderModeSwitch (const Row& row, bool toNeural, int switchAt, int length)
+// A -20 dBFS 100 Hz sine through the stage alone, the mode flipped at switchAt (and back at
+// backAt, if given); channel 0.
+std::vector<float> renderModeSwitch (const Row& row, bool toNeural, int switchAt, int length, int backAt = -1)
 {
     stage_test::Parameters parameters;
     parameters.set ("control_active", row.controlOn ? 1.0f : 0.0f);
@@ -62,6 +63,8 @@ std::vector<float> renderModeSwitch (const Row& row, bool toNeural, int switchAt
     {
         if (pos <= switchAt && switchAt < pos + row.block)
             parameters.set ("control_gate_mode", toNeural ? 1.0f : 0.0f);
+        if (pos <= backAt && backAt < pos + row.block)
+            parameters.set ("control_gate_mode", toNeural ? 0.0f : 1.0f);
         juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, pos, std::min (row.block, length - pos));
         stage.process (block);
     }
@@ -137,4 +140,25 @@ TEST (ControlModeSwitch, AfterTheSwitchTheVoiceIsAsLateAsReported)
             EXPECT_GE (delay, latency);
             EXPECT_LE (delay, latency + 1);
         }
+}
+
+// Changing the mind halfway: flipped back while the noise reduction warms up, while the voice
+// moves to its delay, or while the two ways are crossfaded, the switch turns round without a gap
+// or a click.
+TEST (ControlModeSwitch, TurningBackHalfwayNeitherDropsNorClicks)
+{
+    for (const Row row : {Row{44100.0, 32, true, 60.0f}, Row{96000.0, 32, true, 0.0f}, Row{44100.0, 32, false, 0.0f}})
+        for (const bool toNeural : {true, false})
+            for (const double backAfterMs : {4.0, 16.0, 27.0})
+            {
+                SCOPED_TRACE (juce::String (row.rate) + " control " + juce::String ((int)row.controlOn) +
+                              (toNeural ? " to noise reduction" : " to gate") + " back after " +
+                              juce::String (backAfterMs) + " ms");
+                const int switchAt = (int)(row.rate * 0.5);
+                const auto out = renderModeSwitch (row, toNeural, switchAt, switchAt + (int)(row.rate * 0.5),
+                                                   switchAt + (int)(row.rate * backAfterMs / 1000.0));
+                EXPECT_LE (longestZeroRun (out, switchAt), (int)(row.rate * 0.001));
+                EXPECT_LT (highBandDb (out, row.rate, switchAt - (int)(row.rate * 0.05), (int)(row.rate * 0.2)),
+                           -70.0f);
+            }
 }
