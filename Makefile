@@ -20,14 +20,12 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
+# Every run always happens; the target fails if any fails.
 # The test builds refuse the SpeexDSP fallback (MIVORA_REQUIRE_RNNOISE): a build that could not
 # build the noise network in fails at its configure step instead of passing without it. A build
 # folder configured without the option is configured again with it.
-REQUIRES_RNNOISE = test -f $(1)/build.ninja && grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' $(1)/CMakeCache.txt
-
-# Every run always happens; the target fails if any fails.
 test: deps
-	@$(call REQUIRES_RNNOISE,$(BUILD_DIR)) || \
+	@test -f $(BUILD_DIR)/build.ninja && grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || \
 	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVORA_REQUIRE_RNNOISE=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@status=0; \
