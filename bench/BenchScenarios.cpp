@@ -15,6 +15,8 @@ void set (MivoraAudioProcessor& p, const juce::String& id, float value)
 }
 
 const std::vector<Setting> only48k{{48000.0, 512}};
+// The noise network runs at 48 kHz; elsewhere the voice is resampled for it, at a cost of its own.
+const std::vector<Setting> denoiseSettings{{48000.0, 512}, {44100.0, 512}, {96000.0, 64}};
 
 // Every module off, so a scenario measures the stages it switches on (plus what always runs).
 void neutral (MivoraAudioProcessor& p)
@@ -150,7 +152,7 @@ std::vector<Scenario> makeScenarios()
              set (p, "control_color_amount", 100);
              set (p, "control_deesser_amount", 60);
          }},
-        {"denoise", only48k, false,
+        {"denoise", denoiseSettings, false,
          [] (MivoraAudioProcessor& p)
          {
              neutral (p);

@@ -76,6 +76,8 @@ std::vector<Case> matrix()
         {"studio 44.1k, bands moving", true, 44100.0, 1, {{"character_active", 1}}, true},
         {"de-esser listen", false, 44100.0, 0, {{"control_deesser_listen", 1}, {"control_deesser_amount", 100}}},
         {"denoise", false, 48000.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
+        {"denoise resampled", false, 44100.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
+        {"denoise resampled 96k", false, 96000.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
         {"muted", true, 44100.0, 0, {{"global_voice_mute", 1}, {"instrument_on", 1}}},
         {"bus mix", false, 44100.0, 0, {{"motion_bus_mix", 1}, {"motion_amount", 50}}},
         {"power post", false, 44100.0, 0, {{"power_post_atmosphere", 1}, {"power_amount", 50}}},
