@@ -315,10 +315,17 @@ TEST_F (MainViewTest, ResetFromTheRightClickMenus)
         ASSERT_NE (popup, nullptr);
         EXPECT_EQ (popup->getHeight(), row.popupHeight);
         EXPECT_FLOAT_EQ (open.value (row.id), row.before) << "a right click changes nothing by itself";
+        uitest::GestureHost host (processor);
         popup->resetButton.triggerClick();
         uitest::runMessageLoop (60);
         EXPECT_FLOAT_EQ (open.value (row.id), row.after);
         EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+        const auto events = host.of (processor.getValueTreeState(), row.id);
+        if (row.after != row.before)
+        {
+            EXPECT_TRUE (events.isNotEmpty() && uitest::GestureHost::allWrapped (events))
+                << "RESET reaches the host inside a gesture: " << events;
+        }
     }
 }
 

@@ -52,6 +52,7 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
       pitcherFrame ("Pitcher", "Pitch Correction", {}, pitcherPanel, topBar, ModuleFrame::powerButtonOnly),
       stageView (c.getValueTreeState(), topBar, c.getSoundboard(), c.getMidiLearn(), c.getHotkeys()),
       instrumentEqView (c.getValueTreeState()), instrumentPreampView (c.getValueTreeState()),
+      frameControls (c.getValueTreeState(), nullptr, &c.getMidiLearn(), &c.getHotkeys()),
       presetSelection (c.getValueTreeState()), presetBrowser (c, topBar, presetSelection)
 {
     addAndMakeVisible (topBar);
@@ -109,9 +110,8 @@ ModuleFrame& MainView::getPresetFrame (PresetModule module) noexcept
 
 void MainView::bindFrames()
 {
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
+    // A gain knob's RESET is the frame's own menu; RESET switches a module on.
+    using Kind = ControlTable::Kind;
     const auto frames = getFrames();
     const auto gain = gainIds();
     const auto active = activeIds();
@@ -119,18 +119,9 @@ void MainView::bindFrames()
     {
         auto& frame = *frames[i];
         if (i < gain.size())
-        {
-            frame.gainKnob.slider.setRange (-24.0, 24.0, 0.0);
-            gainAttachments[i] = std::make_unique<SliderAttachment> (apvts, gain[i], frame.gainKnob.slider);
-            // The attachment turned the slider's double-click return back on.
-            RightClickReset::keepSliderClicksForMenu (frame.gainKnob.slider);
-        }
-
-        bypassAttachments[i] = std::make_unique<ButtonAttachment> (apvts, active[i], frame.bypassButton);
-        // RESET turns the module on; the button's click message reaches the attachment at once.
-        bypassResets.push_back (std::make_unique<RightClickReset> (
-            frame.bypassButton, [&frame] { frame.bypassButton.setToggleState (true, juce::sendNotificationSync); },
-            &context.getMidiLearn(), &context.getHotkeys(), active[i]));
+            frameControls.add ({Kind::knob, frame.gainKnob, gain[i], {}, std::nullopt, ValueUnit::decibels});
+        frameControls.add ({Kind::toggle, frame.bypassButton, active[i], {}, 1.0, ValueUnit::percent,
+                            ControlTable::Learn::midiAndHotkeys});
     }
 }
 
@@ -177,8 +168,7 @@ void MainView::announceFirstRunToHost()
 
 void MainView::setFocusReturnTarget (juce::Component* component)
 {
-    for (auto& reset : bypassResets)
-        reset->setFocusReturnTarget (component);
+    frameControls.setFocusReturnTarget (component);
     bottomBar.setFocusReturnTarget (component);
     stageView.setFocusReturnTarget (component);
     presetBrowser.setFocusReturnTarget (component);
@@ -190,8 +180,7 @@ void MainView::closePopups()
     SettingsWindow::closeIfOpen (settingsWindow);
     topBar.closePopups();
     presetBrowser.closePopups();
-    for (auto& reset : bypassResets)
-        reset->closePopup();
+    frameControls.closePopups();
     bottomBar.closePopups();
     stageView.closePopups();
     instrumentEqView.closePopups();

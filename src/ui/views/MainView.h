@@ -10,6 +10,7 @@
 
 #include "presets/ModulePresets.h"
 #include "processor/EditorContext.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/views/AtmosphereContent.h"
 #include "ui/views/BottomBar.h"
 #include "ui/views/CharacterContent.h"
@@ -91,10 +92,8 @@ public:
     InstrumentPreampView instrumentPreampView;
 
 private:
-    // Declared after the controls they bind, so they go first.
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 5> gainAttachments;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 6> bypassAttachments;
-    std::vector<std::unique_ptr<RightClickReset>> bypassResets;
+    // The frames' gain knobs and power switches. Declared after the controls it binds, so it goes first.
+    ControlTable frameControls;
     ModulePresetSelection presetSelection;
     bool firstRunAnnouncePending = false;
 
