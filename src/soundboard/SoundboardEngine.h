@@ -9,6 +9,8 @@
 
 #include "soundboard/PadEventQueue.h"
 #include "soundboard/PadPlaybackMode.h"
+#include "soundboard/PadSource.h"
+#include "soundboard/PadVoices.h"
 #include "soundboard/RetriggerBehaviour.h"
 
 // The twelve sample pads of the stage. Each pad holds its file decoded in memory
@@ -28,9 +30,8 @@ public:
     static constexpr float minGainDb = -12.0f;
     static constexpr float maxGainDb = 12.0f;
 
-    // Longest file a pad takes: its audio is held in memory, and a corrupt header
-    // must not make us reserve gigabytes.
-    static constexpr double maxFileSeconds = 20.0 * 60.0;
+    // Longest file a pad takes.
+    static constexpr double maxFileSeconds = PadSource::maxFileSeconds;
 
     // Stops, restarts of a sounding voice and resumes are faded over this time so they do not click.
     static constexpr double fadeSeconds = 0.005;
@@ -81,38 +82,12 @@ public:
     static juce::File getSettingsFile();
 
 private:
-    // A pad's audio: the file as decoded, and the same resampled to the device rate
-    // (shared with the decoded data when the rates agree). Immutable once published.
-    struct Sample
-    {
-        std::shared_ptr<const juce::AudioBuffer<float>> decoded;
-        double decodedRate = 0.0;
-        std::shared_ptr<const juce::AudioBuffer<float>> playback;
-        double playbackRate = 0.0;
-    };
-
-    struct Voice
-    {
-        bool playing = false;
-        juce::int64 position = 0;
-        int fadeInLeft = 0;
-        // The sound left behind by a stop or a restart, fading out.
-        juce::int64 tailPosition = 0;
-        int tailLeft = 0;
-        int triggerSequence = 0;
-    };
-
     struct Pad
     {
         // Guarded by the lock: the audio thread reads them under a try-lock; the
         // message thread swaps them under the lock.
-        std::array<Voice, voicesPerPad> voices;
-        std::unique_ptr<Sample> sample;
-        int triggerCounter = 0;
-        float currentGain = 1.0f;
-        // The set gain as a factor, worked out again only when the dB value changes.
-        float setGainDb = std::numeric_limits<float>::quiet_NaN();
-        float setGain = 1.0f;
+        PadVoices voices;
+        std::unique_ptr<PadSource> source;
 
         // Message thread only.
         juce::String filePath;
@@ -137,20 +112,12 @@ private:
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numPads; }
 
-    std::unique_ptr<Sample> decodeFile (const juce::File& file);
-    static std::shared_ptr<const juce::AudioBuffer<float>> resample (const juce::AudioBuffer<float>& source,
-                                                                     double sourceRate, double targetRate);
-    void swapSample (Pad& pad, std::unique_ptr<Sample>& sample);
+    void swapSource (Pad& pad, std::unique_ptr<PadSource>& source);
 
     // Audio thread, under the pad's lock.
-    void applyEvent (Pad& pad, const PadEventQueue::Event& event) noexcept;
+    void applyEvent (Pad& pad, const PadEventQueue::Event& event, const PadVoices::Controls& controls) noexcept;
     void pushEvent (int index, PadEventQueue::Kind kind) noexcept;
-    void restartVoice (Voice& voice) noexcept;
-    void stopVoice (Voice& voice) noexcept;
-    bool isAtEnd (const Pad& pad, const Voice& voice) const noexcept;
-    void renderVoice (Pad& pad, int voiceIndex, juce::AudioBuffer<float>& output, int numSamples, float gainStart,
-                      float gainEnd) noexcept;
-    void publishState (Pad& pad) noexcept;
+    void publishState (Pad& pad, const PadVoices::Controls& controls) noexcept;
     void drainEvents() noexcept;
 
     void readSettingsFile();
@@ -160,7 +127,6 @@ private:
     std::array<Pad, numPads> pads;
     double sampleRate = 44100.0;
     int blockSize = 512;
-    int fadeSamples = 1;
 
     // Serialises loads, clears and prepares, which may come from different threads.
     juce::CriticalSection loadLock;
