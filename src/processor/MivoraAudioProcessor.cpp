@@ -144,6 +144,9 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     midiLearn.processMidi (midi, parameters);
     midi.clear();
 
+    // An offline render lets the pads wait for the disk, so they play whole at any speed.
+    soundboard.setNonRealtime (isNonRealtime());
+
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0 || buffer.getNumChannels() < 2 || preparedBlockSize == 0)
         return;

@@ -8,11 +8,96 @@ namespace
 {
 constexpr int maxPendingRestarts = 8;
 
+// Voices render in runs of at most this many samples, so a stream is released (and can be
+// refilled) and waited for in steps well inside its read-ahead.
+constexpr int maxRunSamples = 256;
+
+// Offline, a block waits at most this long for the reader before it plays silence.
+constexpr juce::uint32 offlineWaitMs = 1000;
+
 bool isQueueing (const PadVoices::Controls& controls) noexcept
 {
     return controls.mode == PadPlaybackMode::retrigger && controls.retrigger == RetriggerBehaviour::queue;
 }
 } // namespace
+
+// Frames of one voice's view of the source: the head from memory, the rest from the voice's
+// stream as far as it has been read. Frames outside the file are silence; frames the stream
+// has not delivered yet are silence too, and noted.
+struct PadVoices::Reader
+{
+    Reader (PadSource& source, int voiceIndex) noexcept
+        : headLength (source.getHeadLength()), length (source.getLength()),
+          stream (source.isStreamed() ? &source.getStream (voiceIndex) : nullptr)
+    {
+        const auto& headData = source.getHead();
+        for (int c = 0; c < 2; ++c)
+            head[c] = headData.getReadPointer (juce::jmin (c, headData.getNumChannels() - 1));
+        streamChannel[1] = juce::jmin (1, headData.getNumChannels() - 1);
+        refresh();
+    }
+
+    void refresh() noexcept
+    {
+        if (stream != nullptr)
+            window = stream->getReadable();
+    }
+
+    float frame (int channel, juce::int64 index) noexcept
+    {
+        if (index < 0 || index >= length)
+            return 0.0f;
+        if (index < headLength)
+            return head[channel][index];
+        if (index >= window.from && index < window.to)
+            return stream->getSample (streamChannel[channel], index);
+        starved = true;
+        return 0.0f;
+    }
+
+    // Third-order Lagrange interpolation between the four frames around the position.
+    float at (int channel, double position, bool exact) noexcept
+    {
+        const auto index = static_cast<juce::int64> (std::floor (position));
+        if (exact)
+            return frame (channel, index);
+
+        const auto t = static_cast<float> (position - static_cast<double> (index));
+        const float x0 = frame (channel, index - 1);
+        const float x1 = frame (channel, index);
+        const float x2 = frame (channel, index + 1);
+        const float x3 = frame (channel, index + 2);
+        const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
+        return -t * tm1 * tm2 * (1.0f / 6.0f) * x0 + tp1 * tm1 * tm2 * 0.5f * x1 - tp1 * t * tm2 * 0.5f * x2 +
+               tp1 * t * tm1 * (1.0f / 6.0f) * x3;
+    }
+
+    const float* head[2]{};
+    int streamChannel[2]{0, 0};
+    juce::int64 headLength, length;
+    PadStream* stream;
+    PadStream::Window window;
+    bool starved = false;
+};
+
+void PadVoices::prepare (double newDeviceRate, int fadeLength)
+{
+    // Voices keep their place in time.
+    for (auto& voice : voices)
+        voice.played = static_cast<juce::int64> (static_cast<double> (voice.played) * newDeviceRate / deviceRate);
+
+    deviceRate = newDeviceRate;
+    fadeSamples = juce::jmax (1, fadeLength);
+    tails.setSize (2 * numVoices, fadeSamples);
+    tails.clear();
+
+    for (auto& voice : voices)
+    {
+        voice.tailLeft = 0;
+        voice.tailLength = 0;
+        voice.fadeInLeft = 0;
+    }
+}
 
 void PadVoices::reset() noexcept
 {
@@ -21,56 +106,94 @@ void PadVoices::reset() noexcept
     triggerCounter = 0;
 }
 
-void PadVoices::rescalePositions (double ratio) noexcept
+//==============================================================================
+void PadVoices::startFromTop (PadSource& source, int voiceIndex) noexcept
 {
-    for (auto& voice : voices)
-    {
-        voice.position = static_cast<juce::int64> (static_cast<double> (voice.position) * ratio);
-        voice.tailLeft = 0;
-        voice.fadeInLeft = 0;
-    }
+    voices[static_cast<size_t> (voiceIndex)].played = 0;
+    if (source.isStreamed())
+        source.getStream (voiceIndex).restartAt (source.getHeadLength());
 }
 
-//==============================================================================
-void PadVoices::restartVoice (Voice& voice) noexcept
+int PadVoices::captureTail (PadSource& source, const Controls& controls, int voiceIndex) noexcept
 {
-    if (voice.playing)
+    auto& voice = voices[static_cast<size_t> (voiceIndex)];
+    Reader reader (source, voiceIndex);
+
+    const bool looping = controls.mode == PadPlaybackMode::loop;
+    const auto playLength = getPlayLength (source);
+    const double ratio = getRatio (source);
+    const bool exact = ratio == 1.0;
+    float* dst[2] = {tails.getWritePointer (2 * voiceIndex), tails.getWritePointer (2 * voiceIndex + 1)};
+
+    int starvedSamples = 0;
+    auto played = voice.played;
+    int n = 0;
+    for (; n < fadeSamples; ++n)
     {
-        voice.tailPosition = voice.position;
-        voice.tailLeft = fadeSamples;
+        if (played >= playLength)
+        {
+            if (!looping || playLength <= 0)
+                break;
+            played = 0;
+        }
+
+        reader.starved = false;
+        const double position = static_cast<double> (played) * ratio;
+        for (int c = 0; c < 2; ++c)
+            dst[c][n] = reader.at (c, position, exact);
+        starvedSamples += reader.starved ? 1 : 0;
+        ++played;
     }
 
-    voice.position = 0;
+    voice.tailLength = n;
+    voice.tailLeft = fadeSamples;
+    return starvedSamples;
+}
+
+void PadVoices::restartVoice (PadSource& source, const Controls& controls, int voiceIndex) noexcept
+{
+    auto& voice = voices[static_cast<size_t> (voiceIndex)];
+    if (voice.playing)
+        tailStarvation += captureTail (source, controls, voiceIndex);
+
+    startFromTop (source, voiceIndex);
     voice.fadeInLeft = 0;
     voice.playing = true;
 }
 
-void PadVoices::stopVoice (Voice& voice) noexcept
+void PadVoices::stopVoice (PadSource& source, const Controls& controls, int voiceIndex) noexcept
 {
+    auto& voice = voices[static_cast<size_t> (voiceIndex)];
     if (!voice.playing)
         return;
 
     // The position stays where it is, so PLAY/PAUSE can resume from it.
-    voice.tailPosition = voice.position;
-    voice.tailLeft = fadeSamples;
+    tailStarvation += captureTail (source, controls, voiceIndex);
     voice.playing = false;
 }
 
-bool PadVoices::isAtEnd (const PadSource& source, const Voice& voice) noexcept
+juce::int64 PadVoices::getPlayLength (const PadSource& source) const noexcept
 {
-    if (source.playbackRate <= 0.0)
-        return false;
-
     const auto length = source.getLength();
+    if (source.getFileRate() == deviceRate)
+        return length;
+    // The exact quotient, kept from landing just above a whole number by rounding.
+    return static_cast<juce::int64> (
+        std::ceil (static_cast<double> (length) * deviceRate / source.getFileRate() - 1.0e-6));
+}
+
+bool PadVoices::isAtEnd (const PadSource& source, const Voice& voice) const noexcept
+{
+    const auto length = getPlayLength (source);
     if (length <= 0)
         return false;
 
-    const double positionSeconds = static_cast<double> (voice.position) / source.playbackRate;
-    const double lengthSeconds = static_cast<double> (length) / source.playbackRate;
+    const double positionSeconds = static_cast<double> (voice.played) / deviceRate;
+    const double lengthSeconds = static_cast<double> (length) / deviceRate;
     return positionSeconds >= lengthSeconds - 0.01;
 }
 
-void PadVoices::apply (PadEventQueue::Kind kind, const PadSource& source, const Controls& controls) noexcept
+void PadVoices::apply (PadEventQueue::Kind kind, PadSource& source, const Controls& controls) noexcept
 {
     auto& main = voices[0];
     const int mode = controls.mode;
@@ -78,7 +201,7 @@ void PadVoices::apply (PadEventQueue::Kind kind, const PadSource& source, const 
     if (kind == PadEventQueue::Kind::release)
     {
         if (mode == PadPlaybackMode::hold)
-            stopVoice (main);
+            stopVoice (source, controls, 0);
         return;
     }
 
@@ -86,32 +209,32 @@ void PadVoices::apply (PadEventQueue::Kind kind, const PadSource& source, const 
     {
     case PadPlaybackMode::oneShot:
     case PadPlaybackMode::hold:
-        restartVoice (main);
+        restartVoice (source, controls, 0);
         break;
 
     case PadPlaybackMode::loop:
     case PadPlaybackMode::toggle:
         if (main.playing)
-            stopVoice (main);
+            stopVoice (source, controls, 0);
         else
-            restartVoice (main);
+            restartVoice (source, controls, 0);
         break;
 
     case PadPlaybackMode::continuePlaying:
         if (!main.playing)
-            restartVoice (main);
+            restartVoice (source, controls, 0);
         break;
 
     case PadPlaybackMode::playPause:
         if (main.playing)
         {
-            stopVoice (main);
+            stopVoice (source, controls, 0);
         }
         else
         {
-            if (isAtEnd (source, main))
-                main.position = 0;
-            main.fadeInLeft = main.position > 0 ? fadeSamples : 0;
+            if (isAtEnd (source, main) || main.played <= 0)
+                startFromTop (source, 0);
+            main.fadeInLeft = main.played > 0 ? fadeSamples : 0;
             main.playing = true;
         }
         break;
@@ -120,7 +243,7 @@ void PadVoices::apply (PadEventQueue::Kind kind, const PadSource& source, const 
         switch (controls.retrigger)
         {
         case RetriggerBehaviour::restart:
-            restartVoice (main);
+            restartVoice (source, controls, 0);
             break;
 
         case RetriggerBehaviour::overlap:
@@ -142,18 +265,18 @@ void PadVoices::apply (PadEventQueue::Kind kind, const PadSource& source, const 
                 chosen = oldest;
 
             chosen->triggerSequence = triggerCounter++;
-            restartVoice (*chosen);
+            restartVoice (source, controls, static_cast<int> (chosen - voices.data()));
             break;
         }
 
         case RetriggerBehaviour::ignoreWhilePlaying:
             if (!main.playing)
-                restartVoice (main);
+                restartVoice (source, controls, 0);
             break;
 
         case RetriggerBehaviour::queue:
             if (!main.playing)
-                restartVoice (main);
+                restartVoice (source, controls, 0);
             else if (controls.pendingRestarts.load() < maxPendingRestarts)
                 controls.pendingRestarts.fetch_add (1);
             break;
@@ -184,16 +307,21 @@ void PadVoices::setGain (float gainDb) noexcept
         currentGain = targetGain;
 }
 
-void PadVoices::mixInto (const PadSource& source, const Controls& controls, juce::AudioBuffer<float>& output,
-                         int numSamples) noexcept
+int PadVoices::mixInto (PadSource& source, const Controls& controls, juce::AudioBuffer<float>& output, int numSamples,
+                        bool mayWait) noexcept
 {
     const float gainStart = currentGain;
     const float gainEnd = targetGain;
+    int starvedSamples = tailStarvation;
+    tailStarvation = 0;
 
     if (numSamples > 0)
     {
+        if (mayWait)
+            waitDeadline = juce::Time::getMillisecondCounter() + offlineWaitMs;
+
         for (int v = 0; v < numVoices; ++v)
-            renderVoice (source, controls, v, output, numSamples, gainStart, gainEnd);
+            starvedSamples += renderVoice (source, controls, v, output, numSamples, gainStart, gainEnd, mayWait);
         currentGain = gainEnd;
     }
 
@@ -201,82 +329,82 @@ void PadVoices::mixInto (const PadSource& source, const Controls& controls, juce
     if (isQueueing (controls) && !main.playing && controls.pendingRestarts.load() > 0)
     {
         controls.pendingRestarts.fetch_sub (1);
-        restartVoice (main);
+        restartVoice (source, controls, 0);
     }
+
+    starvedSamples += tailStarvation;
+    tailStarvation = 0;
+    return starvedSamples;
 }
 
-void PadVoices::renderVoice (const PadSource& source, const Controls& controls, int voiceIndex,
-                             juce::AudioBuffer<float>& output, int numSamples, float gainStart, float gainEnd) noexcept
+void PadVoices::waitForStream (PadStream& stream, juce::int64 neededEnd) const noexcept
+{
+    while (stream.getReadable().to < neededEnd && juce::Time::getMillisecondCounter() < waitDeadline)
+        juce::Thread::sleep (1);
+}
+
+int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voiceIndex,
+                            juce::AudioBuffer<float>& output, int numSamples, float gainStart, float gainEnd,
+                            bool mayWait) noexcept
 {
     auto& voice = voices[static_cast<size_t> (voiceIndex)];
     if (!voice.playing && voice.tailLeft <= 0)
-        return;
+        return 0;
 
-    const auto& data = *source.playback;
-    const juce::int64 length = data.getNumSamples();
-    const int dataChannels = data.getNumChannels();
     const int channels = juce::jmin (2, output.getNumChannels());
-    const bool looping = controls.mode == PadPlaybackMode::loop;
     const float gainStep = numSamples > 0 ? (gainEnd - gainStart) / static_cast<float> (numSamples) : 0.0f;
     const float fadeScale = 1.0f / static_cast<float> (fadeSamples);
 
     // The fading remainder of a stopped or restarted sound.
     if (voice.tailLeft > 0)
     {
-        float* dst[2]{};
-        const float* src[2]{};
-        for (int c = 0; c < channels; ++c)
-        {
-            dst[c] = output.getWritePointer (c);
-            src[c] = data.getReadPointer (juce::jmin (c, dataChannels - 1));
-        }
-
-        juce::int64 pos = voice.tailPosition;
+        const float* src[2] = {tails.getReadPointer (2 * voiceIndex), tails.getReadPointer (2 * voiceIndex + 1)};
         int left = voice.tailLeft;
 
         for (int i = 0; i < numSamples && left > 0; ++i)
         {
-            if (pos >= length)
+            const int index = fadeSamples - left;
+            if (index >= voice.tailLength)
             {
-                if (!looping || length == 0)
-                {
-                    left = 0;
-                    break;
-                }
-                pos = 0;
+                left = 0;
+                break;
             }
 
             const float g = (gainStart + gainStep * static_cast<float> (i)) * static_cast<float> (left) * fadeScale;
             for (int c = 0; c < channels; ++c)
-                dst[c][i] += src[c][pos] * g;
-
-            ++pos;
+                output.getWritePointer (c)[i] += src[c][index] * g;
             --left;
         }
 
-        voice.tailPosition = pos;
         voice.tailLeft = left;
     }
 
     if (!voice.playing)
-        return;
+        return 0;
 
+    const bool looping = controls.mode == PadPlaybackMode::loop;
     const bool queued = voiceIndex == 0 && isQueueing (controls);
+    const auto length = source.getLength();
+    const auto playLength = getPlayLength (source);
+    const double ratio = getRatio (source);
+    const bool exact = ratio == 1.0;
+    Reader reader (source, voiceIndex);
+    int starvedSamples = 0;
 
     int i = 0;
     while (i < numSamples)
     {
-        if (voice.position >= length)
+        if (voice.played >= playLength)
         {
-            if (looping && length > 0)
+            if (looping && playLength > 0)
             {
-                voice.position = 0;
+                startFromTop (source, voiceIndex);
             }
-            else if (queued && length > 0 && controls.pendingRestarts.load() > 0)
+            else if (queued && playLength > 0 && controls.pendingRestarts.load() > 0)
             {
                 // Queued plays follow each other without a gap.
                 controls.pendingRestarts.fetch_sub (1);
-                voice.position = 0;
+                startFromTop (source, voiceIndex);
                 voice.fadeInLeft = 0;
             }
             else
@@ -286,28 +414,46 @@ void PadVoices::renderVoice (const PadSource& source, const Controls& controls, 
             }
         }
 
-        const int chunk = static_cast<int> (juce::jmin<juce::int64> (numSamples - i, length - voice.position));
-        const int start = static_cast<int> (voice.position);
+        const int run = static_cast<int> (
+            juce::jmin<juce::int64> (juce::jmin (numSamples - i, maxRunSamples), playLength - voice.played));
 
-        for (int c = 0; c < channels; ++c)
+        if (reader.stream != nullptr)
         {
-            const float* src = data.getReadPointer (juce::jmin (c, dataChannels - 1), start);
-            float* dst = output.getWritePointer (c, i);
-            int fadeIn = voice.fadeInLeft;
-
-            for (int k = 0; k < chunk; ++k)
-            {
-                float g = gainStart + gainStep * static_cast<float> (i + k);
-                if (fadeIn > 0)
-                    g *= 1.0f - static_cast<float> (fadeIn--) * fadeScale;
-                dst[k] += src[k] * g;
-            }
+            const auto neededEnd =
+                juce::jmin (length, static_cast<juce::int64> (static_cast<double> (voice.played + run) * ratio) + 3);
+            if (mayWait && neededEnd > reader.headLength)
+                waitForStream (*reader.stream, neededEnd);
+            reader.refresh();
         }
 
-        voice.fadeInLeft = juce::jmax (0, voice.fadeInLeft - chunk);
-        voice.position += chunk;
-        i += chunk;
+        const auto played = voice.played;
+        int fadeIn = voice.fadeInLeft;
+        float* dst[2]{};
+        for (int c = 0; c < channels; ++c)
+            dst[c] = output.getWritePointer (c, i);
+
+        for (int k = 0; k < run; ++k)
+        {
+            float g = gainStart + gainStep * static_cast<float> (i + k);
+            if (fadeIn > 0)
+                g *= 1.0f - static_cast<float> (fadeIn--) * fadeScale;
+
+            reader.starved = false;
+            const double position = static_cast<double> (played + k) * ratio;
+            for (int c = 0; c < channels; ++c)
+                dst[c][k] += reader.at (c, position, exact) * g;
+            starvedSamples += reader.starved ? 1 : 0;
+        }
+
+        voice.played = played + run;
+        voice.fadeInLeft = fadeIn;
+        if (reader.stream != nullptr)
+            reader.stream->release (static_cast<juce::int64> (std::floor (static_cast<double> (voice.played) * ratio)) -
+                                    2);
+        i += run;
     }
+
+    return starvedSamples;
 }
 
 //==============================================================================
@@ -332,15 +478,15 @@ float PadVoices::getProgress (const PadSource& source, const Controls& controls)
                 shown = &voice;
     }
 
-    const auto length = source.getLength();
+    const auto length = getPlayLength (source);
     if (shown == nullptr || length <= 0)
         return 0.0f;
 
-    const float fraction = static_cast<float> (static_cast<double> (shown->position) / static_cast<double> (length));
+    const float fraction = static_cast<float> (static_cast<double> (shown->played) / static_cast<double> (length));
 
     if (shown->playing)
         return juce::jlimit (0.0f, 1.0f, fraction);
-    if (controls.mode == PadPlaybackMode::playPause && !isAtEnd (source, *shown) && shown->position > 0)
+    if (controls.mode == PadPlaybackMode::playPause && !isAtEnd (source, *shown) && shown->played > 0)
         return juce::jlimit (0.0f, 1.0f, fraction); // a paused pad shows where it paused
     return 0.0f;
 }

@@ -16,17 +16,35 @@ float clampGainDb (double db) noexcept
 } // namespace
 
 //==============================================================================
-SoundboardEngine::SoundboardEngine()
+SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread)
+    : ownReaderThread (thread == nullptr ? std::make_unique<juce::TimeSliceThread> ("Pad reader") : nullptr),
+      readerThread (thread != nullptr ? *thread : *ownReaderThread)
 {
     formatManager.registerBasicFormats();
     const int fadeSamples = juce::jmax (1, juce::roundToInt (fadeSeconds * sampleRate));
     for (auto& pad : pads)
-        pad.voices.setFadeLength (fadeSamples);
+        pad.voices.prepare (sampleRate, fadeSamples);
+
     readSettingsFile();
+
+    if (ownReaderThread != nullptr)
+        ownReaderThread->startThread();
+    if (loadingPadSet.load())
+        readerThread.addTimeSliceClient (&storedPadLoader);
 }
 
 SoundboardEngine::~SoundboardEngine()
 {
+    // Waits for a file being opened; the sources leave the reader thread before it stops.
+    readerThread.removeTimeSliceClient (&storedPadLoader);
+    for (auto& pad : pads)
+    {
+        const juce::ScopedLock pl (pad.lock);
+        pad.source.reset();
+    }
+    if (ownReaderThread != nullptr)
+        ownReaderThread->stopThread (2000);
+
     writeSettingsFile();
 }
 
@@ -52,24 +70,11 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
     }
     numPendingEvents = 0;
 
+    // The voices resample as they play, so nothing is decoded again for a new rate.
     for (auto& pad : pads)
     {
-        pad.voices.setFadeLength (fadeSamples);
-
-        if (pad.source == nullptr || pad.source->playbackRate == sampleRate)
-            continue;
-
-        // On failure it keeps playing at the old rate's data rather than losing the pad.
-        auto resampled = pad.source->resampledTo (sampleRate);
-        if (resampled == nullptr)
-            continue;
-
-        const double ratio = sampleRate / pad.source->playbackRate;
-        {
-            const juce::ScopedLock pl (pad.lock);
-            pad.voices.rescalePositions (ratio);
-            std::swap (pad.source, resampled);
-        }
+        const juce::ScopedLock pl (pad.lock);
+        pad.voices.prepare (sampleRate, fadeSamples);
     }
 }
 
@@ -148,6 +153,8 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
     drainEvents();
 
     std::array<bool, numPads> served{};
+    const bool mayWait = nonRealtime.load();
+    juce::int64 starved = 0;
 
     for (int p = 0; p < numPads; ++p)
     {
@@ -177,10 +184,13 @@ void SoundboardEngine::mixInto (juce::AudioBuffer<float>& output) noexcept
                 applyEvent (pad, pendingEvents[static_cast<size_t> (e)], controls);
 
         if (pad.source != nullptr)
-            pad.voices.mixInto (*pad.source, controls, output, numSamples);
+            starved += pad.voices.mixInto (*pad.source, controls, output, numSamples, mayWait);
 
         publishState (pad, controls);
     }
+
+    if (starved > 0)
+        starvedSamples.fetch_add (starved);
 
     int kept = 0;
     for (int e = 0; e < numPendingEvents; ++e)
@@ -201,19 +211,17 @@ void SoundboardEngine::swapSource (Pad& pad, std::unique_ptr<PadSource>& source)
     std::swap (pad.source, source);
 }
 
-bool SoundboardEngine::loadPadFile (int index, const juce::File& file)
+bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced)
 {
-    if (!isValidIndex (index))
-        return false;
-
-    const juce::ScopedLock sl (loadLock);
-    auto source = PadSource::decode (formatManager, file, sampleRate);
+    auto source = PadSource::open (formatManager, file);
     if (source == nullptr)
         return false;
 
     auto& pad = pads[static_cast<size_t> (index)];
+    pad.storedLoadPending = false;
+    source->attachTo (readerThread);
     swapSource (pad, source);
-    source.reset(); // the previous file's data, freed here on the calling thread
+    replaced = std::move (source);
 
     pad.filePath = file.getFullPathName();
     pad.unloadedPath = {};
@@ -224,26 +232,74 @@ bool SoundboardEngine::loadPadFile (int index, const juce::File& file)
     return true;
 }
 
+bool SoundboardEngine::loadPadFile (int index, const juce::File& file)
+{
+    if (!isValidIndex (index))
+        return false;
+
+    // The previous file goes after the lock is let go (declared first), on the calling thread.
+    std::unique_ptr<PadSource> replaced;
+    const juce::ScopedLock sl (loadLock);
+    return loadPadFileLocked (index, file, replaced);
+}
+
+bool SoundboardEngine::loadNextStoredPad()
+{
+    const juce::ScopedLock sl (loadLock);
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto& pad = pads[static_cast<size_t> (i)];
+        if (!pad.storedLoadPending)
+            continue;
+
+        pad.storedLoadPending = false;
+        // A file that is missing or unreadable today may be back tomorrow (an unplugged
+        // drive): its path stays as the unloaded one for the next write.
+        std::unique_ptr<PadSource> none;
+        loadPadFileLocked (i, juce::File (pad.unloadedPath), none);
+        return true;
+    }
+
+    loadingPadSet.store (false);
+    return false;
+}
+
 void SoundboardEngine::clearPad (int index)
 {
     if (!isValidIndex (index))
         return;
 
+    std::unique_ptr<PadSource> replaced;
+    {
+        const juce::ScopedLock sl (loadLock);
+        auto& pad = pads[static_cast<size_t> (index)];
+
+        swapSource (pad, replaced);
+        pad.storedLoadPending = false;
+        pad.filePath = {};
+        pad.unloadedPath = {};
+        pad.mode.store (PadPlaybackMode::oneShot);
+        pad.retrigger.store (RetriggerBehaviour::restart);
+        pad.loaded.store (false);
+        pad.playing.store (false);
+        pad.progress.store (0.0f);
+        setPadGain (index, 0.0f);
+    }
+    replaced.reset();
+}
+
+std::size_t SoundboardEngine::getMemoryBytes() const
+{
     const juce::ScopedLock sl (loadLock);
-    auto& pad = pads[static_cast<size_t> (index)];
-
-    std::unique_ptr<PadSource> none;
-    swapSource (pad, none);
-    none.reset();
-
-    pad.filePath = {};
-    pad.unloadedPath = {};
-    pad.mode.store (PadPlaybackMode::oneShot);
-    pad.retrigger.store (RetriggerBehaviour::restart);
-    pad.loaded.store (false);
-    pad.playing.store (false);
-    pad.progress.store (0.0f);
-    setPadGain (index, 0.0f);
+    std::size_t bytes = 0;
+    for (const auto& pad : pads)
+    {
+        bytes += pad.voices.getMemoryBytes();
+        if (pad.source != nullptr)
+            bytes += pad.source->getMemoryBytes();
+    }
+    return bytes;
 }
 
 //==============================================================================
@@ -288,7 +344,12 @@ int SoundboardEngine::getPadRetrigger (int index) const
 
 juce::String SoundboardEngine::getPadFilePath (int index) const
 {
-    return isValidIndex (index) ? pads[static_cast<size_t> (index)].filePath : juce::String();
+    if (!isValidIndex (index))
+        return {};
+
+    // The reader thread sets it when it opens a stored file.
+    const juce::ScopedLock sl (loadLock);
+    return pads[static_cast<size_t> (index)].filePath;
 }
 
 bool SoundboardEngine::isPadLoaded (int index) const
@@ -323,15 +384,20 @@ void SoundboardEngine::readSettingsFile()
         if (path.isEmpty())
             continue;
 
-        // A file that is missing or unreadable today may be back tomorrow (an
-        // unplugged drive): its path is kept for the next write.
-        if (!juce::File::isAbsolutePath (path) || !loadPadFile (static_cast<int> (i), juce::File (path)))
-            pad.unloadedPath = path;
+        // Kept as the unloaded path until the reader thread has opened the file; one that
+        // is missing or unreadable today may be back tomorrow (an unplugged drive).
+        pad.unloadedPath = path;
+        if (juce::File::isAbsolutePath (path))
+        {
+            pad.storedLoadPending = true;
+            loadingPadSet.store (true);
+        }
     }
 }
 
 void SoundboardEngine::writeSettingsFile()
 {
+    const juce::ScopedLock sl (loadLock);
     std::vector<PadRecord> records;
     for (const auto& pad : pads)
     {

@@ -129,6 +129,15 @@ protected:
     juce::File audioFolder;
 };
 
+// The stored set opens on the reader thread after construction.
+bool waitForStoredPads (const SoundboardEngine& engine)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (engine.isLoadingPadSet() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    return !engine.isLoadingPadSet();
+}
+
 // Sum over the sounding voices of (frames played): read back from the ramp's last value.
 int positionSum (const std::vector<float>& x)
 {
@@ -713,6 +722,7 @@ TEST_F (SoundboardTest, PadSetSurvivesARestart)
     EXPECT_TRUE (SoundboardEngine::getSettingsFile().loadFileAsString().contains ("\r\n"));
 
     SoundboardEngine restored;
+    ASSERT_TRUE (waitForStoredPads (restored));
     EXPECT_TRUE (restored.isPadLoaded (3));
     EXPECT_EQ (restored.getPadFilePath (3), file.getFullPathName());
     EXPECT_EQ (restored.getPadMode (3), PadPlaybackMode::loop);
@@ -754,6 +764,7 @@ TEST_F (SoundboardTest, PadFileValuesAreClampedAndOddEntriesTolerated)
     writePadsText (text);
 
     SoundboardEngine engine;
+    ASSERT_TRUE (waitForStoredPads (engine));
     EXPECT_TRUE (engine.isPadLoaded (0));
     EXPECT_EQ (engine.getPadMode (0), 6);
     EXPECT_EQ (engine.getPadRetrigger (0), 0);
@@ -774,6 +785,7 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     writePadsText (R"([{"path": ")" + gone.getFullPathName() + R"(", "mode": 3, "retrigger": 0, "gain": 2.0}])");
     {
         SoundboardEngine engine;
+        ASSERT_TRUE (waitForStoredPads (engine));
         EXPECT_FALSE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), "");
         EXPECT_EQ (engine.getPadMode (0), 3);
@@ -785,6 +797,7 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     rampFile().copyFileTo (gone);
     {
         SoundboardEngine engine;
+        ASSERT_TRUE (waitForStoredPads (engine));
         EXPECT_TRUE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), gone.getFullPathName());
         engine.clearPad (0);
@@ -804,6 +817,7 @@ TEST_F (SoundboardTest, UnreadablePadFileIsKeptAsideBeforeItIsReplaced)
         writePadsText (original);
         {
             SoundboardEngine engine;
+            ASSERT_TRUE (waitForStoredPads (engine));
             EXPECT_FALSE (engine.isPadLoaded (0));
         }
 
