@@ -130,6 +130,13 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     soundboard.prepareToPlay (sampleRate, maxBlock);
 }
 
+void MivoraAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    AudioProcessor::setNonRealtime (isNonRealtime);
+    // An offline render lets the pads wait for the disk, so they play whole at any speed.
+    soundboard.setNonRealtime (isNonRealtime);
+}
+
 void MivoraAudioProcessor::releaseResources()
 {
     soundboard.releaseResources();
@@ -143,9 +150,6 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Learned controllers and notes act first; the processor produces no MIDI.
     midiLearn.processMidi (midi, parameters);
     midi.clear();
-
-    // An offline render lets the pads wait for the disk, so they play whole at any speed.
-    soundboard.setNonRealtime (isNonRealtime());
 
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0 || buffer.getNumChannels() < 2 || preparedBlockSize == 0)

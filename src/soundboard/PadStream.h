@@ -42,6 +42,16 @@ public:
         return ring.getReadPointer (channel)[static_cast<int> (frame & mask)];
     }
 
+    // Whether the frames [from, to) lie in one piece of the ring, and where it starts.
+    bool isContiguous (juce::int64 from, juce::int64 to) const noexcept
+    {
+        return (from & mask) + (to - from) <= static_cast<juce::int64> (capacity);
+    }
+    const float* getReadPointer (int channel, juce::int64 frame) const noexcept
+    {
+        return ring.getReadPointer (channel) + static_cast<int> (frame & mask);
+    }
+
     //==============================================================================
     // Producer: reads the next frames (at most maxFrames) from the reader, up to the file's
     // length; returns how many it added. The scratch buffer holds at least maxFrames.

@@ -55,6 +55,25 @@ struct PadVoices::Reader
         return 0.0f;
     }
 
+    // Points src at the frames [from, to) of both channels when they are all at hand in one piece.
+    bool getContiguous (juce::int64 from, juce::int64 to, const float** src) const noexcept
+    {
+        if (from >= 0 && to <= headLength)
+        {
+            for (int c = 0; c < 2; ++c)
+                src[c] = head[c] + from;
+            return true;
+        }
+
+        if (stream != nullptr && from >= window.from && to <= window.to && stream->isContiguous (from, to))
+        {
+            for (int c = 0; c < 2; ++c)
+                src[c] = stream->getReadPointer (streamChannel[c], from);
+            return true;
+        }
+        return false;
+    }
+
     // Third-order Lagrange interpolation between the four frames around the position.
     float at (int channel, double position, bool exact) noexcept
     {
@@ -62,18 +81,24 @@ struct PadVoices::Reader
         if (exact)
             return frame (channel, index);
 
-        const auto t = static_cast<float> (position - static_cast<double> (index));
-        const float x0 = frame (channel, index - 1);
-        const float x1 = frame (channel, index);
-        const float x2 = frame (channel, index + 1);
-        const float x3 = frame (channel, index + 2);
-        const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
-        return -t * tm1 * tm2 * (1.0f / 6.0f) * x0 + tp1 * tm1 * tm2 * 0.5f * x1 - tp1 * t * tm2 * 0.5f * x2 +
-               tp1 * t * tm1 * (1.0f / 6.0f) * x3;
+        float w[4];
+        weights (static_cast<float> (position - static_cast<double> (index)), w);
+        return w[0] * frame (channel, index - 1) + w[1] * frame (channel, index) + w[2] * frame (channel, index + 1) +
+               w[3] * frame (channel, index + 2);
     }
 
     const float* head[2]{};
     int streamChannel[2]{0, 0};
+    // Lagrange weights of the frames before, at, after and two after the position.
+    static void weights (float t, float* w) noexcept
+    {
+        const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
+        w[0] = -t * tm1 * tm2 * (1.0f / 6.0f);
+        w[1] = tp1 * tm1 * tm2 * 0.5f;
+        w[2] = -tp1 * t * tm2 * 0.5f;
+        w[3] = tp1 * t * tm1 * (1.0f / 6.0f);
+    }
+
     juce::int64 headLength, length;
     PadStream* stream;
     PadStream::Window window;
@@ -343,6 +368,82 @@ void PadVoices::waitForStream (PadStream& stream, juce::int64 neededEnd) const n
         juce::Thread::sleep (1);
 }
 
+// One run of a voice into the output: straight from memory where every frame it needs is at
+// hand in one piece (nearly always), frame by frame where it meets the file's ends, the
+// head's end, the ring's wrap or a stream that has not delivered; returns the starved samples.
+int PadVoices::renderRun (Reader& reader, float* const* dst, int channels, juce::int64 played, int run, double ratio,
+                          const float* gains) noexcept
+{
+    const float* src[2]{};
+    int starvedSamples = 0;
+
+    if (ratio == 1.0)
+    {
+        if (reader.getContiguous (played, played + run, src))
+        {
+            for (int c = 0; c < channels; ++c)
+                for (int k = 0; k < run; ++k)
+                    dst[c][k] += src[c][k] * gains[k];
+            return 0;
+        }
+
+        for (int k = 0; k < run; ++k)
+        {
+            reader.starved = false;
+            for (int c = 0; c < channels; ++c)
+                dst[c][k] += reader.frame (c, played + k) * gains[k];
+            starvedSamples += reader.starved ? 1 : 0;
+        }
+        return starvedSamples;
+    }
+
+    const double start = static_cast<double> (played) * ratio;
+    const auto first = static_cast<juce::int64> (std::floor (start)) - 1;
+    const auto last = static_cast<juce::int64> (std::floor (static_cast<double> (played + run - 1) * ratio)) + 2;
+
+    if (reader.getContiguous (first, last + 1, src))
+    {
+        // Places and weights first, in a loop the compiler can vectorise; then the frames.
+        int index[maxRunSamples];
+        float w0[maxRunSamples], w1[maxRunSamples], w2[maxRunSamples], w3[maxRunSamples];
+        const double offset = start - static_cast<double> (first);
+        for (int k = 0; k < run; ++k)
+        {
+            const double position = offset + static_cast<double> (k) * ratio;
+            index[k] = static_cast<int> (position);
+            const auto t = static_cast<float> (position - static_cast<double> (index[k]));
+            const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
+            w0[k] = -t * tm1 * tm2 * (1.0f / 6.0f) * gains[k];
+            w1[k] = tp1 * tm1 * tm2 * 0.5f * gains[k];
+            w2[k] = -tp1 * t * tm2 * 0.5f * gains[k];
+            w3[k] = tp1 * t * tm1 * (1.0f / 6.0f) * gains[k];
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            // src starts at frame `first`, so the frame before the position is at index - 1.
+            const float* x = src[c] - 1;
+            float* out = dst[c];
+            for (int k = 0; k < run; ++k)
+            {
+                const float* f = x + index[k];
+                out[k] += w0[k] * f[0] + w1[k] * f[1] + w2[k] * f[2] + w3[k] * f[3];
+            }
+        }
+        return 0;
+    }
+
+    for (int k = 0; k < run; ++k)
+    {
+        reader.starved = false;
+        const double position = static_cast<double> (played + k) * ratio;
+        for (int c = 0; c < channels; ++c)
+            dst[c][k] += reader.at (c, position, false) * gains[k];
+        starvedSamples += reader.starved ? 1 : 0;
+    }
+    return starvedSamples;
+}
+
 int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voiceIndex,
                             juce::AudioBuffer<float>& output, int numSamples, float gainStart, float gainEnd,
                             bool mayWait) noexcept
@@ -387,7 +488,6 @@ int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voi
     const auto length = source.getLength();
     const auto playLength = getPlayLength (source);
     const double ratio = getRatio (source);
-    const bool exact = ratio == 1.0;
     Reader reader (source, voiceIndex);
     int starvedSamples = 0;
 
@@ -428,22 +528,19 @@ int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voi
 
         const auto played = voice.played;
         int fadeIn = voice.fadeInLeft;
-        float* dst[2]{};
-        for (int c = 0; c < channels; ++c)
-            dst[c] = output.getWritePointer (c, i);
-
+        float gains[maxRunSamples];
         for (int k = 0; k < run; ++k)
         {
             float g = gainStart + gainStep * static_cast<float> (i + k);
             if (fadeIn > 0)
                 g *= 1.0f - static_cast<float> (fadeIn--) * fadeScale;
-
-            reader.starved = false;
-            const double position = static_cast<double> (played + k) * ratio;
-            for (int c = 0; c < channels; ++c)
-                dst[c][k] += reader.at (c, position, exact) * g;
-            starvedSamples += reader.starved ? 1 : 0;
+            gains[k] = g;
         }
+
+        float* dst[2]{};
+        for (int c = 0; c < channels; ++c)
+            dst[c] = output.getWritePointer (c, i);
+        starvedSamples += renderRun (reader, dst, channels, played, run, ratio, gains);
 
         voice.played = played + run;
         voice.fadeInLeft = fadeIn;

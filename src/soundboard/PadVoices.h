@@ -83,6 +83,8 @@ private:
     // The file's length in output samples.
     juce::int64 getPlayLength (const PadSource& source) const noexcept;
     bool isAtEnd (const PadSource& source, const Voice& voice) const noexcept;
+    static int renderRun (Reader& reader, float* const* dst, int channels, juce::int64 played, int run, double ratio,
+                          const float* gains) noexcept;
     void waitForStream (PadStream& stream, juce::int64 neededEnd) const noexcept;
     int renderVoice (PadSource& source, const Controls& controls, int voiceIndex, juce::AudioBuffer<float>& output,
                      int numSamples, float gainStart, float gainEnd, bool mayWait) noexcept;
