@@ -168,6 +168,62 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
     }
 }
 
+// The compressed readers are read on past the head from where it ended, a piece at a time.
+TEST_F (PadStreamingTest, CompressedFilesStreamPastTheirHead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::AudioFormat*()> format;
+        int bits;
+        int quality;
+        float levelToleranceDb;
+    };
+    const Case cases[] = {{"pad.flac", [] { return new juce::FlacAudioFormat(); }, 24, 0, 0.1f},
+                          {"pad.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 16, 8, 1.0f}};
+
+    constexpr double rate = 44100.0;
+    const auto tone = test::sine (441.0, rate, static_cast<int> (4.0 * rate), 0.5f);
+    juce::AudioBuffer<float> data (1, static_cast<int> (tone.size()));
+    data.copyFrom (0, 0, tone.data(), data.getNumSamples());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        std::unique_ptr<juce::AudioFormat> format (c.format());
+        {
+            auto stream = file.createOutputStream();
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format->createWriterFor (stream.get(), rate, 1, c.bits, {}, c.quality));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+        }
+
+        SoundboardEngine engine;
+        engine.setNonRealtime (true);
+        engine.prepareToPlay (rate, 512);
+        ASSERT_TRUE (engine.loadPadFile (0, file));
+        engine.triggerPad (0);
+        const auto out = render (engine, static_cast<int> (3.5 * rate), 512)[0];
+
+        // Two seconds from well past the head: the same tone at the same level.
+        const int from = static_cast<int> (1.2 * rate), span = static_cast<int> (2.0 * rate);
+        EXPECT_NEAR (test::fundamentalHz (out, rate, 100.0, 2000.0, from, span), 441.0, 441.0 * 0.005);
+        EXPECT_NEAR (test::levelAtDb (out, 441.0, rate, from, span), -6.02f, c.levelToleranceDb);
+        // Where the head ends: no gap, no step (the tone moves at most 0.031 from one sample to the next).
+        const int headEnd = static_cast<int> (rate);
+        EXPECT_NEAR (test::rmsDb (out, headEnd - 2205, 4410), -9.03f, 0.5f);
+        float largestStep = 0.0f;
+        for (int i = headEnd - 2205; i < headEnd + 2205; ++i)
+            largestStep =
+                std::max (largestStep, std::abs (out[static_cast<size_t> (i)] - out[static_cast<size_t> (i - 1)]));
+        EXPECT_LT (largestStep, 0.04f);
+        EXPECT_EQ (engine.getStarvedSamples(), 0);
+    }
+}
+
 TEST_F (PadStreamingTest, PadMemoryStaysTheSameWhateverTheFileLength)
 {
     const auto shortFile = writeSparseWav (folder.getChildFile ("ten-seconds.wav"), 44100.0, 10.0);
