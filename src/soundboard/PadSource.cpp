@@ -100,6 +100,7 @@ int PadSource::useTimeSlice()
         more = more || stream.wantsMore (length);
     }
 
-    // Full streams are looked at again soon: a voice that restarts asks for a new start.
-    return more ? 0 : 5;
+    // Full streams are looked at again a little later: what a voice plays meanwhile is a small
+    // part of its read-ahead, and one that restarts plays its first second from memory.
+    return more ? 0 : 50;
 }
