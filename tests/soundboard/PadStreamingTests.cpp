@@ -119,9 +119,9 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
     };
     const Case cases[] = {{44100.0, 512, 0.0f},
                           {44100.0, 37, 0.0f},
-                          {48000.0, 480, 2.0e-3f},
-                          {96000.0, 64, 2.0e-3f},
-                          {32000.0, 256, 2.0e-3f}};
+                          {48000.0, 480, 2.0e-4f},
+                          {96000.0, 64, 2.0e-4f},
+                          {32000.0, 256, 2.0e-4f}};
 
     for (const auto& c : cases)
     {
