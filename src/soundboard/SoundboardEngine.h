@@ -30,7 +30,7 @@ class SoundboardEngine final
 {
 public:
     static constexpr int numPads = 12;
-    static constexpr int voicesPerPad = 8;
+    static constexpr int voicesPerPad = PadVoices::numVoices;
     static constexpr float minGainDb = -12.0f;
     static constexpr float maxGainDb = 12.0f;
 

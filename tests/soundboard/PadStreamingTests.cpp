@@ -168,6 +168,65 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
     }
 }
 
+// A pause keeps the stream where the voice stopped (its fade-out is read without using the frames
+// up), so the resume carries on from the very next frame; a restart fades out what the stream held
+// while the new sound starts from memory.
+TEST_F (PadStreamingTest, PauseResumeAndRestartInTheStreamedPart)
+{
+    constexpr double rate = 44100.0;
+    constexpr int frames = 3 * 44100;
+    const auto file = folder.getChildFile ("ramp.wav");
+    std::vector<float> ramp (static_cast<size_t> (frames));
+    {
+        juce::AudioBuffer<float> data (1, frames);
+        for (int i = 0; i < frames; ++i)
+            ramp[static_cast<size_t> (i)] = data.getWritePointer (0)[i] = static_cast<float> (i + 1) / frames;
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, frames);
+    }
+
+    constexpr int block = 441;
+    constexpr int pausedAt = 150 * block; // 1.5 s: well inside the streamed part
+    const int fade = juce::roundToInt (SoundboardEngine::fadeSeconds * rate);
+
+    for (const bool pause : {true, false})
+    {
+        SCOPED_TRACE (pause ? "play/pause" : "retrigger restart");
+        SoundboardEngine engine;
+        engine.setNonRealtime (true);
+        engine.prepareToPlay (rate, block);
+        ASSERT_TRUE (engine.loadPadFile (0, file));
+        engine.setPadMode (0, pause ? PadPlaybackMode::playPause : PadPlaybackMode::retrigger);
+        engine.setPadRetrigger (0, RetriggerBehaviour::restart);
+        engine.triggerPad (0);
+        render (engine, pausedAt, block);
+
+        engine.triggerPad (0);
+        const auto after = render (engine, 20 * block, block)[0];
+        for (int j = 0; j < fade; ++j)
+        {
+            const float tail = ramp[static_cast<size_t> (pausedAt + j)] * static_cast<float> (fade - j) / fade;
+            ASSERT_NEAR (after[static_cast<size_t> (j)], tail + (pause ? 0.0f : ramp[static_cast<size_t> (j)]), 1.0e-5f)
+                << j;
+        }
+        if (!pause)
+        {
+            for (int j = fade; j < 20 * block; ++j)
+                ASSERT_EQ (after[static_cast<size_t> (j)], ramp[static_cast<size_t> (j)]) << j;
+            continue;
+        }
+
+        EXPECT_EQ (std::count (after.begin() + fade, after.end(), 0.0f), 20 * block - fade);
+        engine.triggerPad (0); // resume
+        const auto resumed = render (engine, 20 * block, block)[0];
+        for (int j = fade + 1; j < 20 * block; ++j)
+            ASSERT_EQ (resumed[static_cast<size_t> (j)], ramp[static_cast<size_t> (pausedAt + j)]) << j;
+    }
+}
+
 // The compressed readers are read on past the head from where it ended, a piece at a time.
 TEST_F (PadStreamingTest, CompressedFilesStreamPastTheirHead)
 {
