@@ -74,6 +74,16 @@ struct PadVoices::Reader
         return false;
     }
 
+    // Lagrange weights of the frames before, at, after and two after the position.
+    static void weights (float t, float* w) noexcept
+    {
+        const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
+        w[0] = -t * tm1 * tm2 * (1.0f / 6.0f);
+        w[1] = tp1 * tm1 * tm2 * 0.5f;
+        w[2] = -tp1 * t * tm2 * 0.5f;
+        w[3] = tp1 * t * tm1 * (1.0f / 6.0f);
+    }
+
     // Third-order Lagrange interpolation between the four frames around the position.
     float at (int channel, double position, bool exact) noexcept
     {
@@ -89,16 +99,6 @@ struct PadVoices::Reader
 
     const float* head[2]{};
     int streamChannel[2]{0, 0};
-    // Lagrange weights of the frames before, at, after and two after the position.
-    static void weights (float t, float* w) noexcept
-    {
-        const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
-        w[0] = -t * tm1 * tm2 * (1.0f / 6.0f);
-        w[1] = tp1 * tm1 * tm2 * 0.5f;
-        w[2] = -tp1 * t * tm2 * 0.5f;
-        w[3] = tp1 * t * tm1 * (1.0f / 6.0f);
-    }
-
     juce::int64 headLength, length;
     PadStream* stream;
     PadStream::Window window;
