@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench-deps bench pictures fuzz clean
+.PHONY: run test build install deps bench-deps bench pictures fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,14 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
+# Copies the VST3 bundle where hosts look for a user's plug-ins.
+VST3_DIR ?= $(HOME)/.vst3
+install: build
+	mkdir -p "$(VST3_DIR)"
+	rm -rf "$(VST3_DIR)/MIVORA.vst3"
+	cp -R "$(BUILD_DIR)/MIVORA_artefacts/Release/VST3/MIVORA.vst3" "$(VST3_DIR)/"
+	@echo "Installed $(VST3_DIR)/MIVORA.vst3"
+
 # Every run always happens; the target fails if any fails.
 test: build
 	@status=0; \
@@ -30,8 +38,10 @@ test: build
 	exit $$status
 
 # Extra arguments through BENCH_ARGS, e.g. `make bench BENCH_ARGS="full-voice idle"`.
+# The editor-at-rest figure needs a display: a virtual one where there is none.
 bench: bench-deps build
-	"$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS)
+	@if [ -n "$$DISPLAY" ]; then "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); \
+	else xvfb-run -a -s "-screen 0 1600x1000x24" "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); fi
 
 # Draws the committed pictures under resources/ again.
 pictures: deps $(BUILD_DIR)/build.ninja

@@ -21,6 +21,7 @@ set(MIVORA_FUZZ_FLAGS -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-
     -fno-omit-frame-pointer -g)
 
 add_library(mivora_fuzz_readers STATIC
+    "${MIVORA_ROOT}/src/core/FileIO.cpp"
     "${MIVORA_ROOT}/src/core/JsonReader.cpp"
     "${MIVORA_ROOT}/src/core/TextDecoding.cpp"
     "${MIVORA_ROOT}/src/core/UserSettings.cpp"

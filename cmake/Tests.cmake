@@ -22,9 +22,10 @@ pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(MivoraTests PRIVATE GTest::gtest PkgConfig::MIVORA_X11)
 target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 # The host test loads the built plug-in bundle.
-add_dependencies(MivoraTests MIVORA_VST3)
+add_dependencies(MivoraTests MIVORA_VST3 MIVORA_Standalone)
 target_compile_definitions(MivoraTests PRIVATE
-    MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3")
+    MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3"
+    MIVORA_STANDALONE_PATH="$<TARGET_FILE:MIVORA_Standalone>")
 
 # A failed assertion or a leak report of the framework (Debug builds) fails the test that printed it.
 # Sanitized Debug code runs several times slower, so its tests get longer before they count as hung.

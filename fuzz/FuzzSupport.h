@@ -29,12 +29,58 @@ inline int depthOf (const juce::var& value)
     return 0;
 }
 
-// The input as JSON through the shared reader; the depth limit must hold for what it accepts.
+// A high surrogate right before a low one: a pair the reader should have joined.
+inline bool holdsSplitPair (const juce::String& text)
+{
+    juce::juce_wchar previous = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (previous >= 0xd800 && previous <= 0xdbff && c >= 0xdc00 && c <= 0xdfff)
+            return true;
+        previous = c;
+    }
+    return false;
+}
+
+inline bool holdsSplitPair (const juce::var& value)
+{
+    if (value.isString())
+        return holdsSplitPair (value.toString());
+    if (const auto* array = value.getArray())
+    {
+        for (const auto& item : *array)
+            if (holdsSplitPair (item))
+                return true;
+        return false;
+    }
+    if (auto* object = JsonReader::asObject (value))
+        for (const auto& property : object->getProperties())
+            if (holdsSplitPair (property.name.toString()) || holdsSplitPair (property.value))
+                return true;
+    return false;
+}
+
+// The input as a per-user file's bytes through the shared reader. The depth limit must hold for
+// what it accepts, surrogate pairs come out joined, a file that parses parses as plain JSON
+// bytes too, and a file holding a NUL character is never blank.
 inline juce::var parse (const uint8_t* data, size_t size)
 {
     juce::var content;
-    if (JsonReader::parseBytes (data, size, content) && depthOf (content) > JsonReader::maxDepth)
-        __builtin_trap();
+    const auto state = JsonReader::parseFileBytes (data, size, content);
+    if (state == JsonReader::FileState::parsed)
+    {
+        juce::var plain;
+        if (depthOf (content) > JsonReader::maxDepth || holdsSplitPair (content) ||
+            !JsonReader::parseBytes (data, size, plain))
+            __builtin_trap();
+    }
+    // Zero bytes belong to UTF-16 (with its byte-order mark); anywhere else they are no text.
+    const bool utf16 = size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff));
+    if (state == JsonReader::FileState::blank && !utf16)
+        for (size_t i = 0; i < size; ++i)
+            if (data[i] == 0)
+                __builtin_trap();
     return content;
 }
 

@@ -1,5 +1,6 @@
 #include "core/JsonReader.h"
 
+#include "core/FileIO.h"
 #include "core/TextDecoding.h"
 
 #include <cmath>
@@ -106,6 +107,80 @@ bool isSafeToParse (const char* text, size_t numBytes) noexcept
     return true;
 }
 
+namespace
+{
+int hexValue (char c) noexcept
+{
+    return juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (static_cast<unsigned char> (c)));
+}
+
+// The code unit of "\uXXXX" at text[i], or -1.
+int escapedUnit (const char* text, size_t numBytes, size_t i) noexcept
+{
+    if (numBytes - i < 6 || text[i] != '\\' || text[i + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t k = 2; k < 6; ++k)
+    {
+        const int digit = hexValue (text[i + k]);
+        if (digit < 0)
+            return -1;
+        unit = (unit << 4) | digit;
+    }
+    return unit;
+}
+
+// The framework's parser reads each "\uXXXX" on its own, so a character beyond the Basic
+// Multilingual Plane, which JSON writers (the framework's included) escape as a surrogate
+// pair, would come out as two lone surrogates. Each pair inside a string becomes its
+// character; everything else stays as it is.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
+    juce::MemoryOutputStream joined;
+    size_t copiedUpTo = 0;
+    char quote = 0;
+
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        const char c = utf8[i];
+        if (quote == 0)
+        {
+            if (c == '"' || c == '\'')
+                quote = c;
+            continue;
+        }
+        if (c == quote)
+        {
+            quote = 0;
+            continue;
+        }
+        if (c != '\\')
+            continue;
+
+        const int high = escapedUnit (utf8, numBytes, i);
+        const int low = high >= 0xd800 && high <= 0xdbff ? escapedUnit (utf8, numBytes, i + 6) : -1;
+        if (low < 0xdc00 || low > 0xdfff)
+        {
+            ++i; // an escape takes the next character with it
+            continue;
+        }
+
+        const auto character = static_cast<juce::juce_wchar> (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+        joined.write (utf8 + copiedUpTo, i - copiedUpTo);
+        joined.appendUTF8Char (character);
+        i += 11;
+        copiedUpTo = i + 1;
+    }
+
+    if (copiedUpTo == 0)
+        return text;
+    joined.write (utf8 + copiedUpTo, numBytes - copiedUpTo);
+    return joined.toUTF8();
+}
+} // namespace
+
 bool parse (const juce::String& text, juce::var& result)
 {
     result = juce::var();
@@ -115,7 +190,7 @@ bool parse (const juce::String& text, juce::var& result)
         return false;
 
     juce::var parsed;
-    if (juce::JSON::parse (text, parsed).failed() || !(parsed.isArray() || isObject (parsed)))
+    if (juce::JSON::parse (joinSurrogatePairs (text), parsed).failed() || !(parsed.isArray() || isObject (parsed)))
         return false;
 
     result = std::move (parsed);
@@ -136,31 +211,35 @@ bool parseBytes (const void* data, size_t numBytes, juce::var& result)
     return TextDecoding::decode (data, numBytes, text) && parse (text, result);
 }
 
-FileState readFile (const juce::File& file, juce::var& result, juce::int64 maxBytes)
+FileState parseFileBytes (const void* data, size_t numBytes, juce::var& result)
 {
     result = juce::var();
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
-        return FileState::missing;
-
-    if (file.getSize() > maxBytes)
-        return FileState::unusable;
-
-    juce::MemoryBlock bytes;
-    if (!file.loadFileAsData (bytes))
-        return FileState::unusable;
-
-    // A file that grew between the size check and the read is still refused.
-    if (static_cast<juce::int64> (bytes.getSize()) > maxBytes)
-        return FileState::unusable;
-
     juce::String text;
-    if (!TextDecoding::decode (bytes.getData(), bytes.getSize(), text))
+    if (!TextDecoding::decodeWhole (data, numBytes, text))
         return FileState::unusable;
 
     if (text.trim().isEmpty())
         return FileState::blank;
 
     return parse (text, result) ? FileState::parsed : FileState::unusable;
+}
+
+FileState readFile (const juce::File& file, juce::var& result, juce::int64 maxBytes)
+{
+    result = juce::var();
+    juce::MemoryBlock bytes;
+    switch (FileIO::readRegularFile (file, maxBytes, bytes))
+    {
+    case FileIO::ReadResult::missing:
+        return FileState::missing;
+    case FileIO::ReadResult::read:
+        return parseFileBytes (bytes.getData(), bytes.getSize(), result);
+    case FileIO::ReadResult::notRegular:
+    case FileIO::ReadResult::tooLarge:
+    case FileIO::ReadResult::failed:
+        break;
+    }
+    return FileState::unusable;
 }
 
 juce::DynamicObject* asObject (const juce::var& value) noexcept

@@ -19,6 +19,8 @@ inline constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 bool isSafeToParse (const char* utf8, size_t numBytes) noexcept;
 
 // A JSON object or array; a void var (and false) for anything unsafe, malformed or empty.
+// An escaped surrogate pair ("\ud83c\udfb8") reads as its one character beyond the Basic
+// Multilingual Plane, as the framework's writer means it.
 bool parse (const juce::String& text, juce::var& result);
 juce::var parse (const juce::String& text);
 
@@ -28,13 +30,17 @@ bool parseBytes (const void* data, size_t numBytes, juce::var& result);
 // What a file held.
 enum class FileState
 {
-    missing,  // no file there (a folder counts as missing), or an empty path
-    blank,    // nothing but white space: nothing worth keeping
-    unusable, // too large, not text, or not JSON
+    missing,  // no file there, or an empty path
+    blank,    // no bytes, or nothing but white space: nothing worth keeping
+    unusable, // too large, not text (a NUL character included), not JSON, or not a regular file
+              // (a directory, device, FIFO, socket or link loop)
     parsed
 };
 
+// A file through FileIO::readRegularFile: a link is followed, at most maxBytes + 1 bytes are read.
 FileState readFile (const juce::File& file, juce::var& result, juce::int64 maxBytes = maxFileBytes);
+// What a file's bytes hold, by the same rules.
+FileState parseFileBytes (const void* data, size_t numBytes, juce::var& result);
 
 // The object of a var, or null: an array is not an object here (the framework says it is).
 juce::DynamicObject* asObject (const juce::var& value) noexcept;

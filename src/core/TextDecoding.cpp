@@ -90,4 +90,31 @@ bool decode (const void* data, size_t numBytes, juce::String& text)
     text = juce::String::fromUTF8 (start, static_cast<int> (numBytes));
     return true;
 }
+
+bool decodeWhole (const void* data, size_t numBytes, juce::String& text)
+{
+    if (!decode (data, numBytes, text))
+        return false;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    const bool utf16 =
+        numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    // A half code unit at the end of UTF-16 is a torn file as well.
+    if (utf16 && numBytes % 2 != 0)
+    {
+        text = {};
+        return false;
+    }
+
+    const size_t step = utf16 ? 2 : 1;
+    for (size_t i = utf16 ? 2 : 0; i + step <= numBytes; i += step)
+    {
+        if (bytes[i] == 0 && (!utf16 || bytes[i + 1] == 0))
+        {
+            text = {};
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace TextDecoding

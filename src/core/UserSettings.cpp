@@ -1,5 +1,6 @@
 #include "core/UserSettings.h"
 
+#include "core/FileIO.h"
 #include "core/JsonReader.h"
 #include "core/TextDecoding.h"
 
@@ -106,25 +107,6 @@ bool keepAsideIfStillUnusable (const juce::File& file)
     registry.files.erase (found);
     return true;
 }
-
-// A write killed half-way leaves its hidden temporary sibling behind: ".<name>_temp<hex><ext>".
-void removeStaleTemporaryFiles (const juce::File& file)
-{
-    const auto prefix = "." + file.getFileNameWithoutExtension() + "_temp";
-    const auto extension = file.getFileExtension();
-
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*", juce::File::findFiles))
-    {
-        const auto name = entry.getFile().getFileName();
-        if (!name.startsWith (prefix) || !name.endsWith (extension))
-            continue;
-
-        const auto middle = name.substring (prefix.length(), name.length() - extension.length());
-        if (middle.isNotEmpty() && middle.containsOnly ("0123456789abcdefABCDEF()"))
-            entry.getFile().deleteFile();
-    }
-}
 } // namespace
 
 bool writeUserFile (const juce::File& file, const juce::String& text)
@@ -135,29 +117,16 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
     if (!file.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    removeStaleTemporaryFiles (file);
-    if (!keepAsideIfStillUnusable (file))
+    // A link stays a link: what it points to is what gets written.
+    const auto target = FileIO::resolveLinks (file);
+    if (target == juce::File())
         return false;
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (out.openedOk())
-        {
-            const auto bytes = toCrlfUtf8 (text);
-            // An empty text (the launch preset "Default") has no bytes to hand over.
-            written = bytes.getSize() == 0 || out.write (bytes.getData(), bytes.getSize());
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-
-    // A partly written temporary file must never replace a good target.
-    if (!written)
-        return false;
-
-    return temp.overwriteTargetFileWithTemporary();
+    FileIO::removeStaleTemporaryFiles (target);
+    const auto bytes = toCrlfUtf8 (text);
+    // An unusable file is moved aside only once its replacement is safely written.
+    return FileIO::replaceWithBytes (target, bytes.getData(), bytes.getSize(),
+                                     [&target] { return keepAsideIfStillUnusable (target); });
 }
 
 juce::var readUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&))
@@ -184,12 +153,15 @@ bool isJsonObject (const juce::var& value)
 
 void noteUnusableFile (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    // Under the name its writes will use. A directory, device or FIFO is never moved:
+    // the writes refuse to replace it anyway.
+    const auto target = FileIO::resolveLinks (file);
+    if (!FileIO::isRegularFile (target))
         return;
 
     auto& registry = unusableFiles();
     const juce::ScopedLock sl (registry.lock);
-    registry.files[file.getFullPathName()] = {file.getSize(), file.getLastModificationTime()};
+    registry.files[target.getFullPathName()] = {target.getSize(), target.getLastModificationTime()};
 }
 
 juce::File keepAside (const juce::File& file)
@@ -203,8 +175,11 @@ juce::File keepAside (const juce::File& file)
         const auto target = folder.getChildFile (stem + (n == 1 ? juce::String() : "-" + juce::String (n)) + extension);
         if (target.exists())
             continue;
-        // A rename costs the same for any size; the framework copies across volumes.
-        return file.moveFileTo (target) ? target : juce::File();
+        if (FileIO::renameWithoutReplacing (file, target))
+            return target;
+        // Never over another kept file, even one another process made just now: the next name then.
+        if (!target.exists())
+            return {};
     }
     return {};
 }
@@ -216,9 +191,7 @@ constexpr juce::int64 maxSettingBytes = 64 * 1024;
 
 bool loadSettingBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || file.getSize() > maxSettingBytes)
-        return false;
-    return file.loadFileAsData (bytes) && static_cast<juce::int64> (bytes.getSize()) <= maxSettingBytes;
+    return FileIO::readRegularFile (file, maxSettingBytes, bytes) == FileIO::ReadResult::read;
 }
 } // namespace
 

@@ -15,11 +15,13 @@ juce::File getInputSourceFile();
 juce::File getInstrumentSourceFile();
 juce::File getLaunchMasterPresetFile();
 
-// Writes the whole text through a hidden temporary sibling that replaces the
-// target only once it was written completely; line feeds become CRLF. Temporary files
-// left behind by an interrupted write of the same file are removed first, and a target
-// that a reader found unusable is kept aside (see keepAside) before it is replaced, and is
-// not replaced at all when it cannot be kept. Returns false (and leaves the old file) when
+// Writes the whole text through a hidden temporary sibling of this writer's own that is
+// renamed over the target only once every byte of it is on the disk (FileIO::replaceWithBytes);
+// line feeds become CRLF. A link is followed: its target is written and the link stays.
+// Temporary files that killed writes of the same file left behind are removed once they are
+// old, and a target that a reader found unusable is kept aside (see keepAside) just before it
+// is replaced, and is not replaced at all when it cannot be kept. A directory, device or FIFO
+// in the file's place is never replaced. Returns false (and leaves the old file) when
 // anything fails.
 bool writeUserFile (const juce::File& file, const juce::String& text);
 
@@ -27,8 +29,9 @@ bool writeUserFile (const juce::File& file, const juce::String& text);
 // CRLF, as UTF-8; in one pass.
 juce::MemoryBlock toCrlfUtf8 (const juce::String& text);
 
-// Integer read rule: missing or unreadable file, no digits, or a value outside
-// 0..maxValue (negative numbers included) gives 0.
+// Integer read rule: missing or unreadable file (one that is not a regular file, or larger
+// than a setting can be, included), no digits, or a value outside 0..maxValue (negative
+// numbers included) gives 0.
 int readIntSetting (const juce::File& file, int maxValue);
 
 // Text read rule: the trimmed content, or an empty string.
@@ -49,11 +52,13 @@ bool isJsonArray (const juce::var& value);
 bool isJsonObject (const juce::var& value);
 
 // Remembers that a reader could not use the file as it is now (its size and time), so that
-// the next write moves it aside; a file changed since then is not moved.
+// the next write moves it aside; a file changed since then is not moved. Only regular files
+// are remembered (under the name a link leads to).
 void noteUnusableFile (const juce::File& file);
 
 // Moves a file to "<name>-unreadable<ext>" beside it, or "<name>-unreadable-2<ext>" and so on
-// when that name is taken, so an earlier one is never overwritten. Returns the new file,
+// when that name is taken, so an earlier one is never overwritten, not even by another process
+// keeping its own copy at the same moment. Returns the new file,
 // or an empty File when nothing could be moved.
 juce::File keepAside (const juce::File& file);
 } // namespace UserSettings

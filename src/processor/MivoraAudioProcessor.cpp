@@ -3,6 +3,7 @@
 #include "core/PluginStateReader.h"
 #include "core/UserSettings.h"
 #include "presets/MasterPresetLibrary.h"
+#include "processor/QuitSignals.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
 MivoraAudioProcessor::MivoraAudioProcessor()
@@ -15,6 +16,7 @@ MivoraAudioProcessor::MivoraAudioProcessor()
       instrument (params), output (params, soundboard)
 {
     midiLearn.setSoundboard (&soundboard);
+    midiLearn.setParameters (parameters);
     hotkeys.setSoundboard (&soundboard);
 
     inputSource.store (loadInputSource());
@@ -247,5 +249,7 @@ int MivoraAudioProcessor::loadInstrumentSource()
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        QuitSignals::installForStandalone();
     return new MivoraAudioProcessor();
 }

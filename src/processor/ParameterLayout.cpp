@@ -1,4 +1,5 @@
 #include "processor/MivoraAudioProcessor.h"
+#include "processor/SwitchParameter.h"
 
 namespace
 {
@@ -13,7 +14,7 @@ void addFloat (Layout& layout, const juce::String& id, const juce::String& name,
 
 void addBool (Layout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{id, 0}, name, defaultValue));
+    layout.add (std::make_unique<SwitchParameter> (juce::ParameterID{id, 0}, name, defaultValue));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name, const juce::StringArray& texts,

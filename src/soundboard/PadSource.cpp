@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/FileIO.h"
+
 namespace
 {
 // One read of the reader thread: small enough that no other pad waits long for its turn.
@@ -10,7 +12,8 @@ constexpr int readChunkFrames = 8192;
 
 std::unique_ptr<PadSource> PadSource::open (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (!file.existsAsFile())
+    // A FIFO or device would block the open or never end.
+    if (!FileIO::isRegularFile (file))
         return nullptr;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -6,10 +6,16 @@
 #include "learn/MidiLearnEngine.h"
 #include "presets/InstrumentEqPresets.h"
 #include "presets/MasterPresetFiles.h"
+#include "processor/MivoraAudioProcessor.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
+#include "ui/toolkit/Theme.h"
 
 #include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // Every per-user file reader against damaged files: what it reads, and that a file it
 // cannot use is kept aside, byte for byte, before its owner writes the file again.
@@ -118,6 +124,146 @@ std::string deepArray (int depth)
 {
     return std::string ((size_t)depth, '[') + std::string ((size_t)depth, ']');
 }
+
+// What can stand in a file's place besides a file.
+enum class Stand
+{
+    linkToDevZero,
+    linkToDevUrandom,
+    fifo,
+    socket,
+    directory,
+    linkLoop,
+    linkToAFile
+};
+
+const std::pair<Stand, const char*> everyStand[] = {
+    {Stand::linkToDevZero, "link to /dev/zero"},
+    {Stand::linkToDevUrandom, "link to /dev/urandom"},
+    {Stand::fifo, "FIFO"},
+    {Stand::socket, "socket"},
+    {Stand::directory, "directory"},
+    {Stand::linkLoop, "link loop"},
+    {Stand::linkToAFile, "link to a file elsewhere"},
+};
+
+// Where a link to a file leads: a folder of its own.
+juce::File linkedFile (const juce::File& file)
+{
+    return file.getParentDirectory().getChildFile ("elsewhere").getChildFile (file.getFileName());
+}
+
+void place (Stand stand, const juce::File& file, const std::string& linkedContent)
+{
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    const std::string path = file.getFullPathName().toStdString();
+    // The soundboard has written its file on the way out of the first reading.
+    file.deleteFile();
+    switch (stand)
+    {
+    case Stand::linkToDevZero:
+        ASSERT_EQ (::symlink ("/dev/zero", path.c_str()), 0);
+        break;
+    case Stand::linkToDevUrandom:
+        ASSERT_EQ (::symlink ("/dev/urandom", path.c_str()), 0);
+        break;
+    case Stand::fifo:
+        ASSERT_EQ (::mkfifo (path.c_str(), 0600), 0);
+        break;
+    case Stand::socket:
+    {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT (path.size(), sizeof (address.sun_path));
+        std::copy (path.begin(), path.end(), address.sun_path);
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE (fd, 0);
+        EXPECT_EQ (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+        ::close (fd);
+        break;
+    }
+    case Stand::directory:
+        ASSERT_TRUE (file.createDirectory().wasOk());
+        break;
+    case Stand::linkLoop:
+        ASSERT_EQ (::symlink ((path + ".loop").c_str(), path.c_str()), 0);
+        ASSERT_EQ (::symlink (path.c_str(), (path + ".loop").c_str()), 0);
+        break;
+    case Stand::linkToAFile:
+        writeRaw (linkedFile (file), bytes (linkedContent));
+        ASSERT_EQ (::symlink (linkedFile (file).getFullPathName().toRawUTF8(), path.c_str()), 0);
+        break;
+    }
+}
+
+// Removes what place() put there; the framework's folder removal passes sockets by.
+void removePlaced (const juce::File& file)
+{
+    const std::string path = file.getFullPathName().toStdString();
+    ::unlink (path.c_str());
+    ::unlink ((path + ".loop").c_str());
+    ::rmdir (path.c_str());
+    linkedFile (file).getParentDirectory().deleteRecursively();
+}
+
+// The kind of what stands at a path, and where it leads when it is a link.
+std::string standing (const juce::File& file)
+{
+    struct stat info = {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return "nothing";
+    std::string kind = std::to_string (info.st_mode & S_IFMT);
+    if (S_ISLNK (info.st_mode))
+    {
+        char target[4096] = {};
+        if (::readlink (file.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0)
+            kind += std::string (" -> ") + target;
+    }
+    return kind;
+}
+
+// The one-value settings files: read by their owners, written with the one write procedure.
+struct SettingsReader
+{
+    const char* name;
+    juce::File file;
+    std::function<juce::String()> load;
+    const char* linkedContent;
+    const char* linkedReading;
+};
+
+std::vector<SettingsReader> settingsReaders()
+{
+    return {
+        {"qualityMode", UserSettings::getQualityModeFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadQualityMode()); }, "1", "1"},
+        {"inputSource", UserSettings::getInputSourceFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadInputSource()); }, "3", "3"},
+        {"instrumentSource", UserSettings::getInstrumentSourceFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadInstrumentSource()); }, "2", "2"},
+        {"launchMasterPreset", UserSettings::getLaunchMasterPresetFile(),
+         [] { return MivoraAudioProcessor::loadLaunchMasterPreset(); }, " Night Show\n", "Night Show"},
+        {"theme", getThemeSettingsFile(), [] { return juce::String (readStoredThemeIndex()); }, "9", "9"},
+    };
+}
+
+// A file of the right shape for each JSON reader, and what the reader makes of it.
+std::pair<std::string, juce::String> linkedJson (const juce::String& reader)
+{
+    if (reader == "midiBindings")
+        return {R"([{"type": "pad", "channel": 2, "ccOrNote": 7, "padIndex": 3}])", "1/2/0/7//3"};
+    if (reader == "hotkeyBindings")
+        return {R"([{"type": "pad", "keyCode": 65, "padIndex": 4}])", "1/65/0//4"};
+    if (reader == "soundboard")
+        return {R"([{"mode": 2, "retrigger": 1, "gain": 3}])", "2/1/3"};
+    if (reader == "masterPresets")
+        return {R"([{"name": "Linked", "values": [{"id": "x", "v": 1}]}])", "Linked:1"};
+    if (reader == "favoritePresets")
+        return {R"(["Linked"])", "Linked"};
+    if (reader == "instrumentEqPresets")
+        return {R"([{"name": "Linked", "category": "Bass", "bands": [1]}])", "Linked:Bass:1,0,0,0,0,0,0"};
+    return {R"({"Bass": [0, 3]})", "0,3,0,0,0,0,0"};
+}
 } // namespace
 
 TEST (DamagedFiles, UnusableFilesReadAsMissingAndAreKeptAsideBeforeTheRewrite)
@@ -180,19 +326,41 @@ TEST (DamagedFiles, UnusableFilesReadAsMissingAndAreKeptAsideBeforeTheRewrite)
     }
 }
 
-TEST (DamagedFiles, BlankFilesReadAsMissingWithNothingToKeep)
+TEST (DamagedFiles, OnlyEmptyOrWhiteSpaceFilesAreBlankAndEverythingElseUnreadableIsKept)
 {
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock content;
+        bool blank;
+    } cases[] = {
+        {"empty", bytes (""), true},
+        {"white space only", bytes (" \r\n\t "), true},
+        // A torn first block reads as zeros: the text would end at once and look blank.
+        {"NUL at byte 0", bytes (std::string ("\0[{\"mode\": 1}]", 14)), false},
+        {"zeros only", bytes (std::string (4096, '\0')), false},
+        {"NUL after the JSON", bytes (std::string ("[]\0\0[{\"mode\": 1}]", 17)), false},
+        {"UTF-16 little-endian without byte-order mark", bytes (std::string ("[\0]\0", 4)), false},
+        {"UTF-16 big-endian without byte-order mark", bytes (std::string ("\0[\0]", 4)), false},
+        {"UTF-16 white space with its byte-order mark", bytes (std::string ("\xff\xfe \0\n\0", 6)), true},
+        {"UTF-16 ending in half a character", bytes (std::string ("\xff\xfe\0", 3)), false},
+    };
+
     for (const auto& reader : readers())
     {
-        for (const char* blank : {"", " \r\n\t "})
+        for (const auto& c : cases)
         {
-            SCOPED_TRACE (std::string (reader.name) + ": '" + blank + "'");
+            SCOPED_TRACE (std::string (reader.name) + ": " + c.what);
             test::CleanUserFolder clean;
             const auto whenMissing = reader.load();
-            writeRaw (reader.file, bytes (blank));
+            writeRaw (reader.file, c.content);
             EXPECT_EQ (reader.load(), whenMissing);
             reader.rewrite();
-            EXPECT_FALSE (keptAside (reader).exists());
+            EXPECT_EQ (keptAside (reader).exists(), !c.blank);
+            if (!c.blank)
+            {
+                EXPECT_TRUE (readBytes (keptAside (reader)) == c.content);
+            }
         }
     }
 }
@@ -299,13 +467,110 @@ TEST (DamagedFiles, StaleTemporaryFilesOfAnInterruptedWriteAreRemovedByTheNextWr
     const auto staleNumbered = clean.folder.getChildFile (".masterPresets_tempffee0123(2).json");
     const auto otherFiles = clean.folder.getChildFile (".favoritePresets_temp1a2b3c4d.json");
     const auto notOurs = clean.folder.getChildFile (".masterPresets_template.json");
-    for (const auto& f : {stale, staleNumbered, otherFiles, notOurs})
+    // Another writer's, still at work: young.
+    const auto inUse = clean.folder.getChildFile (".masterPresets_temp00001234aabbccdd.json");
+    const auto twoMinutesAgo = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2);
+    for (const auto& f : {stale, staleNumbered, otherFiles, notOurs, inUse})
+    {
         ASSERT_TRUE (f.create().wasOk());
+        if (f != inUse)
+        {
+            ASSERT_TRUE (f.setLastModificationTime (twoMinutesAgo));
+        }
+    }
 
     ASSERT_TRUE (saveUserPresets ({}));
     EXPECT_FALSE (stale.exists());
     EXPECT_FALSE (staleNumbered.exists());
     EXPECT_TRUE (otherFiles.exists()) << "only the temporary files of the file written";
     EXPECT_TRUE (notOurs.exists());
+    EXPECT_TRUE (inUse.exists()) << "a young temporary file may belong to another writer";
     EXPECT_EQ (file.loadFileAsString(), "[]");
+}
+
+TEST (DamagedFiles, ADeviceFifoSocketDirectoryOrLinkLoopReadsAsMissingAndStaysAsItIs)
+{
+    for (const auto& reader : readers())
+    {
+        for (const auto& [stand, what] : everyStand)
+        {
+            SCOPED_TRACE (std::string (reader.name) + ": " + what);
+            test::CleanUserFolder clean;
+            const auto whenMissing = reader.load();
+            const auto [content, reading] = linkedJson (reader.name);
+            place (stand, reader.file, content);
+
+            EXPECT_EQ (reader.load(), stand == Stand::linkToAFile ? reading : whenMissing);
+            const auto before = standing (reader.file);
+            reader.rewrite();
+            EXPECT_EQ (standing (reader.file), before) << "never replaced, moved or turned into a copy";
+            EXPECT_FALSE (keptAside (reader).exists());
+            if (stand == Stand::linkToAFile)
+            {
+                // Written through the link: the file it leads to holds the new content.
+                juce::var rewritten;
+                EXPECT_EQ (JsonReader::readFile (linkedFile (reader.file), rewritten), JsonReader::FileState::parsed);
+                EXPECT_EQ (reader.load(), reading);
+            }
+            removePlaced (reader.file);
+        }
+    }
+}
+
+TEST (DamagedFiles, SettingsFilesAndImportsOfSpecialFilesReadAsMissingAndStayAsTheyAre)
+{
+    for (const auto& reader : settingsReaders())
+    {
+        for (const auto& [stand, what] : everyStand)
+        {
+            SCOPED_TRACE (std::string (reader.name) + ": " + what);
+            test::CleanUserFolder clean;
+            const auto whenMissing = reader.load();
+            place (stand, reader.file, reader.linkedContent);
+
+            EXPECT_EQ (reader.load(), stand == Stand::linkToAFile ? juce::String (reader.linkedReading) : whenMissing);
+            const auto before = standing (reader.file);
+            EXPECT_EQ (UserSettings::writeUserFile (reader.file, "1"), stand == Stand::linkToAFile);
+            EXPECT_EQ (standing (reader.file), before);
+            if (stand == Stand::linkToAFile)
+            {
+                EXPECT_EQ (linkedFile (reader.file).loadFileAsString(), "1");
+            }
+            removePlaced (reader.file);
+        }
+    }
+
+    for (const auto& [stand, what] : everyStand)
+    {
+        SCOPED_TRACE (std::string ("import: ") + what);
+        test::CleanUserFolder clean;
+        const auto file = clean.folder.getChildFile ("Shared.mvpreset");
+        place (stand, file, R"({"name": "Linked", "values": []})");
+        MasterPreset preset;
+        EXPECT_EQ (readPresetFile (file, preset), stand == Stand::linkToAFile);
+        EXPECT_EQ (preset.name, stand == Stand::linkToAFile ? "Linked" : "");
+        // An export onto it writes only through a link to a file.
+        const auto before = standing (file);
+        EXPECT_EQ (writePresetFile (preset, file), stand == Stand::linkToAFile);
+        EXPECT_EQ (standing (file), before);
+        removePlaced (file);
+    }
+}
+
+TEST (DamagedFiles, APadFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    test::CleanUserFolder clean;
+    SoundboardEngine engine;
+    for (const auto& [stand, what] : everyStand)
+    {
+        if (stand == Stand::linkToAFile)
+            continue;
+        SCOPED_TRACE (what);
+        const auto file =
+            clean.folder.getChildFile ("pads").getChildFile (juce::String (what).removeCharacters (" /") + ".wav");
+        place (stand, file, {});
+        EXPECT_FALSE (engine.loadPadFile (0, file));
+        EXPECT_FALSE (engine.isPadLoaded (0));
+        removePlaced (file);
+    }
 }

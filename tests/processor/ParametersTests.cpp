@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
+#include "processor/SwitchParameter.h"
 #include "support/TestSupport.h"
 
 TEST (Parameters, HostListsTheTableInOrder)
@@ -32,7 +33,7 @@ TEST (Parameters, TypeCounts)
     {
         if (dynamic_cast<juce::AudioParameterFloat*> (param) != nullptr)
             ++floats;
-        else if (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr)
+        else if (dynamic_cast<SwitchParameter*> (param) != nullptr)
             ++bools;
         else if (dynamic_cast<juce::AudioParameterChoice*> (param) != nullptr)
             ++choices;
@@ -108,7 +109,7 @@ TEST (Parameters, BoolDefaults)
         "atmosphere_reverb_on", "atmosphere_delay_on"};
     for (auto* param : p.getParameters())
     {
-        if (auto* b = dynamic_cast<juce::AudioParameterBool*> (param))
+        if (auto* b = dynamic_cast<SwitchParameter*> (param))
         {
             EXPECT_EQ (b->get(), onByDefault.contains (b->getParameterID())) << b->getParameterID();
         }
@@ -121,4 +122,35 @@ TEST (Parameters, CategorySnapsToWholeNumbers)
     auto* category = p.getValueTreeState().getParameter ("instrument_eq_category");
     category->setValueNotifyingHost (0.5f + 0.03f); // 2.65 before snapping
     EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("instrument_eq_category")->load(), 3.0f);
+}
+
+// What a host's randomised rounds do: set every switch to an arbitrary value, save, restore into a
+// fresh instance, and compare what each reports.
+TEST (Parameters, SwitchesSnapWhatAHostSetsAndTheStateAgrees)
+{
+    MivoraAudioProcessor source;
+    juce::Random random (0xeffe7e);
+    int switches = 0;
+    for (auto* param : source.getParameters())
+    {
+        if (dynamic_cast<SwitchParameter*> (param) == nullptr)
+            continue;
+        ++switches;
+        const auto raw = random.nextFloat();
+        param->setValueNotifyingHost (raw);
+        const auto expected = raw >= 0.5f ? 1.0f : 0.0f;
+        EXPECT_EQ (param->getValue(), expected) << param->getName (100) << " set to " << raw;
+        EXPECT_EQ (param->getText (param->getValue(), 0), expected > 0.5f ? "On" : "Off");
+        EXPECT_EQ (param->getValueForText ("On"), 1.0f);
+        EXPECT_EQ (param->getValueForText ("off"), 0.0f);
+    }
+    EXPECT_EQ (switches, 26);
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    MivoraAudioProcessor target;
+    target.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    for (int i = 0; i < source.getParameters().size(); ++i)
+        EXPECT_NEAR (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1.0e-6f)
+            << source.getParameters()[i]->getName (100);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "soundboard/PadTestRig.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
@@ -379,11 +380,7 @@ TEST_F (PadStreamingTest, StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWi
 
         ASSERT_TRUE (engine.loadPadFile (1, chosen));
         reader.startThread();
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (engine.isLoadingPadSet() && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (1);
-
-        EXPECT_FALSE (engine.isLoadingPadSet());
+        EXPECT_TRUE (test::waitForStoredPads (engine));
         EXPECT_TRUE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), stored.getFullPathName());
         EXPECT_EQ (engine.getPadFilePath (1), chosen.getFullPathName());

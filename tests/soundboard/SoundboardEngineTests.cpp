@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "soundboard/PadTestRig.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
@@ -128,15 +129,6 @@ protected:
     test::CleanUserFolder userFolder;
     juce::File audioFolder;
 };
-
-// The stored set opens on the reader thread after construction.
-bool waitForStoredPads (const SoundboardEngine& engine)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (engine.isLoadingPadSet() && juce::Time::getMillisecondCounter() < deadline)
-        juce::Thread::sleep (1);
-    return !engine.isLoadingPadSet();
-}
 
 // Sum over the sounding voices of (frames played): read back from the ramp's last value.
 int positionSum (const std::vector<float>& x)
@@ -722,7 +714,7 @@ TEST_F (SoundboardTest, PadSetSurvivesARestart)
     EXPECT_TRUE (SoundboardEngine::getSettingsFile().loadFileAsString().contains ("\r\n"));
 
     SoundboardEngine restored;
-    ASSERT_TRUE (waitForStoredPads (restored));
+    ASSERT_TRUE (test::waitForStoredPads (restored));
     EXPECT_TRUE (restored.isPadLoaded (3));
     EXPECT_EQ (restored.getPadFilePath (3), file.getFullPathName());
     EXPECT_EQ (restored.getPadMode (3), PadPlaybackMode::loop);
@@ -764,7 +756,7 @@ TEST_F (SoundboardTest, PadFileValuesAreClampedAndOddEntriesTolerated)
     writePadsText (text);
 
     SoundboardEngine engine;
-    ASSERT_TRUE (waitForStoredPads (engine));
+    ASSERT_TRUE (test::waitForStoredPads (engine));
     EXPECT_TRUE (engine.isPadLoaded (0));
     EXPECT_EQ (engine.getPadMode (0), 6);
     EXPECT_EQ (engine.getPadRetrigger (0), 0);
@@ -785,7 +777,7 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     writePadsText (R"([{"path": ")" + gone.getFullPathName() + R"(", "mode": 3, "retrigger": 0, "gain": 2.0}])");
     {
         SoundboardEngine engine;
-        ASSERT_TRUE (waitForStoredPads (engine));
+        ASSERT_TRUE (test::waitForStoredPads (engine));
         EXPECT_FALSE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), "");
         EXPECT_EQ (engine.getPadMode (0), 3);
@@ -797,7 +789,7 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     rampFile().copyFileTo (gone);
     {
         SoundboardEngine engine;
-        ASSERT_TRUE (waitForStoredPads (engine));
+        ASSERT_TRUE (test::waitForStoredPads (engine));
         EXPECT_TRUE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), gone.getFullPathName());
         engine.clearPad (0);
@@ -817,7 +809,7 @@ TEST_F (SoundboardTest, UnreadablePadFileIsKeptAsideBeforeItIsReplaced)
         writePadsText (original);
         {
             SoundboardEngine engine;
-            ASSERT_TRUE (waitForStoredPads (engine));
+            ASSERT_TRUE (test::waitForStoredPads (engine));
             EXPECT_FALSE (engine.isPadLoaded (0));
         }
 

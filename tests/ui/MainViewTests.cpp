@@ -40,7 +40,9 @@ struct MainViewTest : ::testing::Test
 } // namespace
 
 // Every bounds figure of the main view, its bars, its frames and the frames' insides at 1200 x 660,
-// on the module page and with the borrowed frames in the stage's slots.
+// on the module page and with the borrowed frames in the stage's slots. The views' own layout tests
+// read the names of the layout header; this table holds what they come to in pixels, so a changed
+// size shows here.
 TEST_F (MainViewTest, LayoutAtTheEditorSize)
 {
     uitest::OpenEditor open (processor);

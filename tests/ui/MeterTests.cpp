@@ -95,7 +95,7 @@ TEST (Meters, TrioRepaintsOnlyWhenAValueChanged)
     trio.setLevels (-6, -3, -60);
     EXPECT_EQ (counter->requests - base, 2);
 
-    // The bottom bar's meter repaints on every update.
+    // The bottom bar's meter repaints only when its level moved.
     LevelMeter meter;
     meter.setBounds (0, 0, 100, 10);
     meter.setVisible (true);
@@ -104,5 +104,10 @@ TEST (Meters, TrioRepaintsOnlyWhenAValueChanged)
     const int meterBase = meterCounter->requests;
     meter.setLevel (0.5f);
     meter.setLevel (0.5f);
+    EXPECT_EQ (meterCounter->requests - meterBase, 1);
+    meter.setLevel (3.0f);
+    meter.setLevel (1.0f); // the same full bar
     EXPECT_EQ (meterCounter->requests - meterBase, 2);
+    meter.setLevel (0.0f);
+    EXPECT_EQ (meterCounter->requests - meterBase, 3);
 }

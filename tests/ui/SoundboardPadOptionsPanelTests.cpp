@@ -4,6 +4,7 @@
 #include "soundboard/RetriggerBehaviour.h"
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
+#include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/SoundboardPadOptionsPanel.h"
 
 namespace
@@ -281,6 +282,17 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     rig.soundboard().setPadMode (5, PadPlaybackMode::hold);
     auto content = std::make_unique<SoundboardPadOptionsPanel>();
     content->setPad (5, "Pad 6: Kick 01", &rig.soundboard(), &rig.midi(), &rig.hotkeys());
+    // The warning opens centred over the window of the view that owns the panel (the editor's).
+    MivoraLookAndFeel editorLook;
+    juce::Component editorStandIn;
+    editorStandIn.setLookAndFeel (&editorLook);
+    editorStandIn.setBounds (200, 150, 800, 500);
+    editorStandIn.addToDesktop (0);
+    editorStandIn.setVisible (true);
+    juce::Component viewInside;
+    viewInside.setBounds (10, 10, 100, 100);
+    editorStandIn.addAndMakeVisible (viewInside);
+    content->setDialogOwner (viewInside);
     ShownPanel shown (std::move (content));
 
     shown.panel->learnHotkeyButton.triggerClick();
@@ -288,6 +300,8 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     auto* warning = shown.panel->getHoldWarning();
     ASSERT_NE (warning, nullptr);
     EXPECT_EQ (warning->getName(), "Hotkey + Hold Mode");
+    EXPECT_LE (std::abs (warning->getScreenBounds().getCentreX() - editorStandIn.getScreenBounds().getCentreX()), 1);
+    EXPECT_LE (std::abs (warning->getScreenBounds().getCentreY() - editorStandIn.getScreenBounds().getCentreY()), 1);
     EXPECT_TRUE (warning->isCurrentlyModal());
     EXPECT_TRUE (dynamic_cast<MivoraLookAndFeel*> (&warning->getLookAndFeel()) != nullptr);
     ASSERT_NE (findButton (*warning, "Cancel"), nullptr);
@@ -325,4 +339,37 @@ TEST_F (PadOptionsTest, AnOpenWarningClosesWithThePanelAndArmsNothing)
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     uitest::runMessageLoop (50);
     EXPECT_FALSE (rig.hotkeys().isLearning());
+}
+
+// On a 1366 x 768 laptop screen the panel (792 px tall) does not fit: it scrolls inside the call-out,
+// which stays on the screen, and "Done" can be brought into view. On a taller screen nothing changes.
+TEST_F (PadOptionsTest, StaysReachableOnASmallScreen)
+{
+    struct Case
+    {
+        int screenHeight;
+        bool scrolls;
+    };
+    for (const auto c : {Case{768, true}, Case{1080, false}})
+    {
+        juce::Component screen;
+        screen.setBounds (0, 0, 1366, c.screenHeight);
+        auto tall = std::make_unique<SoundboardPadOptionsPanel>();
+        tall->setPad (0, "Pad 1", &rig.soundboard(), &rig.midi(), &rig.hotkeys());
+        auto* raw = tall.get();
+        auto content = fitCallOutContent (std::move (tall), screen.getLocalBounds());
+        auto* viewport = dynamic_cast<juce::Viewport*> (content.get());
+        ASSERT_EQ (viewport != nullptr, c.scrolls) << c.screenHeight;
+
+        juce::CallOutBox box (*content, {660, c.screenHeight - 60, 40, 40}, &screen);
+        EXPECT_TRUE (screen.getLocalBounds().contains (box.getBounds())) << c.screenHeight;
+        if (viewport != nullptr)
+        {
+            EXPECT_EQ (viewport->getViewedComponent(), raw);
+            viewport->setViewPosition (0, raw->getHeight());
+        }
+        const auto done = box.getLocalArea (&raw->doneButton, raw->doneButton.getLocalBounds());
+        EXPECT_TRUE (box.getLocalBounds().contains (done)) << c.screenHeight;
+        EXPECT_TRUE (screen.getLocalBounds().contains (done + box.getPosition())) << c.screenHeight;
+    }
 }

@@ -53,10 +53,31 @@ void showMenuFor (juce::PopupMenu& menu, juce::Component& owner, std::function<v
                         });
 }
 
+std::unique_ptr<juce::Component> fitCallOutContent (std::unique_ptr<juce::Component> content,
+                                                    juce::Rectangle<int> availableArea)
+{
+    const int room = availableArea.getHeight() - 2 * callOutBorder;
+    if (content == nullptr || content->getHeight() <= room || room <= 0)
+        return content;
+
+    auto viewport = std::make_unique<juce::Viewport>();
+    viewport->setScrollBarsShown (true, false);
+    const int width = content->getWidth() + viewport->getScrollBarThickness();
+    viewport->setViewedComponent (content.release(), true);
+    viewport->setSize (width, room);
+    return viewport;
+}
+
 juce::CallOutBox& launchCallOutFor (std::unique_ptr<juce::Component> content, juce::Component& owner,
                                     DesktopWindowCloser& closer)
 {
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), owner.getScreenBounds(), nullptr);
+    const auto target = owner.getScreenBounds();
+    juce::Rectangle<int> available;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (target))
+        available = display->userArea;
+    if (! available.isEmpty())
+        content = fitCallOutContent (std::move (content), available);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target, nullptr);
     box.setLookAndFeel (&owner.getLookAndFeel());
     closer.add (box, false);
     return box;

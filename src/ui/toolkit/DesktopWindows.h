@@ -37,6 +37,14 @@ private:
 // it from); onResult runs only while the owner still exists.
 void showMenuFor (juce::PopupMenu& menu, juce::Component& owner, std::function<void (int)> onResult);
 
+// The margin a call-out keeps around its content (the look-and-feel's border).
+constexpr int callOutBorder = 20;
+
+// Content taller than the screen area it must fit in (a small laptop screen) goes into a
+// viewport that scrolls, so every control, "Done" included, stays reachable.
+std::unique_ptr<juce::Component> fitCallOutContent (std::unique_ptr<juce::Component> content,
+                                                    juce::Rectangle<int> availableArea);
+
 // A call-out on the desktop pointing at the owner, in the owner's look-and-feel, closed by
 // the closer at the latest.
 juce::CallOutBox& launchCallOutFor (std::unique_ptr<juce::Component> content, juce::Component& owner,

@@ -2,7 +2,11 @@
 
 void LevelMeter::setLevel (float newLevel)
 {
-    level = juce::jlimit (0.0f, 1.0f, newLevel);
+    // Called 30 times a second: at silence or a steady level there is nothing new to draw.
+    const auto limited = juce::jlimit (0.0f, 1.0f, newLevel);
+    if (limited == level)
+        return;
+    level = limited;
     repaint();
 }
 

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+bool hasWindowNamed (Display* display, Window window, const char* name)
+{
+    // The framework names its windows in UTF-8, which XFetchName does not return.
+    XTextProperty property{};
+    if (XGetWMName (display, window, &property) != 0 && property.value != nullptr)
+    {
+        const bool same = std::string (reinterpret_cast<const char*> (property.value), property.nitems) == name;
+        XFree (property.value);
+        if (same)
+            return true;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && ! found; ++i)
+        found = hasWindowNamed (display, children[i], name);
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+template <typename Condition>
+bool waitFor (Condition condition, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return condition();
+}
+
+// The standalone application, run as a user runs it, with a home of its own.
+struct RunningStandalone
+{
+    explicit RunningStandalone (const juce::File& home)
+    {
+        std::vector<std::string> env{"HOME=" + home.getFullPathName().toStdString()};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string (*e).rfind ("HOME=", 0) != 0)
+                env.emplace_back (*e);
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+        std::string path = MIVORA_STANDALONE_PATH;
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            pid = -1;
+    }
+
+    ~RunningStandalone()
+    {
+        if (pid > 0 && ! exited)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    // The exit status, or -1 if it has not ended within the limit.
+    int waitForExit (std::chrono::seconds limit)
+    {
+        int status = 0;
+        const bool ended = waitFor (
+            [&] {
+                if (! exited && ::waitpid (pid, &status, WNOHANG) == pid)
+                {
+                    exited = true;
+                    exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                }
+                return exited;
+            },
+            limit);
+        return ended ? exitStatus : -1;
+    }
+
+    pid_t pid = -1;
+    bool exited = false;
+    int exitStatus = -1;
+};
+
+juce::File findUnder (const juce::File& folder, const juce::String& pattern)
+{
+    const auto found = folder.findChildFiles (juce::File::findFiles, true, pattern);
+    return found.isEmpty() ? juce::File() : found.getFirst();
+}
+} // namespace
+
+class StandaloneQuit : public ::testing::TestWithParam<int>
+{
+};
+
+// A logout, `kill` or a session manager ends the application with SIGTERM or SIGHUP: it must save as
+// it does when its window is closed, and exit cleanly.
+TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr) << "needs an X display";
+
+    juce::TemporaryFile homeFolder;
+    const auto home = homeFolder.getFile();
+    ASSERT_TRUE (home.createDirectory());
+
+    RunningStandalone app (home);
+    ASSERT_GT (app.pid, 0);
+    ASSERT_TRUE (waitFor ([&] { return hasWindowNamed (display, DefaultRootWindow (display), "MIVORA"); },
+                          std::chrono::seconds (60)))
+        << "the standalone's window never appeared";
+    XCloseDisplay (display);
+
+    ASSERT_EQ (::kill (app.pid, GetParam()), 0);
+    EXPECT_EQ (app.waitForExit (std::chrono::seconds (30)), 0);
+
+    const auto settings = findUnder (home, "*.settings");
+    ASSERT_TRUE (settings.existsAsFile()) << "no window and plug-in state saved";
+    EXPECT_TRUE (settings.loadFileAsString().contains ("filterState"));
+    EXPECT_TRUE (findUnder (home, "soundboard.json").existsAsFile());
+    home.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuit, ::testing::Values (SIGTERM, SIGHUP),
+                          [] (const auto& row) { return row.param == SIGTERM ? "Term" : "Hangup"; });
+
+TEST (StandaloneAudio, OffersAlsaAndJack)
+{
+    juce::AudioDeviceManager devices;
+    juce::StringArray names;
+    for (auto* type : devices.getAvailableDeviceTypes())
+        names.add (type->getTypeName());
+    EXPECT_TRUE (names.contains ("ALSA")) << names.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (names.contains ("JACK")) << names.joinIntoString (", ").toStdString();
+}
