@@ -87,7 +87,9 @@ void PadSource::attachTo (juce::TimeSliceThread& thread)
 std::size_t PadSource::getMemoryBytes() const noexcept
 {
     auto bytes = static_cast<std::size_t> (head.getNumChannels()) * static_cast<std::size_t> (head.getNumSamples()) *
-                 sizeof (float);
+                     sizeof (float) +
+                 static_cast<std::size_t> (deviceHead.getNumChannels()) *
+                     static_cast<std::size_t> (deviceHead.getNumSamples()) * sizeof (float);
     for (const auto& stream : streams)
         bytes += stream.getMemoryBytes();
     return bytes + static_cast<std::size_t> (scratch.getNumChannels()) *

@@ -45,6 +45,18 @@ public:
     bool isStreamed() const noexcept { return getHeadLength() < length; }
     PadStream& getStream (int index) noexcept { return streams[static_cast<size_t> (index)]; }
 
+    // The head as the voices play it at a device rate other than the file's: resampled ahead
+    // for the output samples whose frames all lie in the head, so that short sounds and the
+    // start of long ones cost a copy. Set when the pad is loaded and when the rate changes,
+    // never while the audio thread plays the source.
+    void setDeviceHead (juce::AudioBuffer<float>&& samples, double deviceRate) noexcept
+    {
+        deviceHead = std::move (samples);
+        deviceHeadRate = deviceRate;
+    }
+    const juce::AudioBuffer<float>& getDeviceHead() const noexcept { return deviceHead; }
+    double getDeviceHeadRate() const noexcept { return deviceHeadRate; }
+
     // What the source holds in memory: the head and the streams' buffers.
     std::size_t getMemoryBytes() const noexcept;
 
@@ -56,6 +68,8 @@ private:
     double fileRate = 0.0;
     juce::int64 length = 0;
     juce::AudioBuffer<float> head;
+    juce::AudioBuffer<float> deviceHead;
+    double deviceHeadRate = 0.0;
     std::array<PadStream, numStreams> streams;
     juce::AudioBuffer<float> scratch;
     juce::TimeSliceThread* readerThread = nullptr;

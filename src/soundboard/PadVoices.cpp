@@ -12,6 +12,15 @@ constexpr int maxPendingRestarts = 8;
 // refilled) and waited for in steps well inside its read-ahead.
 constexpr int maxRunSamples = 256;
 
+constexpr std::array<float, maxRunSamples> makeUnityGains()
+{
+    std::array<float, maxRunSamples> gains{};
+    for (auto& g : gains)
+        g = 1.0f;
+    return gains;
+}
+constexpr auto unityGains = makeUnityGains();
+
 // Offline, a block waits at most this long for the reader before it plays silence.
 constexpr juce::uint32 offlineWaitMs = 1000;
 
@@ -26,13 +35,20 @@ bool isQueueing (const PadVoices::Controls& controls) noexcept
 // has not delivered yet are silence too, and noted.
 struct PadVoices::Reader
 {
-    Reader (PadSource& source, int voiceIndex) noexcept
+    Reader (PadSource& source, int voiceIndex, double deviceRate = 0.0) noexcept
         : headLength (source.getHeadLength()), length (source.getLength()),
-          stream (source.isStreamed() ? &source.getStream (voiceIndex) : nullptr)
+          stream (voiceIndex >= 0 && source.isStreamed() ? &source.getStream (voiceIndex) : nullptr)
     {
         const auto& headData = source.getHead();
         for (int c = 0; c < 2; ++c)
             head[c] = headData.getReadPointer (juce::jmin (c, headData.getNumChannels() - 1));
+        const auto& resampled = source.getDeviceHead();
+        if (deviceRate > 0.0 && source.getDeviceHeadRate() == deviceRate && resampled.getNumChannels() == 2)
+        {
+            deviceHeadLength = resampled.getNumSamples();
+            for (int c = 0; c < 2; ++c)
+                deviceHead[c] = resampled.getReadPointer (c);
+        }
         streamChannel[1] = juce::jmin (1, headData.getNumChannels() - 1);
         refresh();
     }
@@ -99,6 +115,8 @@ struct PadVoices::Reader
 
     const float* head[2]{};
     int streamChannel[2]{0, 0};
+    const float* deviceHead[2]{};
+    juce::int64 deviceHeadLength = 0;
     juce::int64 headLength, length;
     PadStream* stream;
     PadStream::Window window;
@@ -124,6 +142,36 @@ void PadVoices::prepare (double newDeviceRate, int fadeLength)
     }
 }
 
+void PadVoices::prepareSource (PadSource& source, double deviceRate)
+{
+    const double ratio = source.getFileRate() / deviceRate;
+    if (ratio == 1.0 || !(deviceRate > 0.0))
+    {
+        source.setDeviceHead ({}, 0.0);
+        return;
+    }
+
+    // Output samples whose four frames all lie in the head (or past the file's end, where
+    // there is silence); beyond them the voices resample from their streams as they play.
+    const auto headLength = source.getHeadLength();
+    juce::int64 count = 0;
+    if (!source.isStreamed())
+        count = static_cast<juce::int64> (std::ceil (static_cast<double> (source.getLength()) / ratio));
+    else
+        while (static_cast<juce::int64> (std::floor (static_cast<double> (count) * ratio)) + 2 < headLength)
+            ++count;
+
+    juce::AudioBuffer<float> resampled (2, static_cast<int> (count));
+    Reader reader (source, -1);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* out = resampled.getWritePointer (c);
+        for (juce::int64 k = 0; k < count; ++k)
+            out[k] = reader.at (c, static_cast<double> (k) * ratio, false);
+    }
+    source.setDeviceHead (std::move (resampled), deviceRate);
+}
+
 void PadVoices::reset() noexcept
 {
     for (auto& voice : voices)
@@ -142,18 +190,21 @@ void PadVoices::startFromTop (PadSource& source, int voiceIndex) noexcept
 int PadVoices::captureTail (PadSource& source, const Controls& controls, int voiceIndex) noexcept
 {
     auto& voice = voices[static_cast<size_t> (voiceIndex)];
-    Reader reader (source, voiceIndex);
+    Reader reader (source, voiceIndex, deviceRate);
 
     const bool looping = controls.mode == PadPlaybackMode::loop;
     const auto playLength = getPlayLength (source);
     const double ratio = getRatio (source);
-    const bool exact = ratio == 1.0;
     float* dst[2] = {tails.getWritePointer (2 * voiceIndex), tails.getWritePointer (2 * voiceIndex + 1)};
+    tails.clear (2 * voiceIndex, 0, fadeSamples);
+    tails.clear (2 * voiceIndex + 1, 0, fadeSamples);
 
+    // Rendered as the voice would have played on, without using its stream up: a paused
+    // voice resumes from the same frames.
     int starvedSamples = 0;
     auto played = voice.played;
     int n = 0;
-    for (; n < fadeSamples; ++n)
+    while (n < fadeSamples)
     {
         if (played >= playLength)
         {
@@ -162,12 +213,12 @@ int PadVoices::captureTail (PadSource& source, const Controls& controls, int voi
             played = 0;
         }
 
-        reader.starved = false;
-        const double position = static_cast<double> (played) * ratio;
-        for (int c = 0; c < 2; ++c)
-            dst[c][n] = reader.at (c, position, exact);
-        starvedSamples += reader.starved ? 1 : 0;
-        ++played;
+        const int run = static_cast<int> (
+            juce::jmin<juce::int64> (juce::jmin (fadeSamples - n, maxRunSamples), playLength - played));
+        float* runDst[2] = {dst[0] + n, dst[1] + n};
+        starvedSamples += renderRun (reader, runDst, 2, played, run, ratio, unityGains.data());
+        played += run;
+        n += run;
     }
 
     voice.tailLength = n;
@@ -397,6 +448,17 @@ int PadVoices::renderRun (Reader& reader, float* const* dst, int channels, juce:
         return starvedSamples;
     }
 
+    if (played + run <= reader.deviceHeadLength)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* head = reader.deviceHead[c] + played;
+            for (int k = 0; k < run; ++k)
+                dst[c][k] += head[k] * gains[k];
+        }
+        return 0;
+    }
+
     const double start = static_cast<double> (played) * ratio;
     const auto first = static_cast<juce::int64> (std::floor (start)) - 1;
     const auto last = static_cast<juce::int64> (std::floor (static_cast<double> (played + run - 1) * ratio)) + 2;
@@ -488,7 +550,7 @@ int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voi
     const auto length = source.getLength();
     const auto playLength = getPlayLength (source);
     const double ratio = getRatio (source);
-    Reader reader (source, voiceIndex);
+    Reader reader (source, voiceIndex, deviceRate);
     int starvedSamples = 0;
 
     int i = 0;

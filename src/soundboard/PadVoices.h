@@ -31,6 +31,9 @@ public:
     // are faded over this many samples. Fading tails are dropped; voices keep their place.
     void prepare (double deviceRate, int fadeLength);
 
+    // Not real-time: resamples the source's head ahead for this device rate (see PadSource).
+    static void prepareSource (PadSource& source, double deviceRate);
+
     // Everything stops at once and forgets its place (a new file, or none).
     void reset() noexcept;
 

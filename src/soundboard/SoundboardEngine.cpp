@@ -70,11 +70,13 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
     }
     numPendingEvents = 0;
 
-    // The voices resample as they play, so nothing is decoded again for a new rate.
+    // Nothing is decoded again for a new rate: only the heads are resampled ahead.
     for (auto& pad : pads)
     {
         const juce::ScopedLock pl (pad.lock);
         pad.voices.prepare (sampleRate, fadeSamples);
+        if (pad.source != nullptr)
+            PadVoices::prepareSource (*pad.source, sampleRate);
     }
 }
 
@@ -219,6 +221,7 @@ bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std
 
     auto& pad = pads[static_cast<size_t> (index)];
     pad.storedLoadPending = false;
+    PadVoices::prepareSource (*source, sampleRate);
     source->attachTo (readerThread);
     swapSource (pad, source);
     replaced = std::move (source);
