@@ -228,6 +228,9 @@ std::vector<Scenario> makeScenarios()
          [] (MivoraAudioProcessor& p)
          {
              neutral (p);
+             // The bench runs faster than real time: the pads may wait for the disk (asleep, which
+             // the thread's CPU time does not count), as a live host's reader keeps up with them.
+             p.getSoundboard().setNonRealtime (true);
              const auto files = writePadFiles();
              for (int pad = 0; pad < 12 && !files.isEmpty(); ++pad)
              {

@@ -9,6 +9,7 @@
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
 //   MivoraBench write-presets         time to save 240 user presets through the per-user writer
+//   MivoraBench pad-load              memory and load time of twelve five-minute pads
 //   MivoraBench worst-blocks          the full chain's worst blocks at high rates and small blocks
 //   MivoraBench editor-at-rest        the message thread's cost of the open editor at silence
 //   MivoraBench midi-bindings         block cost with 40 controller events, 2 learned bindings against 34,000
@@ -31,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 #include <X11/Xlib.h>
 
@@ -366,6 +369,131 @@ void writePresets()
                  (long long)file.getFile().getSize(), ms[ms.size() / 2], ms.back());
 }
 
+// Resident memory now, from the kernel's page count.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double)resident * (double)::sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// The most the process has held resident since it started.
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (double)usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// Twelve five-minute 44.1 kHz stereo WAV files on the pads: loaded one by one, played, and
+// opened again from the stored pad set by a new processor, as at a host's next start.
+void padLoad()
+{
+    constexpr int numPads = SoundboardEngine::numPads;
+    constexpr double fileRate = 44100.0;
+    constexpr int fileSeconds = 300;
+
+    // Under the run's own throw-away HOME, written a second at a time so that writing them
+    // does not raise the peak measured below.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("long-pads");
+    folder.createDirectory();
+    juce::Array<juce::File> files;
+    juce::AudioBuffer<float> second (2, (int)fileRate);
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const auto file = folder.getChildFile ("pad" + juce::String (pad + 1) + ".wav");
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, 2, 16, {}, 0));
+        if (writer == nullptr)
+            return;
+        stream.release();
+        const double hz = 200.0 + 37.0 * pad;
+        for (int s = 0; s < fileSeconds; ++s)
+        {
+            for (int i = 0; i < second.getNumSamples(); ++i)
+            {
+                const double t = s + i / fileRate;
+                const auto v = (float)(0.1 * std::sin (juce::MathConstants<double>::twoPi * hz * t));
+                second.setSample (0, i, v);
+                second.setSample (1, i, -v);
+            }
+            writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
+        }
+        files.add (file);
+    }
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const double startRss = residentMegabytes();
+    double emptyRss = 0.0, loadedRss = 0.0, playingRss = 0.0, loadMs = 0.0, bufferMegabytes = 0.0;
+    juce::int64 starved = 0;
+    {
+        MivoraAudioProcessor p;
+        p.prepareToPlay (rate, block);
+        emptyRss = residentMegabytes();
+
+        const auto start = std::chrono::steady_clock::now();
+        for (int pad = 0; pad < numPads; ++pad)
+            p.getSoundboard().loadPadFile (pad, files[pad]);
+        loadMs = millisecondsSince (start);
+        loadedRss = residentMegabytes();
+        bufferMegabytes = (double)p.getSoundboard().getMemoryBytes() / (1024.0 * 1024.0);
+
+        // Ten seconds of all twelve, offline so that every stream is read in full.
+        p.setNonRealtime (true);
+        for (int pad = 0; pad < numPads; ++pad)
+            p.getSoundboard().triggerPad (pad);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < (int)(10.0 * rate / block); ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+        playingRss = residentMegabytes();
+        starved = p.getSoundboard().getStarvedSamples();
+    }
+
+    // The next start: the stored set is opened after the processor is built.
+    const auto restart = std::chrono::steady_clock::now();
+    double builtMs = 0.0, openMs = 0.0, preparedMs = 0.0;
+    int reopened = 0;
+    {
+        MivoraAudioProcessor p;
+        builtMs = millisecondsSince (restart);
+        p.prepareToPlay (rate, block);
+        preparedMs = millisecondsSince (restart);
+        while (p.getSoundboard().isLoadingPadSet() && millisecondsSince (restart) < 60000.0)
+            juce::Thread::sleep (1);
+        openMs = millisecondsSince (restart);
+        for (int pad = 0; pad < numPads; ++pad)
+            reopened += p.getSoundboard().isPadLoaded (pad) ? 1 : 0;
+    }
+
+    std::printf ("pad-load       twelve %d-minute %.1f kHz stereo WAV pads at %.0f kHz\n", fileSeconds / 60,
+                 fileRate / 1000.0, rate / 1000.0);
+    std::printf ("  loading the twelve files: %.1f ms; pad buffers %.1f MB; resident memory %+.1f MB over the empty "
+                 "processor after loading, %+.1f MB after 10 s of all twelve playing (%lld samples starved)\n",
+                 loadMs, bufferMegabytes, loadedRss - emptyRss, playingRss - emptyRss, (long long)starved);
+    std::printf ("  restart with the stored set: processor built in %.1f ms, prepared at %.1f ms, %d pads open at "
+                 "%.1f ms\n",
+                 builtMs, preparedMs, reopened, openMs);
+    std::printf ("  resident: %.1f MB before the processors, %.1f MB peak over the whole run\n", startRss,
+                 peakResidentMegabytes());
+    folder.deleteRecursively();
+}
+
 // Controller events find their learned bindings through an index: the block with 40 events must cost
 // the same whether the bindings file holds 2 bindings or 34,000 (about what its size cap allows).
 // The bindings move level and amount parameters only, so the sound's own cost stays the same.
@@ -450,7 +578,7 @@ void timeMidiBindings (double seconds)
 
 void printUsage()
 {
-    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest] [midi-bindings]\n"
+    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest] [midi-bindings] [pad-load]\n"
                  "Measures the CPU time of each scenario at several rates and block sizes, beside the LADSPA peer\n"
                  "chain. Without scenarios, runs them all and times preset writes.\n\n"
                  "Options:\n"
@@ -494,6 +622,7 @@ int main (int argc, char** argv)
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
         bool timeWrites = false, timeWorstBlocks = false, timeEditor = false, timeBindings = false;
+        bool timePadLoad = false;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
@@ -515,6 +644,8 @@ int main (int argc, char** argv)
                 timeEditor = true;
             else if (arg == "midi-bindings")
                 timeBindings = true;
+            else if (arg == "pad-load")
+                timePadLoad = true;
             else if (const auto* s = findScenario (arg))
                 wanted.push_back (s);
             else
@@ -523,7 +654,8 @@ int main (int argc, char** argv)
                 result = 2;
             }
         }
-        const bool everything = wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor && !timeBindings;
+        const bool everything =
+            wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor && !timeBindings && !timePadLoad;
         if (everything)
             for (const auto& s : scenarios())
                 wanted.push_back (&s);
@@ -549,6 +681,8 @@ int main (int argc, char** argv)
                 editorAtRest();
             if (timeBindings || everything)
                 timeMidiBindings (seconds);
+            if (timePadLoad || everything)
+                padLoad();
         }
         if (result == 0 && renderDir.isEmpty() && compareDir.isEmpty() && !wanted.empty())
         {

@@ -134,6 +134,13 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     soundboard.prepareToPlay (sampleRate, maxBlock);
 }
 
+void MivoraAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    AudioProcessor::setNonRealtime (isNonRealtime);
+    // An offline render lets the pads wait for the disk, so they play whole at any speed.
+    soundboard.setNonRealtime (isNonRealtime);
+}
+
 void MivoraAudioProcessor::releaseResources()
 {
     soundboard.releaseResources();

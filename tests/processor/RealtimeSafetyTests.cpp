@@ -230,6 +230,76 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
     }
 }
 
+// Pads past their first second play from the reader thread's buffers: resampled, retriggered,
+// paused and resumed over the stream, with the reader filling beside the audio thread.
+TEST (RealtimeSafety, StreamedPadsNeitherAllocateNorLock)
+{
+    test::CleanUserFolder clean;
+    constexpr int maxBlock = 512;
+    constexpr double rate = 48000.0;
+
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("rt-long-pad.wav");
+    {
+        const auto tone = test::sine (330.0, 44100.0, 3 * 44100, 0.3f);
+        juce::AudioBuffer<float> data (2, (int)tone.size());
+        for (int ch = 0; ch < 2; ++ch)
+            data.copyFrom (ch, 0, tone.data(), (int)tone.size());
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    }
+
+    auto p = test::createProcessor (false);
+    test::neutralise (*p);
+    p->prepareToPlay (rate, maxBlock);
+    auto& pads = p->getSoundboard();
+    const int modes[] = {PadPlaybackMode::loop, PadPlaybackMode::retrigger, PadPlaybackMode::playPause,
+                         PadPlaybackMode::oneShot};
+    for (int pad = 0; pad < 4; ++pad)
+    {
+        ASSERT_TRUE (pads.loadPadFile (pad, file));
+        pads.setPadMode (pad, modes[pad]);
+        pads.setPadRetrigger (pad, RetriggerBehaviour::overlap);
+        pads.triggerPad (pad);
+    }
+
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+    long allocations = 0, locks = 0;
+    int soundingStreamedBlocks = 0;
+    const int blocks = static_cast<int> (2.5 * rate / maxBlock);
+    const int firstStreamedBlock = static_cast<int> (1.1 * rate / maxBlock);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Played at about the device's pace, so the reader keeps up as it would in a host.
+        juce::Thread::sleep (static_cast<int> (1000.0 * maxBlock / rate));
+        if (b == firstStreamedBlock + 10)
+            for (int pad : {1, 2, 3}) // a second overlap voice, a pause, a restart over the stream
+                pads.triggerPad (pad);
+        if (b == firstStreamedBlock + 30)
+            pads.triggerPad (2); // resumes from the stream
+
+        buffer.clear();
+        RealtimeGuard guard;
+        p->processBlock (buffer, midi);
+        allocations += guard.allocations();
+        locks += guard.locks();
+
+        // Before the new triggers, only the streams can sound; their first half second was read ahead
+        // while the first second played from memory.
+        if (b >= firstStreamedBlock && b < firstStreamedBlock + 10 && buffer.getMagnitude (0, 0, maxBlock) > 0.01f)
+            ++soundingStreamedBlocks;
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (soundingStreamedBlocks, 10);
+    EXPECT_TRUE (test::allFinite (buffer));
+}
+
 TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
 {
     RealtimeGuard guard;
