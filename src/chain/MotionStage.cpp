@@ -18,6 +18,9 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     dryCopy.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     switchDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
+    busDryDelay.prepare (twinVoice.getLatencySamples(), static_cast<int> (processSpec.maximumBlockSize));
+    busDryDelay.setDelay (twinVoice.getLatencySamples());
+    updateLatency();
 }
 
 void MotionStage::reset() noexcept
@@ -27,13 +30,16 @@ void MotionStage::reset() noexcept
     shimmer.reset();
     sweep.reset();
     fade.restart();
+    busDryDelay.reset();
 }
 
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    const bool on = params.get (ParamIndex::motionActive) >= 0.5f;
+    // A doubler switched on is the live voice once its delay has filled.
+    const int doublerLatency = updateLatency();
     chain::runSwitched (
-        fade, params.get (ParamIndex::motionActive) >= 0.5f, 0, buffer, switchDry,
-        [this] (juce::AudioBuffer<float>& b) { processActive (b); },
+        fade, on, doublerLatency, buffer, switchDry, [this] (juce::AudioBuffer<float>& b) { processActive (b); },
         [this]
         {
             twinVoice.reset();
@@ -41,6 +47,15 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             shimmer.reset();
             sweep.reset();
         });
+}
+
+int MotionStage::updateLatency() noexcept
+{
+    const int doublerLatency = isDoubler (static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType))))
+                                   ? twinVoice.getLatencySamples()
+                                   : 0;
+    latency.store (params.get (ParamIndex::motionActive) >= 0.5f ? doublerLatency : 0, std::memory_order_relaxed);
+    return doublerLatency;
 }
 
 void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
@@ -51,13 +66,17 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     const bool busMix = params.get (ParamIndex::motionBusMix) > 0.5f;
     const float gainDb = params.get (ParamIndex::motionGainDb);
 
-    if (!(busMix && amount <= 0.0f))
+    // A doubler runs at every amount: it holds the voice at its delay.
+    if (!(busMix && amount <= 0.0f) || isDoubler (type))
     {
         const int n = buffer.getNumSamples();
         auto dry = chain::blockView (dryCopy, n);
         if (busMix)
             for (int ch = 0; ch < 2; ++ch)
                 dry.copyFrom (ch, 0, buffer, ch, 0, n);
+        // Fed at every block, so the delayed dry voice is there the moment it is wanted.
+        if (isDoubler (type))
+            busDryDelay.process (buffer, dry);
 
         // In bus-mix mode the effect runs fully wet and is added in parallel at the amount.
         const float effectMix = busMix ? 100.0f : amount;

@@ -131,15 +131,22 @@ TEST (PitchCorrector, RetuneSpeedSetsHowFastThePitchSettles)
 }
 
 // The correction amount scales the shift in semitones; at 0 the shifter never engages and the
-// voice passes bit for bit.
+// voice passes bit for bit, at the corrector's delay (the same as at any correction).
 TEST (PitchCorrector, CorrectionAmountScalesTheShift)
 {
     const double fs = 44100.0;
-    const auto in = test::toStereo (test::harmonicTone (225.0, fs, 44100));
+    const auto tone = test::harmonicTone (225.0, fs, 44100);
 
-    const auto none = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 0.0f});
-    EXPECT_EQ (test::channel (none, 0), test::channel (in, 0));
-    EXPECT_EQ (test::channel (none, 1), test::channel (in, 1));
+    PitchCorrector pc;
+    pc.prepare (test::processSpec (fs, 512));
+    pc.setCorrectionAmount (0.0f);
+    const int latency = pc.getLatencySamples();
+    ASSERT_GT (latency, (int)(0.02 * fs));
+    const auto none = correct (pc, test::toStereo (tone), 512);
+    std::vector<float> delayed ((size_t)latency, 0.0f);
+    delayed.insert (delayed.end(), tone.begin(), tone.end() - latency);
+    EXPECT_EQ (test::channel (none, 0), delayed);
+    EXPECT_EQ (test::channel (none, 1), delayed);
 
     const auto full = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 100.0f});
     const auto half = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 50.0f});
