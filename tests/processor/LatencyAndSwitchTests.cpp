@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P (LatencyAndSwitch, LatencyOfPitchEffects, ::testing::Va
                                      std::to_string (param.param.block);
                           });
 
-// A gate-mode change seen by the audio thread reaches the host from the message thread.
+// A gate-mode or pitch-effect change seen by the audio thread reaches the host from the message
+// thread.
 TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
 {
     MivoraAudioProcessor p;
@@ -276,6 +277,32 @@ TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
         for (int wait = 0; wait < 100 && p.getLatencySamples() != expected; ++wait)
             test::runMessageLoop (20);
         EXPECT_EQ (p.getLatencySamples(), expected) << id << " " << value;
+    }
+
+    // The pitch effects switched while playing: the report follows each, as a processor
+    // prepared with the same settings reports it.
+    const auto preparedWith = [] (const char* id)
+    {
+        MivoraAudioProcessor q;
+        test::neutralise (q);
+        test::setParam (q, id, 1.0f);
+        q.prepareToPlay (48000.0, 256);
+        return q.getLatencySamples();
+    };
+    for (const auto* id : {"stage_chipmunk_on", "stage_male_to_female_on", "stage_female_to_male_on", "stage_spooky_on",
+                           "motion_active"})
+    {
+        const int expected = preparedWith (id);
+        EXPECT_GT (expected, base + 960) << id;
+        for (const auto& [value, latency] : {std::pair{1.0f, expected}, std::pair{0.0f, base}})
+        {
+            test::setParam (p, id, value);
+            block.clear();
+            p.processBlock (block, midi);
+            for (int wait = 0; wait < 100 && p.getLatencySamples() != latency; ++wait)
+                test::runMessageLoop (20);
+            EXPECT_EQ (p.getLatencySamples(), latency) << id << " " << value;
+        }
     }
 }
 
