@@ -199,16 +199,19 @@ TEST (PitchCorrector, BothChannelsFollowTheFirstChannelsCorrection)
     EXPECT_NEAR (cents (300.0, pitchOver (out, fs, 0.5, 1.0, 1)), leftShift, 6.0);
 }
 
-// Host block sizes, odd or long, only move where a new correction starts within its hop: the
-// voice ends on the same note, with no dropouts.
+// Host block sizes, odd or long, change nothing: a new correction starts on the sample after
+// its hop wherever the blocks are cut, so the voice ends on the same note, with no dropouts, in
+// the same samples.
 TEST (PitchCorrector, BlockSizeDoesNotChangeTheResult)
 {
     const double fs = 48000.0;
     const Settings setup{3, 1, 60.0f, 100.0f}; // E-flat major: 203 Hz goes to G#3
     const float inputRms = test::rmsDb (test::harmonicTone (203.0, fs, 48000));
+    const auto reference = test::channel (correctTone (203.0, fs, 1.0, setup, 1), 0);
     for (int block : {1, 97, 512, 1000, 48000})
     {
         const auto out = correctTone (203.0, fs, 1.0, setup, block);
+        EXPECT_EQ (test::channel (out, 0), reference) << "block " << block;
         ASSERT_TRUE (test::allFinite (out));
         EXPECT_NEAR (cents (noteHz (56), pitchOver (out, fs, 0.5, 1.0)), 0.0, 8.0) << "block " << block;
         EXPECT_NEAR (test::rmsDb (test::channel (out, 0), (int)(fs * 0.1)), inputRms, 1.0) << "block " << block;
