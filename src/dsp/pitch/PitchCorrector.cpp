@@ -26,6 +26,7 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     ringSize = 4 * longestLag;
     analysisRing.assign (static_cast<size_t> (ringSize), 0.0f);
+    analysisClear = true;
     // Sized here, never on the audio thread.
     const int frameLength = 3 * longestLag;
     frame.assign (static_cast<size_t> (frameLength), 0.0f);
@@ -50,7 +51,9 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void PitchCorrector::reset() noexcept
 {
-    std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
+    if (!analysisClear)
+        std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
+    analysisClear = true;
     ringWrite = 0;
     hopCountdown = 0;
     correctionSemitones = 0.0f;
@@ -83,6 +86,7 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
     const int numSamples = (int)block.getNumSamples();
     if (!active || context.isBypassed || ringSize <= 0 || numSamples <= 0 || block.getNumChannels() == 0)
         return;
+    analysisClear = false;
 
     float* left = block.getChannelPointer (0);
     float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;

@@ -76,6 +76,8 @@ private:
     float correctionAmount = 100.0f;
 
     std::vector<float> analysisRing;
+    // Nothing has been written to the ring since it was last cleared.
+    bool analysisClear = false;
     int ringWrite = 0;
     int ringSize = 0;
     std::vector<float> frame;

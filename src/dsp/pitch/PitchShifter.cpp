@@ -96,22 +96,30 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     mix.prepare (sampleRate);
     prepared = true;
+    linesClear = false;
     reset();
 }
 
 void PitchShifter::reset() noexcept
 {
     mix.reset();
-    inputRing.clear();
-    resampledRing.clear();
-    outputRing.clear();
-    std::fill (resampledSource.begin(), resampledSource.end(), 0.0);
-    std::fill (outputSource.begin(), outputSource.end(), 0.0);
-    for (auto& t : tail)
-        std::fill (t.begin(), t.end(), 0.0f);
-    std::fill (tailSource.begin(), tailSource.end(), 0.0);
-    for (auto& d : dryLine)
-        std::fill (d.begin(), d.end(), 0.0f);
+    // Clearing the lines costs more than a whole block at high rates; lines that have not run
+    // since the last clear still hold only silence. So a stage switched on in its first block
+    // after prepare costs no more than any other block.
+    if (!linesClear)
+    {
+        inputRing.clear();
+        resampledRing.clear();
+        outputRing.clear();
+        std::fill (resampledSource.begin(), resampledSource.end(), 0.0);
+        std::fill (outputSource.begin(), outputSource.end(), 0.0);
+        for (auto& t : tail)
+            std::fill (t.begin(), t.end(), 0.0f);
+        std::fill (tailSource.begin(), tailSource.end(), 0.0);
+        for (auto& d : dryLine)
+            std::fill (d.begin(), d.end(), 0.0f);
+        linesClear = true;
+    }
 
     inputCount = 0;
     readPosition = 0.0;
@@ -273,6 +281,7 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
 {
     if (!prepared || numSamples <= 0 || left == nullptr)
         return;
+    linesClear = false;
     if (fixedLatency > 0)
     {
         processFixed (left, right, numSamples);

@@ -120,6 +120,8 @@ private:
 
     double sampleRate = 44100.0;
     bool prepared = false;
+    // Nothing has run through the lines since they were last cleared.
+    bool linesClear = false;
 
     GlidingValue mix;
     float currentRatio = 1.0f;
