@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -369,29 +370,41 @@ float advancePhase (float phase, float increment, int numSamples) noexcept
     while (numSamples > 0)
     {
         int jump = 0;
-        if (phase >= increment && increment > 0.0f && phase < twoPi)
+        if (phase >= increment && increment > 1.0e-30f && phase < twoPi)
         {
-            int exponent = 0;
-            std::frexp (phase, &exponent);
-            const double top = std::ldexp (1.0, exponent); // the binade's upper end
-            const double spacing = std::ldexp (1.0, exponent - 24);
+            // The binade [top / 2, top) holding the phase, and the spacing of its floats.
+            std::uint32_t bits;
+            std::memcpy (&bits, &phase, sizeof (bits));
+            const std::uint32_t exponentBits = bits & 0x7f800000u;
+            float top, spacing;
+            const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
+            std::memcpy (&top, &topBits, sizeof (top));
+            std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+
             const float quantum = (phase + increment) - phase; // exact within the binade
             const double error = (double)increment - (double)quantum;
-            if (std::abs (error) * 2.0 != spacing)
+            if (std::abs (error) * 2.0 != (double)spacing)
             {
                 // Sums in double are exact here: floats below 8, multiples far below 2^29.
                 const auto fits = [&] (double steps)
                 {
-                    return (double)phase + (steps - 1.0) * quantum + increment < top
+                    return (double)phase + (steps - 1.0) * quantum + increment < (double)top
                            && (double)phase + steps * quantum <= (double)twoPi;
                 };
-                const double room = std::min ((top - phase - increment) / std::max ((double)quantum, 1.0e-30),
-                                               ((double)twoPi - phase) / std::max ((double)quantum, 1.0e-30));
-                jump = (int)std::clamp (std::floor (room), 0.0, (double)numSamples);
-                while (jump > 0 && !fits (jump))
-                    --jump;
-                while (jump < numSamples && fits (jump + 1.0))
-                    ++jump;
+                if (fits (numSamples))
+                {
+                    jump = numSamples;
+                }
+                else
+                {
+                    const double room = std::min (((double)top - phase - increment) / std::max ((double)quantum, 1.0e-30),
+                                                  ((double)twoPi - phase) / std::max ((double)quantum, 1.0e-30));
+                    jump = (int)std::clamp (std::floor (room), 0.0, (double)numSamples);
+                    while (jump > 0 && !fits (jump))
+                        --jump;
+                    while (jump < numSamples && fits (jump + 1.0))
+                        ++jump;
+                }
                 phase = (float)((double)phase + jump * (double)quantum);
                 numSamples -= jump;
             }
