@@ -106,18 +106,35 @@ float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
         return -100.0f;
 
     // The largest magnitude, compared as integers: for magnitudes their order is the floats'
-    // order, and an integer maximum runs four or eight at a time where a float one would not.
-    std::uint32_t largest = 0;
+    // order, and integer lanes take a maximum four at a time where float ones would not.
+    // Two sets of lanes, so one comparison need not wait for the last.
+    using Lanes = std::int32_t __attribute__ ((vector_size (16)));
+    Lanes first = {}, second = {};
+    std::int32_t largest = 0;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         const float* samples = buffer.getReadPointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        const int numSamples = buffer.getNumSamples();
+        int i = 0;
+        for (; i + 8 <= numSamples; i += 8)
         {
-            std::uint32_t bits;
+            Lanes a, b;
+            std::memcpy (&a, samples + i, sizeof (a));
+            std::memcpy (&b, samples + i + 4, sizeof (b));
+            a &= 0x7fffffff;
+            b &= 0x7fffffff;
+            first = a > first ? a : first;
+            second = b > second ? b : second;
+        }
+        for (; i < numSamples; ++i)
+        {
+            std::int32_t bits;
             std::memcpy (&bits, samples + i, sizeof (bits));
-            largest = std::max (largest, bits & 0x7fffffffu);
+            largest = std::max (largest, bits & 0x7fffffff);
         }
     }
+    for (int k = 0; k < 4; ++k)
+        largest = std::max ({largest, first[k], second[k]});
     float peak;
     std::memcpy (&peak, &largest, sizeof (peak));
     return juce::Decibels::gainToDecibels (peak, -100.0f);
