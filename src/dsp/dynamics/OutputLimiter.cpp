@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 void OutputLimiter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
@@ -105,37 +103,8 @@ float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return -100.0f;
 
-    // The largest magnitude, compared as integers: for magnitudes their order is the floats'
-    // order, and integer lanes take a maximum four at a time where float ones would not.
-    // Two sets of lanes, so one comparison need not wait for the last.
-    using Lanes = std::int32_t __attribute__ ((vector_size (16)));
-    Lanes first = {}, second = {};
-    std::int32_t largest = 0;
+    float peak = 0.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        const float* samples = buffer.getReadPointer (ch);
-        const int numSamples = buffer.getNumSamples();
-        int i = 0;
-        for (; i + 8 <= numSamples; i += 8)
-        {
-            Lanes a, b;
-            std::memcpy (&a, samples + i, sizeof (a));
-            std::memcpy (&b, samples + i + 4, sizeof (b));
-            a &= 0x7fffffff;
-            b &= 0x7fffffff;
-            first = a > first ? a : first;
-            second = b > second ? b : second;
-        }
-        for (; i < numSamples; ++i)
-        {
-            std::int32_t bits;
-            std::memcpy (&bits, samples + i, sizeof (bits));
-            largest = std::max (largest, bits & 0x7fffffff);
-        }
-    }
-    for (int k = 0; k < 4; ++k)
-        largest = std::max ({largest, first[k], second[k]});
-    float peak;
-    std::memcpy (&peak, &largest, sizeof (peak));
+        peak = std::max (peak, dsp::peakMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples()));
     return juce::Decibels::gainToDecibels (peak, -100.0f);
 }
