@@ -319,7 +319,40 @@ void VocalCompressor::processSettledRun (float* left, float* right, const float*
     // The slow and medium opinions are averaged; the fast one only adds its excess over that
     // average, in the share the curve allows, so transients are caught without pumping.
     float reduction[runLength];
-    for (int i = 0; i < n; ++i)
+    int done = 0;
+    {
+        // Four at a time in lanes, the same steps as computeGainReduction and the lines below
+        // (the compiler will not turn their choices into lanes by itself).
+        using Lanes = float __attribute__ ((vector_size (16)));
+        using Masks = int __attribute__ ((vector_size (16)));
+        const auto reductionOf = [this] (Lanes level)
+        {
+            const Lanes over = level - thresholdDb;
+            const Lanes x = over + halfKneeDb;
+            const Lanes knee = slope * x * x / twoKneeDb;
+            const Lanes line = slope * over;
+            const Lanes twoOver = 2.0f * over;
+            Masks bits;
+            std::memcpy (&bits, &twoOver, sizeof (bits));
+            bits &= 0x7fffffff;
+            Lanes magnitude;
+            std::memcpy (&magnitude, &bits, sizeof (magnitude));
+            return twoOver < -kneeDb ? Lanes{} : magnitude <= kneeDb ? knee : line;
+        };
+        for (; done + 4 <= n; done += 4)
+        {
+            Lanes s, m, f;
+            std::memcpy (&s, slow + done, sizeof (s));
+            std::memcpy (&m, medium + done, sizeof (m));
+            std::memcpy (&f, fast + done, sizeof (f));
+            const Lanes mean = (mediumWeight * reductionOf (m) + slowWeight * reductionOf (s)) / meanDivisor;
+            const Lanes excess = fastScale * reductionOf (f) - mean;
+            const Lanes combined = mean + fastShare * (excess < 0.0f ? Lanes{} : excess);
+            const Lanes r = combined < maxReductionDb ? combined : maxReductionDb;
+            std::memcpy (reduction + done, &r, sizeof (r));
+        }
+    }
+    for (int i = done; i < n; ++i)
     {
         const float mean =
             (mediumWeight * computeGainReduction (medium[i]) + slowWeight * computeGainReduction (slow[i])) /
