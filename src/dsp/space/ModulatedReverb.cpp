@@ -420,6 +420,37 @@ float advancePhase (float phase, float increment, int numSamples) noexcept
     }
     return phase;
 }
+
+// advancePhase for all eight sweeps at once where each takes the whole block in one jump (the
+// usual case: a binade holds thousands of blocks), without a branch per sweep; false, with the
+// phases untouched, where any of them needs advancePhase's care.
+bool jumpAllPhases (float* phases, const float* increments, int numSamples) noexcept
+{
+    float moved[ModulatedReverb::numCombs];
+    bool all = true;
+    const double steps = numSamples;
+    for (int i = 0; i < ModulatedReverb::numCombs; ++i)
+    {
+        const float phase = phases[i], increment = increments[i];
+        std::uint32_t bits;
+        std::memcpy (&bits, &phase, sizeof (bits));
+        const std::uint32_t exponentBits = bits & 0x7f800000u;
+        float top, spacing;
+        const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
+        std::memcpy (&top, &topBits, sizeof (top));
+        std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+        const float quantum = (phase + increment) - phase;
+        const double error = (double)increment - (double)quantum;
+        const double end = (double)phase + steps * quantum;
+        all &= (phase >= increment) & (increment > 1.0e-30f) & (phase < twoPi)
+               & (std::abs (error) * 2.0 != (double)spacing)
+               & ((double)phase + (steps - 1.0) * quantum + increment < (double)top) & (end <= (double)twoPi);
+        moved[i] = (float)end;
+    }
+    if (all)
+        std::memcpy (phases, moved, sizeof (moved));
+    return all;
+}
 } // namespace
 
 ModulatedReverb::ModulatedReverb()
@@ -515,8 +546,9 @@ void ModulatedReverb::skipSilence (int numSamples) noexcept
         phases[i] = combsLeft[(size_t)i].lfoPhase;
         increments[i] = combsLeft[(size_t)i].lfoIncrement;
     }
-    for (int i = 0; i < numCombs; ++i)
-        phases[i] = advancePhase (phases[i], increments[i], numSamples);
+    if (!jumpAllPhases (phases, increments, numSamples))
+        for (int i = 0; i < numCombs; ++i)
+            phases[i] = advancePhase (phases[i], increments[i], numSamples);
     for (int i = 0; i < numCombs; ++i)
     {
         combsLeft[(size_t)i].lfoPhase = phases[i];
