@@ -143,6 +143,92 @@ constexpr int titleIconSize = 14;
 constexpr int titleIconGap = 6;
 } // namespace Frame
 
+// The module panels: each places its controls inside the frame's panel area, shrinking a part
+// only when the panel is too small for it.
+
+// Control: the gate column at the left, then the compressor and de-esser columns' knobs with
+// their value boxes under them, the listen button beside the frequency box.
+namespace ControlPanel
+{
+constexpr int gateColumnWidth = 34;
+constexpr int gateCaptionHeight = 14;
+// GATE over AI at the top of the gate column, the gate slider under them.
+constexpr int gateButtonsHeight = 28;
+constexpr int gateButtonHeight = 13;
+constexpr int gateButtonGap = 2;
+// The gate column's controls leave this much empty on either side.
+constexpr int gateInset = 2;
+// Between the buttons and the slider, and between the slider and the caption.
+constexpr int gateSliderGap = 4;
+// Between the gate column and the knob area, and inside the knob area on either side.
+constexpr int columnGap = 6;
+constexpr int columnPadding = 6;
+constexpr int columnWidth = 100;
+// From the panel's top and bottom, and either side of the middle, to the knobs and boxes.
+constexpr int edgeGap = 6;
+constexpr int halfGap = 6;
+constexpr int valueBoxHeight = 24;
+// Between a knob and its value box.
+constexpr int knobBoxGap = 4;
+constexpr int listenGap = 6;
+constexpr int listenButtonWidth = 30;
+} // namespace ControlPanel
+
+// Character: four band sliders with their names under them, then the voicing switch under the
+// Air+ column, then the cut captions over the cut range slider.
+namespace CharacterPanel
+{
+constexpr int bandColumns = 4;
+constexpr int bandLabelHeight = 14;
+// Each band slider leaves this much empty on either side of its column.
+constexpr int bandSliderPadding = 8;
+// From the bottom of the band names to the cut captions: the voicing switch and its captions.
+constexpr int voicingHeight = 64;
+constexpr int voicingInset = 4;
+constexpr int voicingCaptionTop = 2;
+constexpr int voicingCaptionHeight = 16;
+constexpr int switchTop = 25;
+constexpr int switchHeight = 26;
+// The line between "M" and "V": its height under the band names and its gap to either caption.
+constexpr int separatorTop = 10;
+constexpr int separatorGap = 4;
+constexpr int cutCaptionHeight = 14;
+constexpr int cutSliderHeight = 24;
+// The voicing and cut controls under the band names.
+constexpr int bottomHeight = voicingHeight + cutCaptionHeight + cutSliderHeight;
+} // namespace CharacterPanel
+
+// Atmosphere: a reverb and a delay column (meter, on button, knob, value box, ducking caption and
+// slider) over the cut captions and cut range slider; compact, only the knobs over the boxes.
+namespace AtmospherePanel
+{
+constexpr int cutCaptionHeight = 14;
+constexpr int cutSliderHeight = 24;
+constexpr int cutRowHeight = cutCaptionHeight + cutSliderHeight;
+// Between the columns and the cut row.
+constexpr int cutRowGap = 6;
+// The columns sit this far inside the panel's edges and half of the middle.
+constexpr int columnInset = 4;
+// The meters take what the controls under them leave, but never less than meterMinHeight.
+constexpr int meterReserve = 222;
+constexpr int meterMinHeight = 90;
+constexpr int meterGap = 6;
+constexpr int onButtonHeight = 18;
+constexpr int onButtonGap = 4;
+constexpr int knobHeight = 130;
+constexpr int valueBoxHeight = 26;
+constexpr int duckingGap = 4;
+constexpr int duckingLabelHeight = 12;
+constexpr int duckingSliderHeight = 18;
+// "St" at the right of the rate box's row.
+constexpr int stereoButtonWidth = 30;
+constexpr int stereoGap = 4;
+// Compact: the knobs inset like the columns, the boxes this far from the edges and the middle.
+constexpr int compactBoxHeight = 26;
+constexpr int compactBoxGap = 4;
+constexpr int compactBoxInset = 2;
+} // namespace AtmospherePanel
+
 // "MIVORA Settings": a column of tabs beside the page.
 namespace SettingsWindowTabs
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -181,18 +182,19 @@ void AtmosphereContent::resized()
 
 void AtmosphereContent::layOutNormal()
 {
+    using namespace EditorLayout::AtmospherePanel;
     const int w = getWidth(), h = getHeight();
     const int half = w / 2;
 
-    const int b = juce::jmin (h, 38);
-    const int captionHeight = juce::jmin (b, 14);
-    lowCutLabel.setBounds (0, h - b, half, captionHeight);
-    highCutLabel.setBounds (half, h - b, w - half, captionHeight);
-    cutRangeSlider.setBounds (0, h - b + 14, w, juce::jmax (juce::jmin (b - 14, 24), 0));
+    const int cutHeight = juce::jmin (h, cutRowHeight);
+    const int captionHeight = juce::jmin (cutHeight, cutCaptionHeight);
+    lowCutLabel.setBounds (0, h - cutHeight, half, captionHeight);
+    highCutLabel.setBounds (half, h - cutHeight, w - half, captionHeight);
+    cutRangeSlider.setBounds (0, h - cutHeight + cutCaptionHeight, w,
+                              juce::jmax (juce::jmin (cutHeight - cutCaptionHeight, cutSliderHeight), 0));
 
-    const int columnHeight = juce::jmax (h - b - 6 - 8, 0);
-    // The meters take what the controls below do not need, at least 90 pixels.
-    const int m = juce::jmin (columnHeight, juce::jmax (columnHeight - 222, 90));
+    const int columnHeight = juce::jmax (h - cutHeight - cutRowGap - 2 * columnInset, 0);
+    const int meterHeight = juce::jmin (columnHeight, juce::jmax (columnHeight - meterReserve, meterMinHeight));
 
     struct Column
     {
@@ -208,21 +210,21 @@ void AtmosphereContent::layOutNormal()
         }
     };
 
-    Column leftColumn{4, juce::jmax (half - 8, 0), 4, columnHeight};
-    Column rightColumn{half + 4, juce::jmax (w - half - 8, 0), 4, columnHeight};
-    const auto layOut = [m] (Column& column, juce::Component& meter, juce::Component& onButton, juce::Component& knob,
-                             juce::Rectangle<int>& boxRow, juce::Component& duckingLabel,
-                             juce::Component& duckingSlider)
+    Column leftColumn{columnInset, juce::jmax (half - 2 * columnInset, 0), columnInset, columnHeight};
+    Column rightColumn{half + columnInset, juce::jmax (w - half - 2 * columnInset, 0), columnInset, columnHeight};
+    const auto layOut = [meterHeight] (Column& column, juce::Component& meter, juce::Component& onButton,
+                                       juce::Component& knob, juce::Rectangle<int>& boxRow,
+                                       juce::Component& duckingLabel, juce::Component& duckingSlider)
     {
-        meter.setBounds (column.take (m));
-        column.take (6);
-        onButton.setBounds (column.take (18));
-        column.take (4);
-        knob.setBounds (column.take (130));
-        boxRow = column.take (26);
-        column.take (4);
-        duckingLabel.setBounds (column.take (12));
-        duckingSlider.setBounds (column.take (18));
+        meter.setBounds (column.take (meterHeight));
+        column.take (meterGap);
+        onButton.setBounds (column.take (onButtonHeight));
+        column.take (onButtonGap);
+        knob.setBounds (column.take (knobHeight));
+        boxRow = column.take (valueBoxHeight);
+        column.take (duckingGap);
+        duckingLabel.setBounds (column.take (duckingLabelHeight));
+        duckingSlider.setBounds (column.take (duckingSliderHeight));
     };
 
     juce::Rectangle<int> decayRow, rateRow;
@@ -230,21 +232,23 @@ void AtmosphereContent::layOutNormal()
     layOut (rightColumn, delayMeter, delayOnButton, delayKnob, rateRow, delayDuckingLabel, delayDuckingSlider);
 
     decayBox.setBounds (decayRow);
-    const int stereoWidth = juce::jmin (rateRow.getWidth(), 30);
+    const int stereoWidth = juce::jmin (rateRow.getWidth(), stereoButtonWidth);
     stereoButton.setBounds (rateRow.getRight() - stereoWidth, rateRow.getY(), stereoWidth, rateRow.getHeight());
-    rateBox.setBounds (rateRow.getX(), rateRow.getY(), juce::jmax (rateRow.getWidth() - stereoWidth - 4, 0),
+    rateBox.setBounds (rateRow.getX(), rateRow.getY(), juce::jmax (rateRow.getWidth() - stereoWidth - stereoGap, 0),
                        rateRow.getHeight());
 }
 
 void AtmosphereContent::layOutCompact()
 {
     // Only the knobs and the boxes; the hidden controls keep their old bounds.
+    using namespace EditorLayout::AtmospherePanel;
     const int w = getWidth(), h = getHeight();
     const int half = w / 2;
-    const int b = juce::jmin (h, 26);
-    const int k = juce::jmax (h - b - juce::jmin (h - b, 4) - 8, 0);
-    reverbKnob.setBounds (4, 4, juce::jmax (half - 8, 0), k);
-    delayKnob.setBounds (half + 4, 4, juce::jmax (w - half - 8, 0), k);
-    decayBox.setBounds (2, h - b, juce::jmax (half - 4, 0), b);
-    rateBox.setBounds (half + 2, h - b, juce::jmax (w - half - 4, 0), b);
+    const int boxHeight = juce::jmin (h, compactBoxHeight);
+    const int boxTop = h - boxHeight;
+    const int knobRowHeight = juce::jmax (boxTop - juce::jmin (boxTop, compactBoxGap) - 2 * columnInset, 0);
+    reverbKnob.setBounds (columnInset, columnInset, juce::jmax (half - 2 * columnInset, 0), knobRowHeight);
+    delayKnob.setBounds (half + columnInset, columnInset, juce::jmax (w - half - 2 * columnInset, 0), knobRowHeight);
+    decayBox.setBounds (compactBoxInset, boxTop, juce::jmax (half - 2 * compactBoxInset, 0), boxHeight);
+    rateBox.setBounds (half + compactBoxInset, boxTop, juce::jmax (w - half - 2 * compactBoxInset, 0), boxHeight);
 }

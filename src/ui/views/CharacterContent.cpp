@@ -1,6 +1,7 @@
 #include "ui/views/CharacterContent.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/RotaryKnob.h"
 #include "ui/toolkit/Theme.h"
 
@@ -110,31 +111,38 @@ void CharacterContent::paint (juce::Graphics& g)
 
 void CharacterContent::resized()
 {
+    using namespace EditorLayout::CharacterPanel;
     const int w = getWidth(), h = getHeight();
-    // The bottom 102 pixels hold the voicing and cut controls.
-    const int c = h - 102;
+    const int bandsBottom = h - bottomHeight;
 
-    const int q = w / 4;
+    const int bandWidth = w / bandColumns;
     const auto sliders = getBandSliders();
     const auto labels = getBandLabels();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < bandColumns; ++i)
     {
-        const int x = i * q;
-        const int columnWidth = i < 3 ? q : w - 3 * q;
-        labels[(size_t)i]->setBounds (x, c - 14, columnWidth, 14);
-        sliders[(size_t)i]->setBounds (x + 8, 0, columnWidth > 16 ? columnWidth - 16 : 0, juce::jmax (c - 14, 0));
+        const int x = i * bandWidth;
+        // The last column takes what the division leaves.
+        const int columnWidth = i < bandColumns - 1 ? bandWidth : w - (bandColumns - 1) * bandWidth;
+        labels[(size_t)i]->setBounds (x, bandsBottom - bandLabelHeight, columnWidth, bandLabelHeight);
+        sliders[(size_t)i]->setBounds (x + bandSliderPadding, 0,
+                                       columnWidth > 2 * bandSliderPadding ? columnWidth - 2 * bandSliderPadding : 0,
+                                       juce::jmax (bandsBottom - bandLabelHeight, 0));
     }
 
     // Voicing under the Air+ column.
-    const int a = juce::jmin (w, 3 * q);
-    const int s = juce::jmax (w - a - 8, 0);
-    modernLabel.setBounds (a + 4, c + 2, s / 2, 16);
-    vintageLabel.setBounds (a + 4 + s / 2, c + 2, s - s / 2, 16);
-    airCharacterSwitch.setBounds (a + 4, c + 25, s, 26);
-    separatorLine = {(float)(modernLabel.getRight() + 4), (float)(c + 10), (float)(vintageLabel.getX() - 4),
-                     (float)(c + 10)};
+    const int airX = juce::jmin (w, (bandColumns - 1) * bandWidth);
+    const int switchWidth = juce::jmax (w - airX - 2 * voicingInset, 0);
+    const int captionY = bandsBottom + voicingCaptionTop;
+    modernLabel.setBounds (airX + voicingInset, captionY, switchWidth / 2, voicingCaptionHeight);
+    vintageLabel.setBounds (airX + voicingInset + switchWidth / 2, captionY, switchWidth - switchWidth / 2,
+                            voicingCaptionHeight);
+    airCharacterSwitch.setBounds (airX + voicingInset, bandsBottom + switchTop, switchWidth, switchHeight);
+    const auto separatorY = (float)(bandsBottom + separatorTop);
+    separatorLine = {(float)(modernLabel.getRight() + separatorGap), separatorY,
+                     (float)(vintageLabel.getX() - separatorGap), separatorY};
 
-    lowCutLabel.setBounds (0, c + 64, w / 2, 14);
-    highCutLabel.setBounds (w / 2, c + 64, w - w / 2, 14);
-    cutRangeSlider.setBounds (0, c + 78, w, 24);
+    const int cutCaptionY = bandsBottom + voicingHeight;
+    lowCutLabel.setBounds (0, cutCaptionY, w / 2, cutCaptionHeight);
+    highCutLabel.setBounds (w / 2, cutCaptionY, w - w / 2, cutCaptionHeight);
+    cutRangeSlider.setBounds (0, cutCaptionY + cutCaptionHeight, w, cutSliderHeight);
 }

@@ -1,6 +1,7 @@
 #include "ui/views/ControlContent.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -110,34 +111,41 @@ void ControlContent::applyThemeColours()
 
 void ControlContent::resized()
 {
+    using namespace EditorLayout::ControlPanel;
     const int w = getWidth(), h = getHeight();
 
     // Gate column.
-    const int c = juce::jmin (w, 34);
-    const int l = juce::jmin (h, 14);
-    gateLabel.setBounds (0, h - l, c, l);
-    const int e = juce::jmax (juce::jmin (h - l, 28), 0);
-    const int buttonWidth = juce::jmax (c - 4, 0);
-    const int gateHeight = juce::jmin (e, 13);
-    gateButton.setBounds (2, 0, buttonWidth, gateHeight);
-    const int aiY = gateHeight + 2;
-    aiButton.setBounds (2, aiY, buttonWidth, juce::jmax (e - aiY, 0));
-    gateSlider.setBounds (2, e + 4, buttonWidth, juce::jmax (h - l - e - 8, 0));
+    const int gateWidth = juce::jmin (w, gateColumnWidth);
+    const int captionHeight = juce::jmin (h, gateCaptionHeight);
+    gateLabel.setBounds (0, h - captionHeight, gateWidth, captionHeight);
+    const int buttonsHeight = juce::jmax (juce::jmin (h - captionHeight, gateButtonsHeight), 0);
+    const int buttonWidth = juce::jmax (gateWidth - 2 * gateInset, 0);
+    const int gateHeight = juce::jmin (buttonsHeight, gateButtonHeight);
+    gateButton.setBounds (gateInset, 0, buttonWidth, gateHeight);
+    const int aiY = gateHeight + gateButtonGap;
+    aiButton.setBounds (gateInset, aiY, buttonWidth, juce::jmax (buttonsHeight - aiY, 0));
+    gateSlider.setBounds (gateInset, buttonsHeight + gateSliderGap, buttonWidth,
+                          juce::jmax (h - captionHeight - buttonsHeight - 2 * gateSliderGap, 0));
 
-    // A 100-pixel column centred right of the gate column.
-    const int gap = juce::jmin (w - c, 6);
-    const int r = w - c - gap;
-    const int x = r > 12 ? c + gap + 6 + ((r - 12) - 100) / 2 : c + gap + 6 - 50;
+    // One knob column centred right of the gate column.
+    const int gap = juce::jmin (w - gateWidth, columnGap);
+    const int rest = w - gateWidth - gap;
+    const int areaX = gateWidth + gap + columnPadding;
+    const int x =
+        rest > 2 * columnPadding ? areaX + ((rest - 2 * columnPadding) - columnWidth) / 2 : areaX - columnWidth / 2;
 
     const int topHalf = h / 2;
-    const int topBottom = topHalf - 6;
-    colorBox.setBounds (x, topBottom - 24, 100, 24);
-    compressorKnob.setBounds (x, 6, 100, juce::jmax (topBottom - 24 - 4 - 6, 0));
+    const int topBottom = topHalf - halfGap;
+    colorBox.setBounds (x, topBottom - valueBoxHeight, columnWidth, valueBoxHeight);
+    compressorKnob.setBounds (x, edgeGap, columnWidth,
+                              juce::jmax (topBottom - valueBoxHeight - knobBoxGap - edgeGap, 0));
 
-    const int bottomTop = topHalf + 6;
-    const int bottomBottom = h - 6;
-    freqBox.setBounds (x, bottomBottom - 24, 100, 24);
-    deesserKnob.setBounds (x, bottomTop, 100, juce::jmax (bottomBottom - 24 - 4 - bottomTop, 0));
+    const int bottomTop = topHalf + halfGap;
+    const int bottomBottom = h - edgeGap;
+    freqBox.setBounds (x, bottomBottom - valueBoxHeight, columnWidth, valueBoxHeight);
+    deesserKnob.setBounds (x, bottomTop, columnWidth,
+                           juce::jmax (bottomBottom - valueBoxHeight - knobBoxGap - bottomTop, 0));
     // Level with the frequency box, and kept whole inside the panel.
-    listenButton.setBounds (juce::jmin (x + 106, w - 30), bottomBottom - 24, 30, 24);
+    listenButton.setBounds (juce::jmin (x + columnWidth + listenGap, w - listenButtonWidth),
+                            bottomBottom - valueBoxHeight, listenButtonWidth, valueBoxHeight);
 }
