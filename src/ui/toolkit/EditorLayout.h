@@ -229,6 +229,31 @@ constexpr int compactBoxGap = 4;
 constexpr int compactBoxInset = 2;
 } // namespace AtmospherePanel
 
+// Texture and Motion: two knobs over the pair of mode buttons; stacked squares until the main view
+// makes the panel compact, side by side after.
+namespace ModePairPanel
+{
+constexpr int modeButtonHeight = 22;
+// Between the knobs and the mode buttons.
+constexpr int modeButtonGap = 4;
+constexpr int knobInset = 4;
+// Each stacked square is this much smaller than its row.
+constexpr int squareShrink = 4;
+} // namespace ModePairPanel
+
+// Pitcher: the key and scale selectors with their captions on the left half, Retune and
+// Correction on the right.
+namespace PitcherPanel
+{
+constexpr int knobInset = 4;
+constexpr int selectorRowHeight = 30;
+constexpr int selectorRowGap = 6;
+constexpr int selectorsHeight = 2 * selectorRowHeight + selectorRowGap;
+constexpr int captionWidth = 46;
+// Kept free between the selectors and the knobs.
+constexpr int selectorRightGap = 10;
+} // namespace PitcherPanel
+
 // "MIVORA Settings": a column of tabs beside the page.
 namespace SettingsWindowTabs
 {

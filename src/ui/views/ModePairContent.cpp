@@ -1,5 +1,6 @@
 #include "ui/views/ModePairContent.h"
 
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -72,27 +73,29 @@ void ModePairContent::applyThemeColours()
 
 void ModePairContent::resized()
 {
+    using namespace EditorLayout::ModePairPanel;
     const int w = getWidth(), h = getHeight();
     const int half = w / 2;
 
-    const int r = juce::jmin (h, 22);
-    firstModeButton.setBounds (0, h - r, half, r);
-    secondModeButton.setBounds (half, h - r, w - half, r);
+    const int buttonHeight = juce::jmin (h, modeButtonHeight);
+    firstModeButton.setBounds (0, h - buttonHeight, half, buttonHeight);
+    secondModeButton.setBounds (half, h - buttonHeight, w - half, buttonHeight);
 
-    const int gap = juce::jmin (h - r, 4);
-    const int area = h - r - gap;
+    const int gap = juce::jmin (h - buttonHeight, modeButtonGap);
+    const int area = h - buttonHeight - gap;
 
     if (compact)
     {
-        const int knobHeight = juce::jmax (area - 8, 0);
-        intensityKnob.setBounds (4, 4, juce::jmax (half - 8, 0), knobHeight);
-        dryWetKnob.setBounds (half + 4, 4, juce::jmax (w - half - 8, 0), knobHeight);
+        const int knobHeight = juce::jmax (area - 2 * knobInset, 0);
+        intensityKnob.setBounds (knobInset, knobInset, juce::jmax (half - 2 * knobInset, 0), knobHeight);
+        dryWetKnob.setBounds (half + knobInset, knobInset, juce::jmax (w - half - 2 * knobInset, 0), knobHeight);
         return;
     }
 
-    const int t = area / 2;
-    const int upperSide = juce::jmax (juce::jmin (t, w) - 4, 0);
-    const int lowerSide = juce::jmax (juce::jmin (area - t, w) - 4, 0);
-    intensityKnob.setBounds (juce::Rectangle<int> (0, 0, w, t).withSizeKeepingCentre (upperSide, upperSide));
-    dryWetKnob.setBounds (juce::Rectangle<int> (0, t, w, area - t).withSizeKeepingCentre (lowerSide, lowerSide));
+    const int upperHeight = area / 2;
+    const int upperSide = juce::jmax (juce::jmin (upperHeight, w) - squareShrink, 0);
+    const int lowerSide = juce::jmax (juce::jmin (area - upperHeight, w) - squareShrink, 0);
+    intensityKnob.setBounds (juce::Rectangle<int> (0, 0, w, upperHeight).withSizeKeepingCentre (upperSide, upperSide));
+    dryWetKnob.setBounds (
+        juce::Rectangle<int> (0, upperHeight, w, area - upperHeight).withSizeKeepingCentre (lowerSide, lowerSide));
 }

@@ -1,6 +1,7 @@
 #include "ui/views/PitcherContent.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -63,26 +64,28 @@ void PitcherContent::closePopups()
 
 void PitcherContent::resized()
 {
+    using namespace EditorLayout::PitcherPanel;
     const int w = getWidth(), h = getHeight();
     const int leftWidth = w - w / 2, rightWidth = w / 2;
 
-    const int knobHeight = juce::jmax (h - 8, 0);
-    retuneKnob.setBounds (leftWidth + 4, 4, juce::jmax (rightWidth / 2 - 8, 0), knobHeight);
-    correctionKnob.setBounds (leftWidth + rightWidth / 2 + 4, 4, juce::jmax (rightWidth - rightWidth / 2 - 8, 0),
-                              knobHeight);
+    const int knobHeight = juce::jmax (h - 2 * knobInset, 0);
+    retuneKnob.setBounds (leftWidth + knobInset, knobInset, juce::jmax (rightWidth / 2 - 2 * knobInset, 0), knobHeight);
+    correctionKnob.setBounds (leftWidth + rightWidth / 2 + knobInset, knobInset,
+                              juce::jmax (rightWidth - rightWidth / 2 - 2 * knobInset, 0), knobHeight);
 
-    const int e = juce::jmin (h, 66);
-    const int top = (h - e) / 2;
-    const int usable = leftWidth - juce::jmin (leftWidth, 10);
-    const int caption = juce::jmin (usable, 46);
+    // The two selector rows, centred in the height.
+    const int rowsHeight = juce::jmin (h, selectorsHeight);
+    const int top = (h - rowsHeight) / 2;
+    const int usable = leftWidth - juce::jmin (leftWidth, selectorRightGap);
+    const int caption = juce::jmin (usable, captionWidth);
 
-    const int firstRow = juce::jmin (e, 30);
+    const int firstRow = juce::jmin (rowsHeight, selectorRowHeight);
     keyLabel.setBounds (0, top, caption, firstRow);
     keyBox.setBounds (caption, top, usable - caption, firstRow);
 
-    const int rest = e - firstRow;
-    const int gap = juce::jmin (rest, 6);
-    const int secondRow = juce::jmin (rest - gap, 30);
+    const int rest = rowsHeight - firstRow;
+    const int gap = juce::jmin (rest, selectorRowGap);
+    const int secondRow = juce::jmin (rest - gap, selectorRowHeight);
     scaleLabel.setBounds (0, top + firstRow + gap, caption, secondRow);
     scaleBox.setBounds (caption, top + firstRow + gap, usable - caption, secondRow);
 }
