@@ -2,6 +2,7 @@
 
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/views/VocalEffectsContent.h"
 
@@ -39,19 +40,26 @@ TEST_F (VocalEffectsTest, RowsShareTheHeightAtAnySize)
         {100, 70, 8, 0, 2},     {100, 47, 5, 0, 0},   // rows under 6 pixels: everything collapses, nothing negative
         {6, 0, 0, 0, 0},
     };
+    using namespace EditorLayout::VocalEffectsPanel;
     for (const auto& c : cases)
     {
         content.setSize (c.width, c.height);
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        const int width = juce::jmax (0, c.width - 2 * rowInset);
         for (int k = 0; k < VocalEffectsContent::numEffects; ++k)
         {
-            const int y = k * c.rowHeight + 3;
-            const int q = juce::jmax (0, c.rowHeight - 6);
-            EXPECT_EQ (content.effectButtons[k]->getBounds(), Rect (4, y, juce::jmax (0, c.width - 8), c.buttonHeight));
+            const int y = k * c.rowHeight + rowPadding;
+            const int inner = juce::jmax (0, c.rowHeight - 2 * rowPadding);
+            EXPECT_EQ (content.effectButtons[k]->getBounds(), Rect (rowInset, y, width, c.buttonHeight));
             EXPECT_EQ (content.amountSliders[k]->getBounds(),
-                       Rect (4, y + q - c.sliderHeight, juce::jmax (0, c.width - 8), c.sliderHeight));
+                       Rect (rowInset, y + inner - c.sliderHeight, width, c.sliderHeight));
         }
     }
+    // The first rows at the editor's size, in pixels.
+    content.setSize (222, 496);
+    EXPECT_EQ (content.effectButtons[0]->getBounds(), Rect (4, 3, 214, 42));
+    EXPECT_EQ (content.amountSliders[0]->getBounds(), Rect (4, 47, 214, 12));
+    EXPECT_EQ (content.effectButtons[1]->getBounds(), Rect (4, 65, 214, 42));
 }
 
 TEST_F (VocalEffectsTest, TogglesAndSlidersFollowTheirParameters)

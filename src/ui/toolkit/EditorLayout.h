@@ -254,6 +254,34 @@ constexpr int captionWidth = 46;
 constexpr int selectorRightGap = 10;
 } // namespace PitcherPanel
 
+// Vocal effects: one row per effect, its toggle over its amount slider.
+namespace VocalEffectsPanel
+{
+constexpr int rowInset = 4;
+// Above and below the controls of each row.
+constexpr int rowPadding = 3;
+constexpr int amountSliderHeight = 12;
+constexpr int amountSliderGap = 2;
+} // namespace VocalEffectsPanel
+
+// Instrument: the EQ and preamp buttons over the algorithm row on the left, the reverb knobs in two
+// rows on the right (decay and mix over the algorithm's three).
+namespace InstrumentPanel
+{
+constexpr int inset = 4;
+constexpr int buttonColumnWidth = 140;
+constexpr int bypassButtonHeight = 32;
+constexpr int bypassButtonGap = 8;
+constexpr int algorithmRowGap = 10;
+constexpr int algorithmRowHeight = 22;
+constexpr int stepButtonWidth = 22;
+constexpr int stepGap = 4;
+// Between the button column and the knob area.
+constexpr int knobAreaGap = 10;
+// Each knob leaves this much empty around it in its cell.
+constexpr int knobPadding = 4;
+} // namespace InstrumentPanel
+
 // "MIVORA Settings": a column of tabs beside the page.
 namespace SettingsWindowTabs
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 
 namespace
@@ -126,13 +127,14 @@ void InstrumentContent::stepAlgorithm (int step)
 
 void InstrumentContent::resized()
 {
+    using namespace EditorLayout::InstrumentPanel;
     const int W = getWidth(), H = getHeight();
 
     // Left column: the two bypass buttons and the algorithm row.
-    const int columnWidth = juce::jmin (W, 140);
-    const int C = juce::jmax (0, columnWidth - 8);
-    int left = juce::jmax (0, H - 8);
-    int y = 4;
+    const int columnWidth = juce::jmin (W, buttonColumnWidth);
+    const int C = juce::jmax (0, columnWidth - 2 * inset);
+    int left = juce::jmax (0, H - 2 * inset);
+    int y = inset;
     const auto take = [&left, &y] (int wanted)
     {
         const int height = juce::jmin (wanted, left);
@@ -142,33 +144,35 @@ void InstrumentContent::resized()
         return std::pair<int, int> (top, height);
     };
 
-    auto [eqY, eqH] = take (32);
-    eqButton.setBounds (4, eqY, C, eqH);
-    take (8);
-    auto [preampY, preampH] = take (32);
-    preampButton.setBounds (4, preampY, C, preampH);
-    take (10);
-    auto [rowY, rowH] = take (22);
+    auto [eqY, eqH] = take (bypassButtonHeight);
+    eqButton.setBounds (inset, eqY, C, eqH);
+    take (bypassButtonGap);
+    auto [preampY, preampH] = take (bypassButtonHeight);
+    preampButton.setBounds (inset, preampY, C, preampH);
+    take (algorithmRowGap);
+    auto [rowY, rowH] = take (algorithmRowHeight);
     int rowLeft = C;
-    const int previousWidth = juce::jmin (rowLeft, 22);
-    previousButton.setBounds (4, rowY, previousWidth, rowH);
+    const int previousWidth = juce::jmin (rowLeft, stepButtonWidth);
+    previousButton.setBounds (inset, rowY, previousWidth, rowH);
     rowLeft -= previousWidth;
-    rowLeft -= juce::jmin (rowLeft, 4);
-    const int nextWidth = juce::jmin (rowLeft, 22);
-    nextButton.setBounds (4 + C - nextWidth, rowY, nextWidth, rowH);
+    rowLeft -= juce::jmin (rowLeft, stepGap);
+    const int nextWidth = juce::jmin (rowLeft, stepButtonWidth);
+    nextButton.setBounds (inset + C - nextWidth, rowY, nextWidth, rowH);
     rowLeft -= nextWidth;
-    rowLeft -= juce::jmin (rowLeft, 4);
-    algorithmBox.setBounds (4 + previousWidth + juce::jmin (C - previousWidth, 4), rowY, rowLeft, rowH);
+    rowLeft -= juce::jmin (rowLeft, stepGap);
+    algorithmBox.setBounds (inset + previousWidth + juce::jmin (C - previousWidth, stepGap), rowY, rowLeft, rowH);
 
-    // Knob area: the rest of the width after a gap, inset by 4.
-    const int gap = juce::jmax (0, juce::jmin (W - 140, 10));
+    // Knob area: the rest of the width after a gap, inset like the column.
+    const int gap = juce::jmax (0, juce::jmin (W - buttonColumnWidth, knobAreaGap));
     const int areaX = columnWidth + gap;
     const int areaWidth = juce::jmax (0, W - areaX);
-    const juce::Rectangle<int> area (areaX + 4, 4, juce::jmax (0, areaWidth - 8), juce::jmax (0, H - 8));
+    const juce::Rectangle<int> area (areaX + inset, inset, juce::jmax (0, areaWidth - 2 * inset),
+                                     juce::jmax (0, H - 2 * inset));
     const int K = area.getWidth(), Hk = area.getHeight();
 
     const int topHeight = Hk / 2;
-    const auto place = [] (RotaryKnob& knob, juce::Rectangle<int> cell) { knob.setBounds (cell.reduced (4)); };
+    const auto place = [] (RotaryKnob& knob, juce::Rectangle<int> cell)
+    { knob.setBounds (cell.reduced (knobPadding)); };
     place (decayKnob, {area.getX(), area.getY(), K / 2, topHeight});
     place (mixKnob, {area.getX() + K / 2, area.getY(), K - K / 2, topHeight});
     const int bottomY = area.getY() + topHeight, bottomHeight = Hk - topHeight;

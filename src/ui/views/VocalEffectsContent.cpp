@@ -1,6 +1,7 @@
 #include "ui/views/VocalEffectsContent.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/RotaryKnob.h"
 
@@ -73,17 +74,17 @@ void VocalEffectsContent::resized()
     if (n == 0)
         return;
 
-    const int W = getWidth();
-    const int r = getHeight() / juce::jmax (1, n);
-    const int width = juce::jmax (0, W - 8);
-    const int q = juce::jmax (0, r - 6);
-    const int s = juce::jmin (q, 12);
-    const int gap = juce::jmin (q - s, 2);
+    using namespace EditorLayout::VocalEffectsPanel;
+    const int rowHeight = getHeight() / juce::jmax (1, n);
+    const int width = juce::jmax (0, getWidth() - 2 * rowInset);
+    const int inner = juce::jmax (0, rowHeight - 2 * rowPadding);
+    const int sliderHeight = juce::jmin (inner, amountSliderHeight);
+    const int gap = juce::jmin (inner - sliderHeight, amountSliderGap);
 
     for (int k = 0; k < n; ++k)
     {
-        const int y = k * r + 3;
-        effectButtons[k]->setBounds (4, y, width, q - s - gap);
-        amountSliders[k]->setBounds (4, y + (q - s), width, s);
+        const int y = k * rowHeight + rowPadding;
+        effectButtons[k]->setBounds (rowInset, y, width, inner - sliderHeight - gap);
+        amountSliders[k]->setBounds (rowInset, y + (inner - sliderHeight), width, sliderHeight);
     }
 }
