@@ -29,7 +29,13 @@ install: build
 	@echo "Installed $(VST3_DIR)/MIVORA.vst3"
 
 # Every run always happens; the target fails if any fails.
-test: build
+# The test builds refuse the SpeexDSP fallback (MIVORA_REQUIRE_RNNOISE): a build that could not
+# build the noise network in fails at its configure step instead of passing without it. A build
+# folder configured without the option is configured again with it.
+test: deps
+	@test -f $(BUILD_DIR)/build.ninja && grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || \
+	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVORA_REQUIRE_RNNOISE=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
 	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
@@ -38,8 +44,10 @@ test: build
 	exit $$status
 
 # Extra arguments through BENCH_ARGS, e.g. `make bench BENCH_ARGS="full-voice idle"`.
+# The editor-at-rest figure needs a display: a virtual one where there is none.
 bench: bench-deps build
-	"$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS)
+	@if [ -n "$$DISPLAY" ]; then "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); \
+	else xvfb-run -a -s "-screen 0 1600x1000x24" "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); fi
 
 # Draws the committed pictures under resources/ again.
 pictures: deps $(BUILD_DIR)/build.ninja

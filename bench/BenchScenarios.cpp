@@ -15,6 +15,8 @@ void set (MivoraAudioProcessor& p, const juce::String& id, float value)
 }
 
 const std::vector<Setting> only48k{{48000.0, 512}};
+// The noise network runs at 48 kHz; elsewhere the voice is resampled for it, at a cost of its own.
+const std::vector<Setting> denoiseSettings{{48000.0, 512}, {44100.0, 512}, {96000.0, 64}};
 
 // Every module off, so a scenario measures the stages it switches on (plus what always runs).
 void neutral (MivoraAudioProcessor& p)
@@ -150,7 +152,7 @@ std::vector<Scenario> makeScenarios()
              set (p, "control_color_amount", 100);
              set (p, "control_deesser_amount", 60);
          }},
-        {"denoise", only48k, false,
+        {"denoise", denoiseSettings, false,
          [] (MivoraAudioProcessor& p)
          {
              neutral (p);
@@ -226,6 +228,9 @@ std::vector<Scenario> makeScenarios()
          [] (MivoraAudioProcessor& p)
          {
              neutral (p);
+             // The bench runs faster than real time: the pads may wait for the disk (asleep, which
+             // the thread's CPU time does not count), as a live host's reader keeps up with them.
+             p.getSoundboard().setNonRealtime (true);
              const auto files = writePadFiles();
              for (int pad = 0; pad < 12 && !files.isEmpty(); ++pad)
              {

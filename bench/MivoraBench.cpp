@@ -9,6 +9,10 @@
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
 //   MivoraBench write-presets         time to save 240 user presets through the per-user writer
+//   MivoraBench pad-load              memory and load time of twelve five-minute pads
+//   MivoraBench worst-blocks          the full chain's worst blocks at high rates and small blocks
+//   MivoraBench editor-at-rest        the message thread's cost of the open editor at silence
+//   MivoraBench midi-bindings         block cost with 40 controller events, 2 learned bindings against 34,000
 //
 // Times are the processing thread's own CPU time, so other load on the machine does not count;
 // the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
@@ -17,6 +21,7 @@
 #include "BenchScenarios.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
+#include "learn/MidiLearnEngine.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
 
@@ -27,7 +32,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
+#include <X11/Xlib.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the framework's own loop step
+}
 
 namespace
 {
@@ -244,6 +257,95 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
     return failures == 0 ? 0 : 1;
 }
 // Saving the user presets runs on the message thread: its cost must grow with the file's size.
+// The worst blocks of the full voice chain where a host asks most of it (high rates, small
+// blocks), the first block after prepareToPlay included. The same voice runs three times through
+// a freshly prepared processor and each block counts at its cheapest run, so the machine's noise
+// drops out and what remains is what the processing itself costs, block by block.
+void worstBlocks (double seconds)
+{
+    const auto* s = findScenario ("full-voice");
+    if (s == nullptr)
+        return;
+    std::printf ("worst blocks of full-voice (each block's thread CPU time, minimum of 3 identical runs)\n");
+    for (const Setting setting : {Setting{192000.0, 64}, Setting{176400.0, 32}, Setting{96000.0, 64}, Setting{48000.0, 512}})
+    {
+        const int numBlocks = std::max (1, (int)((seconds > 0.0 ? seconds : 3.0) * setting.rate / setting.block));
+        const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
+        std::vector<double> cheapest ((size_t)numBlocks, 1.0e9);
+        for (int run = 0; run < 3; ++run)
+        {
+            auto processor = makeProcessor (*s, setting);
+            juce::AudioBuffer<float> block (2, setting.block);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    block.copyFrom (ch, 0, voice, ch, b * setting.block, setting.block);
+                if (s->beforeBlock && b % blocksBetweenTriggers == 0)
+                    s->beforeBlock (*processor);
+                midi.clear();
+                const double t0 = threadCpuSeconds();
+                processor->processBlock (block, midi);
+                cheapest[(size_t)b] = std::min (cheapest[(size_t)b], threadCpuSeconds() - t0);
+            }
+        }
+        const double period = setting.block / setting.rate;
+        const auto worst = std::max_element (cheapest.begin(), cheapest.end());
+        const auto overHalf = std::count_if (cheapest.begin(), cheapest.end(), [&] (double t) { return t > 0.5 * period; });
+        std::printf ("  %6.0f/%-4d  first block %7.1f %%   worst %7.1f %% (block %d)   over half the period: %d of %d\n",
+                     setting.rate, setting.block, 100.0 * cheapest.front() / period, 100.0 * *worst / period,
+                     (int)(worst - cheapest.begin()), (int)overHalf, numBlocks);
+        std::fflush (stdout);
+    }
+}
+
+// The message thread's CPU time while it serves its queue for a while.
+double messageThreadShare (int milliseconds)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const double cpu0 = threadCpuSeconds();
+    while (juce::Time::getMillisecondCounterHiRes() - start < milliseconds)
+        juce::dispatchNextMessageOnSystemQueue (false); // sleeps until there is something to do
+    return (threadCpuSeconds() - cpu0) / ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+}
+
+// What the open editor costs the message thread at silence, beside the processor without it.
+void editorAtRest()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::printf ("editor at rest: no display (run under xvfb-run or a desktop)\n");
+        return;
+    }
+    // A bare virtual X server has no window manager, so the atoms the framework looks up without
+    // creating them do not exist yet; a desktop always has them.
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        std::printf ("editor at rest: the display cannot be opened\n");
+        return;
+    }
+    for (const char* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        XInternAtom (display, name, False);
+    XSync (display, False);
+
+    const auto* s = findScenario ("full-voice");
+    auto processor = makeProcessor (*s, {48000.0, 512});
+    messageThreadShare (500);
+    const double without = messageThreadShare (5000);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    messageThreadShare (2000); // first paints, pictures, the update check's reply
+    const double with = messageThreadShare (5000);
+    editor = nullptr;
+    XCloseDisplay (display);
+    std::printf ("editor at rest: message thread %.2f %% of a core with the editor open, %.2f %% without "
+                 "(%.2f %% for the editor)\n",
+                 100.0 * with, 100.0 * without, 100.0 * (with - without));
+}
+
 void writePresets()
 {
     std::vector<MasterPreset> presets (240);
@@ -266,11 +368,217 @@ void writePresets()
     std::printf ("write-presets  240 presets, %lld bytes: median %.2f ms, worst %.2f ms\n",
                  (long long)file.getFile().getSize(), ms[ms.size() / 2], ms.back());
 }
+
+// Resident memory now, from the kernel's page count.
+double residentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double)resident * (double)::sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+// The most the process has held resident since it started.
+double peakResidentMegabytes()
+{
+    rusage usage{};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (double)usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+double millisecondsSince (std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+// Twelve five-minute 44.1 kHz stereo WAV files on the pads: loaded one by one, played, and
+// opened again from the stored pad set by a new processor, as at a host's next start.
+void padLoad()
+{
+    constexpr int numPads = SoundboardEngine::numPads;
+    constexpr double fileRate = 44100.0;
+    constexpr int fileSeconds = 300;
+
+    // Under the run's own throw-away HOME, written a second at a time so that writing them
+    // does not raise the peak measured below.
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("long-pads");
+    folder.createDirectory();
+    juce::Array<juce::File> files;
+    juce::AudioBuffer<float> second (2, (int)fileRate);
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const auto file = folder.getChildFile ("pad" + juce::String (pad + 1) + ".wav");
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, 2, 16, {}, 0));
+        if (writer == nullptr)
+            return;
+        stream.release();
+        const double hz = 200.0 + 37.0 * pad;
+        for (int s = 0; s < fileSeconds; ++s)
+        {
+            for (int i = 0; i < second.getNumSamples(); ++i)
+            {
+                const double t = s + i / fileRate;
+                const auto v = (float)(0.1 * std::sin (juce::MathConstants<double>::twoPi * hz * t));
+                second.setSample (0, i, v);
+                second.setSample (1, i, -v);
+            }
+            writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
+        }
+        files.add (file);
+    }
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const double startRss = residentMegabytes();
+    double emptyRss = 0.0, loadedRss = 0.0, playingRss = 0.0, loadMs = 0.0, bufferMegabytes = 0.0;
+    juce::int64 starved = 0;
+    {
+        MivoraAudioProcessor p;
+        p.prepareToPlay (rate, block);
+        emptyRss = residentMegabytes();
+
+        const auto start = std::chrono::steady_clock::now();
+        for (int pad = 0; pad < numPads; ++pad)
+            p.getSoundboard().loadPadFile (pad, files[pad]);
+        loadMs = millisecondsSince (start);
+        loadedRss = residentMegabytes();
+        bufferMegabytes = (double)p.getSoundboard().getMemoryBytes() / (1024.0 * 1024.0);
+
+        // Ten seconds of all twelve, offline so that every stream is read in full.
+        p.setNonRealtime (true);
+        for (int pad = 0; pad < numPads; ++pad)
+            p.getSoundboard().triggerPad (pad);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < (int)(10.0 * rate / block); ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+        }
+        playingRss = residentMegabytes();
+        starved = p.getSoundboard().getStarvedSamples();
+    }
+
+    // The next start: the stored set is opened after the processor is built.
+    const auto restart = std::chrono::steady_clock::now();
+    double builtMs = 0.0, openMs = 0.0, preparedMs = 0.0;
+    int reopened = 0;
+    {
+        MivoraAudioProcessor p;
+        builtMs = millisecondsSince (restart);
+        p.prepareToPlay (rate, block);
+        preparedMs = millisecondsSince (restart);
+        while (p.getSoundboard().isLoadingPadSet() && millisecondsSince (restart) < 60000.0)
+            juce::Thread::sleep (1);
+        openMs = millisecondsSince (restart);
+        for (int pad = 0; pad < numPads; ++pad)
+            reopened += p.getSoundboard().isPadLoaded (pad) ? 1 : 0;
+    }
+
+    std::printf ("pad-load       twelve %d-minute %.1f kHz stereo WAV pads at %.0f kHz\n", fileSeconds / 60,
+                 fileRate / 1000.0, rate / 1000.0);
+    std::printf ("  loading the twelve files: %.1f ms; pad buffers %.1f MB; resident memory %+.1f MB over the empty "
+                 "processor after loading, %+.1f MB after 10 s of all twelve playing (%lld samples starved)\n",
+                 loadMs, bufferMegabytes, loadedRss - emptyRss, playingRss - emptyRss, (long long)starved);
+    std::printf ("  restart with the stored set: processor built in %.1f ms, prepared at %.1f ms, %d pads open at "
+                 "%.1f ms\n",
+                 builtMs, preparedMs, reopened, openMs);
+    std::printf ("  resident: %.1f MB before the processors, %.1f MB peak over the whole run\n", startRss,
+                 peakResidentMegabytes());
+    folder.deleteRecursively();
+}
+
+// Controller events find their learned bindings through an index: the block with 40 events must cost
+// the same whether the bindings file holds 2 bindings or 34,000 (about what its size cap allows).
+// The bindings move level and amount parameters only, so the sound's own cost stays the same.
+void timeMidiBindings (double seconds)
+{
+    const char* targets[] = {"control_gain_db",
+                             "global_input_gain_db",
+                             "global_output_gain_db",
+                             "character_low_gain",
+                             "character_mid_gain",
+                             "character_high_gain",
+                             "character_gain_db",
+                             "atmosphere_gain_db",
+                             "atmosphere_reverb_amount",
+                             "atmosphere_delay_amount",
+                             "power_amount",
+                             "power_gain_db",
+                             "motion_amount",
+                             "motion_gain_db",
+                             "stage_megaphone_amount",
+                             "stage_telephone_amount",
+                             "stage_chipmunk_amount",
+                             "stage_spooky_amount",
+                             "instrument_volume",
+                             "instrument_eq_band0_gain",
+                             "instrument_eq_band3_gain",
+                             "instrument_eq_band6_gain",
+                             "pitcher_correction_amount",
+                             "control_deesser_amount"};
+    constexpr int numTargets = (int)(sizeof (targets) / sizeof (targets[0]));
+    const Setting setting{48000.0, 512};
+    const int numBlocks = seconds > 0.0 ? std::max (1, (int)(seconds * setting.rate / setting.block)) : 2000;
+    const double blockPeriod = setting.block / setting.rate;
+
+    for (const int count : {2, 34000})
+    {
+        juce::Array<juce::var> entries;
+        for (int i = 0; i < count; ++i)
+        {
+            MidiBinding binding;
+            binding.channel = i % 17;
+            binding.ccOrNote = (i / 17) % 128;
+            binding.paramID = targets[(i * 7) % numTargets];
+            entries.add (MidiLearnEngine::bindingToVar (binding));
+        }
+        const auto file = MidiLearnEngine::getBindingsFile();
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (juce::JSON::toString (juce::var (entries), true));
+
+        // The engine reads the file as the processor is made, and hands its index over at the first block.
+        const auto processor = std::make_unique<MivoraAudioProcessor>();
+        processor->prepareToPlay (setting.rate, setting.block);
+        const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        Timing timing (setting.rate);
+        timeRun (
+            timing, voice, setting.block,
+            [&] (int block)
+            {
+                midi.clear();
+                for (int e = 0; e < 40; ++e)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (1 + (block + e) % 16, (block * 40 + e) % 128,
+                                                                       (block + 3 * e) % 128),
+                                   e * 12);
+            },
+            [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
+
+        auto sorted = timing.blockSeconds;
+        std::sort (sorted.begin(), sorted.end());
+        std::printf ("midi-bindings  %5d bindings, 40 controller events a block at %.0f/%d (period %.2f ms): median "
+                     "%.3f ms, 99.9%% %.3f ms, worst %.3f ms (%.1f %% of the period), first block %.3f ms\n",
+                     count, setting.rate, setting.block, 1000.0 * blockPeriod, 1000.0 * sorted[sorted.size() / 2],
+                     1000.0 * sorted[std::min (sorted.size() - 1, (size_t)(0.999 * (double)sorted.size()))],
+                     1000.0 * sorted.back(), timing.blockShare (1.0, blockPeriod),
+                     1000.0 * timing.blockSeconds.front());
+        std::fflush (stdout);
+        file.deleteFile();
+    }
+}
 } // namespace
 
 void printUsage()
 {
-    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets]\n"
+    std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest] [midi-bindings] [pad-load]\n"
                  "Measures the CPU time of each scenario at several rates and block sizes, beside the LADSPA peer\n"
                  "chain. Without scenarios, runs them all and times preset writes.\n\n"
                  "Options:\n"
@@ -313,7 +621,8 @@ int main (int argc, char** argv)
         bool withPeer = true;
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
-        bool timeWrites = false;
+        bool timeWrites = false, timeWorstBlocks = false, timeEditor = false, timeBindings = false;
+        bool timePadLoad = false;
         for (int i = 1; i < argc; ++i)
         {
             const juce::String arg (argv[i]);
@@ -329,6 +638,14 @@ int main (int argc, char** argv)
                 compareDir = argv[++i];
             else if (arg == "write-presets")
                 timeWrites = true;
+            else if (arg == "worst-blocks")
+                timeWorstBlocks = true;
+            else if (arg == "editor-at-rest")
+                timeEditor = true;
+            else if (arg == "midi-bindings")
+                timeBindings = true;
+            else if (arg == "pad-load")
+                timePadLoad = true;
             else if (const auto* s = findScenario (arg))
                 wanted.push_back (s);
             else
@@ -337,7 +654,9 @@ int main (int argc, char** argv)
                 result = 2;
             }
         }
-        if (wanted.empty() && !timeWrites)
+        const bool everything =
+            wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor && !timeBindings && !timePadLoad;
+        if (everything)
             for (const auto& s : scenarios())
                 wanted.push_back (&s);
 
@@ -354,8 +673,16 @@ int main (int argc, char** argv)
         }
         else if (result == 0)
         {
-            if (timeWrites || wanted.size() == scenarios().size())
+            if (timeWrites || everything)
                 writePresets();
+            if (timeWorstBlocks || everything)
+                worstBlocks (seconds);
+            if (timeEditor || everything)
+                editorAtRest();
+            if (timeBindings || everything)
+                timeMidiBindings (seconds);
+            if (timePadLoad || everything)
+                padLoad();
         }
         if (result == 0 && renderDir.isEmpty() && compareDir.isEmpty() && !wanted.empty())
         {

@@ -3,6 +3,8 @@
 file(GLOB MIVORA_BENCH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp" "${CMAKE_SOURCE_DIR}/bench/*.h")
 add_executable(MivoraBench ${MIVORA_BENCH_SOURCES})
 mivora_link_shared_code(MivoraBench)
+# The editor-at-rest figure opens the editor on a display.
+target_link_libraries(MivoraBench PRIVATE PkgConfig::MIVORA_X11)
 
 # The tests check the render and compare mode (and the peer host when its plug-ins are
 # installed), so they compile the bench's sources without its main.

@@ -4,16 +4,17 @@ pkg_check_modules(MIVORA_CODECS REQUIRED IMPORTED_TARGET
     libpng libjpeg zlib flac vorbis vorbisfile vorbisenc ogg libcurl)
 
 # Noise suppression: the RNNoise network when its package could be obtained, otherwise
-# SpeexDSP's suppressor.
+# SpeexDSP's suppressor. SpeexDSP is linked either way: its resampler takes the voice to the
+# suppressor's 48 kHz at every other rate.
+pkg_check_modules(MIVORA_SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
 include(cmake/RNNoise.cmake)
 if(MIVORA_RNNOISE_FOUND)
     set(MIVORA_DENOISER_BACKEND "rnnoise (WebAssembly module translated by wasm2c)")
     set(MIVORA_DENOISER_TARGET mivora_rnnoise)
     set(MIVORA_DENOISER_DEFINE MIVORA_DENOISER_RNNOISE=1)
 else()
-    pkg_check_modules(MIVORA_SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
     set(MIVORA_DENOISER_BACKEND "speexdsp")
-    set(MIVORA_DENOISER_TARGET PkgConfig::MIVORA_SPEEXDSP)
+    set(MIVORA_DENOISER_TARGET "")
     set(MIVORA_DENOISER_DEFINE MIVORA_DENOISER_SPEEXDSP=1)
 endif()
 message(STATUS "MIVORA noise suppressor: ${MIVORA_DENOISER_BACKEND}")
@@ -28,5 +29,5 @@ find_package(Threads REQUIRED)
 
 add_library(mivora_system_libs INTERFACE)
 target_link_libraries(mivora_system_libs INTERFACE
-    PkgConfig::MIVORA_CODECS ${MIVORA_FFTW_THREADS} PkgConfig::MIVORA_FFTW ${MIVORA_DENOISER_TARGET} Threads::Threads ${CMAKE_DL_LIBS})
+    PkgConfig::MIVORA_CODECS ${MIVORA_FFTW_THREADS} PkgConfig::MIVORA_FFTW ${MIVORA_DENOISER_TARGET} PkgConfig::MIVORA_SPEEXDSP Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(mivora_system_libs INTERFACE ${MIVORA_DENOISER_DEFINE})

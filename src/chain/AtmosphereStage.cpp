@@ -15,6 +15,7 @@ void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     delayBus.prepare (processSpec, 2.6);
     dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     gainFade.prepare (processSpec.sampleRate);
+    gain.prepare (processSpec.sampleRate);
 }
 
 void AtmosphereStage::reset()
@@ -24,6 +25,22 @@ void AtmosphereStage::reset()
     reverbBus.reset();
     delayBus.reset();
     gainFade.restart();
+    gain.reset();
+}
+
+double AtmosphereStage::getTailSeconds() const noexcept
+{
+    if (!(params.get (ParamIndex::atmosphereActive) >= 0.5f))
+        return 0.0;
+    double seconds = 0.0;
+    if (params.get (ParamIndex::atmosphereReverbOn) > 0.5f && params.get (ParamIndex::atmosphereReverbAmount) > 0.0f)
+        seconds +=
+            ModulatedReverb::ringSeconds (reverbRoomSizeForDecay (params.get (ParamIndex::atmosphereReverbDecay)));
+    if (params.get (ParamIndex::atmosphereDelayOn) > 0.5f && params.get (ParamIndex::atmosphereDelayAmount) > 0.0f)
+        seconds += StereoDelay::ringSeconds (
+            StereoDelay::noteLengthMs (params.get (ParamIndex::atmosphereBpm),
+                                       dsp::choiceIndex (params.get (ParamIndex::atmosphereDelayRate), 4)));
+    return seconds;
 }
 
 void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -55,6 +72,7 @@ void AtmosphereStage::process (juce::AudioBuffer<float>& buffer) noexcept
     delayBus.process (buffer, delayEffect, {delayOn && on, lowCut, highCut, delayDucking, delayAmount});
 
     chain::runSwitched (
-        gainFade, on, 0, buffer, dryScratch, [gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (b, gainDb); },
-        [] {});
+        gainFade, on, 0, buffer, dryScratch,
+        [this, gainDb] (juce::AudioBuffer<float>& b) { chain::applyGainDb (gain, b, gainDb); },
+        [this] { gain.reset(); });
 }

@@ -4,6 +4,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SendBus.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/space/ModulatedReverb.h"
 #include "dsp/space/StereoDelay.h"
 
@@ -19,6 +20,10 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // How long the output rings once the voice stops, from the current settings: the reverb and
+    // then the delay it feeds, each while on at an amount above 0. Any thread.
+    double getTailSeconds() const noexcept;
+
     const SendBus& getReverbBus() const noexcept { return reverbBus; }
     const SendBus& getDelayBus() const noexcept { return delayBus; }
 
@@ -29,6 +34,7 @@ private:
     SendBus reverbBus, delayBus;
     // The Atmosphere gain comes and goes with the module.
     chain::SwitchFade gainFade;
+    GlidingValue gain{1.0f};
     juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AtmosphereStage)

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/GlidingValue.h"
 
 // Small block operations the stages share. The chain's buffers have two channels.
 namespace chain
@@ -32,16 +33,39 @@ inline void addScaled (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer
                                                       buffer.getNumSamples());
 }
 
+// Adds source at a gain that glides to a new setting instead of stepping at the block start.
+inline void addGliding (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source,
+                        GlidingValue& gain) noexcept
+{
+    gain.markRunning();
+    if (!gain.isGliding())
+    {
+        addScaled (buffer, source, gain.getTarget());
+        return;
+    }
+    const int n = buffer.getNumSamples();
+    auto ramp = gain.ramp();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ramp = gain.ramp();
+        auto* out = buffer.getWritePointer (ch);
+        const auto* in = source.getReadPointer (ch);
+        for (int i = 0; i < n; ++i)
+            out[i] += in[i] * ramp.getNextValue();
+    }
+    gain.advanceTo (ramp);
+}
+
 inline float percentToFraction (float percent) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, percent / 100.0f);
 }
 
-// -100 dB and below is silence; unity leaves the block untouched.
-inline void applyGainDb (juce::AudioBuffer<float>& buffer, float db) noexcept
+// -100 dB and below is silence; a new setting glides over 20 ms; a steady unity gain leaves the
+// block untouched.
+inline void applyGainDb (GlidingValue& gain, juce::AudioBuffer<float>& buffer, float db) noexcept
 {
-    const float gain = dsp::dbToGain (db);
-    if (gain != 1.0f)
-        buffer.applyGain (gain);
+    gain.setTarget (dsp::dbToGain (db));
+    gain.applyGain (juce::dsp::AudioBlock<float> (buffer));
 }
 } // namespace chain

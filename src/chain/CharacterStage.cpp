@@ -27,6 +27,7 @@ void CharacterStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     studioBypassRan = false;
     linearPhaseRan = false;
     airExciter.prepare (processSpec);
+    gain.prepare (processSpec.sampleRate);
 }
 
 void CharacterStage::reset() noexcept
@@ -37,6 +38,7 @@ void CharacterStage::reset() noexcept
     studioBypassRan = false;
     linearPhaseRan = false;
     fade.restart();
+    gain.reset();
 }
 
 int CharacterStage::getLatencySamples() const noexcept
@@ -103,14 +105,15 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
     {
         characterEq.reset();
         airExciter.reset();
+        gain.reset();
         linearPhaseRan = false;
     }
-    processFilters (buffer, studio, nonRealtime, airAmount, gainDb);
+    processFilters (buffer, studio, nonRealtime, gainDb);
     if (fading)
         fade.mix (buffer, dry);
 }
 
-void CharacterStage::processFilters (juce::AudioBuffer<float>& buffer, bool studio, bool nonRealtime, float airAmount,
+void CharacterStage::processFilters (juce::AudioBuffer<float>& buffer, bool studio, bool nonRealtime,
                                      float gainDb) noexcept
 {
     if (studio)
@@ -128,8 +131,8 @@ void CharacterStage::processFilters (juce::AudioBuffer<float>& buffer, bool stud
     }
     linearPhaseRan = studio;
 
-    if (airAmount > 0.0f)
-        chain::processInPlace (airExciter, buffer);
+    // Air+ rests by itself at amount 0, once its amount has glided there.
+    chain::processInPlace (airExciter, buffer);
 
-    chain::applyGainDb (buffer, gainDb);
+    chain::applyGainDb (gain, buffer, gainDb);
 }

@@ -6,6 +6,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/filters/AirExciter.h"
 #include "dsp/filters/CharacterEqualizer.h"
 #include "dsp/filters/LinearPhaseEqualizer.h"
@@ -31,14 +32,14 @@ public:
     void requestStudioRebuild() noexcept { linearPhaseEq.requestRebuild(); }
 
 private:
-    void processFilters (juce::AudioBuffer<float>& buffer, bool studio, bool nonRealtime, float airAmount,
-                         float gainDb) noexcept;
+    void processFilters (juce::AudioBuffer<float>& buffer, bool studio, bool nonRealtime, float gainDb) noexcept;
 
     const ParameterReader& params;
     const std::atomic<int>& qualityMode;
     CharacterEqualizer characterEq;
     LinearPhaseEqualizer linearPhaseEq;
     AirExciter airExciter;
+    GlidingValue gain{1.0f};
 
     // In Studio Mode the reported latency includes the linear-phase filter's delay; while
     // Character is off the voice is delayed by the same amount so the host's compensation holds.

@@ -22,9 +22,20 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     oversampler.initProcessing (static_cast<size_t> (maxBlock));
 
     denoiserActive.store (isDenoiserChosenAndRunning());
-    bypassDelay.prepare (static_cast<int> (oversampler.getLatencyInSamples()) + NeuralDenoiser::latencySamples, maxBlock);
+    denoiserLatency.store (denoiser.getLatencySamples());
+    const int ownLatency = static_cast<int> (oversampler.getLatencyInSamples());
+    bypassDelay.prepare (ownLatency, maxBlock);
+    bypassDelay.setDelay (ownLatency);
     dryScratch.setSize (2, maxBlock, false, false, true);
     fade.prepare (rate);
+    gain.prepare (rate);
+
+    modeFade.prepare (rate, denoiser.getLatencySamples());
+    modeDelay.prepare (denoiser.getLatencySamples(), maxBlock);
+    modeDelay.setDelay (denoiser.getLatencySamples());
+    delayedScratch.setSize (2, maxBlock, false, false, true);
+    denoisedScratch.setSize (2, maxBlock, false, false, true);
+    denoiserShare.assign (static_cast<size_t> (maxBlock), 0.0f);
 }
 
 void ControlStage::reset() noexcept
@@ -36,6 +47,9 @@ void ControlStage::reset() noexcept
     deEsser.reset();
     bypassDelay.reset();
     fade.restart();
+    gain.reset();
+    modeDelay.reset();
+    modeFade.restart();
 }
 
 bool ControlStage::isDenoiserChosenAndRunning() const noexcept
@@ -47,7 +61,7 @@ int ControlStage::getLatencySamples() const noexcept
 {
     int latency = static_cast<int> (oversampler.getLatencyInSamples());
     if (denoiserActive.load (std::memory_order_relaxed))
-        latency += NeuralDenoiser::latencySamples;
+        latency += denoiserLatency.load (std::memory_order_relaxed);
     return latency;
 }
 
@@ -75,21 +89,40 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     deEsser.setFrequency (deEssHz);
     deEsser.setListen (listen);
 
-    // The voice as it leaves while Control is off: delayed by the stage's latency, kept ready at
-    // every block so a switch can fade straight to it.
+    // The voice as the chosen mode delays it: by the noise reduction's delay on top while that
+    // is chosen. A change of mode moves the voice by a crossfade rather than a jump.
     const int n = buffer.getNumSamples();
-    const int latency = getLatencySamples();
-    auto dry = chain::blockView (dryScratch, n);
-    bypassDelay.setDelay (latency);
-    bypassDelay.process (buffer, dry);
+    if (modeFade.setTarget (neural))
+    {
+        modeDelay.reset();
+        denoiser.reset();
+    }
+    const bool gateSettled = modeFade.isFirst();
+    const bool modeSettled = gateSettled || modeFade.isSecond();
+    auto delayed = chain::blockView (delayedScratch, n);
+    if (!gateSettled)
+    {
+        modeDelay.process (buffer, delayed);
+        if (!modeSettled)
+            moveVoiceDelay (buffer, delayed);
+    }
+    const auto& voice = gateSettled ? buffer : delayed;
 
-    if (fade.setTarget (on, latency))
+    // The voice as it leaves while Control is off: delayed by the stage's own latency too, kept
+    // ready at every block so a switch can fade straight to it.
+    auto dry = chain::blockView (dryScratch, n);
+    bypassDelay.process (voice, dry);
+
+    const int warmUp =
+        static_cast<int> (oversampler.getLatencyInSamples()) + (gateSettled ? 0 : denoiserLatency.load());
+    if (fade.setTarget (on, warmUp))
     {
         oversampler.reset();
         gate.reset();
         denoiser.reset();
         compressor.reset();
         deEsser.reset();
+        gain.reset();
     }
     if (fade.isDry())
     {
@@ -99,9 +132,28 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     const bool fading = !fade.isWet();
-    processDynamics (buffer, neural, gainDb);
+    if (modeSettled)
+        processDynamics (buffer, neural, gainDb);
+    else
+        processDynamicsWhileSwitching (buffer, voice, gainDb);
     if (fading)
         fade.mix (buffer, dry);
+}
+
+void ControlStage::moveVoiceDelay (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& delayed) noexcept
+{
+    const int n = voice.getNumSamples();
+    const auto* l = voice.getReadPointer (0);
+    const auto* r = voice.getReadPointer (1);
+    auto* dl = delayed.getWritePointer (0);
+    auto* dr = delayed.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        float delayMix = 0.0f;
+        modeFade.step (delayMix, denoiserShare[static_cast<size_t> (i)]);
+        dl[i] = l[i] + delayMix * (dl[i] - l[i]);
+        dr[i] = r[i] + delayMix * (dr[i] - r[i]);
+    }
 }
 
 void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neural, float gainDb) noexcept
@@ -125,5 +177,47 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);
 
-    chain::applyGainDb (buffer, gainDb);
+    chain::applyGainDb (gain, buffer, gainDb);
+}
+
+void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buffer,
+                                                  const juce::AudioBuffer<float>& voice, float gainDb) noexcept
+{
+    // The noise reduction hears the voice as it came in; its output and the gate's voice are at
+    // the same delay, so they mix in step. The gate runs on the mix, its effect faded by the
+    // gate's share.
+    const int n = buffer.getNumSamples();
+    auto denoised = chain::blockView (denoisedScratch, n);
+    for (int ch = 0; ch < 2; ++ch)
+        denoised.copyFrom (ch, 0, buffer, ch, 0, n);
+    denoiser.process (denoised);
+
+    const float* share = denoiserShare.data();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* v = voice.getReadPointer (ch);
+        const auto* d = denoised.getReadPointer (ch);
+        auto* y = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            y[i] = v[i] + share[i] * (d[i] - v[i]);
+    }
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t> (n));
+    auto up = oversampler.processSamplesUp (block);
+    auto* left = up.getChannelPointer (0);
+    auto* right = up.getChannelPointer (1);
+    const auto upSamples = up.getNumSamples();
+    for (size_t i = 0; i < upSamples; ++i)
+    {
+        float gatedLeft = left[i], gatedRight = right[i];
+        gate.processStereoSample (gatedLeft, gatedRight, peakLevels);
+        const float gateShare = 1.0f - share[i / 2];
+        left[i] += gateShare * (gatedLeft - left[i]);
+        right[i] += gateShare * (gatedRight - right[i]);
+        compressor.processStereoSample (left[i], right[i], peakLevels);
+    }
+    deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
+    oversampler.processSamplesDown (block);
+
+    chain::applyGainDb (gain, buffer, gainDb);
 }

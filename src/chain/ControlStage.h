@@ -3,9 +3,12 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <vector>
 
+#include "chain/AlignedSwitchFade.h"
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/dynamics/DeEsser.h"
 #include "dsp/dynamics/NeuralDenoiser.h"
 #include "dsp/dynamics/NoiseGate.h"
@@ -29,7 +32,10 @@ public:
 
 private:
     bool isDenoiserChosenAndRunning() const noexcept;
+    void moveVoiceDelay (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& delayed) noexcept;
     void processDynamics (juce::AudioBuffer<float>& buffer, bool neural, float gainDb) noexcept;
+    void processDynamicsWhileSwitching (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& voice,
+                                        float gainDb) noexcept;
 
     const ParameterReader& params;
     // Twice oversampling of the dynamics; integer latency off.
@@ -40,11 +46,22 @@ private:
     // The gate hands the compressor its peak's level: an open gate leaves the peak as it was.
     dsp::PeakLevelMemo peakLevels;
     DeEsser deEsser;
+    GlidingValue gain{1.0f};
     // Written by the audio thread (and in prepare), read by the host's latency report.
     std::atomic<bool> denoiserActive{false};
+    // The noise reduction's delay at the prepared rate; set in prepare.
+    std::atomic<int> denoiserLatency{0};
     chain::SwitchFade fade;
     chain::BlockDelay bypassDelay;
     juce::AudioBuffer<float> dryScratch;
+    // Between the gate and the noise reduction: the voice moves to the noise reduction's delay
+    // (or back) before the two are crossfaded, so they are mixed in step.
+    chain::AlignedSwitchFade modeFade;
+    chain::BlockDelay modeDelay;
+    juce::AudioBuffer<float> delayedScratch;
+    juce::AudioBuffer<float> denoisedScratch;
+    // Per sample of the block, the noise reduction's share while the modes are crossfaded.
+    std::vector<float> denoiserShare;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlStage)
 };

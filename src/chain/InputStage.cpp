@@ -14,11 +14,13 @@ InputStage::InputStage (const ParameterReader& p, const std::atomic<int>& voiceS
 void InputStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     instrument.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    gain.prepare (processSpec.sampleRate);
 }
 
 void InputStage::reset() noexcept
 {
     instrument.clear();
+    gain.reset();
 }
 
 static void routePair (float* left, float* right, int numSamples, int source) noexcept
@@ -69,6 +71,6 @@ void InputStage::process (juce::AudioBuffer<float>& buffer, bool routeInputs) no
         routePair (routed.getWritePointer (0), routed.getWritePointer (1), numSamples, instrumentSource.load());
     }
 
-    chain::applyGainDb (buffer, gainDb);
+    chain::applyGainDb (gain, buffer, gainDb);
     levelDb.exchange (getPeakLevelDb (buffer));
 }

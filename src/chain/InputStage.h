@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "chain/ParameterReader.h"
+#include "dsp/blocks/GlidingValue.h"
 
 // Start of the chain: bad samples out, the standalone application's two input channels split
 // into the voice and the instrument, then the input gain and the input meter.
@@ -34,6 +35,7 @@ private:
     const std::atomic<int>& inputSource;
     const std::atomic<int>& instrumentSource;
     juce::AudioBuffer<float> instrument;
+    GlidingValue gain{1.0f};
     std::atomic<float> levelDb{-100.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputStage)

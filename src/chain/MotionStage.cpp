@@ -18,6 +18,8 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     dryCopy.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     switchDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
+    busAmount.prepare (processSpec.sampleRate);
+    gain.prepare (processSpec.sampleRate);
 }
 
 void MotionStage::reset() noexcept
@@ -27,6 +29,8 @@ void MotionStage::reset() noexcept
     shimmer.reset();
     sweep.reset();
     fade.restart();
+    busAmount.reset();
+    gain.reset();
 }
 
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -40,6 +44,8 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             wildMotion.reset();
             shimmer.reset();
             sweep.reset();
+            busAmount.reset();
+            gain.reset();
         });
 }
 
@@ -51,51 +57,53 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     const bool busMix = params.get (ParamIndex::motionBusMix) > 0.5f;
     const float gainDb = params.get (ParamIndex::motionGainDb);
 
-    if (!(busMix && amount <= 0.0f))
+    const int n = buffer.getNumSamples();
+    auto dry = chain::blockView (dryCopy, n);
+    if (busMix)
+        for (int ch = 0; ch < 2; ++ch)
+            dry.copyFrom (ch, 0, buffer, ch, 0, n);
+
+    // In bus-mix mode the effect runs fully wet and is added in parallel at the amount. It runs
+    // also at amount 0, so a rising amount brings in the effect as it sounds now rather than
+    // what its lines held when it stopped.
+    const float effectMix = busMix ? 100.0f : amount;
+    switch (type)
     {
-        const int n = buffer.getNumSamples();
-        auto dry = chain::blockView (dryCopy, n);
-        if (busMix)
-            for (int ch = 0; ch < 2; ++ch)
-                dry.copyFrom (ch, 0, buffer, ch, 0, n);
-
-        // In bus-mix mode the effect runs fully wet and is added in parallel at the amount.
-        const float effectMix = busMix ? 100.0f : amount;
-        switch (type)
-        {
-        case 0:
-        case 1:
-        {
-            auto& doubler = type == 0 ? twinVoice : wildMotion;
-            doubler.setMix (effectMix);
-            doubler.setIntensity (intensity);
-            chain::processInPlace (doubler, buffer);
-            break;
-        }
-        case 2:
-            shimmer.setMix (effectMix);
-            shimmer.setDepth (intensity);
-            chain::processInPlace (shimmer, buffer);
-            break;
-        case 3:
-            sweep.setMix (effectMix);
-            sweep.setFeedback (intensity);
-            chain::processInPlace (sweep, buffer);
-            break;
-        default:
-            break;
-        }
-
-        if (busMix)
-        {
-            const float wet = amount / 100.0f;
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                buffer.applyGain (ch, 0, n, wet);
-                buffer.addFrom (ch, 0, dry, ch, 0, n);
-            }
-        }
+    case 0:
+    case 1:
+    {
+        auto& doubler = type == 0 ? twinVoice : wildMotion;
+        doubler.setMix (effectMix);
+        doubler.setIntensity (intensity);
+        chain::processInPlace (doubler, buffer);
+        break;
+    }
+    case 2:
+        shimmer.setMix (effectMix);
+        shimmer.setDepth (intensity);
+        chain::processInPlace (shimmer, buffer);
+        break;
+    case 3:
+        sweep.setMix (effectMix);
+        sweep.setFeedback (intensity);
+        chain::processInPlace (sweep, buffer);
+        break;
+    default:
+        break;
     }
 
-    chain::applyGainDb (buffer, gainDb);
+    busAmount.setTarget (chain::percentToFraction (amount));
+    if (busMix)
+    {
+        busAmount.applyGain (juce::dsp::AudioBlock<float> (buffer));
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.addFrom (ch, 0, dry, ch, 0, n);
+    }
+    else
+    {
+        // In line the amount is the effect's own mix, which glides by itself.
+        busAmount.reset();
+    }
+
+    chain::applyGainDb (gain, buffer, gainDb);
 }

@@ -4,6 +4,7 @@
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/motion/MotionShimmer.h"
 #include "dsp/motion/MotionSweep.h"
 #include "dsp/motion/VoiceDoubler.h"
@@ -27,6 +28,8 @@ private:
     MotionShimmer shimmer;
     MotionSweep sweep;
     juce::AudioBuffer<float> dryCopy, switchDry;
+    // The bus-mix share of the effect and the Motion gain.
+    GlidingValue busAmount, gain{1.0f};
     chain::SwitchFade fade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionStage)

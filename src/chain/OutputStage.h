@@ -5,12 +5,15 @@
 #include <atomic>
 
 #include "chain/ParameterReader.h"
+#include "chain/SwitchFade.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/dynamics/OutputLimiter.h"
 
 class SoundboardEngine;
 
 // End of the chain: output gain and voice mute (voice and instrument together), then the pads,
-// which neither scales nor silences, then the limiter and the output meter.
+// which neither scales nor silences, then the limiter and the output meter. The mute fades the
+// voice out and in like any other switch.
 class OutputStage final
 {
 public:
@@ -27,6 +30,9 @@ private:
     const ParameterReader& params;
     SoundboardEngine& soundboard;
     OutputLimiter limiter;
+    GlidingValue gain{1.0f};
+    chain::SwitchFade muteFade;
+    juce::AudioBuffer<float> dryScratch;
     std::atomic<float> levelDb{-100.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStage)

@@ -11,6 +11,7 @@ void SendBus::prepare (const juce::dsp::ProcessSpec& processSpec, double effectM
     ducker.prepare (processSpec);
     sendBuffer.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     feedFade.prepare (processSpec.sampleRate);
+    amount.prepare (processSpec.sampleRate);
 }
 
 void SendBus::reset()
@@ -21,6 +22,7 @@ void SendBus::reset()
     sendBuffer.clear();
     feedFade.restart();
     tailGate.reset();
+    amount.reset();
 }
 
 juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept
@@ -59,11 +61,14 @@ void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>
     ducker.process (juce::dsp::ProcessContextReplacing<float> (sendBlock),
                     juce::dsp::AudioBlock<const float> (voice.getArrayOfReadPointers(), 2,
                                                         static_cast<size_t> (voice.getNumSamples())));
+    amount.setTarget (chain::percentToFraction (settings.amount));
     if (resting)
     {
+        // Nothing returns; the amount arrives at its setting meanwhile.
+        amount.reset();
         outputLevelDb.exchange (-100.0f);
         return;
     }
     outputLevelDb.exchange (getPeakLevelDb (send));
-    chain::addScaled (voice, send, chain::percentToFraction (settings.amount));
+    chain::addGliding (voice, send, amount);
 }

@@ -7,6 +7,7 @@
 
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/filters/BusCutFilter.h"
 #include "dsp/dynamics/Ducker.h"
 
@@ -58,6 +59,8 @@ private:
     float lowCutKnob = std::numeric_limits<float>::quiet_NaN();
     float highCutKnob = std::numeric_limits<float>::quiet_NaN();
     Ducker ducker;
+    // The return's share, gliding to a new amount.
+    GlidingValue amount;
     std::atomic<float> inputLevelDb{-100.0f};
     std::atomic<float> outputLevelDb{-100.0f};
 

@@ -46,6 +46,8 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
                        &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
         fade->prepare (rate);
+    superReverbAmount.prepare (rate);
+    spookyAmount.prepare (rate);
 }
 
 void StageEffectsStage::reset()
@@ -63,6 +65,21 @@ void StageEffectsStage::reset()
     superReverbGate.reset();
     spookyReverbGate.reset();
     spookyShifterGate.reset();
+    superReverbAmount.reset();
+    spookyAmount.reset();
+}
+
+double StageEffectsStage::getTailSeconds() const noexcept
+{
+    // Both reverbs run at the full room size. The spooky shifter adds at most its wet delay and
+    // a grain before its reverb.
+    constexpr double spookyShifterSeconds = 0.2;
+    double seconds = 0.0;
+    if (params.get (ParamIndex::stageSuperReverbOn) > 0.5f && params.get (ParamIndex::stageSuperReverbAmount) > 0.0f)
+        seconds += ModulatedReverb::ringSeconds (1.0f);
+    if (params.get (ParamIndex::stageSpookyOn) > 0.5f && params.get (ParamIndex::stageSpookyAmount) > 0.0f)
+        seconds += spookyShifterSeconds + ModulatedReverb::ringSeconds (1.0f);
+    return seconds;
 }
 
 void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer,
@@ -72,8 +89,11 @@ void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fa
     // The shifter's first grains leave after its wet delay and may still stumble for as long
     // again; until then the dry voice plays on.
     const int warmUp = 2 * shifter.getDryDelaySamples();
+    // At amount 0 the shifter passes the voice undelayed, at any other amount it plays the dry
+    // share at its wet delay: leaving 0 or going there moves the voice in time, so it fades as a
+    // switch does. Between other amounts the mix glides.
     chain::runSwitched (
-        fade, on, warmUp, buffer, dryScratch,
+        fade, on && amount > 0.0f, warmUp, buffer, dryScratch,
         [&shifter, amount] (juce::AudioBuffer<float>& b)
         {
             shifter.setMix (amount);
@@ -89,7 +109,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool telephoneOn = params.get (ParamIndex::stageTelephoneOn) > 0.5f;
     const float telephoneAmount = params.get (ParamIndex::stageTelephoneAmount);
     const bool superReverbOn = params.get (ParamIndex::stageSuperReverbOn) > 0.5f;
-    const float superReverbAmount = params.get (ParamIndex::stageSuperReverbAmount);
+    const float superReverbAmountPercent = params.get (ParamIndex::stageSuperReverbAmount);
     const bool pitchStereoOn = params.get (ParamIndex::stagePitchStereoOn) > 0.5f;
     const float pitchStereoAmount = params.get (ParamIndex::stagePitchStereoAmount);
     const bool chipmunkOn = params.get (ParamIndex::stageChipmunkOn) > 0.5f;
@@ -99,7 +119,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool femaleToMaleOn = params.get (ParamIndex::stageFemaleToMaleOn) > 0.5f;
     const float femaleToMaleAmount = params.get (ParamIndex::stageFemaleToMaleAmount);
     const bool spookyOn = params.get (ParamIndex::stageSpookyOn) > 0.5f;
-    const float spookyAmount = params.get (ParamIndex::stageSpookyAmount);
+    const float spookyAmountPercent = params.get (ParamIndex::stageSpookyAmount);
 
     megaphone.setMix (megaphoneAmount);
     chain::runSwitched (
@@ -116,7 +136,8 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     superReverbGate.process (
         superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
         [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); });
-    chain::addScaled (buffer, superSend, chain::percentToFraction (superReverbAmount));
+    superReverbAmount.setTarget (chain::percentToFraction (superReverbAmountPercent));
+    chain::addGliding (buffer, superSend, superReverbAmount);
 
     pitchStereo.setMix (pitchStereoAmount);
     chain::runSwitched (
@@ -128,7 +149,7 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
     runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount);
     runShifter (femaleToMaleShifter, femaleToMaleFade, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount);
 
-    processSpooky (buffer, spookyOn, spookyAmount);
+    processSpooky (buffer, spookyOn, spookyAmountPercent);
 }
 
 // The voice a tritone down, into its own reverb; while off, the copy is the dry voice and only
@@ -136,7 +157,8 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
 void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept
 {
     const int n = buffer.getNumSamples();
-    const float s = chain::percentToFraction (amount);
+    spookyAmount.setTarget (chain::percentToFraction (amount));
+    spookyAmount.markRunning();
     auto copy = chain::blockView (spookyCopy, n);
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
@@ -161,12 +183,19 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
+    // Both channels ride the same ramp of the share.
+    auto ramp = spookyAmount.ramp();
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);
         const auto* c = copy.getReadPointer (ch);
         const auto* r = send.getReadPointer (ch);
+        ramp = spookyAmount.ramp();
         for (int i = 0; i < n; ++i)
+        {
+            const float s = ramp.getNextValue();
             out[i] = (1.0f - s) * out[i] + s * c[i] + s * r[i];
+        }
     }
+    spookyAmount.advanceTo (ramp);
 }

@@ -5,6 +5,7 @@
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/space/ModulatedReverb.h"
 #include "dsp/pitch/PitchShifter.h"
 #include "dsp/pitch/PitchStereo.h"
@@ -20,6 +21,10 @@ public:
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // How long the output rings once the voice stops, from the current settings: the super
+    // reverb and the spooky reverb, each while on at an amount above 0. Any thread.
+    double getTailSeconds() const noexcept;
 
 private:
     void processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept;
@@ -39,6 +44,8 @@ private:
     chain::SwitchFade megaphoneFade, telephoneFade, superReverbFade, pitchStereoFade, chipmunkFade, maleToFemaleFade,
         femaleToMaleFade, spookyFade, spookySendFade;
     chain::TailGate superReverbGate, spookyReverbGate, spookyShifterGate;
+    // The super reverb's return and the spooky share glide to a new amount.
+    GlidingValue superReverbAmount, spookyAmount;
     double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageEffectsStage)

@@ -22,35 +22,63 @@ struct UpdateChecker::Shared
     juce::WaitableEvent threadEnded{true};
 };
 
+namespace
+{
+// A cancelled request can sit in the network layer's wait for up to about a second before it
+// notices, so the request is cancelled that much before the limit.
+constexpr int cancelGraceMs = 1000;
+
+bool isPast (juce::uint32 deadline) noexcept
+{
+    return static_cast<juce::int32> (juce::Time::getMillisecondCounter() - deadline) >= 0;
+}
+} // namespace
+
 UpdateChecker::UpdateChecker() : UpdateChecker (getServiceBaseAddress()) {}
 
-UpdateChecker::UpdateChecker (const juce::String& serviceBaseAddress) : shared (std::make_shared<Shared>())
+UpdateChecker::UpdateChecker (const juce::String& serviceBaseAddress, int totalLimitMs)
+    : shared (std::make_shared<Shared>())
 {
     const auto address = serviceBaseAddress + "/latest-version";
+    const auto cancelAfterMs = juce::jmax (0, totalLimitMs - cancelGraceMs);
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (cancelAfterMs);
     auto state = shared;
-    const bool launched = juce::Thread::launch ([state, address] { run (state, address); });
+    const bool launched = juce::Thread::launch ([state, address, deadline] { run (state, address, deadline); });
     if (!launched)
     {
         shared->checkFinished = true;
         shared->threadEnded.signal();
+        return;
     }
+
+    // A read blocks until its bytes come, however slowly they trickle: a watch of its own ends
+    // the request at the deadline. Without it the reads still stop there, only later.
+    juce::Thread::launch (
+        [state, cancelAfterMs]
+        {
+            if (!state->threadEnded.wait (cancelAfterMs))
+                cancelRequest (*state);
+        });
 }
 
 UpdateChecker::~UpdateChecker()
 {
-    {
-        const juce::ScopedLock sl (shared->streamLock);
-        shared->cancelled = true;
-        if (shared->stream != nullptr)
-            shared->stream->cancel();
-    }
+    cancelRequest (*shared);
 
     // A cancelled request usually ends at once; one stuck in the network layer
     // keeps the shared state alive by itself and ends on its own.
     shared->threadEnded.wait (500);
 }
 
-void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& address)
+void UpdateChecker::cancelRequest (Shared& s)
+{
+    const juce::ScopedLock sl (s.streamLock);
+    s.cancelled = true;
+    if (s.stream != nullptr)
+        s.stream->cancel();
+}
+
+void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& address, juce::uint32 deadline)
 {
     struct EndSignal
     {
@@ -81,7 +109,7 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
         }
     } detach{*s};
 
-    if (!stream.connect (nullptr) || stream.isError())
+    if (!stream.connect (nullptr) || stream.isError() || isPast (deadline))
         return;
 
     // Read at most one byte more than a reply may hold: an endless or huge reply ends here.
@@ -91,13 +119,16 @@ void UpdateChecker::run (const std::shared_ptr<Shared>& s, const juce::String& a
         char buffer[4096];
         while (!stream.isExhausted() && out.getDataSize() <= maxReplyBytes)
         {
+            if (isPast (deadline))
+                return;
             const int got = stream.read (buffer, static_cast<int> (sizeof (buffer)));
             if (got <= 0)
                 break;
             out.write (buffer, static_cast<size_t> (got));
         }
     }
-    if (body.getSize() > maxReplyBytes)
+    // A reply cut short by the deadline (or a cancel) is no reply.
+    if (body.getSize() > maxReplyBytes || isPast (deadline) || stream.isError())
         return;
 
     const auto reply = parseReply (stream.getStatusCode(), body.getData(), body.getSize());

@@ -22,8 +22,12 @@ public:
     // to talk to a local server).
     static constexpr const char* defaultServiceBaseAddress = "https://updates.mivora.audio/functions/v1";
 
+    // However slowly the service answers, the whole check (connecting and reading) ends
+    // within this long and counts as failed.
+    static constexpr int defaultTotalLimitMs = 30000;
+
     UpdateChecker();
-    explicit UpdateChecker (const juce::String& serviceBaseAddress);
+    explicit UpdateChecker (const juce::String& serviceBaseAddress, int totalLimitMs = defaultTotalLimitMs);
     ~UpdateChecker();
 
     bool isUpdateAvailable() const noexcept;
@@ -63,7 +67,8 @@ public:
 
 private:
     struct Shared;
-    static void run (const std::shared_ptr<Shared>& shared, const juce::String& address);
+    static void run (const std::shared_ptr<Shared>& shared, const juce::String& address, juce::uint32 deadline);
+    static void cancelRequest (Shared& shared);
 
     std::shared_ptr<Shared> shared;
 

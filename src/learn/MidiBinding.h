@@ -2,11 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
-{
-class RangedAudioParameter;
-}
-
 // One MIDI binding: a controller or note, on one channel (0 = every channel),
 // tied to a parameter or a soundboard pad.
 struct MidiBinding
@@ -23,9 +18,4 @@ struct MidiBinding
     int ccOrNote = 0;
     juce::String paramID;
     int padIndex = -1;
-
-    // The parameter paramID names, looked up when the binding is learned, or for a loaded list
-    // once at its first event, so that events need no search by name. Null for pads and for
-    // names the tree does not know; never saved.
-    juce::RangedAudioParameter* resolvedParameter = nullptr;
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "core/UserSettings.h"
 #include "learn/BindingFiles.h"
+#include "soundboard/PadEventQueue.h"
 #include "soundboard/SoundboardEngine.h"
 
 namespace
@@ -15,16 +17,6 @@ bool sameTarget (const MidiBinding& binding, int type, const juce::String& param
     if (binding.type != type)
         return false;
     return type == MidiBinding::parameter ? binding.paramID == paramID : binding.padIndex == padIndex;
-}
-
-bool channelMatches (const MidiBinding& binding, int eventChannel) noexcept
-{
-    return binding.channel == 0 || binding.channel == eventChannel;
-}
-
-juce::RangedAudioParameter* lookUp (const MidiBinding& binding, juce::AudioProcessorValueTreeState& parameters) noexcept
-{
-    return binding.type == MidiBinding::parameter ? parameters.getParameter (binding.paramID) : nullptr;
 }
 
 // A note toggles: below half goes to the top, otherwise to the bottom.
@@ -43,8 +35,15 @@ MidiLearnEngine::MidiLearnEngine()
 MidiLearnEngine::~MidiLearnEngine()
 {
     stopTimer();
+    refresh();
     if (dirty.exchange (false))
         saveBindings();
+
+    // Nothing processes any more: every index still around is ours to free.
+    freeRetired();
+    delete pending.exchange (nullptr);
+    delete held;
+    delete current;
 }
 
 juce::File MidiLearnEngine::getBindingsFile()
@@ -53,22 +52,178 @@ juce::File MidiLearnEngine::getBindingsFile()
     return folder == juce::File() ? juce::File() : folder.getChildFile ("midiBindings.json");
 }
 
+void MidiLearnEngine::setParameters (juce::AudioProcessorValueTreeState& parameters)
+{
+    refresh();
+    knownParameters = &parameters;
+    publish();
+}
+
+//==============================================================================
+std::unique_ptr<MidiLearnEngine::Index>
+MidiLearnEngine::buildIndex (const std::vector<MidiBinding>& list, const juce::AudioProcessorValueTreeState* parameters)
+{
+    auto index = std::make_unique<Index>();
+    index->resolvedFor = parameters;
+
+    // One target per parameter name or pad; a binding that can never act is left out.
+    std::map<juce::String, int> parameterTargets;
+    std::map<int, int> padTargets;
+    const auto targetOf = [&] (const MidiBinding& binding) -> int
+    {
+        if (binding.type == MidiBinding::pad)
+        {
+            if (binding.padIndex < 0 || binding.padIndex >= SoundboardEngine::numPads)
+                return -1;
+            const auto [it, added] = padTargets.emplace (binding.padIndex, (int)index->targets.size());
+            if (added)
+                index->targets.push_back ({{MidiBinding::pad, {}, binding.padIndex}, nullptr});
+            return it->second;
+        }
+
+        const auto found = parameterTargets.find (binding.paramID);
+        if (found != parameterTargets.end())
+            return found->second;
+
+        auto* parameter = parameters != nullptr ? parameters->getParameter (binding.paramID) : nullptr;
+        if (parameters != nullptr && parameter == nullptr)
+            return -1;
+        const auto place = (int)index->targets.size();
+        parameterTargets.emplace (binding.paramID, place);
+        index->targets.push_back ({{MidiBinding::parameter, binding.paramID, -1}, parameter});
+        return place;
+    };
+
+    struct Item
+    {
+        int key, target, order;
+    };
+    std::vector<Item> items;
+    items.reserve (list.size());
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const auto& binding = list[i];
+        // A controller moves parameters only; events have channels 1 to 16 and numbers below 256.
+        if (binding.channel < 0 || binding.channel > 16 || binding.ccOrNote < 0 || binding.ccOrNote > 255 ||
+            (binding.type == MidiBinding::pad && !binding.isNoteOn))
+            continue;
+
+        const int target = targetOf (binding);
+        if (target >= 0)
+            items.push_back ({keyOf (binding.channel, binding.isNoteOn, binding.ccOrNote), target, (int)i});
+    }
+
+    // Bindings of one target under one key act together: a controller sets the same value, a
+    // note toggles or triggers once per binding.
+    std::sort (
+        items.begin(), items.end(),
+        [] (const Item& a, const Item& b) {
+            return a.key != b.key ? a.key < b.key : a.target != b.target ? a.target < b.target : a.order < b.order;
+        });
+
+    index->starts.assign (numKeys + 1, 0);
+    index->entries.reserve (items.size());
+    for (size_t i = 0; i < items.size();)
+    {
+        size_t end = i + 1;
+        while (end < items.size() && items[end].key == items[i].key && items[end].target == items[i].target)
+            ++end;
+        index->entries.push_back ({items[i].target, (int)(end - i), items[i].order});
+        ++index->starts[(size_t)items[i].key + 1];
+        i = end;
+    }
+
+    for (int k = 0; k < numKeys; ++k)
+        index->starts[(size_t)k + 1] += index->starts[(size_t)k];
+
+    for (int k = 0; k < numKeys; ++k)
+        std::sort (index->entries.begin() + index->starts[(size_t)k],
+                   index->entries.begin() + index->starts[(size_t)k + 1],
+                   [] (const Index::Entry& a, const Index::Entry& b) { return a.order < b.order; });
+
+    return index;
+}
+
+void MidiLearnEngine::publish() const
+{
+    auto index = buildIndex (bindings, knownParameters);
+    index->absorbedGeneration = absorbedGeneration;
+    index->armGeneration = armCounter;
+    // An arm whose capture has been taken in is over.
+    index->armed = armCounter != absorbedGeneration;
+
+    if (index->armed)
+    {
+        index->armTarget = armedTarget;
+        for (size_t t = 0; t < index->targets.size(); ++t)
+        {
+            const auto& target = index->targets[t].target;
+            if (target.type == armedTarget.type &&
+                (target.type == MidiBinding::parameter ? target.paramID == armedTarget.paramID
+                                                       : target.padIndex == armedTarget.padIndex))
+                index->armTargetIndex = (int)t;
+        }
+    }
+
+    // An index the audio thread has not taken yet is replaced, and is ours again.
+    delete pending.exchange (index.release(), std::memory_order_acq_rel);
+    freeRetired();
+}
+
+void MidiLearnEngine::freeRetired() const
+{
+    for (auto* index = retired.exchange (nullptr, std::memory_order_acquire); index != nullptr;)
+    {
+        auto* next = index->nextRetired;
+        delete index;
+        index = next;
+    }
+}
+
+bool MidiLearnEngine::absorbCapture() const
+{
+    const auto generation = capturedGeneration.load (std::memory_order_acquire);
+    if (generation == absorbedGeneration)
+        return false;
+
+    // The record points into the index the audio thread captured with; that index stays in
+    // use until one holding this capture is handed over.
+    const auto record = captureRecord;
+    const auto& target = *record.target;
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [&] (const MidiBinding& b)
+                                    { return sameTarget (b, target.type, target.paramID, target.padIndex); }),
+                    bindings.end());
+
+    MidiBinding learned;
+    learned.type = target.type;
+    learned.channel = record.channel;
+    learned.isNoteOn = record.isNoteOn;
+    learned.ccOrNote = record.number;
+    learned.paramID = target.paramID;
+    learned.padIndex = target.padIndex;
+    bindings.push_back (learned);
+
+    absorbedGeneration = generation;
+    return true;
+}
+
+void MidiLearnEngine::refresh() const
+{
+    if (absorbCapture())
+        publish();
+    else
+        freeRetired();
+}
+
 //==============================================================================
 void MidiLearnEngine::startLearning (int type, const juce::String& paramID, int padIndex)
 {
-    {
-        const juce::SpinLock::ScopedLockType sl (bindingsLock);
-        learnType = type;
-        learnParamID = paramID;
-        learnPadIndex = padIndex;
-
-        // Room for the capture on the audio thread: one more binding, and a place
-        // for every binding it may replace.
-        bindings.reserve (bindings.size() + 1);
-        retired.reserve (retired.size() + bindings.size());
-    }
-
-    learning.store (true);
+    refresh();
+    armedTarget = {type, paramID, padIndex};
+    armedGeneration.store (++armCounter);
+    publish();
 }
 
 void MidiLearnEngine::startLearningParameter (const juce::String& paramID)
@@ -81,53 +236,62 @@ void MidiLearnEngine::startLearningPad (int padIndex)
     startLearning (MidiBinding::pad, {}, padIndex);
 }
 
-void MidiLearnEngine::capture (int channel, bool isNoteOn, int number,
-                               juce::AudioProcessorValueTreeState& parameters) noexcept
+//==============================================================================
+void MidiLearnEngine::retire (Index* index) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (bindingsLock);
-
-    if (!learning.load())
+    if (index == nullptr)
         return;
 
-    const auto replaced = static_cast<size_t> (std::count_if (
-        bindings.begin(), bindings.end(),
-        [this] (const MidiBinding& b) { return sameTarget (b, learnType, learnParamID, learnPadIndex); }));
-    if (bindings.size() - replaced + 1 > bindings.capacity() || retired.size() + replaced > retired.capacity())
-        return; // no room reserved (cannot happen after arming): stay armed rather than allocate
-
-    // Kept bindings move to the front in order by swaps (which never free); the
-    // replaced ones end up behind them and are moved out whole to the retired list.
-    size_t kept = 0;
-    for (size_t i = 0; i < bindings.size(); ++i)
+    // Only this thread pushes and the message thread takes the whole list at once, so a plain
+    // compare-and-swap push is safe.
+    index->nextRetired = retired.load (std::memory_order_relaxed);
+    while (!retired.compare_exchange_weak (index->nextRetired, index, std::memory_order_release,
+                                           std::memory_order_relaxed))
     {
-        if (!sameTarget (bindings[i], learnType, learnParamID, learnPadIndex))
-        {
-            if (kept != i)
-                std::swap (bindings[kept], bindings[i]);
-            ++kept;
-        }
     }
-
-    for (size_t i = kept; i < bindings.size(); ++i)
-        retired.push_back (std::move (bindings[i]));
-    bindings.resize (kept); // only moved-from, empty records are destroyed here
-
-    MidiBinding learned;
-    learned.type = learnType;
-    learned.channel = channel;
-    learned.isNoteOn = isNoteOn;
-    learned.ccOrNote = number;
-    learned.paramID = learnParamID; // shares the text, no copy
-    learned.padIndex = learnPadIndex;
-    learned.resolvedParameter = lookUp (learned, parameters);
-    bindings.push_back (std::move (learned));
-
-    learning.store (false);
-    dirty.store (true);
 }
 
-void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi, juce::AudioProcessorValueTreeState& parameters)
+void MidiLearnEngine::adoptPublishedIndex() noexcept
 {
+    if (auto* fresh = pending.exchange (nullptr, std::memory_order_acq_rel))
+    {
+        retire (held);
+        held = fresh;
+    }
+
+    // A capture not yet in the new index would be lost with it: the index it was made with
+    // stays until the message thread has taken the capture in.
+    if (held == nullptr || (captured.active && held->absorbedGeneration != captured.generation))
+        return;
+
+    retire (current);
+    current = held;
+    held = nullptr;
+    captured.active = false;
+}
+
+// A search by name per target, once per index and tree; it neither allocates nor locks.
+void MidiLearnEngine::resolve (Index& index, juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    for (auto& target : index.targets)
+        if (target.target.type == MidiBinding::parameter)
+            target.parameter = parameters.getParameter (target.target.paramID);
+
+    if (captured.active && index.armTarget.type == MidiBinding::parameter)
+        captured.parameter = parameters.getParameter (index.armTarget.paramID);
+
+    index.resolvedFor = &parameters;
+}
+
+void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi,
+                                   juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    adoptPublishedIndex();
+    if (current == nullptr)
+        return;
+
+    bool resolved = current->resolvedFor == &parameters;
+
     for (const auto metadata : midi)
     {
         const auto* data = metadata.data;
@@ -135,107 +299,142 @@ void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi, juce::AudioProc
         if (data == nullptr || numBytes < 1)
             continue;
 
+        if (!resolved)
+        {
+            resolve (*current, parameters);
+            resolved = true;
+        }
+
         const int status = data[0];
         const int kind = status & 0xF0;
         const int channel = status >= 0xF0 ? 0 : (status & 0x0F) + 1;
         const bool isController = kind == 0xB0 && numBytes >= 3;
         const bool isNoteOn = kind == 0x90 && numBytes >= 3 && data[2] != 0;
 
-        if ((isController || isNoteOn) && learning.load())
+        if ((isController || isNoteOn) && current->armed && !captured.active)
         {
             capture (channel, isNoteOn, data[1], parameters);
             continue; // the capturing event is consumed
         }
 
-        dispatch (data, numBytes, parameters);
+        dispatch (data, numBytes);
     }
 }
 
-void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes, juce::AudioProcessorValueTreeState& parameters)
+void MidiLearnEngine::capture (int channel, bool isNoteOn, int number,
+                               juce::AudioProcessorValueTreeState& parameters) noexcept
+{
+    const auto& target = current->armTarget;
+    captured.active = true;
+    captured.generation = current->armGeneration;
+    captured.channel = channel;
+    captured.isNoteOn = isNoteOn;
+    captured.number = number;
+    captured.parameter = target.type == MidiBinding::parameter ? parameters.getParameter (target.paramID) : nullptr;
+
+    captureRecord = {&target, channel, isNoteOn, number};
+    capturedGeneration.store (captured.generation, std::memory_order_release);
+    dirty.store (true);
+}
+
+void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes) noexcept
 {
     if (numBytes < 3)
         return;
 
     const int status = data[0];
     const int kind = status & 0xF0;
-    const int channel = status >= 0xF0 ? 0 : (status & 0x0F) + 1;
+    const int channel = (status & 0x0F) + 1;
     const int number = data[1];
     const int value = data[2];
 
     if (kind != 0xB0 && kind != 0x90 && kind != 0x80)
         return;
 
-    const juce::SpinLock::ScopedLockType sl (bindingsLock);
+    const bool isNote = kind != 0xB0;
+    const auto& index = *current;
+    const auto* entries = index.entries.data();
+    const auto forChannel = keyOf (channel, isNote, number);
+    const auto forAll = keyOf (0, isNote, number);
+    int a = index.starts[(size_t)forChannel], aEnd = index.starts[(size_t)forChannel + 1];
+    int b = index.starts[(size_t)forAll], bEnd = index.starts[(size_t)forAll + 1];
+    // A captured learn replaces the target's bindings the index still holds.
+    const int replaced = captured.active ? index.armTargetIndex : -1;
 
-    if (resolvedTree != &parameters)
-        resolveParameters (parameters);
-
-    for (const auto& binding : bindings)
+    // The channel's bindings and those of every channel, in the list's order.
+    while (a < aEnd || b < bEnd)
     {
-        if (binding.ccOrNote != number || !channelMatches (binding, channel))
+        const bool takeA = b >= bEnd || (a < aEnd && entries[a].order < entries[b].order);
+        const auto& entry = entries[takeA ? a++ : b++];
+        if (entry.target == replaced)
             continue;
-
-        if (kind == 0xB0)
-        {
-            if (binding.type == MidiBinding::parameter && !binding.isNoteOn)
-                if (auto* param = binding.resolvedParameter)
-                    param->setValueNotifyingHost (static_cast<float> (value) / 127.0f);
-        }
-        else if (kind == 0x90 && value != 0)
-        {
-            if (!binding.isNoteOn)
-                continue;
-
-            if (binding.type == MidiBinding::pad)
-            {
-                if (soundboard != nullptr)
-                    soundboard->triggerPad (binding.padIndex);
-            }
-            else if (auto* param = binding.resolvedParameter)
-            {
-                toggleParameter (*param);
-            }
-        }
-        else // note-off, or note-on with velocity 0
-        {
-            if (binding.type == MidiBinding::pad && binding.isNoteOn && soundboard != nullptr)
-                soundboard->releasePad (binding.padIndex);
-        }
+        const auto& target = index.targets[(size_t)entry.target];
+        act (target.target.type, target.parameter, target.target.padIndex, entry.count, kind, value);
     }
+
+    if (captured.active && captured.channel == channel && captured.isNoteOn == isNote && captured.number == number)
+        act (index.armTarget.type, captured.parameter, index.armTarget.padIndex, 1, kind, value);
 }
 
-// Called under bindingsLock. A search by name per binding, once per loaded list and tree;
-// it neither allocates nor locks.
-void MidiLearnEngine::resolveParameters (juce::AudioProcessorValueTreeState& parameters) noexcept
+void MidiLearnEngine::act (int type, juce::RangedAudioParameter* parameter, int padIndex, int count, int kind,
+                           int value) noexcept
 {
-    for (auto& binding : bindings)
-        binding.resolvedParameter = lookUp (binding, parameters);
-    resolvedTree = &parameters;
+    if (kind == 0xB0)
+    {
+        // Every binding sets the same value: once is the same as many times.
+        if (type == MidiBinding::parameter && parameter != nullptr)
+            parameter->setValueNotifyingHost (static_cast<float> (value) / 127.0f);
+        return;
+    }
+
+    // The pad queue holds at most its capacity of requests: more than that is the same as that.
+    const int requests = juce::jmin (count, static_cast<int> (PadEventQueue::capacity));
+
+    if (kind == 0x90 && value != 0)
+    {
+        if (type == MidiBinding::pad)
+        {
+            if (soundboard != nullptr)
+                for (int i = 0; i < requests; ++i)
+                    soundboard->triggerPad (padIndex);
+        }
+        else if (parameter != nullptr)
+        {
+            // The first toggle goes to an end, later ones swap ends: an odd count gives one toggle's
+            // result, an even count two toggles'.
+            toggleParameter (*parameter);
+            if (count % 2 == 0)
+                toggleParameter (*parameter);
+        }
+    }
+    else if (type == MidiBinding::pad && soundboard != nullptr) // note-off, or note-on with velocity 0
+    {
+        for (int i = 0; i < requests; ++i)
+            soundboard->releasePad (padIndex);
+    }
 }
 
 //==============================================================================
 void MidiLearnEngine::clearParameterBinding (const juce::String& paramID)
 {
-    {
-        const juce::SpinLock::ScopedLockType sl (bindingsLock);
-        bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
-                                        [&] (const MidiBinding& b)
-                                        { return sameTarget (b, MidiBinding::parameter, paramID, -1); }),
-                        bindings.end());
-    }
+    refresh();
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [&] (const MidiBinding& b)
+                                    { return sameTarget (b, MidiBinding::parameter, paramID, -1); }),
+                    bindings.end());
     dirty.store (true);
+    publish();
 }
 
 void MidiLearnEngine::clearPadBinding (int padIndex)
 {
-    {
-        const juce::SpinLock::ScopedLockType sl (bindingsLock);
-        bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
-                                        [&] (const MidiBinding& b)
-                                        { return sameTarget (b, MidiBinding::pad, {}, padIndex); }),
-                        bindings.end());
-    }
+    refresh();
+    bindings.erase (std::remove_if (bindings.begin(), bindings.end(),
+                                    [&] (const MidiBinding& b)
+                                    { return sameTarget (b, MidiBinding::pad, {}, padIndex); }),
+                    bindings.end());
     dirty.store (true);
+    publish();
 }
 
 juce::String MidiLearnEngine::describe (const MidiBinding& binding)
@@ -249,56 +448,32 @@ juce::String MidiLearnEngine::describe (const MidiBinding& binding)
 
 juce::String MidiLearnEngine::describeParameterBinding (const juce::String& paramID) const
 {
-    MidiBinding found;
-    {
-        const juce::SpinLock::ScopedLockType sl (bindingsLock);
-        const auto it =
-            std::find_if (bindings.begin(), bindings.end(),
-                          [&] (const MidiBinding& b) { return sameTarget (b, MidiBinding::parameter, paramID, -1); });
-        if (it == bindings.end())
-            return {};
-        found = *it;
-    }
-    return describe (found);
+    refresh();
+    const auto it =
+        std::find_if (bindings.begin(), bindings.end(),
+                      [&] (const MidiBinding& b) { return sameTarget (b, MidiBinding::parameter, paramID, -1); });
+    return it == bindings.end() ? juce::String() : describe (*it);
 }
 
 juce::String MidiLearnEngine::describePadBinding (int padIndex) const
 {
-    MidiBinding found;
-    {
-        const juce::SpinLock::ScopedLockType sl (bindingsLock);
-        const auto it =
-            std::find_if (bindings.begin(), bindings.end(),
-                          [&] (const MidiBinding& b) { return sameTarget (b, MidiBinding::pad, {}, padIndex); });
-        if (it == bindings.end())
-            return {};
-        found = *it;
-    }
-    return describe (found);
+    refresh();
+    const auto it =
+        std::find_if (bindings.begin(), bindings.end(),
+                      [&] (const MidiBinding& b) { return sameTarget (b, MidiBinding::pad, {}, padIndex); });
+    return it == bindings.end() ? juce::String() : describe (*it);
 }
 
 std::vector<MidiBinding> MidiLearnEngine::getBindings() const
 {
-    const juce::SpinLock::ScopedLockType sl (bindingsLock);
+    refresh();
     return bindings;
 }
 
 //==============================================================================
 void MidiLearnEngine::timerCallback()
 {
-    // Replaced bindings are freed here, on the message thread.
-    std::vector<MidiBinding> toFree;
-    {
-        const juce::SpinLock::ScopedLockType sl (bindingsLock);
-        if (!retired.empty())
-        {
-            toFree.reserve (retired.size());
-            for (auto& binding : retired)
-                toFree.push_back (std::move (binding));
-            retired.clear(); // keeps its capacity; only emptied records are destroyed
-        }
-    }
-
+    refresh();
     if (dirty.exchange (false))
         saveBindings();
 }
@@ -330,14 +505,14 @@ void MidiLearnEngine::loadBindings()
     for (const auto& element : *parsed.getArray())
         loaded.push_back (bindingFromVar (element));
 
-    const juce::SpinLock::ScopedLockType sl (bindingsLock);
+    // A learn captured before the load is taken in first, only to be replaced with the rest.
+    refresh();
     bindings.swap (loaded);
-    resolvedTree = nullptr;
+    publish();
 }
 
 void MidiLearnEngine::saveBindings()
 {
-    // Copied under the lock, turned into JSON and written outside it.
     const auto copy = getBindings();
 
     juce::Array<juce::var> entries;

@@ -4,6 +4,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "learn/MidiBinding.h"
@@ -13,11 +15,15 @@ class SoundboardEngine;
 // MIDI bindings of parameters and pads, MIDI learn, and "midiBindings.json".
 //
 // processMidi runs on the audio thread; everything else on the message thread.
-// The message thread holds bindingsLock only for short list edits (never while it
-// reads or writes files or builds JSON), so the audio thread may wait for it.
-// Nothing the audio thread does under the lock allocates or frees: room for a
-// learned binding is reserved when learning is armed, and bindings a learn
-// replaces are handed back to the message thread to be freed.
+// The audio thread finds an event's bindings in an index keyed by (channel, controller or
+// note, number), so an event costs the same however many bindings there are. The message
+// thread builds a new index whenever the bindings or the learn target change and hands it
+// over through an atomic pointer; the audio thread hands the one it stops using back the
+// same way, and the message thread frees it. Neither side ever waits for the other.
+//
+// A learn is captured on the audio thread and acts at once: until the message thread has
+// taken the learned binding into the list and into a new index, the audio thread applies it
+// beside the index it runs (in place of the target's older bindings).
 class MidiLearnEngine final : private juce::Timer
 {
 public:
@@ -27,13 +33,18 @@ public:
     // The processor hands over its soundboard once both exist; until then pad bindings do nothing.
     void setSoundboard (SoundboardEngine* engine) noexcept { soundboard = engine; }
 
+    // Message thread: the parameters processMidi will be given, so that the index is built with
+    // them looked up. Without it (or given another tree) the audio thread looks the index's
+    // parameters up once, at the first event.
+    void setParameters (juce::AudioProcessorValueTreeState& parameters);
+
     // Audio thread, at the start of each block. The buffer is not changed.
-    void processMidi (const juce::MidiBuffer& midi, juce::AudioProcessorValueTreeState& parameters);
+    void processMidi (const juce::MidiBuffer& midi, juce::AudioProcessorValueTreeState& parameters) noexcept;
 
     // Arming again while armed replaces the target; there is no time-out.
     void startLearningParameter (const juce::String& paramID);
     void startLearningPad (int padIndex);
-    bool isLearning() const noexcept { return learning.load(); }
+    bool isLearning() const noexcept { return armedGeneration.load() != capturedGeneration.load(); }
 
     void clearParameterBinding (const juce::String& paramID);
     void clearPadBinding (int padIndex);
@@ -56,29 +67,118 @@ public:
     static juce::var bindingToVar (const MidiBinding& binding);
     static juce::String describe (const MidiBinding& binding);
 
+    // One event's key: channel 0 (every channel) to 16, controller or note, number 0 to 255.
+    static constexpr int numKeys = 17 * 2 * 256;
+
+    struct LearnTarget
+    {
+        int type = MidiBinding::parameter;
+        juce::String paramID;
+        int padIndex = -1;
+    };
+
+    // The bindings as the audio thread reads them. Built on the message thread; once handed
+    // over, only the audio thread touches it (it may look the parameters up again) until it
+    // hands it back.
+    struct Index
+    {
+        struct Target
+        {
+            LearnTarget target;
+            juce::RangedAudioParameter* parameter = nullptr;
+        };
+
+        // One target under one key: how many bindings tie them, and the place of the first in
+        // the list (events act in the list's order).
+        struct Entry
+        {
+            int target = 0;
+            int count = 0;
+            int order = 0;
+        };
+
+        std::vector<Target> targets;
+        std::vector<Entry> entries;
+        // Entries of key k are entries[starts[k]] to entries[starts[k + 1]].
+        std::vector<int> starts;
+        const juce::AudioProcessorValueTreeState* resolvedFor = nullptr;
+
+        // The learn armed when it was built (armGeneration counts arms), and the target's
+        // place among the targets (-1: no binding yet).
+        bool armed = false;
+        std::uint32_t armGeneration = 0;
+        LearnTarget armTarget;
+        int armTargetIndex = -1;
+        // The last learn captured on the audio thread that this index holds.
+        std::uint32_t absorbedGeneration = 0;
+
+        Index* nextRetired = nullptr;
+    };
+
+    // Message thread: the index for this list, learn and tree (exposed for tests and benches).
+    static std::unique_ptr<Index> buildIndex (const std::vector<MidiBinding>& bindings,
+                                              const juce::AudioProcessorValueTreeState* parameters);
+    static int keyOf (int channel, bool isNote, int number) noexcept
+    {
+        return (channel * 2 + (isNote ? 1 : 0)) * 256 + number;
+    }
+
 private:
+    struct Captured
+    {
+        bool active = false;
+        std::uint32_t generation = 0;
+        int channel = 0;
+        bool isNoteOn = false;
+        int number = 0;
+        juce::RangedAudioParameter* parameter = nullptr;
+    };
+
+    // What the audio thread passes to the message thread about a capture.
+    struct CaptureRecord
+    {
+        const LearnTarget* target = nullptr;
+        int channel = 0;
+        bool isNoteOn = false;
+        int number = 0;
+    };
+
     void startLearning (int type, const juce::String& paramID, int padIndex);
+    // Message thread: takes in a learn the audio thread captured, and hands over a new index if
+    // anything changed. Every message-thread call starts with it.
+    void refresh() const;
+    bool absorbCapture() const;
+    void publish() const;
+    void freeRetired() const;
+
+    // Audio thread.
+    void adoptPublishedIndex() noexcept;
+    void retire (Index* index) noexcept;
+    void resolve (Index& index, juce::AudioProcessorValueTreeState& parameters) noexcept;
     void capture (int channel, bool isNoteOn, int number, juce::AudioProcessorValueTreeState& parameters) noexcept;
-    void dispatch (const juce::uint8* data, int numBytes, juce::AudioProcessorValueTreeState& parameters);
-    void resolveParameters (juce::AudioProcessorValueTreeState& parameters) noexcept;
+    void dispatch (const juce::uint8* data, int numBytes) noexcept;
+    void act (int type, juce::RangedAudioParameter* parameter, int padIndex, int count, int kind, int value) noexcept;
 
-    // A spin lock: the message thread holds it only for short list edits, and the audio
-    // thread must never be put to sleep on it.
-    juce::SpinLock bindingsLock;
-    std::vector<MidiBinding> bindings;
-    // Bindings replaced by a learn on the audio thread, freed later on the message thread.
-    std::vector<MidiBinding> retired;
-    // The tree the bindings' parameters were looked up in; null after a load, so the next
-    // event looks them up once. Guarded by bindingsLock.
-    const juce::AudioProcessorValueTreeState* resolvedTree = nullptr;
+    // Message thread.
+    mutable std::vector<MidiBinding> bindings;
+    mutable std::uint32_t absorbedGeneration = 0;
+    std::uint32_t armCounter = 0;
+    LearnTarget armedTarget;
+    const juce::AudioProcessorValueTreeState* knownParameters = nullptr;
 
-    std::atomic<bool> learning{false};
-    // Written and read under bindingsLock, so a re-arm never tears the audio thread's read.
-    int learnType = MidiBinding::parameter;
-    juce::String learnParamID;
-    int learnPadIndex = -1;
-
+    // Between the threads.
+    mutable std::atomic<Index*> pending{nullptr};
+    mutable std::atomic<Index*> retired{nullptr};
+    std::atomic<std::uint32_t> armedGeneration{0};
+    std::atomic<std::uint32_t> capturedGeneration{0};
+    CaptureRecord captureRecord;
     std::atomic<bool> dirty{false};
+
+    // Audio thread.
+    Index* current = nullptr;
+    Index* held = nullptr;
+    Captured captured;
+
     SoundboardEngine* soundboard = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnEngine)

@@ -16,6 +16,7 @@ MivoraAudioProcessor::MivoraAudioProcessor()
       instrument (params), output (params, soundboard)
 {
     midiLearn.setSoundboard (&soundboard);
+    midiLearn.setParameters (parameters);
     hotkeys.setSoundboard (&soundboard);
 
     inputSource.store (loadInputSource());
@@ -33,9 +34,11 @@ const juce::String MivoraAudioProcessor::getName() const
 {
     return "MIVORA";
 }
+// The effects that ring run one after another, so their tails add up. Read from the parameters'
+// atomic values: any thread may ask.
 double MivoraAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    return atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
 }
 bool MivoraAudioProcessor::acceptsMidi() const
 {
@@ -129,6 +132,13 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     audioThreadLatency = computeLatencySamples();
 
     soundboard.prepareToPlay (sampleRate, maxBlock);
+}
+
+void MivoraAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    AudioProcessor::setNonRealtime (isNonRealtime);
+    // An offline render lets the pads wait for the disk, so they play whole at any speed.
+    soundboard.setNonRealtime (isNonRealtime);
 }
 
 void MivoraAudioProcessor::releaseResources()

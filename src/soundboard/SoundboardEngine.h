@@ -9,28 +9,33 @@
 
 #include "soundboard/PadEventQueue.h"
 #include "soundboard/PadPlaybackMode.h"
+#include "soundboard/PadSource.h"
+#include "soundboard/PadVoices.h"
 #include "soundboard/RetriggerBehaviour.h"
 
-// The twelve sample pads of the stage. Each pad holds its file decoded in memory
-// and resampled to the device rate, eight voices, a mode, a retrigger behaviour
-// and a gain; the set is kept across sessions in "soundboard.json".
+// The twelve sample pads of the stage. Each pad holds the first second of its file in
+// memory and streams the rest from disk (see PadSource), eight voices that resample it
+// to the device rate as they play, a mode, a retrigger behaviour and a gain; the set is
+// kept across sessions in "soundboard.json".
 //
-// Threads: loading, clearing, settings and getters belong to the message thread.
-// Triggers and releases may come from any thread: they are queued without waiting
-// and carried out by the audio thread at the start of its next block, so a stop
-// never waits for the audio callback. The audio thread only try-locks a pad: a pad
-// whose data is being swapped by a load is skipped for that block.
+// Threads: loading, clearing, settings and getters belong to the message thread. The
+// stored set is read at construction, but its files are opened by the reader thread
+// afterwards, so building the engine never waits for disks. Triggers and releases may
+// come from any thread: they are queued without waiting and carried out by the audio
+// thread at the start of its next block, so a stop never waits for the audio callback.
+// The audio thread only try-locks a pad: a pad whose data is being swapped by a load is
+// skipped for that block. It never reads a file: what a stream has not delivered in time
+// plays as silence and is counted.
 class SoundboardEngine final
 {
 public:
     static constexpr int numPads = 12;
-    static constexpr int voicesPerPad = 8;
+    static constexpr int voicesPerPad = PadVoices::numVoices;
     static constexpr float minGainDb = -12.0f;
     static constexpr float maxGainDb = 12.0f;
 
-    // Longest file a pad takes: its audio is held in memory, and a corrupt header
-    // must not make us reserve gigabytes.
-    static constexpr double maxFileSeconds = 20.0 * 60.0;
+    // Longest file a pad takes.
+    static constexpr double maxFileSeconds = PadSource::maxFileSeconds;
 
     // Stops, restarts of a sounding voice and resumes are faded over this time so they do not click.
     static constexpr double fadeSeconds = 0.005;
@@ -38,7 +43,8 @@ public:
     // What the pad file choosers and the drop target offer (".m4a" is offered but refused).
     static juce::String getPadFileWildcard() { return "*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg;*.m4a"; }
 
-    SoundboardEngine();
+    // The files are read on the given thread (started by its owner), or on the engine's own.
+    explicit SoundboardEngine (juce::TimeSliceThread* readerThread = nullptr);
     ~SoundboardEngine();
 
     //==============================================================================
@@ -51,6 +57,13 @@ public:
     // carries out queued triggers and adds every sounding voice into the output.
     // A mono output receives the pads' left channel only.
     void mixInto (juce::AudioBuffer<float>& output) noexcept;
+
+    // An offline render may wait for the disk: the pads then play whole, however fast
+    // the blocks come. Any thread.
+    void setNonRealtime (bool isNonRealtime) noexcept { nonRealtime.store (isNonRealtime); }
+
+    // Output samples the pads played as silence because a stream had not been read in time.
+    juce::int64 getStarvedSamples() const noexcept { return starvedSamples.load(); }
 
     //==============================================================================
     // Any thread, never waits.
@@ -75,50 +88,33 @@ public:
     bool isPadPlaying (int index) const;
     float getPadProgress (int index) const;
 
+    // While the stored pad set is still being opened after construction.
+    bool isLoadingPadSet() const noexcept { return loadingPadSet.load(); }
+
+    // The pads' audio buffers in memory: heads, read-ahead buffers and fade tails.
+    std::size_t getMemoryBytes() const;
+
     // The registered readers (for choosers and drop filters that want to ask them).
     juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
 
     static juce::File getSettingsFile();
 
 private:
-    // A pad's audio: the file as decoded, and the same resampled to the device rate
-    // (shared with the decoded data when the rates agree). Immutable once published.
-    struct Sample
-    {
-        std::shared_ptr<const juce::AudioBuffer<float>> decoded;
-        double decodedRate = 0.0;
-        std::shared_ptr<const juce::AudioBuffer<float>> playback;
-        double playbackRate = 0.0;
-    };
-
-    struct Voice
-    {
-        bool playing = false;
-        juce::int64 position = 0;
-        int fadeInLeft = 0;
-        // The sound left behind by a stop or a restart, fading out.
-        juce::int64 tailPosition = 0;
-        int tailLeft = 0;
-        int triggerSequence = 0;
-    };
-
     struct Pad
     {
         // Guarded by the lock: the audio thread reads them under a try-lock; the
         // message thread swaps them under the lock.
-        std::array<Voice, voicesPerPad> voices;
-        std::unique_ptr<Sample> sample;
-        int triggerCounter = 0;
-        float currentGain = 1.0f;
-        // The set gain as a factor, worked out again only when the dB value changes.
-        float setGainDb = std::numeric_limits<float>::quiet_NaN();
-        float setGain = 1.0f;
+        PadVoices voices;
+        std::unique_ptr<PadSource> source;
 
         // Message thread only.
         juce::String filePath;
-        // The stored path of a file that could not be loaded at start-up, so the
-        // next write does not forget it.
+        // The stored path of a file that could not be loaded at start-up (or is not yet),
+        // so the next write does not forget it.
         juce::String unloadedPath;
+        // Guarded by loadLock: the stored file is still to be opened by the reader thread;
+        // a load or clear in the meantime wins.
+        bool storedLoadPending = false;
 
         std::atomic<int> mode{PadPlaybackMode::oneShot};
         std::atomic<int> retrigger{RetriggerBehaviour::restart};
@@ -137,30 +133,40 @@ private:
 
     static bool isValidIndex (int index) noexcept { return index >= 0 && index < numPads; }
 
-    std::unique_ptr<Sample> decodeFile (const juce::File& file);
-    static std::shared_ptr<const juce::AudioBuffer<float>> resample (const juce::AudioBuffer<float>& source,
-                                                                     double sourceRate, double targetRate);
-    void swapSample (Pad& pad, std::unique_ptr<Sample>& sample);
+    // Hands the new source to the pad and the old one back to the caller, to be let go
+    // outside loadLock (leaving the reader thread may wait for a read in progress).
+    void swapSource (Pad& pad, std::unique_ptr<PadSource>& source);
+    bool loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced);
+
+    // Reader thread: opens the next stored file; false when none is left.
+    bool loadNextStoredPad();
+    struct StoredPadLoader final : juce::TimeSliceClient
+    {
+        explicit StoredPadLoader (SoundboardEngine& e) : engine (e) {}
+        int useTimeSlice() override { return engine.loadNextStoredPad() ? 0 : -1; }
+        SoundboardEngine& engine;
+    };
 
     // Audio thread, under the pad's lock.
-    void applyEvent (Pad& pad, const PadEventQueue::Event& event) noexcept;
+    void applyEvent (Pad& pad, const PadEventQueue::Event& event, const PadVoices::Controls& controls) noexcept;
     void pushEvent (int index, PadEventQueue::Kind kind) noexcept;
-    void restartVoice (Voice& voice) noexcept;
-    void stopVoice (Voice& voice) noexcept;
-    bool isAtEnd (const Pad& pad, const Voice& voice) const noexcept;
-    void renderVoice (Pad& pad, int voiceIndex, juce::AudioBuffer<float>& output, int numSamples, float gainStart,
-                      float gainEnd) noexcept;
-    void publishState (Pad& pad) noexcept;
+    void publishState (Pad& pad, const PadVoices::Controls& controls) noexcept;
     void drainEvents() noexcept;
 
     void readSettingsFile();
     void writeSettingsFile();
 
     juce::AudioFormatManager formatManager;
+    std::unique_ptr<juce::TimeSliceThread> ownReaderThread;
+    juce::TimeSliceThread& readerThread;
+    // Declared after the thread: each pad's source leaves the thread before it stops.
     std::array<Pad, numPads> pads;
+    StoredPadLoader storedPadLoader{*this};
+    std::atomic<bool> loadingPadSet{false};
+    std::atomic<bool> nonRealtime{false};
+    std::atomic<juce::int64> starvedSamples{0};
     double sampleRate = 44100.0;
     int blockSize = 512;
-    int fadeSamples = 1;
 
     // Serialises loads, clears and prepares, which may come from different threads.
     juce::CriticalSection loadLock;

@@ -2,7 +2,6 @@
 
 #include "chain/ControlStage.h"
 #include "chain/StageTestSupport.h"
-#include "dsp/dynamics/NeuralDenoiser.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -65,19 +64,18 @@ TEST (ControlStageAlone, GainAppliesOnlyWhileOn)
     }
 }
 
-// The stage's latency: the oversampler's always, plus the noise reduction's only while the neural
-// mode is chosen at 48 kHz, also with Control switched off; it follows the mode from the block
-// that saw it.
-TEST (ControlStageAlone, LatencyFollowsTheNeuralModeAtFortyEightKilohertz)
+// The stage's latency: the oversampler's always, plus the noise reduction's (its own at each
+// rate) only while the neural mode is chosen, also with Control switched off; it follows the
+// mode from the block that saw it.
+TEST (ControlStageAlone, LatencyFollowsTheNeuralMode)
 {
-    for (const double rate : {44100.0, 48000.0})
+    for (const auto& [rate, neural] : {std::pair{44100.0, 505}, std::pair{48000.0, 480}, std::pair{96000.0, 1054}})
     {
         stage_test::Parameters parameters;
         parameters.set ("control_active", 0.0f);
         ControlStage stage (parameters.reader());
         stage.prepare (stage_test::processSpec (rate, 256));
         const int base = oversamplerLatency();
-        const int neural = rate == 48000.0 ? NeuralDenoiser::latencySamples : 0;
         SCOPED_TRACE ("rate " + std::to_string (rate));
 
         EXPECT_EQ (stage.getLatencySamples(), base);

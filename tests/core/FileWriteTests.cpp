@@ -5,6 +5,7 @@
 #include "core/JsonReader.h"
 #include "core/UserSettings.h"
 #include "presets/MasterPresetFiles.h"
+#include "soundboard/PadTestRig.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
@@ -237,6 +238,7 @@ TEST (FileWrites, AFullDiskAtTheSoundboardsWriteKeepsEveryPad)
     EXPECT_TRUE (bytesOf (file) == good);
 
     SoundboardEngine next;
+    ASSERT_TRUE (test::waitForStoredPads (next));
     for (int pad = 0; pad < SoundboardEngine::numPads; ++pad)
         EXPECT_TRUE (next.isPadLoaded (pad)) << pad;
     EXPECT_FALSE (file.getSiblingFile ("soundboard-unreadable.json").exists());
@@ -375,6 +377,7 @@ TEST (FileWrites, APadWhoseFileNameHoldsAnEmojiLoadsAndPlaysAfterARestart)
     }
 
     SoundboardEngine engine;
+    ASSERT_TRUE (test::waitForStoredPads (engine));
     ASSERT_TRUE (engine.isPadLoaded (3));
     EXPECT_EQ (engine.getPadFilePath (3), file.getFullPathName());
     engine.prepareToPlay (44100.0, 64);

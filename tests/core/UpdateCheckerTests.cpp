@@ -126,6 +126,50 @@ TEST (UpdateChecker, HugeEndlessAndDeeplyNestedRepliesFailTheCheck)
     }
 }
 
+// However the service answers, the check ends by its total limit: a reply trickled at 150 bytes a
+// second (the 64 KB a reply may hold would take seven minutes), one that never comes, and one
+// that comes in time. The product's limit is 30 s; the test gives 2 s.
+TEST (UpdateChecker, EndsWithinItsTotalLimitWhateverTheServiceSends)
+{
+    EXPECT_EQ (UpdateChecker::defaultTotalLimitMs, 30000);
+    constexpr int limitMs = 2000;
+    const auto reply = LocalUpdateService::reply ("1.2.0", juce::String::repeatedString ("note ", 2000));
+
+    struct Case
+    {
+        const char* name;
+        int trickleRate;
+        bool answer;
+        bool available;
+    };
+    const Case cases[] = {
+        {"trickled at 150 bytes a second", 150, true, false},
+        {"accepted and never answered", 0, false, false},
+        {"answered at once", 0, true, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LocalUpdateService server (200, reply, 0, c.answer, false, c.trickleRate);
+        const auto start = juce::Time::getMillisecondCounter();
+        UpdateChecker checker (server.baseAddress(), limitMs);
+        ASSERT_TRUE (waitUntilFinished (checker, 10000));
+        const auto elapsed = juce::Time::getMillisecondCounter() - start;
+
+        // The request is cancelled a second before the limit; the network layer lets go well within it
+        // (the trickled reply alone would take over a minute, the silent one the 8 s the connection allows).
+        EXPECT_LE (elapsed, (juce::uint32)limitMs + 1000);
+        EXPECT_EQ (checker.isUpdateAvailable(), c.available);
+        EXPECT_EQ (checker.getOutcome(),
+                   c.available ? UpdateChecker::Outcome::updateAvailable : UpdateChecker::Outcome::failed);
+        if (c.trickleRate > 0)
+        {
+            EXPECT_GT (server.bytesTrickled.load(), 0) << "the reply had begun";
+        }
+    }
+}
+
 TEST (UpdateChecker, NoServerFinishesWithNothing)
 {
     juce::StreamingSocket probe;

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <limits>
 #include <map>
+#include <random>
 #include <thread>
 
+#include "core/JsonReader.h"
 #include "learn/MidiLearnEngine.h"
 #include "processor/MivoraAudioProcessor.h"
 #include "soundboard/PadTestRig.h"
+#include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -419,7 +422,8 @@ TEST_F (MidiLearnTest, ResolvedParametersFollowReloadsClearsAndTheTree)
 
     // Records behind a removed one move; each still drives its own parameter.
     engine.clearParameterBinding ("control_gain_db");
-    engine.processMidi (bufferOf ({M::controllerEvent (1, 7, 0), M::controllerEvent (1, 8, 0)}), processor.getValueTreeState());
+    engine.processMidi (bufferOf ({M::controllerEvent (1, 7, 0), M::controllerEvent (1, 8, 0)}),
+                        processor.getValueTreeState());
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
 
@@ -441,4 +445,131 @@ TEST_F (MidiLearnTest, ResolvedParametersFollowReloadsClearsAndTheTree)
     EXPECT_FLOAT_EQ (valueOf (other, "global_voice_mute"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "global_voice_mute"), 1.0f);
+}
+
+namespace
+{
+// 34,000 bindings over every channel (and some that no event has), controllers and notes, the
+// processor's parameters, unknown names and pads in and out of range: about what the file's size
+// cap allows.
+std::vector<MidiBinding> largeBindingList (const juce::AudioProcessor& processor)
+{
+    juce::StringArray ids;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+
+    std::minstd_rand rng (3);
+    std::vector<MidiBinding> list (34000);
+    for (auto& b : list)
+    {
+        b.type = rng() % 5 == 0 ? MidiBinding::pad : MidiBinding::parameter;
+        b.channel = (int)(rng() % 18);
+        b.isNoteOn = rng() % 3 == 0;
+        b.ccOrNote = (int)(rng() % 130);
+        if (b.type == MidiBinding::pad)
+            b.padIndex = (int)(rng() % 14) - 1;
+        else
+            b.paramID = rng() % 40 == 0 ? juce::String ("no_such_param") : ids[(int)(rng() % (unsigned)ids.size())];
+    }
+    return list;
+}
+
+juce::String targetName (int type, const juce::String& paramID, int padIndex)
+{
+    return type == MidiBinding::pad ? "pad " + juce::String (padIndex) : paramID;
+}
+
+// The bindings an event acts through, by a search of the whole list: target -> number of bindings.
+std::map<juce::String, int> actingBindings (const std::vector<MidiBinding>& list,
+                                            juce::AudioProcessorValueTreeState& tree, int channel, bool isNote,
+                                            int number)
+{
+    std::map<juce::String, int> found;
+    for (const auto& b : list)
+    {
+        if (b.ccOrNote != number || (b.channel != 0 && b.channel != channel) || b.isNoteOn != isNote)
+            continue;
+        const bool acts = b.type == MidiBinding::pad
+                              ? isNote && b.padIndex >= 0 && b.padIndex < SoundboardEngine::numPads
+                              : tree.getParameter (b.paramID) != nullptr;
+        if (acts)
+            ++found[targetName (b.type, b.paramID, b.padIndex)];
+    }
+    return found;
+}
+} // namespace
+
+// A file near its size cap: for every event the index gives exactly the bindings a search of the
+// whole list finds, and events move the parameters as the list says.
+TEST_F (MidiLearnTest, IndexOfALargeFileFindsWhatASearchOfTheListFinds)
+{
+    const auto list = largeBindingList (processor);
+    juce::Array<juce::var> entries;
+    for (const auto& b : list)
+        entries.add (MidiLearnEngine::bindingToVar (b));
+    const auto text = juce::JSON::toString (juce::var (entries), true);
+    ASSERT_LT (text.getNumBytesAsUTF8(), (size_t)JsonReader::maxFileBytes);
+    writeBindingsText (text);
+
+    MidiLearnEngine engine;
+    ASSERT_EQ (engine.getBindings().size(), list.size());
+    auto& tree = processor.getValueTreeState();
+    const auto index = MidiLearnEngine::buildIndex (engine.getBindings(), &tree);
+
+    int eventsWithBindings = 0;
+    for (int channel = 1; channel <= 16; ++channel)
+        for (const bool isNote : {false, true})
+            for (int number = 0; number < 130; ++number)
+            {
+                std::map<juce::String, int> found;
+                for (const int key :
+                     {MidiLearnEngine::keyOf (channel, isNote, number), MidiLearnEngine::keyOf (0, isNote, number)})
+                    for (int e = index->starts[(size_t)key]; e < index->starts[(size_t)key + 1]; ++e)
+                    {
+                        const auto& entry = index->entries[(size_t)e];
+                        const auto& target = index->targets[(size_t)entry.target];
+                        found[targetName (target.target.type, target.target.paramID, target.target.padIndex)] +=
+                            entry.count;
+                    }
+                const auto expected = actingBindings (list, tree, channel, isNote, number);
+                ASSERT_EQ (found, expected) << "channel " << channel << (isNote ? " note " : " CC ") << number;
+                eventsWithBindings += expected.empty() ? 0 : 1;
+            }
+    EXPECT_GT (eventsWithBindings, 3000);
+
+    // Controllers and notes through the engine, against the same events applied binding by binding
+    // (in the list's order) to a second processor.
+    MivoraAudioProcessor reference;
+    engine.setParameters (tree);
+    juce::MidiBuffer events;
+    std::minstd_rand rng (11);
+    for (int i = 0; i < 200; ++i)
+    {
+        const int channel = 1 + (int)(rng() % 16), number = (int)(rng() % 128), value = 1 + (int)(rng() % 127);
+        const bool isNote = i % 4 == 3;
+        events.addEvent (isNote ? juce::MidiMessage::noteOn (channel, number, (juce::uint8)value)
+                                : juce::MidiMessage::controllerEvent (channel, number, value),
+                         i);
+        for (const auto& b : list)
+        {
+            if (b.ccOrNote != number || (b.channel != 0 && b.channel != channel) || b.isNoteOn != isNote ||
+                b.type != MidiBinding::parameter)
+                continue;
+            if (auto* param = reference.getValueTreeState().getParameter (b.paramID))
+                param->setValueNotifyingHost (isNote ? (param->getValue() < 0.5f ? 1.0f : 0.0f)
+                                                     : (float)value / 127.0f);
+        }
+    }
+    engine.processMidi (events, tree);
+
+    int moved = 0;
+    for (auto* param : processor.getParameters())
+    {
+        const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID&> (*param).paramID;
+        const auto* expected = reference.getValueTreeState().getParameter (id);
+        EXPECT_EQ (param->getValue(), expected->getValue()) << id;
+        moved += param->getValue() != param->getDefaultValue() ? 1 : 0;
+    }
+    EXPECT_GT (moved, 50);
 }

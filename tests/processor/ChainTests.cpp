@@ -111,20 +111,50 @@ TEST_F (ChainTest, StandaloneInputRouting)
     }
 }
 
+// At its own 48 kHz and resampled for it at other rates, the noise reduction delays the voice by
+// exactly what the host is told: an impulse at amount 0, and a noisy syllabic voice while it cuts
+// the noise (found by correlation, where its gain changes cannot move the peak).
 TEST_F (ChainTest, NoiseReductionDelayEqualsReportedLatency)
 {
-    MivoraAudioProcessor p;
-    test::neutralise (p);
-    test::setParam (p, "control_active", 1.0f);
-    test::setParam (p, "control_gate_mode", 1.0f);
-    p.prepareToPlay (48000.0, 480);
-    const int reported = p.getLatencySamples();
+    for (const double rate : {48000.0, 44100.0, 96000.0})
+    {
+        SCOPED_TRACE ("rate " + std::to_string (rate));
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        test::setParam (p, "control_active", 1.0f);
+        test::setParam (p, "control_gate_mode", 1.0f);
+        p.prepareToPlay (rate, 480);
+        const int reported = p.getLatencySamples();
+        EXPECT_GT (reported, (int)(rate * 0.01));
 
-    const auto out = test::render (p, test::toStereo (test::impulse (9600, 1000, 0.5f)), 480);
-    const int peakAt = argMaxAbs (test::channel (out, 0)) - 1000;
-    // The oversampler's fractional part is not counted, so its filter's peak may sit one sample late.
-    EXPECT_GE (peakAt, reported);
-    EXPECT_LE (peakAt, reported + 1);
+        const auto out = test::render (p, test::toStereo (test::impulse ((int)(rate * 0.2), 1000, 0.5f)), 480);
+        const int peakAt = argMaxAbs (test::channel (out, 0)) - 1000;
+        // The oversampler's fractional part is not counted, so its filter's peak may sit one sample late.
+        EXPECT_GE (peakAt, reported);
+        EXPECT_LE (peakAt, reported + 1);
+
+        MivoraAudioProcessor q;
+        test::neutralise (q);
+        test::setParam (q, "control_active", 1.0f);
+        test::setParam (q, "control_gate_mode", 1.0f);
+        test::setParam (q, "control_gate_amount", 80.0f);
+        q.prepareToPlay (rate, 480);
+        const int n = (int)(rate * 2.0);
+        auto voice = test::harmonicTone (170.0, rate, n, 0.3f);
+        const auto hiss = test::pinkNoise (n, -35.0f, 53);
+        for (int i = 0; i < n; ++i)
+        {
+            const double syllable = std::sin (juce::MathConstants<double>::pi * 4.0 * i / rate);
+            voice[(size_t)i] = voice[(size_t)i] * (float)(syllable > 0.0 ? syllable : 0.0) + hiss[(size_t)i];
+        }
+        const auto y = test::channel (test::render (q, test::toStereo (voice), 480), 0);
+        const int from = n / 2;
+        const std::vector<float> x (voice.begin() + from, voice.begin() + from + (int)(rate * 0.5));
+        const std::vector<float> later (y.begin() + from, y.end());
+        const int delay = test::delayByCorrelation (x, later, (int)(rate * 0.03));
+        EXPECT_GE (delay, reported);
+        EXPECT_LE (delay, reported + 1);
+    }
 }
 
 TEST_F (ChainTest, EmptyBlockDoesNothing)
@@ -281,7 +311,7 @@ TEST_F (ChainTest, MotionBusMixAddsTheEffectInParallel)
         p.prepareToPlay (44100.0, 512);
         return test::render (p, test::toStereo (test::sine (1000.0, 44100.0, 8820, 0.1f)), 512);
     };
-    // Amount 0 skips the effect, yet the Motion gain still applies.
+    // Amount 0 adds nothing of the effect, yet the Motion gain still applies.
     const auto skipped = renderWith (0.0f, -6.0f);
     EXPECT_NEAR (test::levelAtDb (test::channel (skipped, 0), 1000.0, 44100.0), -26.02f, 0.05f);
     // Amount 100: the dry voice at full level plus the processed copy.

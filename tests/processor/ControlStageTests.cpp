@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/dynamics/NeuralDenoiser.h"
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
 
@@ -28,14 +29,22 @@ struct ControlStageTest : ::testing::Test
 } // namespace
 
 // A quiet tone under the gate's -30 dB threshold (amount 100) is expanded by about 18 dB in the
-// classic mode. In the neural mode the gate does not run, and away from 48 kHz there is no noise
-// reduction either, so the tone passes at its level.
+// classic mode. In the neural mode the gate does not run: the tone leaves at the level the noise
+// reduction alone gives it (which at 44.1 kHz hears the voice resampled).
 TEST_F (ControlStageTest, GateRunsOnlyInTheClassicMode)
 {
     const double rate = 44100.0;
     const int n = (int)(rate * 2.0);
     const auto input = test::toStereo (test::sine (500.0, rate, n, dbToAmp (-50.0f)));
     const float inDb = test::rmsDb (test::channel (input, 0), n / 2);
+
+    NeuralDenoiser alone;
+    alone.prepare (rate);
+    alone.setAmount (100.0f);
+    auto denoised = input;
+    alone.process (denoised);
+    const float denoisedChangeDb = test::rmsDb (test::channel (denoised, 0), n / 2) - inDb;
+    ASSERT_LT (denoisedChangeDb, -1.0f) << "the noise reduction should lower a steady tone";
 
     for (bool neural : {false, true})
     {
@@ -47,7 +56,7 @@ TEST_F (ControlStageTest, GateRunsOnlyInTheClassicMode)
         const auto out = test::render (p, input, 512);
 
         const float changeDb = test::rmsDb (test::channel (out, 0), n / 2) - inDb;
-        EXPECT_NEAR (changeDb, neural ? 0.0f : -18.0f, neural ? 0.05f : 1.5f) << "neural " << neural;
+        EXPECT_NEAR (changeDb, neural ? denoisedChangeDb : -18.0f, neural ? 0.05f : 1.5f) << "neural " << neural;
     }
 }
 

@@ -75,10 +75,15 @@ TEST_F (ProcessorTest, ReportedLatencyPerModeGateModeAndRate)
         bool controlOn;
         int expected;
     };
+    // The noise reduction's delay: one frame at 48 kHz; elsewhere also the resampler's and the
+    // gathering of its input.
     const Case cases[] = {
-        {44100.0, false, 0, true, os},      {44100.0, true, 0, true, os},        {48000.0, false, 0, true, os},
-        {48000.0, true, 0, true, os + 480}, {48000.0, true, 0, false, os + 480}, {48000.0, false, 1, true, os + 511},
-        {48000.0, true, 1, true, os + 991}, {96000.0, true, 1, true, os + 511},
+        {44100.0, false, 0, true, os},        {44100.0, true, 0, true, os + 505},
+        {48000.0, false, 0, true, os},        {48000.0, true, 0, true, os + 480},
+        {48000.0, true, 0, false, os + 480},  {48000.0, false, 1, true, os + 511},
+        {48000.0, true, 1, true, os + 991},   {96000.0, true, 1, true, os + 511 + 1054},
+        {44100.0, true, 0, false, os + 505},  {22050.0, true, 0, true, os + 285},
+        {192000.0, true, 0, true, os + 2076},
     };
     for (const auto& c : cases)
     {
@@ -120,7 +125,10 @@ TEST_F (ProcessorTest, GateModeChangeUpdatesLatencyAtTheNextBlock)
         test::runMessageLoop (20);
     EXPECT_EQ (p.getLatencySamples(), base + 480);
 
-    // Preparing at 44.1 kHz afterwards drops the term again.
+    // Preparing at 44.1 kHz afterwards takes that rate's term; choosing the gate drops it.
+    p.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (p.getLatencySamples(), base + 505);
+    test::setParam (p, "control_gate_mode", 0.0f);
     p.prepareToPlay (44100.0, 256);
     EXPECT_EQ (p.getLatencySamples(), base);
 }

@@ -2,12 +2,17 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "dsp/filters/LinearPhaseEqualizer.h"
 #include "processor/MivoraAudioProcessor.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <malloc.h>
 #include <map>
+#include <new>
 
 namespace
 {
@@ -20,6 +25,9 @@ struct Case
     double rate;
     int quality;
     Settings settings;
+    // The Character bands move between blocks and the message thread designs each new Studio
+    // Mode filter, so blocks take it over and fade to it under the guard.
+    bool movesBands = false;
 };
 
 // Every stage engaged in turn, so each module's audio path is exercised.
@@ -64,8 +72,12 @@ std::vector<Case> matrix()
         {"everything standalone", true, 44100.0, 0, everythingOn},
         {"studio", false, 48000.0, 1, everythingOn},
         {"studio 96k", false, 96000.0, 1, everythingOn},
+        {"studio, bands moving", false, 48000.0, 1, everythingOn, true},
+        {"studio 44.1k, bands moving", true, 44100.0, 1, {{"character_active", 1}}, true},
         {"de-esser listen", false, 44100.0, 0, {{"control_deesser_listen", 1}, {"control_deesser_amount", 100}}},
         {"denoise", false, 48000.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
+        {"denoise resampled", false, 44100.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
+        {"denoise resampled 96k", false, 96000.0, 0, {{"control_gate_mode", 1}, {"control_gate_amount", 80}}},
         {"muted", true, 44100.0, 0, {{"global_voice_mute", 1}, {"instrument_on", 1}}},
         {"bus mix", false, 44100.0, 0, {{"motion_bus_mix", 1}, {"motion_amount", 50}}},
         {"power post", false, 44100.0, 0, {{"power_post_atmosphere", 1}, {"power_amount", 50}}},
@@ -183,6 +195,18 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
                 for (const auto* id : {"control_gate_mode", "pitcher_active", "control_active", "character_active",
                                        "stage_chipmunk_on", "stage_spooky_on", "atmosphere_reverb_on"})
                     test::setParam (*p, id, *p->getValueTreeState().getRawParameterValue (id) > 0.5f ? 0.0f : 1.0f);
+            if (c.movesBands)
+            {
+                test::setParam (*p, "character_low_gain", (float)(blockIndex % 3) * 4.0f - 4.0f);
+                test::setParam (*p, "character_mid_gain", 6.0f - (float)blockIndex);
+                test::setParam (*p, "character_high_cut", 0.9f - 0.05f * (float)blockIndex);
+                // One block notes the change; the timer then designs the filter the next block takes.
+                juce::AudioBuffer<float> noting (2, 1);
+                noting.clear();
+                juce::MidiBuffer none;
+                p->processBlock (noting, none);
+                test::runMessageLoop (LinearPhaseEqualizer::timerIntervalMs + 50);
+            }
             ++blockIndex;
 
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
@@ -198,11 +222,82 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
             RealtimeGuard guard;
             p->processBlock (block, midi);
             EXPECT_EQ (guard.allocations(), 0) << c.name << " block " << n;
+            EXPECT_EQ (guard.frees(), 0) << c.name << " block " << n;
             EXPECT_EQ (guard.locks(), 0) << c.name << " block " << n;
         }
         EXPECT_TRUE (test::allFinite (buffer)) << c.name;
         p->setQualityMode (0);
     }
+}
+
+// Pads past their first second play from the reader thread's buffers: resampled, retriggered,
+// paused and resumed over the stream, with the reader filling beside the audio thread.
+TEST (RealtimeSafety, StreamedPadsNeitherAllocateNorLock)
+{
+    test::CleanUserFolder clean;
+    constexpr int maxBlock = 512;
+    constexpr double rate = 48000.0;
+
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("rt-long-pad.wav");
+    {
+        const auto tone = test::sine (330.0, 44100.0, 3 * 44100, 0.3f);
+        juce::AudioBuffer<float> data (2, (int)tone.size());
+        for (int ch = 0; ch < 2; ++ch)
+            data.copyFrom (ch, 0, tone.data(), (int)tone.size());
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    }
+
+    auto p = test::createProcessor (false);
+    test::neutralise (*p);
+    p->prepareToPlay (rate, maxBlock);
+    auto& pads = p->getSoundboard();
+    const int modes[] = {PadPlaybackMode::loop, PadPlaybackMode::retrigger, PadPlaybackMode::playPause,
+                         PadPlaybackMode::oneShot};
+    for (int pad = 0; pad < 4; ++pad)
+    {
+        ASSERT_TRUE (pads.loadPadFile (pad, file));
+        pads.setPadMode (pad, modes[pad]);
+        pads.setPadRetrigger (pad, RetriggerBehaviour::overlap);
+        pads.triggerPad (pad);
+    }
+
+    juce::AudioBuffer<float> buffer (2, maxBlock);
+    juce::MidiBuffer midi;
+    long allocations = 0, locks = 0;
+    int soundingStreamedBlocks = 0;
+    const int blocks = static_cast<int> (2.5 * rate / maxBlock);
+    const int firstStreamedBlock = static_cast<int> (1.1 * rate / maxBlock);
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Played at about the device's pace, so the reader keeps up as it would in a host.
+        juce::Thread::sleep (static_cast<int> (1000.0 * maxBlock / rate));
+        if (b == firstStreamedBlock + 10)
+            for (int pad : {1, 2, 3}) // a second overlap voice, a pause, a restart over the stream
+                pads.triggerPad (pad);
+        if (b == firstStreamedBlock + 30)
+            pads.triggerPad (2); // resumes from the stream
+
+        buffer.clear();
+        RealtimeGuard guard;
+        p->processBlock (buffer, midi);
+        allocations += guard.allocations();
+        locks += guard.locks();
+
+        // Before the new triggers, only the streams can sound; their first half second was read ahead
+        // while the first second played from memory.
+        if (b >= firstStreamedBlock && b < firstStreamedBlock + 10 && buffer.getMagnitude (0, 0, maxBlock) > 0.01f)
+            ++soundingStreamedBlocks;
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (soundingStreamedBlocks, 10);
+    EXPECT_TRUE (test::allFinite (buffer));
 }
 
 TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
@@ -225,6 +320,67 @@ TEST (RealtimeSafety, GuardSeesAllocationsAndLocks)
     std::free (reallocate (allocate (16), 64));
     std::free (allocateZeroed (4, 4));
     EXPECT_EQ (cGuard.allocations(), RealtimeGuard::countsCAllocations ? 3 : 0);
+    EXPECT_EQ (cGuard.frees(), RealtimeGuard::countsCAllocations ? 2 : 0);
+}
+
+// Aligned blocks are what FFT libraries and the framework's SIMD buffers take: each way of asking
+// for one counts, and so does giving it back.
+TEST (RealtimeSafety, GuardSeesAlignedAllocationsAndFrees)
+{
+    {
+        RealtimeGuard guard;
+        auto* aligned = new (std::align_val_t (64)) float[16];
+        ::operator delete[] (aligned, std::align_val_t (64));
+        EXPECT_EQ (guard.allocations(), 1);
+        EXPECT_EQ (guard.frees(), 1);
+    }
+
+    if (!RealtimeGuard::countsCAllocations)
+        return;
+
+    // Called through pointers the compiler cannot see through.
+    int (*volatile posixAligned) (void**, std::size_t, std::size_t) = &posix_memalign;
+    void* (*volatile alignedAlloc) (std::size_t, std::size_t) = &aligned_alloc;
+    void* (*volatile memAlign) (std::size_t, std::size_t) = &memalign;
+    void* (*volatile pageAligned) (std::size_t) = &valloc;
+    void (*volatile release) (void*) = &std::free;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void*()> allocate;
+        std::size_t alignment;
+    };
+    const Case cases[] = {
+        {"posix_memalign",
+         [&]
+         {
+             void* p = nullptr;
+             return posixAligned (&p, 32, 100) == 0 ? p : nullptr;
+         },
+         32},
+        {"aligned_alloc", [&] { return alignedAlloc (64, 128); }, 64},
+        {"memalign", [&] { return memAlign (16, 10); }, 16},
+        {"valloc", [&] { return pageAligned (10); }, 4096},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RealtimeGuard guard;
+        void* block = c.allocate();
+        ASSERT_NE (block, nullptr);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (block) % c.alignment, 0u);
+        EXPECT_EQ (guard.allocations(), 1);
+        EXPECT_EQ (guard.frees(), 0);
+        release (block);
+        EXPECT_EQ (guard.frees(), 1);
+    }
+
+    // Nothing given back is no free.
+    RealtimeGuard nothing;
+    release (nullptr);
+    EXPECT_EQ (nothing.frees(), 0);
 }
 
 // A learned controller writes its parameter with host notification from the audio thread.
@@ -244,7 +400,7 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
     block.clear();
     juce::MidiBuffer midi;
 
-    // The first event after loading looks the loaded bindings' parameters up.
+    // The first block takes over the index built from the loaded file, its parameters looked up.
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 64), 0);
     {
         RealtimeGuard guard;

@@ -8,6 +8,16 @@
 
 namespace test
 {
+// The stored pad set opens on the reader thread after the engine is built: waits (up to ten
+// seconds) until it has, so what the set holds can be looked at.
+inline bool waitForStoredPads (const SoundboardEngine& engine)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (engine.isLoadingPadSet() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    return !engine.isLoadingPadSet();
+}
+
 // A prepared soundboard (files under the test process's own HOME) whose pads play a steady 0.1 for two seconds, so the
 // level of one rendered block tells how many voices sound across all pads.
 struct PadTestRig

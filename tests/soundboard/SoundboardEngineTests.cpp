@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "soundboard/PadTestRig.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
@@ -713,6 +714,7 @@ TEST_F (SoundboardTest, PadSetSurvivesARestart)
     EXPECT_TRUE (SoundboardEngine::getSettingsFile().loadFileAsString().contains ("\r\n"));
 
     SoundboardEngine restored;
+    ASSERT_TRUE (test::waitForStoredPads (restored));
     EXPECT_TRUE (restored.isPadLoaded (3));
     EXPECT_EQ (restored.getPadFilePath (3), file.getFullPathName());
     EXPECT_EQ (restored.getPadMode (3), PadPlaybackMode::loop);
@@ -754,6 +756,7 @@ TEST_F (SoundboardTest, PadFileValuesAreClampedAndOddEntriesTolerated)
     writePadsText (text);
 
     SoundboardEngine engine;
+    ASSERT_TRUE (test::waitForStoredPads (engine));
     EXPECT_TRUE (engine.isPadLoaded (0));
     EXPECT_EQ (engine.getPadMode (0), 6);
     EXPECT_EQ (engine.getPadRetrigger (0), 0);
@@ -774,6 +777,7 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     writePadsText (R"([{"path": ")" + gone.getFullPathName() + R"(", "mode": 3, "retrigger": 0, "gain": 2.0}])");
     {
         SoundboardEngine engine;
+        ASSERT_TRUE (test::waitForStoredPads (engine));
         EXPECT_FALSE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), "");
         EXPECT_EQ (engine.getPadMode (0), 3);
@@ -785,6 +789,7 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     rampFile().copyFileTo (gone);
     {
         SoundboardEngine engine;
+        ASSERT_TRUE (test::waitForStoredPads (engine));
         EXPECT_TRUE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), gone.getFullPathName());
         engine.clearPad (0);
@@ -804,6 +809,7 @@ TEST_F (SoundboardTest, UnreadablePadFileIsKeptAsideBeforeItIsReplaced)
         writePadsText (original);
         {
             SoundboardEngine engine;
+            ASSERT_TRUE (test::waitForStoredPads (engine));
             EXPECT_FALSE (engine.isPadLoaded (0));
         }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -16,14 +17,15 @@ namespace test
 {
 // A real HTTP server on 127.0.0.1 standing in for the update service: every request gets one
 // canned reply, after an optional delay, or is accepted and never answered, or gets its reply
-// body again and again without end.
+// body again and again without end, or gets it a few bytes at a time at a given rate.
 class LocalUpdateService final : private juce::Thread
 {
 public:
     LocalUpdateService (int replyStatus, juce::String replyBody, int replyDelayMs = 0, bool shouldAnswer = true,
-                        bool repeatBodyForEver = false)
+                        bool repeatBodyForEver = false, int trickleBytesPerSecond = 0)
         : juce::Thread ("local update service"), status (replyStatus), body (std::move (replyBody)),
-          delayMs (replyDelayMs), answer (shouldAnswer), endless (repeatBodyForEver)
+          delayMs (replyDelayMs), answer (shouldAnswer), endless (repeatBodyForEver),
+          trickleRate (trickleBytesPerSecond)
     {
         // A client that stops reading closes the connection: writing on must fail, not kill the test.
         ::signal (SIGPIPE, SIG_IGN);
@@ -65,6 +67,8 @@ public:
 
     // Chunks of the endless reply written so far.
     std::atomic<int> chunksSent{0};
+    // Bytes of a trickled body written so far.
+    std::atomic<int> bytesTrickled{0};
 
     // An address where nothing listens.
     static juce::String unreachableAddress() { return "http://127.0.0.1:1/functions/v1"; }
@@ -101,11 +105,32 @@ private:
             }
 
             const auto payload = body.toStdString();
-            const auto text =
+            const auto head =
                 "HTTP/1.1 " + juce::String (status) +
                 " X\r\nContent-Type: application/json\r\nContent-Length: " + juce::String ((int)payload.size()) +
-                "\r\nConnection: close\r\n\r\n" + body;
+                "\r\nConnection: close\r\n\r\n";
+            if (trickleRate > 0)
+            {
+                client->write (head.toRawUTF8(), (int)head.getNumBytesAsUTF8());
+                trickle (*client, payload);
+                continue;
+            }
+            const auto text = head + body;
             client->write (text.toRawUTF8(), (int)text.getNumBytesAsUTF8());
+        }
+    }
+
+    // The whole body, announced in full, sent in pieces of a tenth of a second's worth.
+    void trickle (juce::StreamingSocket& client, const std::string& payload)
+    {
+        const auto piece = (size_t)juce::jmax (1, trickleRate / 10);
+        for (size_t sent = 0; sent < payload.size() && !threadShouldExit(); sent += piece)
+        {
+            const auto n = std::min (piece, payload.size() - sent);
+            if (client.write (payload.data() + sent, (int)n) < 0)
+                break;
+            bytesTrickled += (int)n;
+            wait (100);
         }
     }
 
@@ -130,6 +155,7 @@ private:
     int delayMs;
     bool answer;
     bool endless;
+    int trickleRate;
     std::vector<std::unique_ptr<juce::StreamingSocket>> held;
     juce::CriticalSection lock;
     juce::String requestLine;

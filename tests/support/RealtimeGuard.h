@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts heap allocations (operator new, and C's malloc, calloc and realloc) and blocking
-// mutex locks made by the current thread while a RealtimeGuard is alive. Used to prove the
-// audio path is real-time safe.
+// Counts heap allocations (operator new in all its forms, aligned ones included, and C's malloc,
+// calloc, realloc, posix_memalign, aligned_alloc, memalign, valloc and pvalloc), frees (every
+// delete and free of a block) and blocking mutex locks made by the current thread while a
+// RealtimeGuard is alive. Used to prove the audio path is real-time safe.
 struct RealtimeGuard
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,8 +18,9 @@ struct RealtimeGuard
     ~RealtimeGuard();
 
     long allocations() const noexcept;
+    long frees() const noexcept;
     long locks() const noexcept;
 
 private:
-    long startAllocations, startLocks;
+    long startAllocations, startFrees, startLocks;
 };

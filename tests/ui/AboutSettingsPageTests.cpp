@@ -98,7 +98,8 @@ TEST (AboutSettingsPage, VersionRowsNameThisBuild)
         EXPECT_EQ (caption->getFont().getHeight(), 11.0f);
 }
 
-// Every figure relative to the page; the update row narrows for the button and the notes push the buttons down.
+// Every figure relative to the page; the download button takes a row of its own under the status, so
+// the offered version reads in full, and the notes push the buttons down.
 TEST (AboutSettingsPage, LayoutFollowsTheResult)
 {
     using R = juce::Rectangle<int>;
@@ -118,13 +119,13 @@ TEST (AboutSettingsPage, LayoutFollowsTheResult)
          R (164, 160, 140, 28)},
         {"newer",
          LocalUpdateService::reply ("1.2.0"),
-         R (156, 120, 48, 24),
-         R (204, 120, 140, 24),
+         R (156, 120, 188, 24),
+         R (204, 152, 140, 24),
          {},
-         R (16, 160, 140, 28),
-         R (164, 160, 140, 28)},
-        {"newer with notes", LocalUpdateService::reply ("1.2.0", "Notes"), R (156, 120, 48, 24), R (204, 120, 140, 24),
-         R (16, 152, 328, 48), R (16, 216, 140, 28), R (164, 216, 140, 28)},
+         R (16, 192, 140, 28),
+         R (164, 192, 140, 28)},
+        {"newer with notes", LocalUpdateService::reply ("1.2.0", "Notes"), R (156, 120, 188, 24), R (204, 152, 140, 24),
+         R (16, 184, 328, 48), R (16, 248, 140, 28), R (164, 248, 140, 28)},
     };
 
     for (const auto& c : cases)
@@ -148,6 +149,11 @@ TEST (AboutSettingsPage, LayoutFollowsTheResult)
         }
         EXPECT_EQ (page.diagnosticsButton.getBounds(), c.diagnostics) << c.name;
         EXPECT_EQ (page.creditsButton.getBounds(), c.credits) << c.name;
+        // The whole status fits inside the label's text area.
+        const auto& status = page.updateStatus;
+        const auto textArea = status.getBorderSize().subtractedFrom (status.getLocalBounds());
+        EXPECT_LE (status.getFont().getStringWidthFloat (status.getText()), (float)textArea.getWidth())
+            << c.name << ": " << status.getText();
     }
 }
 
@@ -168,7 +174,7 @@ TEST (AboutSettingsPage, ShowsCheckingUntilTheCheckEndsThenCatchesUpWithinTwoSec
     uitest::runMessageLoop (AboutSettingsPage::refreshIntervalMs + 300);
     EXPECT_EQ (page.updateStatus.getText(), "Update available: v1.2.0");
     EXPECT_TRUE (page.downloadButton.isVisible());
-    EXPECT_EQ (page.updateStatus.getWidth(), statusBefore.getWidth() - 140);
+    EXPECT_EQ (page.updateStatus.getBounds(), statusBefore) << "the button's row is its own";
 }
 
 TEST (AboutSettingsPage, DownloadButtonOpensTheAddressAndTheDisabledButtonsDoNothing)

@@ -1,9 +1,10 @@
 #include "ui/PanelTestSupport.h"
+#include "ui/toolkit/CutRangeFollower.h"
 
 using paneltest::PanelBoard;
 using paneltest::PanelTest;
 
-// While a thumb is held the timer leaves the slider to the user; after the release it follows
+// While a thumb is held the copy-back leaves the slider to the user; after the release it follows
 // the parameters again.
 TEST_F (PanelTest, CutSlidersFollowTheParametersExceptWhileHeld)
 {
@@ -43,7 +44,7 @@ TEST_F (PanelTest, CutSlidersFollowTheParametersExceptWhileHeld)
             window.drag (thumb - juce::Point<float> (40.0f, 0.0f));
             uitest::runMessageLoop (50);
         }
-        EXPECT_DOUBLE_EQ (row.slider.getMinValue(), 0.0) << "held: the timer does not move the thumbs";
+        EXPECT_DOUBLE_EQ (row.slider.getMinValue(), 0.0) << "held: the copy-back does not move the thumbs";
         EXPECT_DOUBLE_EQ (row.slider.getMaxValue(), held);
 
         window.release (thumb - juce::Point<float> (40.0f, 0.0f));

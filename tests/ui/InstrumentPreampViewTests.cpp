@@ -2,6 +2,7 @@
 
 #include "ui/EditorTestSupport.h"
 #include "ui/PanelTestSupport.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/InstrumentPreampView.h"
 
 using Rect = juce::Rectangle<int>;
@@ -20,18 +21,27 @@ const char* const preampIds[] = {"instrument_preamp_gain", "instrument_preamp_ba
                                  "instrument_preamp_treble", "instrument_preamp_level"};
 } // namespace
 
-// Five columns of A / 5 at any size, each knob inset by 16; the spare pixels stay at the right.
+// Five equal columns at any size, each knob inset within its column; the spare pixels stay at the right.
 TEST_F (InstrumentPreampViewTest, Layout)
 {
     const auto knobs = view.getKnobs();
+
+    // At the editor's size, from the layout's names (the main view's table holds the same in pixels).
+    {
+        using namespace EditorLayout::InstrumentPreampPage;
+        view.setSize (1176, 528);
+        const int column = (1176 - 2 * margin) / columns;
+        for (int k = 0; k < (int)knobs.size(); ++k)
+            EXPECT_EQ (knobs[(size_t)k]->getBounds(), Rect (margin + k * column + columnPadding, knobTop,
+                                                            column - 2 * columnPadding, 528 - 2 * knobTop))
+                << "knob " << k;
+    }
+
     const struct
     {
         int width, height;
         Rect knobs[5];
     } cases[] = {
-        {1176,
-         528,
-         {{32, 32, 196, 464}, {260, 32, 196, 464}, {488, 32, 196, 464}, {716, 32, 196, 464}, {944, 32, 196, 464}}},
         // A = 171: columns of 34, one pixel left over.
         {203, 100, {{32, 32, 2, 36}, {66, 32, 2, 36}, {100, 32, 2, 36}, {134, 32, 2, 36}, {168, 32, 2, 36}}},
         {20, 40, {{32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}}},
@@ -53,11 +63,13 @@ TEST_F (InstrumentPreampViewTest, KnobsAreTheirParameters)
         const char* caption;
         double minimum, maximum;
         float turnedTo;
-        const char* suffix;
+        const char* bubble;
     } rows[] = {
-        {view.gainKnob, "Gain", 0.0, 100.0, 40.0f, ""},       {view.bassKnob, "Bass", -12.0, 12.0, 3.0f, "dB"},
-        {view.midKnob, "Mid", -12.0, 12.0, -4.5f, "dB"},      {view.trebleKnob, "Treble", -12.0, 12.0, 6.0f, "dB"},
-        {view.levelKnob, "Level", -12.0, 12.0, -12.0f, "dB"},
+        {view.gainKnob, "Gain", 0.0, 100.0, 40.0f, "40%"},
+        {view.bassKnob, "Bass", -12.0, 12.0, 3.0f, "+3.0 dB"},
+        {view.midKnob, "Mid", -12.0, 12.0, -4.5f, "-4.5 dB"},
+        {view.trebleKnob, "Treble", -12.0, 12.0, 6.0f, "+6.0 dB"},
+        {view.levelKnob, "Level", -12.0, 12.0, -12.0f, "-12.0 dB"},
     };
     for (size_t k = 0; k < std::size (rows); ++k)
     {
@@ -73,10 +85,8 @@ TEST_F (InstrumentPreampViewTest, KnobsAreTheirParameters)
 
         setFromOutside (tree, preampIds[k], 1.0f);
         EXPECT_DOUBLE_EQ (slider.getValue(), 1.0) << "the host moves the knob";
-        // The value bubble: the parameter's own text, then the suffix.
-        auto* parameter = tree.getParameter (preampIds[k]);
-        EXPECT_EQ (slider.getTextFromValue (row.turnedTo),
-                   parameter->getText (parameter->convertTo0to1 (row.turnedTo), 0) + row.suffix);
+        // The value bubble: the value in its unit, at a precision a user reads.
+        EXPECT_EQ (slider.getTextFromValue (row.turnedTo), row.bubble);
     }
 }
 

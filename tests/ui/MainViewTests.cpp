@@ -40,7 +40,9 @@ struct MainViewTest : ::testing::Test
 } // namespace
 
 // Every bounds figure of the main view, its bars, its frames and the frames' insides at 1200 x 660,
-// on the module page and with the borrowed frames in the stage's slots.
+// on the module page and with the borrowed frames in the stage's slots. The views' own layout tests
+// read the names of the layout header; this table holds what they come to in pixels, so a changed
+// size shows here.
 TEST_F (MainViewTest, LayoutAtTheEditorSize)
 {
     uitest::OpenEditor open (processor);
@@ -313,11 +315,18 @@ TEST_F (MainViewTest, ResetFromTheRightClickMenus)
         ASSERT_NE (popup, nullptr);
         EXPECT_EQ (popup->getHeight(), row.popupHeight);
         EXPECT_FLOAT_EQ (open.value (row.id), row.before) << "a right click changes nothing by itself";
+        uitest::GestureHost host (processor);
         popup->resetButton.triggerClick();
         uitest::runMessageLoopUntil (
             [&] { return open.value (row.id) == row.after && uitest::findOpenRightClickPopup() == nullptr; });
         EXPECT_FLOAT_EQ (open.value (row.id), row.after);
         EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
+        const auto events = host.of (processor.getValueTreeState(), row.id);
+        if (row.after != row.before)
+        {
+            EXPECT_TRUE (events.isNotEmpty() && uitest::GestureHost::allWrapped (events))
+                << "RESET reaches the host inside a gesture: " << events;
+        }
     }
 }
 

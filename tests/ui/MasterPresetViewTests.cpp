@@ -131,7 +131,7 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
         openEditor();
 
         juce::StringArray names;
-        const auto menu = v->buildMasterPresetMenu (names);
+        const auto menu = v->presetBrowser.buildMasterPresetMenu (names);
         juce::StringArray top, favourites, users, categories;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
@@ -173,29 +173,29 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
 
     // Any id naming "Pop" selects the user preset, which hides the factory one.
     juce::StringArray names;
-    v->buildMasterPresetMenu (names);
-    v->masterPresetMenuClosed (3, names); // the factory "Pop" under Favorites
-    EXPECT_EQ (v->getSelectedPresetName(), "Pop");
+    v->presetBrowser.buildMasterPresetMenu (names);
+    v->presetBrowser.masterPresetMenuClosed (3, names); // the factory "Pop" under Favorites
+    EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Pop");
     EXPECT_FLOAT_EQ (value ("control_compressor_macro"), 12.0f);
     EXPECT_TRUE (v->topBar.deletePresetButton.isVisible());
     for (int nothing : {0, names.size() + 1, -3})
     {
-        v->masterPresetMenuClosed (nothing, names);
-        EXPECT_EQ (v->getSelectedPresetName(), "Pop") << nothing;
+        v->presetBrowser.masterPresetMenuClosed (nothing, names);
+        EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Pop") << nothing;
     }
 
     // Export is offered only while a user preset is selected.
     const auto exportEnabled = [&]
     {
         juce::StringArray unused;
-        const auto menu = v->buildMasterPresetMenu (unused);
+        const auto menu = v->presetBrowser.buildMasterPresetMenu (unused);
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID == -2)
                 return it.getItem().isEnabled;
         return false;
     };
     EXPECT_TRUE (exportEnabled());
-    v->selectMasterPreset ("Jazz");
+    v->presetBrowser.selectMasterPreset ("Jazz");
     EXPECT_FALSE (exportEnabled());
 }
 
@@ -214,7 +214,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     };
 
     // The first-run decay matches no preset: nothing selected, the browser keeps "Default".
-    EXPECT_TRUE (v->getSelectedPresetName().isEmpty());
+    EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
     EXPECT_EQ (bar.presetBrowserButton.getButtonText(), "Default");
     EXPECT_FALSE (bar.favoriteButton.isEnabled());
     EXPECT_EQ (bar.favoriteButton.getButtonText(), "Favorite");
@@ -240,7 +240,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     {
         click (*step.button);
         SCOPED_TRACE (step.selected);
-        EXPECT_EQ (v->getSelectedPresetName(), step.selected);
+        EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), step.selected);
         EXPECT_EQ (bar.presetBrowserButton.getButtonText(), step.selected);
         EXPECT_EQ (bar.deletePresetButton.isVisible(), step.deleteShown);
         EXPECT_TRUE (bar.favoriteButton.isEnabled());
@@ -250,7 +250,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
 
     // The user turns knobs and picks another reverb curve in the panel, leaving the frame's
     // selector where it was; RESET in the browser's menu brings the whole preset back.
-    const auto& natural = *v->findMasterPreset ("Natural");
+    const auto& natural = *v->presetBrowser.findMasterPreset ("Natural");
     const float curve = (float)natural.atmospherePresetIndex;
     test::setParam (processor, "control_compressor_macro", 99.0f);
     test::setParam (processor, "atmosphere_reverb_curve", curve == 7.0f ? 6.0f : 7.0f);
@@ -262,7 +262,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     uitest::runMessageLoop (60);
     EXPECT_TRUE (matchesCurrentParameters (processor.getValueTreeState(), natural.values));
     EXPECT_FLOAT_EQ (value ("atmosphere_reverb_curve"), curve);
-    EXPECT_EQ (v->getSelectedPresetName(), "Natural");
+    EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Natural");
 }
 
 // Save: "+" opens the dialog with "My Preset"; a taken name gets a number; a blank name or
@@ -287,41 +287,41 @@ TEST_F (MasterPresetViewTest, SaveThroughTheDialog)
     {
         SCOPED_TRACE (row.typed);
         const auto before = loadUserPresets().size();
-        const juce::String selectedBefore = v->getSelectedPresetName();
+        const juce::String selectedBefore = v->presetBrowser.getSelectedPresetName();
         test::setParam (processor, "control_compressor_macro", 42.0f);
         bar.savePresetButton.triggerClick();
         uitest::runMessageLoop (30);
         auto* dialog = findAlert ("Save Master Preset");
         ASSERT_NE (dialog, nullptr);
-        EXPECT_EQ (dialog, v->getSaveDialog());
+        EXPECT_EQ (dialog, v->presetBrowser.getSaveDialog());
         EXPECT_EQ (dialog->getTextEditorContents ("name"), "My Preset");
         EXPECT_TRUE (dialog->getDescription().contains ("Name this preset:"));
         dialog->getTextEditor ("name")->setText (row.typed);
         ASSERT_TRUE (press (*dialog, row.button));
-        EXPECT_EQ (v->getSaveDialog(), nullptr);
+        EXPECT_EQ (v->presetBrowser.getSaveDialog(), nullptr);
         EXPECT_EQ (numAlertsOpen(), 0) << "no message";
 
         const auto stored = loadUserPresets();
         if (row.saved == nullptr)
         {
             EXPECT_EQ (stored.size(), before);
-            EXPECT_EQ (v->getSelectedPresetName(), selectedBefore);
+            EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), selectedBefore);
             continue;
         }
         ASSERT_EQ (stored.size(), before + 1);
         EXPECT_EQ (stored.back().name, row.saved);
-        EXPECT_EQ (v->getSelectedPresetName(), row.saved);
+        EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), row.saved);
         EXPECT_EQ (bar.presetBrowserButton.getButtonText(), row.saved);
         EXPECT_TRUE (bar.deletePresetButton.isVisible());
-        EXPECT_TRUE (v->findMasterPreset (row.saved)->isUser) << "found by its own name";
+        EXPECT_TRUE (v->presetBrowser.findMasterPreset (row.saved)->isUser) << "found by its own name";
     }
 
     // DELETE removes the selected one only, and empties the selection.
     bar.deletePresetButton.triggerClick();
     uitest::runMessageLoop (30);
     EXPECT_EQ (loadUserPresets().size(), 3u);
-    EXPECT_EQ (v->findMasterPreset ("Default (2)"), nullptr);
-    EXPECT_TRUE (v->getSelectedPresetName().isEmpty());
+    EXPECT_EQ (v->presetBrowser.findMasterPreset ("Default (2)"), nullptr);
+    EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
     EXPECT_EQ (bar.presetBrowserButton.getButtonText(), "Master Preset");
     EXPECT_FALSE (bar.deletePresetButton.isVisible());
     EXPECT_FALSE (bar.favoriteButton.isEnabled());
@@ -341,8 +341,8 @@ TEST_F (MasterPresetViewTest, LimitMessages)
     // 29: the dialog opens and the 30th is saved.
     v->topBar.savePresetButton.triggerClick();
     uitest::runMessageLoop (30);
-    ASSERT_NE (v->getSaveDialog(), nullptr);
-    ASSERT_TRUE (press (*v->getSaveDialog(), "Save"));
+    ASSERT_NE (v->presetBrowser.getSaveDialog(), nullptr);
+    ASSERT_TRUE (press (*v->presetBrowser.getSaveDialog(), "Save"));
     EXPECT_EQ (loadUserPresets().size(), 30u);
 
     const struct
@@ -352,15 +352,15 @@ TEST_F (MasterPresetViewTest, LimitMessages)
     } rows[] = {
         {[&] { v->topBar.savePresetButton.triggerClick(); },
          "You've reached the 30-preset limit. Delete a saved preset before adding a new one."},
-        {[&] { v->masterPresetMenuClosed (-1, {}); },
+        {[&] { v->presetBrowser.masterPresetMenuClosed (-1, {}); },
          "You've reached the 30-preset limit. Delete a saved preset before importing a new one."},
     };
     for (const auto& row : rows)
     {
         row.start();
         uitest::runMessageLoop (30);
-        EXPECT_EQ (v->getSaveDialog(), nullptr);
-        EXPECT_EQ (v->getPresetFileChooser(), nullptr);
+        EXPECT_EQ (v->presetBrowser.getSaveDialog(), nullptr);
+        EXPECT_EQ (v->presetBrowser.getPresetFileChooser(), nullptr);
         auto* message = findAlert ("Preset Limit Reached");
         ASSERT_NE (message, nullptr);
         EXPECT_EQ (message->getDescription(), juce::String ("Preset Limit Reached. ") + row.text);
@@ -390,7 +390,7 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     const auto bad = folder.getChildFile ("Bright.mvpreset");
     ASSERT_TRUE (bad.replaceWithText ("{ not json"));
 
-    v->masterPresetMenuClosed (-1, {});
+    v->presetBrowser.masterPresetMenuClosed (-1, {});
     uitest::runMessageLoop (30);
     auto* chooserBox = findOnDesktop<juce::FileChooserDialogBox>();
     ASSERT_NE (chooserBox, nullptr);
@@ -401,12 +401,12 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     ASSERT_EQ (stored.size(), 2u);
     EXPECT_EQ (stored[1].name, "Mine (2)");
     EXPECT_EQ (stored[1].author, "A friend");
-    EXPECT_EQ (v->getSelectedPresetName(), "Mine (2)");
+    EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Mine (2)");
     EXPECT_EQ (v->topBar.presetBrowserButton.getButtonText(), "Mine (2)");
     EXPECT_TRUE (v->topBar.deletePresetButton.isVisible());
     EXPECT_FLOAT_EQ (value ("control_compressor_macro"), 66.0f);
 
-    v->masterPresetMenuClosed (-1, {});
+    v->presetBrowser.masterPresetMenuClosed (-1, {});
     uitest::runMessageLoop (30);
     ASSERT_TRUE (choose (bad, "Open"));
     auto* message = findAlert ("Import Failed");
@@ -416,8 +416,8 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     EXPECT_EQ (loadUserPresets().size(), 2u);
 
     // A cancelled chooser or a path that is no file does nothing.
-    v->importPresetFile (folder);
-    v->importPresetFile (folder.getChildFile ("missing.mvpreset"));
+    v->presetBrowser.importPresetFile (folder);
+    v->presetBrowser.importPresetFile (folder.getChildFile ("missing.mvpreset"));
     EXPECT_EQ (numAlertsOpen(), 0);
     EXPECT_EQ (loadUserPresets().size(), 2u);
 }
@@ -432,13 +432,13 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
     ASSERT_TRUE (documents.createDirectory());
     openEditor();
 
-    v->masterPresetMenuClosed (-2, {}); // nothing selected: nothing opens
-    EXPECT_EQ (v->getExportDialog(), nullptr);
+    v->presetBrowser.masterPresetMenuClosed (-2, {}); // nothing selected: nothing opens
+    EXPECT_EQ (v->presetBrowser.getExportDialog(), nullptr);
 
-    v->selectMasterPreset ("Rock/Pop");
+    v->presetBrowser.selectMasterPreset ("Rock/Pop");
     const auto exportTo = [&] (const juce::String& author, const juce::File& target)
     {
-        v->masterPresetMenuClosed (-2, {});
+        v->presetBrowser.masterPresetMenuClosed (-2, {});
         uitest::runMessageLoop (30);
         auto* dialog = findAlert ("Export Preset");
         ASSERT_NE (dialog, nullptr);
@@ -447,7 +447,7 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
         EXPECT_EQ (dialog->getTextEditorContents ("author"), "");
         dialog->getTextEditor ("author")->setText (author);
         ASSERT_TRUE (press (*dialog, "Export"));
-        EXPECT_EQ (v->getExportDialog(), nullptr);
+        EXPECT_EQ (v->presetBrowser.getExportDialog(), nullptr);
 
         auto* box = findOnDesktop<juce::FileChooserDialogBox>();
         ASSERT_NE (box, nullptr);
@@ -476,8 +476,8 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
     EXPECT_EQ (message->getDescription(), "Export Failed. Couldn't write to \"" + unwritable.getFullPathName() + "\".");
     press (*message, "OK");
 
-    EXPECT_EQ (MainView::proposedExportFile ("a:b/c"), documents.getChildFile ("abc.mvpreset"));
-    EXPECT_EQ (MainView::proposedExportFile ("//"), documents.getChildFile ("Preset.mvpreset"));
+    EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("a:b/c"), documents.getChildFile ("abc.mvpreset"));
+    EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("//"), documents.getChildFile ("Preset.mvpreset"));
 }
 
 // Dialogs, choosers, menus and messages still open when the editor closes: they go with it, and
@@ -487,16 +487,16 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
     UI_NEEDS_DISPLAY();
     ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
     const std::function<void (MainView&)> openers[] = {
-        [] (MainView& view) { view.saveCurrentStateAsNewMasterPreset(); },
-        [] (MainView& view) { view.masterPresetMenuClosed (-1, {}); },
+        [] (MainView& view) { view.presetBrowser.saveCurrentStateAsNewMasterPreset(); },
+        [] (MainView& view) { view.presetBrowser.masterPresetMenuClosed (-1, {}); },
         [] (MainView& view)
         {
-            view.selectMasterPreset ("Mine");
-            view.masterPresetMenuClosed (-2, {});
+            view.presetBrowser.selectMasterPreset ("Mine");
+            view.presetBrowser.masterPresetMenuClosed (-2, {});
         },
-        [] (MainView& view) { view.showMasterPresetMenu(); },
+        [] (MainView& view) { view.presetBrowser.showMasterPresetMenu(); },
         [] (MainView& view)
-        { view.importPresetFile (juce::File::getSpecialLocation (juce::File::currentExecutableFile)); },
+        { view.presetBrowser.importPresetFile (juce::File::getSpecialLocation (juce::File::currentExecutableFile)); },
     };
     for (const auto& opener : openers)
     {
@@ -536,7 +536,7 @@ TEST_F (MasterPresetViewTest, StartUpSelection)
     {
         presettest::NotificationCounter counter (processor);
         openEditor();
-        EXPECT_EQ (v->getSelectedPresetName(), "Rap");
+        EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Rap");
         EXPECT_EQ (v->topBar.presetBrowserButton.getButtonText(), "Rap");
         EXPECT_TRUE (v->topBar.favoriteButton.isEnabled());
         EXPECT_EQ (counter.total, 0);
@@ -552,10 +552,10 @@ TEST_F (MasterPresetViewTest, StartUpSelection)
     // Nothing matches: nothing selected, the browser keeps "Default"; ">" then applies "Default".
     test::setParam (processor, "control_compressor_macro", 12.0f);
     openEditor();
-    EXPECT_TRUE (v->getSelectedPresetName().isEmpty());
+    EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
     EXPECT_EQ (v->topBar.presetBrowserButton.getButtonText(), "Default");
     EXPECT_FALSE (v->topBar.favoriteButton.isEnabled());
-    v->stepMasterPreset (+1);
+    v->presetBrowser.stepMasterPreset (+1);
     EXPECT_FLOAT_EQ (value ("control_compressor_macro"), 0.0f);
 
     auto standalone = test::createProcessor (true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/UiTestSupport.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/ModuleFrame.h"
 
 using juce::Rectangle;
@@ -16,9 +17,9 @@ struct NoHelpLine final : HoverInfoTarget
 
 struct FrameFixture
 {
-    FrameFixture (const juce::String& title, juce::StringArray names, bool bypass, bool gain, bool presets,
-                  int width = 232, int height = 400)
-        : frame (title, "Kind", names, panel, help, bypass, gain, presets)
+    FrameFixture (const juce::String& title, juce::StringArray names, ModuleFrame::Parts parts, int width = 232,
+                  int height = 400)
+        : frame (title, "Kind", names, panel, help, parts)
     {
         frame.setSize (width, height);
     }
@@ -30,13 +31,26 @@ struct FrameFixture
 
 TEST (ModuleFrame, HeaderPresetRowAndPanelLayout)
 {
-    FrameFixture full ("Control", {"A", "B"}, true, true, true);
+    // From the layout's names (the main view's table holds a frame's places in pixels).
+    using namespace EditorLayout::Frame;
+    FrameFixture full ("Control", {"A", "B"}, ModuleFrame::allParts);
     auto& f = full.frame;
+    const int inner = f.getWidth() - 2 * padding;
+    const int powerX = padding + inner - powerButtonSize;
+    const int gainX = powerX - powerGap - gainKnobWidth;
+    const int labelsWithGain = gainX - padding, labelsWithoutGain = powerX - powerGap - padding;
+    const int rowY = padding + headerHeight + presetRowGap;
+    const int selectorX = padding + presetStepWidth + presetStepGap;
+    const int panelY = rowY + presetRowHeight + panelGap;
     const std::pair<juce::Component*, Rectangle<int>> rows[] = {
-        {&f.bypassButton, {198, 26, 24, 24}}, {&f.gainKnob, {148, 10, 46, 56}},
-        {&f.titleLabel, {10, 10, 138, 18}},   {&f.kindLabel, {10, 28, 138, 14}},
-        {&f.prevButton, {10, 72, 22, 22}},    {&f.presetSelector, {36, 72, 160, 22}},
-        {&f.nextButton, {200, 72, 22, 22}},   {&full.panel, {10, 102, 212, 288}},
+        {&f.bypassButton, {powerX, padding + (headerHeight - powerButtonSize) / 2, powerButtonSize, powerButtonSize}},
+        {&f.gainKnob, {gainX, padding, gainKnobWidth, headerHeight}},
+        {&f.titleLabel, {padding, padding, labelsWithGain, titleHeight}},
+        {&f.kindLabel, {padding, padding + titleHeight, labelsWithGain, kindHeight}},
+        {&f.prevButton, {padding, rowY, presetStepWidth, presetRowHeight}},
+        {&f.presetSelector, {selectorX, rowY, inner - 2 * (presetStepWidth + presetStepGap), presetRowHeight}},
+        {&f.nextButton, {padding + inner - presetStepWidth, rowY, presetStepWidth, presetRowHeight}},
+        {&full.panel, {padding, panelY, inner, f.getHeight() - padding - panelY}},
     };
     for (const auto& [component, expected] : rows)
         EXPECT_EQ (component->getBounds(), expected) << component->getName();
@@ -44,34 +58,36 @@ TEST (ModuleFrame, HeaderPresetRowAndPanelLayout)
     // Hiding the gain gives the labels its room; showing it again restores the layout.
     f.setGainVisible (false);
     EXPECT_FALSE (f.gainKnob.isVisible());
-    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (10, 10, 184, 18));
+    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (padding, padding, labelsWithoutGain, titleHeight));
     f.setGainVisible (true);
-    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (10, 10, 138, 18));
+    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (padding, padding, labelsWithGain, titleHeight));
 
-    // Bypass only: no gain, no preset row, the panel 8 px below the header.
-    FrameFixture pitcher ("Pitcher", {}, true, false, false);
+    // Bypass only: no gain, no preset row, the panel a panel gap below the header.
+    FrameFixture pitcher ("Pitcher", {}, ModuleFrame::powerButtonOnly);
     EXPECT_FALSE (pitcher.frame.gainKnob.isVisible());
     EXPECT_FALSE (pitcher.frame.presetSelector.isVisible());
-    EXPECT_EQ (pitcher.frame.titleLabel.getBounds(), Rectangle<int> (10, 10, 184, 18));
-    EXPECT_EQ (pitcher.panel.getBounds(), Rectangle<int> (10, 74, 212, 316));
+    EXPECT_EQ (pitcher.frame.titleLabel.getBounds(), Rectangle<int> (padding, padding, labelsWithoutGain, titleHeight));
+    const int pitcherPanelY = padding + headerHeight + panelGap;
+    EXPECT_EQ (pitcher.panel.getBounds(),
+               Rectangle<int> (padding, pitcherPanelY, inner, 400 - padding - pitcherPanelY));
     pitcher.frame.setGainVisible (true);
     pitcher.frame.setGainVisible (false);
     EXPECT_FALSE (pitcher.frame.gainKnob.isVisible()) << "a frame without a gain knob ignores the call";
 
     // No header parts: the labels take the whole inner width.
-    FrameFixture bare ("Vocal Effects", {}, false, false, false);
+    FrameFixture bare ("Vocal Effects", {}, ModuleFrame::titleOnly);
     EXPECT_FALSE (bare.frame.bypassButton.isVisible());
-    EXPECT_EQ (bare.frame.titleLabel.getBounds(), Rectangle<int> (10, 10, 212, 18));
+    EXPECT_EQ (bare.frame.titleLabel.getBounds(), Rectangle<int> (padding, padding, inner, titleHeight));
 
     // Too small for anything: nothing goes negative.
-    FrameFixture tiny ("T", {"A"}, true, true, true, 12, 8);
+    FrameFixture tiny ("T", {"A"}, ModuleFrame::allParts, 12, 8);
     for (auto* c : tiny.frame.getChildren())
         EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0);
 }
 
 TEST (ModuleFrame, StepPresetWrapsAndNotifiesLater)
 {
-    FrameFixture fixture ("Motion", {"Twin Voice", "Wild Motion", "Shimmer", "Sweep"}, true, true, true);
+    FrameFixture fixture ("Motion", {"Twin Voice", "Wild Motion", "Shimmer", "Sweep"}, ModuleFrame::allParts);
     auto& f = fixture.frame;
     EXPECT_EQ (f.presetSelector.getSelectedId(), 1);
     EXPECT_EQ (f.prevButton.getTooltip(), "Previous preset");
@@ -99,7 +115,7 @@ TEST (ModuleFrame, StepPresetWrapsAndNotifiesLater)
         EXPECT_EQ (changes, before + 1);
     }
 
-    FrameFixture empty ("Empty", {}, true, true, true);
+    FrameFixture empty ("Empty", {}, ModuleFrame::allParts);
     empty.frame.stepPreset (+1);
     empty.frame.stepPreset (-1);
     EXPECT_EQ (empty.frame.presetSelector.getSelectedItemIndex(), -1);
@@ -108,7 +124,7 @@ TEST (ModuleFrame, StepPresetWrapsAndNotifiesLater)
 // The frame alone, painted: its fill over pictures, its outline or accent, and the Cat theme's paw.
 TEST (ModuleFrame, PaintAcrossThemes)
 {
-    FrameFixture fixture ("Control", {"A"}, true, true, true);
+    FrameFixture fixture ("Control", {"A"}, ModuleFrame::allParts);
     auto& f = fixture.frame;
     const struct
     {

@@ -5,9 +5,9 @@
 using paneltest::PanelBoard;
 using paneltest::PanelTest;
 
-// The controls without an attachment: a user change writes each of its parameters exactly once,
-// snapped and in the parameter's units; an outside change reaches the control within a tick of
-// its timer and nothing is written back.
+// The controls that write themselves (value boxes, cut sliders, selectors): a user change writes
+// each of its parameters exactly once, snapped and in the parameter's units; an outside change
+// reaches the control and nothing is written back.
 TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
 {
     PanelBoard board (tree, midi, hover);
@@ -129,7 +129,7 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
 
         paneltest::waitOneTick();
         for (const auto& w : row.written)
-            EXPECT_EQ (counter.count (w.first), 1) << "the timer wrote " << w.first << " back";
+            EXPECT_EQ (counter.count (w.first), 1) << "the copy-back wrote " << w.first << " back";
 
         counter.reset();
         paneltest::setFromOutside (tree, row.outsideId, row.outsideValue);

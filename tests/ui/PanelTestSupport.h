@@ -78,7 +78,8 @@ inline void setFromOutside (juce::AudioProcessorValueTreeState& tree, const juce
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-// Longer than one 66 ms tick of the panels' timers, with room for a busy machine.
+// Long enough for an outside change to reach the controls (the bindings pass changes from other
+// threads on asynchronously, the Atmosphere meters tick every 66 ms), with room for a busy machine.
 inline void waitOneTick()
 {
     uitest::runMessageLoop (250);

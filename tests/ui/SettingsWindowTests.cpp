@@ -4,7 +4,9 @@
 
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
+#include "ui/TextContrast.h"
 #include "ui/XInputDriver.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/SettingsWindow.h"
 
 namespace
@@ -58,6 +60,7 @@ TEST_F (SettingsWindowTest, OneWindowPerOwnerCentredAtItsFixedSize)
     EXPECT_TRUE (opened.isVisible());
     EXPECT_FALSE (opened.isResizable());
     EXPECT_TRUE (opened.isUsingNativeTitleBar());
+    // In pixels: the layout tests below read the layout header's names.
     EXPECT_EQ (opened.getContentComponent()->getBounds().getWidth(), 480);
     EXPECT_EQ (opened.getContentComponent()->getBounds().getHeight(), 464);
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -87,12 +90,15 @@ TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
     auto& about = *content.tabButtons[1];
     EXPECT_EQ (general.getButtonText(), "General");
     EXPECT_EQ (about.getButtonText(), "About");
-    EXPECT_EQ (general.getBounds(), juce::Rectangle<int> (4, 6, 112, 28));
-    EXPECT_EQ (about.getBounds(), juce::Rectangle<int> (4, 38, 112, 28));
+    using namespace EditorLayout::SettingsWindowTabs;
+    const juce::Rectangle<int> firstTab (tabX, tabY, tabColumnWidth - 2 * tabX, tabHeight);
+    EXPECT_EQ (general.getBounds(), firstTab);
+    EXPECT_EQ (about.getBounds(), firstTab.translated (0, tabPitch));
+    const juce::Rectangle<int> pageArea (tabColumnWidth, 0, windowWidth - tabColumnWidth, windowHeight);
     EXPECT_TRUE (general.getToggleState());
     EXPECT_TRUE (content.generalPage.isVisible());
     EXPECT_FALSE (content.aboutPage.isVisible());
-    EXPECT_EQ (content.generalPage.getBounds(), juce::Rectangle<int> (120, 0, 360, 464));
+    EXPECT_EQ (content.generalPage.getBounds(), pageArea);
 
     // A click through the window's peer, as the windowing system delivers it.
     auto* peer = window->getPeer();
@@ -110,7 +116,7 @@ TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
     EXPECT_EQ (content.getCurrentPage(), 1);
     EXPECT_TRUE (content.aboutPage.isVisible());
     EXPECT_FALSE (content.generalPage.isVisible());
-    EXPECT_EQ (content.aboutPage.getBounds(), juce::Rectangle<int> (120, 0, 360, 464));
+    EXPECT_EQ (content.aboutPage.getBounds(), pageArea);
 }
 
 TEST_F (SettingsWindowTest, PaintsTheTabColumnAndPageInTheTheme)
@@ -220,4 +226,39 @@ TEST_F (SettingsWindowTest, EndToEndThroughTheDisplay)
     EXPECT_TRUE (uitest::closeTo (0xFF000000u | pixelAt ({60, 52}), getTheme (0).buttonOn.getARGB(), 20)) << "About on";
     EXPECT_FALSE (uitest::closeTo (0xFF000000u | pixelAt ({60, 20}), getTheme (0).buttonOn.getARGB(), 20))
         << "General off";
+}
+
+// A theme chosen while the window is open reaches it at once: its background, the pages' texts
+// and the framework's own controls, all readable on the new panel.
+TEST_F (SettingsWindowTest, FollowsAThemeChosenWhileOpen)
+{
+    uitest::ScopedTheme restore (getCurrentThemeIndex());
+    setCurrentTheme (0);
+    uitest::runMessageLoop (20);
+    auto& opened = openParked();
+    auto& content = opened.getContent();
+    const auto& mocha = getTheme (7);
+    ASSERT_EQ (mocha.name, "Mocha");
+
+    setCurrentTheme (7);
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return opened.getBackgroundColour() == mocha.background; }));
+    EXPECT_EQ (content.generalPage.autoReconnectLabel.findColour (juce::Label::textColourId), mocha.textSecondary);
+    EXPECT_EQ (content.generalPage.studioModeToggle.findColour (juce::ToggleButton::textColourId), mocha.text);
+    // The auto-reconnect tick, drawn in the same colour, reads on the panel too.
+    const auto tick = content.generalPage.autoReconnectToggle.findColour (juce::ToggleButton::tickColourId);
+    EXPECT_EQ (tick, mocha.text);
+    EXPECT_GE (contrastRatio (tick, mocha.panel), minimumTextContrast);
+    EXPECT_EQ (content.aboutPage.versionValue.findColour (juce::Label::textColourId), mocha.text);
+    EXPECT_EQ (content.aboutPage.versionCaption.findColour (juce::Label::textColourId), mocha.textSecondary);
+    const auto image = uitest::paint (content);
+    EXPECT_EQ (uitest::argb (image, 300, 440), mocha.panel.getARGB()) << "the page";
+    EXPECT_EQ (uitest::argb (image, 60, 300), mocha.background.getARGB()) << "the tab column";
+    for (const auto& failure : uitest::findUnreadableText (content))
+        ADD_FAILURE() << failure.where << ": " << failure.glyph.contrast << ":1";
+
+    content.showPage (1);
+    for (const auto& failure : uitest::findUnreadableText (content))
+        ADD_FAILURE() << failure.where << ": " << failure.glyph.contrast << ":1";
+    setCurrentTheme (0);
+    uitest::runMessageLoop (20);
 }

@@ -282,6 +282,17 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     rig.soundboard().setPadMode (5, PadPlaybackMode::hold);
     auto content = std::make_unique<SoundboardPadOptionsPanel>();
     content->setPad (5, "Pad 6: Kick 01", &rig.soundboard(), &rig.midi(), &rig.hotkeys());
+    // The warning opens centred over the window of the view that owns the panel (the editor's).
+    MivoraLookAndFeel editorLook;
+    juce::Component editorStandIn;
+    editorStandIn.setLookAndFeel (&editorLook);
+    editorStandIn.setBounds (200, 150, 800, 500);
+    editorStandIn.addToDesktop (0);
+    editorStandIn.setVisible (true);
+    juce::Component viewInside;
+    viewInside.setBounds (10, 10, 100, 100);
+    editorStandIn.addAndMakeVisible (viewInside);
+    content->setDialogOwner (viewInside);
     ShownPanel shown (std::move (content));
 
     shown.panel->learnHotkeyButton.triggerClick();
@@ -289,6 +300,8 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     auto* warning = shown.panel->getHoldWarning();
     ASSERT_NE (warning, nullptr);
     EXPECT_EQ (warning->getName(), "Hotkey + Hold Mode");
+    EXPECT_LE (std::abs (warning->getScreenBounds().getCentreX() - editorStandIn.getScreenBounds().getCentreX()), 1);
+    EXPECT_LE (std::abs (warning->getScreenBounds().getCentreY() - editorStandIn.getScreenBounds().getCentreY()), 1);
     EXPECT_TRUE (warning->isCurrentlyModal());
     EXPECT_TRUE (dynamic_cast<MivoraLookAndFeel*> (&warning->getLookAndFeel()) != nullptr);
     ASSERT_NE (findButton (*warning, "Cancel"), nullptr);

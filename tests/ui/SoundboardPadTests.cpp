@@ -90,7 +90,15 @@ TEST (SoundboardPad, FacesInEveryTheme)
         EXPECT_EQ (argb (image, facePoint.x, facePoint.y), theme.accent.getARGB());
         EXPECT_EQ (argb (image, 10 + (padWidth - 20) / 4, barRow), 0xFF4FC3A1u);
         EXPECT_EQ (argb (image, 10 + 3 * (padWidth - 20) / 4, barRow), 0xFF0D0E12u);
-        EXPECT_TRUE (textDrawnIn (image, {6, 6, padWidth - 12, padHeight - 20}, theme.buttonOnText, theme.text));
+        // The name in the theme's text colour for an "on" face, except where that does not read on
+        // the accent: then in a colour that does.
+        const bool unreadableOnAccent = theme.name == "Mocha" || theme.name == "Poppo";
+        EXPECT_EQ (contrastRatio (theme.buttonOnText, theme.accent) < minimumTextContrast, unreadableOnAccent);
+        const auto playingText = readableTextColour (theme.buttonOnText, plainSurface (theme.accent));
+        EXPECT_EQ (playingText == theme.buttonOnText, !unreadableOnAccent);
+        EXPECT_GE (contrastRatio (playingText, theme.accent), minimumTextContrast);
+        EXPECT_TRUE (textDrawnIn (image, {6, 6, padWidth - 12, padHeight - 20}, playingText,
+                                  unreadableOnAccent ? theme.buttonOnText : theme.text));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "soundboard/RetriggerBehaviour.h"
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/views/StageView.h"
 
@@ -134,15 +135,33 @@ TEST_F (StageViewTest, DropTakesTheFirstExistingAudioFile)
 
 TEST_F (StageViewTest, Layout)
 {
+    // At the main view's middle area, from the layout's names (the main view's table holds the
+    // same places in pixels).
+    using namespace EditorLayout::StagePage;
     auto stage = makeStage();
-    const int padX[] = {22, 171, 320};
+    const int H = stage->getHeight();
+    const int column = (stage->getWidth() - columnMargin) / columnDivisions;
+    const int leftWidth = leftColumns * column, leftInner = leftWidth - leftColumnTrim;
+    const int padWidth = leftInner / padColumns;
     for (int i = 0; i < StageView::numPads; ++i)
-        EXPECT_EQ (stage->getPad (i).getBounds(), Rect (padX[i % 3], 22 + (i / 3) * 64, 141, 56)) << i;
-    EXPECT_EQ (stage->instrumentFrame.getBounds(), Rect (18, 284, 448, 226));
-    EXPECT_EQ (stage->vocalEffectsFrame.getBounds(), Rect (476, 16, 222, 496));
-    EXPECT_EQ (stage->atmosphereSlot, Rect (706, 16, 223, 320));
-    EXPECT_EQ (stage->motionSlot, Rect (937, 16, 223, 320));
-    EXPECT_EQ (stage->pitcherSlot, Rect (706, 344, 454, 168));
+        EXPECT_EQ (stage->getPad (i).getBounds(),
+                   Rect (padsX + (i % padColumns) * padWidth, padsY + (i / padColumns) * padRowPitch, padWidth - padGap,
+                         padHeight))
+            << i;
+    const int instrumentY = instrumentInset + padsAreaHeight + instrumentGap;
+    EXPECT_EQ (stage->instrumentFrame.getBounds(),
+               Rect (instrumentInset, instrumentY, leftInner, H - instrumentInset - instrumentY));
+    const int columnHeight = H - 2 * frameInset;
+    EXPECT_EQ (stage->vocalEffectsFrame.getBounds(),
+               Rect (leftWidth + frameInset, frameInset, column - frameGap, columnHeight));
+    const int slotsX = leftWidth + column + frameInset;
+    const int slotsWidth = stage->getWidth() - columnMargin - leftWidth - column - frameGap;
+    const int pitcherHeight = (int)((float)columnHeight * pitcherHeightShare);
+    const int upperHeight = columnHeight - pitcherHeight - frameGap;
+    EXPECT_EQ (stage->atmosphereSlot, Rect (slotsX, frameInset, slotsWidth / 2 - slotGap, upperHeight));
+    EXPECT_EQ (stage->motionSlot, Rect (slotsX + slotsWidth / 2 + slotGap, frameInset,
+                                        slotsWidth - slotsWidth / 2 - slotGap, upperHeight));
+    EXPECT_EQ (stage->pitcherSlot, Rect (slotsX, frameInset + upperHeight + frameGap, slotsWidth, pitcherHeight));
 
     // Small sizes take from the frames first and never give a negative size.
     const struct
@@ -447,8 +466,29 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     EXPECT_TRUE (popup->showMidi);
     EXPECT_TRUE (popup->showHotkey);
     EXPECT_EQ (rig.param ("instrument_on"), 0.0f) << "a right click does not switch it";
+    uitest::GestureHost host (*rig.processor);
     popup->resetButton.triggerClick();
     uitest::runMessageLoop (100);
     EXPECT_EQ (rig.param ("instrument_on"), 1.0f) << "RESET turns the instrument on";
     EXPECT_TRUE (power.getToggleState());
+    EXPECT_EQ (host.of (rig.tree(), "instrument_on"), "[v]") << "RESET reaches the host inside a gesture";
+
+    host.clear();
+    window.click (at);
+    uitest::runMessageLoop (50);
+    EXPECT_EQ (rig.param ("instrument_on"), 0.0f);
+    EXPECT_EQ (host.of (rig.tree(), "instrument_on"), "[v]") << "a click is a gesture of its own";
+
+    // The frame's own RESET of the volume knob goes through the binding too.
+    host.clear();
+    const auto knobAt = volume.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
+    window.click (knobAt, juce::ModifierKeys::rightButtonModifier);
+    uitest::runMessageLoop (50);
+    auto* box = findOnDesktop<juce::CallOutBox>();
+    auto* volumePopup = box != nullptr ? findInside<RightClickPopupContent> (*box) : nullptr;
+    ASSERT_NE (volumePopup, nullptr);
+    volumePopup->resetButton.triggerClick();
+    uitest::runMessageLoop (100);
+    EXPECT_EQ (rig.param ("instrument_volume"), 0.0f);
+    EXPECT_EQ (host.of (rig.tree(), "instrument_volume"), "[v]");
 }

@@ -81,6 +81,23 @@ TEST (Themes, EveryThemeHoldsItsColours)
     }
 }
 
+// Only "Poppo" paints its modules in colours of their own; every other theme answers transparent,
+// so each module falls back to the theme's accent.
+TEST (Themes, ModuleColoursComeFromTheThemeAlone)
+{
+    const juce::uint32 poppo[] = {0xFFA7E00B, 0xFF25B0E9, 0xFFEE1489, 0xFFCC823D, 0xFF9B5DE5};
+    for (int i = 0; i < numThemes; ++i)
+    {
+        SCOPED_TRACE (getThemeName (i));
+        const bool hasOwn = getThemeName (i) == "Poppo";
+        EXPECT_EQ (themeHasModuleColours (i), hasOwn);
+        uitest::ScopedTheme theme (i);
+        EXPECT_EQ (currentThemeHasModuleColours(), hasOwn);
+        for (int m = 0; m < numThemedModules; ++m)
+            EXPECT_EQ (moduleAccentColour (static_cast<ThemedModule> (m)).getARGB(), hasOwn ? poppo[m] : 0u) << m;
+    }
+}
+
 TEST (Themes, StoredChoiceReadsAsAnIndexFromZeroToNine)
 {
     test::CleanUserFolder clean;

@@ -5,6 +5,7 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
 #include "ui/EditorTestSupport.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/TopBar.h"
 
 using juce::Rectangle;
@@ -44,10 +45,7 @@ struct BpmHost final : juce::AudioProcessorListener
 // Timers run late while the machine is busy: wait for what a tick brings, up to a limit.
 bool waitFor (const std::function<bool()>& condition, int milliseconds = 2000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (!condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::runMessageLoop (10);
-    return condition();
+    return uitest::runMessageLoopUntil (condition, milliseconds);
 }
 
 struct TopBarTest : ::testing::Test
@@ -68,36 +66,54 @@ struct TopBarTest : ::testing::Test
 };
 } // namespace
 
-// Every control's place in a 1176 x 32 bar; "DELETE" keeps its slot while hidden.
+// Every control's place in a 1176 x 32 bar, walked from each end with the layout's widths and
+// gaps; "DELETE" keeps its slot while hidden. The main view's table holds the same places in pixels.
 TEST_F (TopBarTest, LayoutAtTheMainViewWidth)
 {
-    const struct
+    using namespace EditorLayout::TopBarRow;
+    struct Row
     {
         const char* name;
         juce::Component* component;
-        Rectangle<int> expected;
-    } rows[] = {
-        {"settings", &bar.settingsButton, {0, 0, 32, 32}},
-        {"themes", &bar.themesButton, {40, 0, 76, 32}},
-        {"<", &bar.previousPresetButton, {124, 0, 24, 32}},
-        {"browser", &bar.presetBrowserButton, {152, 0, 160, 32}},
-        {">", &bar.nextPresetButton, {316, 0, 24, 32}},
-        {"+", &bar.savePresetButton, {348, 0, 36, 32}},
-        {"DELETE", &bar.deletePresetButton, {392, 0, 76, 32}},
-        {"favourite", &bar.favoriteButton, {476, 0, 80, 32}},
-        {"Stage", &bar.stageButton, {1086, 0, 90, 32}},
-        {"Tap", &bar.tapButton, {1038, 0, 40, 32}},
-        {"BPM", &bar.bpmBox, {978, 0, 56, 32}},
-        {"help line", &bar.hoverLabel, {566, 0, 402, 32}},
+        int width, gap;
     };
-    for (const auto& row : rows)
-        EXPECT_EQ (row.component->getBounds(), row.expected) << row.name;
+    const Row fromLeft[] = {
+        {"settings", &bar.settingsButton, settingsWidth, groupGap},
+        {"themes", &bar.themesButton, themesWidth, groupGap},
+        {"<", &bar.previousPresetButton, presetStepWidth, innerGap},
+        {"browser", &bar.presetBrowserButton, presetBrowserWidth, innerGap},
+        {">", &bar.nextPresetButton, presetStepWidth, groupGap},
+        {"+", &bar.savePresetButton, savePresetWidth, groupGap},
+        {"DELETE", &bar.deletePresetButton, deletePresetWidth, groupGap},
+        {"favourite", &bar.favoriteButton, favoriteWidth, 0},
+    };
+    int x = 0;
+    for (const auto& row : fromLeft)
+    {
+        EXPECT_EQ (row.component->getBounds(), Rectangle<int> (x, 0, row.width, rowHeight)) << row.name;
+        x += row.width + row.gap;
+    }
+    const Row fromRight[] = {
+        {"Stage", &bar.stageButton, stageWidth, groupGap},
+        {"Tap", &bar.tapButton, tapWidth, innerGap},
+        {"BPM", &bar.bpmBox, bpmWidth, helpLineGap},
+    };
+    int right = bar.getWidth();
+    for (const auto& row : fromRight)
+    {
+        EXPECT_EQ (row.component->getBounds(), Rectangle<int> (right - row.width, 0, row.width, rowHeight)) << row.name;
+        right -= row.width + row.gap;
+    }
+    const int helpX = bar.favoriteButton.getRight() + helpLineGap;
+    EXPECT_EQ (bar.hoverLabel.getBounds(),
+               Rectangle<int> (helpX, 0, bar.bpmBox.getX() - helpLineGap - helpX, rowHeight));
     EXPECT_FALSE (bar.deletePresetButton.isVisible());
 
-    // A taller bar centres the 32 px controls; the help line takes the full height.
-    bar.setSize (1176, 41);
-    EXPECT_EQ (bar.tapButton.getBounds(), Rectangle<int> (1038, 4, 40, 32));
-    EXPECT_EQ (bar.hoverLabel.getBounds(), Rectangle<int> (566, 0, 402, 41));
+    // A taller bar centres the row; the help line takes the full height.
+    bar.setSize (1176, rowHeight + 9);
+    EXPECT_EQ (bar.tapButton.getBounds(), Rectangle<int> (bar.tapButton.getX(), 4, tapWidth, rowHeight));
+    EXPECT_EQ (bar.hoverLabel.getBounds(),
+               Rectangle<int> (helpX, 0, bar.bpmBox.getX() - helpLineGap - helpX, rowHeight + 9));
 }
 
 // Texts, tooltips and the help line fed by the four hover attachments through real mouse moves.
@@ -157,7 +173,7 @@ TEST_F (TopBarTest, HelpLineColourFollowsTheTheme)
 }
 
 // Dragging the box writes atmosphere_bpm at once, the whole drag one gesture; the host's value
-// comes back into the box within 66 ms without being written again.
+// comes back into the box without being written again.
 TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
 {
     UI_NEEDS_DISPLAY();
@@ -185,7 +201,7 @@ TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
     EXPECT_TRUE (host.events.isEmpty()) << "copying back writes nothing";
 }
 
-// RESET from the box's right-click menu (RESET alone) sets 120 BPM.
+// RESET from the box's right-click menu (RESET alone) sets 120 BPM, inside a host gesture.
 TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
 {
     UI_NEEDS_DISPLAY();
@@ -199,10 +215,12 @@ TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (popup->getHeight(), 40) << "RESET only";
     EXPECT_FLOAT_EQ (bpm(), 200.0f);
+    BpmHost host (processor);
     popup->resetButton.triggerClick();
     uitest::runMessageLoop (60);
     EXPECT_FLOAT_EQ (bpm(), 120.0f);
     EXPECT_DOUBLE_EQ (bar.bpmBox.value, 120.0);
+    EXPECT_EQ (host.events, "[v]") << "RESET is a gesture of its own";
 }
 
 // Taps set the tempo from the second tap on, clamped to 40..240; a lone tap changes nothing.

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 #include "support/TestSupport.h"
@@ -189,6 +190,44 @@ struct TestWindow : juce::Component
 
     MivoraLookAndFeel lookAndFeel;
     juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// What a host sees of every parameter, in order: "[" a gesture begins, "v" a value arrives,
+// "]" the gesture ends.
+struct GestureHost final : juce::AudioProcessorListener
+{
+    explicit GestureHost (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureHost() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override { events[i] += "v"; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { events[i] += "["; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { events[i] += "]"; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::String of (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
+    {
+        return events[tree.getParameter (id)->getParameterIndex()];
+    }
+    void clear() { events.clear(); }
+
+    // Every value inside a gesture, every gesture closed.
+    static bool allWrapped (const juce::String& events)
+    {
+        bool open = false;
+        for (auto c : events)
+        {
+            if (c == '[' && !open)
+                open = true;
+            else if (c == ']' && open)
+                open = false;
+            else if (c != 'v' || !open)
+                return false;
+        }
+        return !open;
+    }
+
+    juce::AudioProcessor& processor;
+    std::map<int, juce::String> events;
 };
 
 #define UI_NEEDS_DISPLAY()                  \

@@ -76,6 +76,53 @@ TEST (UpdateNotice, ShownOnceWhenANewerVersionExists)
     EXPECT_EQ (rig.notice->getDialog(), dialog) << "a later poll shows nothing new";
 }
 
+// Release notes of any length and shape keep the dialog within the editor's width: a one-word
+// 60 KB note is broken and cut, long prose is cut, short notes stay as they are.
+TEST (UpdateNotice, LongReleaseNotesStayWithinTheEditorsWidth)
+{
+    UI_NEEDS_DISPLAY();
+    struct Case
+    {
+        const char* name;
+        juce::String notes;
+        int editorWidth;
+        bool cut;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {"one 60 KB word", juce::String::repeatedString ("x", 60 * 1024), 1200, true, false},
+        {"one 60 KB word, narrow editor", juce::String::repeatedString ("x", 60 * 1024), 800, true, false},
+        {"60 KB of prose", juce::String::repeatedString ("faster reverb, ", 4096), 1200, true, false},
+        {"a long address", "See https://example.invalid/" + juce::String::repeatedString ("a1", 300), 1200, false,
+         false},
+        {"short notes", "Faster reverb", 1200, false, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        NoticeRig rig (LocalUpdateService::reply ("1.2.0", c.notes));
+        rig.owner.setSize (c.editorWidth, 660);
+        ASSERT_TRUE (test::waitUntilFinished (rig.checker));
+        rig.pollAndPark();
+        auto* dialog = rig.notice->getDialog();
+        ASSERT_NE (dialog, nullptr);
+
+        EXPECT_LE (dialog->getWidth(), c.editorWidth);
+        EXPECT_LE (dialog->getHeight(), 660);
+        const auto shown = dialog->getDescription();
+        EXPECT_TRUE (shown.startsWith ("Update Available. MIVORA v1.2.0 is available."));
+        EXPECT_EQ (shown.endsWithChar (0x2026), c.cut);
+        EXPECT_EQ (shown == "Update Available. " + UpdateNotice::makeMessage ("1.2.0", c.notes), c.unchanged);
+        // Broken, never altered: what is shown is the message's own text up to any cut.
+        const auto original = UpdateNotice::makeMessage ("1.2.0", c.notes).removeCharacters ("\n");
+        const auto kept = shown.fromFirstOccurrenceOf ("Update Available. ", false, false)
+                              .removeCharacters ("\n")
+                              .trimCharactersAtEnd (juce::String::charToString (0x2026));
+        EXPECT_TRUE (original.startsWith (kept));
+    }
+}
+
 TEST (UpdateNotice, NothingShownForAnEqualVersionAFailureOrWhileChecking)
 {
     {

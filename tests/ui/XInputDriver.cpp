@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 namespace uitest
@@ -47,6 +48,38 @@ void XInputDriver::click (int screenX, int screenY, int button) const
     XTestFakeButtonEvent (d, (unsigned int)button, True, CurrentTime);
     XTestFakeButtonEvent (d, (unsigned int)button, False, CurrentTime);
     XSync (d, False);
+}
+
+static void tapKeysym (Display* d, KeySym symbol, bool shifted)
+{
+    const auto code = XKeysymToKeycode (d, symbol);
+    const auto shift = XKeysymToKeycode (d, XK_Shift_L);
+    if (code == 0)
+        return;
+    if (shifted)
+        XTestFakeKeyEvent (d, shift, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    if (shifted)
+        XTestFakeKeyEvent (d, shift, False, CurrentTime);
+    XSync (d, False);
+}
+
+void XInputDriver::type (const char* text) const
+{
+    auto* d = asDisplay (display);
+    for (const char* c = text; *c != 0; ++c)
+    {
+        // Keysyms name the unshifted key: a capital is Shift with its small letter.
+        const bool upper = *c >= 'A' && *c <= 'Z';
+        const char name[2] = {upper ? (char)(*c - 'A' + 'a') : *c, 0};
+        tapKeysym (d, *c == ' ' ? XK_space : XStringToKeysym (name), upper);
+    }
+}
+
+void XInputDriver::pressKey (const char* keyName) const
+{
+    tapKeysym (asDisplay (display), XStringToKeysym (keyName), false);
 }
 
 std::uint32_t XInputDriver::pixel (unsigned long window, int x, int y) const

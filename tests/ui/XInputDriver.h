@@ -22,6 +22,10 @@ public:
     void raise (unsigned long window) const;
     // Moves the pointer there and presses and releases the given button (1 left, 3 right).
     void click (int screenX, int screenY, int button = 1) const;
+    // Presses and releases the keys that type the text (letters, digits and spaces, as a US
+    // keyboard types them), then one named key ("Return", "Escape", "BackSpace"...).
+    void type (const char* text) const;
+    void pressKey (const char* keyName) const;
     // 0xRRGGBB of one pixel of the window as the server holds it.
     std::uint32_t pixel (unsigned long window, int x, int y) const;
 

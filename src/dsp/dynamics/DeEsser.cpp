@@ -17,6 +17,7 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& processSpec)
     cutCoefficient = dsp::smoothingCoefficient (cutTimeConstantSeconds, sampleRate);
     releaseCoefficient = dsp::smoothingCoefficient (detectorReleaseSeconds, sampleRate);
     updateInterval = std::max (static_cast<int> (std::lround (cutUpdateSeconds * sampleRate)), 1);
+    listenFadeLength = std::max (static_cast<int> (std::lround (0.01 * sampleRate)), 1);
     updateDetectorFilter();
     updateCutFilter (0.0f);
     updateListenFilters();
@@ -34,6 +35,19 @@ void DeEsser::reset() noexcept
         f.reset();
     for (auto& f : listenStates)
         f.reset();
+    listenPosition = listen ? listenFadeLength : 0;
+    ran = false;
+}
+
+void DeEsser::setListen (bool on) noexcept
+{
+    if (on && listenPosition == 0)
+        // The band filter starts clean, not from what it held when last heard.
+        for (auto& f : listenStates)
+            f.reset();
+    listen = on;
+    if (!ran)
+        listenPosition = on ? listenFadeLength : 0;
 }
 
 void DeEsser::setAmount (float value) noexcept
@@ -83,6 +97,13 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     auto block = context.getOutputBlock();
     const int numSamples = static_cast<int> (block.getNumSamples());
+    ran = true;
+
+    if (listenPosition != (listen ? listenFadeLength : 0))
+    {
+        processListenFade (block);
+        return;
+    }
 
     if (listen)
     {
@@ -93,10 +114,19 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
     }
 
+    processCut (block, 0, numSamples);
+
+    detectorState.snapToZero();
+    for (auto& f : cutStates)
+        f.snapToZero();
+}
+
+void DeEsser::processCut (juce::dsp::AudioBlock<float>& block, int from, int to) noexcept
+{
     // Each stretch runs up to the next redraw of the cut filter, wherever the block ends.
-    for (int start = 0; start < numSamples;)
+    for (int start = from; start < to;)
     {
-        const int length = std::min (samplesToUpdate, numSamples - start);
+        const int length = std::min (samplesToUpdate, to - start);
         detect (block, start, length);
 
         filterChannels (block, cutCoefficients, cutStates, start, length);
@@ -114,9 +144,52 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
             updateCutFilter (reductionDb);
         }
     }
+}
+
+void DeEsser::processListenFade (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const int numSamples = static_cast<int> (block.getNumSamples());
+    const int channels = std::min (static_cast<int> (block.getNumChannels()), 2);
+    const int target = listen ? listenFadeLength : 0;
+    constexpr int runLength = 64;
+    float band[2][runLength];
+    float* bandChannels[2] = {band[0], band[1]};
+
+    // The watched band of a copy beside the voice as the cut leaves it, in runs; on the way into
+    // listening the detector and the cut already stand still.
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = std::min (runLength, numSamples - start);
+        for (int ch = 0; ch < channels; ++ch)
+            std::copy_n (block.getChannelPointer (static_cast<size_t> (ch)) + start, count, band[ch]);
+        juce::dsp::AudioBlock<float> bandBlock (bandChannels, static_cast<size_t> (channels),
+                                                static_cast<size_t> (count));
+        filterChannels (bandBlock, listenCoefficients, listenStates, 0, count);
+
+        if (listen)
+            filterChannels (block, cutCoefficients, cutStates, start, count);
+        else
+            processCut (block, start, start + count);
+
+        // Raised-cosine shares that always add up to one, as the chain's switches use.
+        for (int i = 0; i < count; ++i)
+        {
+            listenPosition += listenPosition < target ? 1 : (listenPosition > target ? -1 : 0);
+            const float share =
+                0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (listenPosition) /
+                                        static_cast<float> (listenFadeLength));
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto& y = block.getChannelPointer (static_cast<size_t> (ch))[start + i];
+                y += share * (band[ch][i] - y);
+            }
+        }
+    }
 
     detectorState.snapToZero();
     for (auto& f : cutStates)
+        f.snapToZero();
+    for (auto& f : listenStates)
         f.snapToZero();
 }
 

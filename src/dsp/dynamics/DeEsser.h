@@ -9,7 +9,7 @@
 // filter when it rises above a threshold set by the amount. The cut follows its target sample by
 // sample with a fixed time constant and the filter is redrawn on a fixed grid of samples, so the
 // result does not depend on how the stream is cut into blocks. Listen mode outputs only the
-// watched band.
+// watched band; switching it crossfades over 10 ms.
 class DeEsser final
 {
 public:
@@ -31,7 +31,8 @@ public:
     void setAmount (float value) noexcept;
     // Centre of the watched band, 2000..12000 Hz (clamped); filters are rebuilt only on change.
     void setFrequency (float hz) noexcept;
-    void setListen (bool on) noexcept { listen = on; }
+    // The first choice after prepare or reset is taken at once; later ones crossfade.
+    void setListen (bool on) noexcept;
 
     float getFrequency() const noexcept { return frequency; }
     float getReductionDb() const noexcept { return reductionDb; }
@@ -44,6 +45,9 @@ private:
     void updateCutFilter (float reduction) noexcept;
     float filterFrequency() const noexcept;
     void detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept;
+    // Detection and cut over samples from .. to, redrawing the cut on its grid.
+    void processCut (juce::dsp::AudioBlock<float>& block, int from, int to) noexcept;
+    void processListenFade (juce::dsp::AudioBlock<float>& block) noexcept;
     // Channels 0 and 1 (those present) through their sections, samples start .. start + length.
     static void filterChannels (juce::dsp::AudioBlock<float>& block, const Coefficients& coefficients,
                                 ::dsp::BiquadRun (&states)[2], int start, int length) noexcept;
@@ -67,6 +71,10 @@ private:
     float releaseCoefficient = 0.0f;
     int updateInterval = 1;
     int samplesToUpdate = 1;
+    // The listen crossfade: 0 is the cut voice, listenFadeLength the watched band alone.
+    int listenFadeLength = 1;
+    int listenPosition = 0;
+    bool ran = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeEsser)
 };

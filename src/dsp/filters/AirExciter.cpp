@@ -8,19 +8,18 @@
 
 namespace
 {
-struct Voicing
+struct VoicingValues
 {
     float frequency, thresholdDb, ratio, makeupDb, attackMs, releaseMs;
 };
 
-constexpr Voicing modernVoicing{12000.0f, -35.0f, 8.0f, 10.0f, 2.0f, 80.0f};
-constexpr Voicing vintageVoicing{8000.0f, -40.0f, 14.0f, 13.0f, 1.0f, 60.0f};
+constexpr VoicingValues modernVoicing{12000.0f, -35.0f, 8.0f, 10.0f, 2.0f, 80.0f};
+constexpr VoicingValues vintageVoicing{8000.0f, -40.0f, 14.0f, 13.0f, 1.0f, 60.0f};
 } // namespace
 
 AirExciter::AirExciter()
 {
-    updateFilter();
-    updateTimeConstants();
+    load (band);
     reset();
 }
 
@@ -29,17 +28,23 @@ void AirExciter::prepare (const juce::dsp::ProcessSpec& processSpec)
     sampleRate =
         (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     amount.prepare (sampleRate);
-    updateFilter();
-    updateTimeConstants();
+    fadeLength = std::max (1, static_cast<int> (std::lround (0.01 * sampleRate)));
+    load (band);
     reset();
 }
 
 void AirExciter::reset() noexcept
 {
+    amount.reset();
+    band.resetState();
+    fading = false;
+    ran = false;
+}
+
+void AirExciter::Band::resetState() noexcept
+{
     envelopeDb = -100.0f;
     gainReductionDb = 0.0f;
-    amount.reset();
-
     for (auto& f : filterStates)
         f.reset();
 }
@@ -59,30 +64,76 @@ void AirExciter::setVintage (bool on) noexcept
         return;
 
     vintage = on;
-    const auto& v = on ? vintageVoicing : modernVoicing;
-    frequency = v.frequency;
-    thresholdDb = v.thresholdDb;
-    ratio = v.ratio;
-    makeupDb = v.makeupDb;
-    attackMs = v.attackMs;
-    releaseMs = v.releaseMs;
-
-    updateFilter();
-    updateTimeConstants();
+    if (fading)
+    {
+        // Turned round mid-fade: the band being left is the one wanted again, from the share it has.
+        std::swap (band, fadingBand);
+        fadePosition = fadeLength - fadePosition;
+        return;
+    }
+    if (ran && !isIdle())
+    {
+        // The new voicing's band starts from the old one's state, so neither starts cold.
+        fadingBand = band;
+        fadePosition = 0;
+        fading = true;
+    }
+    load (band);
 }
 
-void AirExciter::updateFilter() noexcept
+void AirExciter::load (Band& target) noexcept
 {
+    const auto& v = vintage ? vintageVoicing : modernVoicing;
     // Clamped below Nyquist: 12 kHz would make an unstable high-pass at 22.05 kHz.
     filterCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
-        sampleRate, ::dsp::safeFilterFrequency (frequency, sampleRate), 0.707f);
+        sampleRate, ::dsp::safeFilterFrequency (v.frequency, sampleRate), 0.707f);
+    target.coefficients = ::dsp::BiquadCoefficients (filterCoefficients);
+
+    const auto r = static_cast<float> (sampleRate);
+    target.attackCoefficient = std::exp (-1.0f / (v.attackMs * 0.001f * r));
+    target.releaseCoefficient = std::exp (-1.0f / (v.releaseMs * 0.001f * r));
+    target.thresholdDb = v.thresholdDb;
+    target.slope = 1.0f - 1.0f / v.ratio;
+    target.makeupDb = v.makeupDb;
 }
 
-void AirExciter::updateTimeConstants() noexcept
+void AirExciter::Band::run (const float* left, const float* right, int count, float* highLeft, float* highRight,
+                            float* gains) noexcept
 {
-    const auto r = static_cast<float> (sampleRate);
-    attackCoefficient = std::exp (-1.0f / (attackMs * 0.001f * r));
-    releaseCoefficient = std::exp (-1.0f / (releaseMs * 0.001f * r));
+    const auto c = coefficients;
+    auto leftState = filterStates[0], rightState = filterStates[1];
+    for (int i = 0; i < count; ++i)
+    {
+        const auto l = left != nullptr ? left[i] : 0.0f;
+        const auto r = right != nullptr ? right[i] : l;
+        highLeft[i] = leftState.processSample (c, l);
+        highRight[i] = right != nullptr ? rightState.processSample (c, r) : highLeft[i];
+    }
+    filterStates[0] = leftState;
+    filterStates[1] = rightState;
+
+    // Levels four at a time, then the followers.
+    float levels[runLength];
+    ::dsp::stereoPeakLevelsDb (highLeft, highRight, levels, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto levelDb = levels[i];
+        const auto envelopeFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
+        envelopeDb = levelDb + (envelopeDb - levelDb) * envelopeFactor;
+
+        const auto target = envelopeDb > thresholdDb ? slope * (envelopeDb - thresholdDb) : 0.0f;
+        const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
+        gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
+
+        // Once the reduction has settled the gain in dB stays put: no power per sample then.
+        const auto bandDb = makeupDb - gainReductionDb;
+        if (!(bandDb == lastBandDb))
+        {
+            lastBandDb = bandDb;
+            lastBandGain = ::dsp::dbToGain (bandDb);
+        }
+        gains[i] = lastBandGain;
+    }
 }
 
 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -91,65 +142,65 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
         context.getOutputBlock().getNumChannels() == 0)
         return;
 
-    // At amount 0 the module is idle: it wakes at its new amount as if fresh, then glides.
-    if (amount.getTarget() <= 0.0f && !amount.isGliding())
+    // At amount 0 the module is idle and its followers stand still; resting counts as running,
+    // so a rising amount glides in from 0 and a high band waking on a running voice starts
+    // unheard. Nothing is heard of a voicing fade meanwhile, so it ends here.
+    amount.markRunning();
+    if (isIdle())
+    {
+        fading = false;
         return;
+    }
+    ran = true;
 
     auto& block = context.getOutputBlock();
     const auto numChannels = block.getNumChannels();
     const auto numSamples = (int)block.getNumSamples();
     auto* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
     auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
-    const auto slope = 1.0f - 1.0f / ratio;
     auto ramp = amount.ramp();
-    amount.markRunning();
-    const ::dsp::BiquadCoefficients coefficients (filterCoefficients);
-    auto leftState = filterStates[0], rightState = filterStates[1];
 
-    // A run at a time: the high band first, then its levels four at a time, then the followers.
-    constexpr int runLength = 64;
-    float highLeft[runLength], highRight[runLength], levels[runLength];
+    float highLeft[runLength], highRight[runLength], gains[runLength];
+    float oldLeft[runLength], oldRight[runLength], oldGains[runLength];
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int count = std::min (runLength, numSamples - start);
-        for (int i = 0; i < count; ++i)
+        const float* inLeft = left != nullptr ? left + start : nullptr;
+        const float* inRight = right != nullptr ? right + start : nullptr;
+        band.run (inLeft, inRight, count, highLeft, highRight, gains);
+
+        if (!fading)
         {
-            const auto l = left != nullptr ? left[start + i] : 0.0f;
-            const auto r = right != nullptr ? right[start + i] : l;
-            highLeft[i] = leftState.processSample (coefficients, l);
-            highRight[i] = right != nullptr ? rightState.processSample (coefficients, r) : highLeft[i];
-        }
-        ::dsp::stereoPeakLevelsDb (highLeft, highRight, levels, count);
-
-        for (int i = 0; i < count; ++i)
-        {
-            const auto levelDb = levels[i];
-            const auto envelopeFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
-            envelopeDb = levelDb + (envelopeDb - levelDb) * envelopeFactor;
-
-            const auto target = envelopeDb > thresholdDb ? slope * (envelopeDb - thresholdDb) : 0.0f;
-            const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
-            gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
-
-            // Once the reduction has settled the gain in dB stays put: no power per sample then.
-            const auto bandDb = makeupDb - gainReductionDb;
-            if (!(bandDb == lastBandDb))
+            for (int i = 0; i < count; ++i)
             {
-                lastBandDb = bandDb;
-                lastBandGain = ::dsp::dbToGain (bandDb);
+                const auto bandGain = gains[i] * ramp.getNextValue();
+                if (left != nullptr)
+                    left[start + i] += highLeft[i] * bandGain;
+                if (right != nullptr)
+                    right[start + i] += highRight[i] * bandGain;
             }
-            const auto bandGain = lastBandGain * ramp.getNextValue();
-
-            const auto hl = highLeft[i];
-            const auto hr = highRight[i];
-            if (left != nullptr)
-                left[start + i] += hl * bandGain;
-            if (right != nullptr)
-                right[start + i] += hr * bandGain;
+            continue;
         }
+
+        // Raised-cosine shares that always add up to one, as the chain's switches use.
+        fadingBand.run (inLeft, inRight, count, oldLeft, oldRight, oldGains);
+        for (int i = 0; i < count; ++i)
+        {
+            fadePosition = std::min (fadePosition + 1, fadeLength);
+            const auto share =
+                0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (fadePosition) /
+                                        static_cast<float> (fadeLength));
+            const auto m = ramp.getNextValue();
+            const auto newGain = gains[i] * share * m;
+            const auto oldGain = oldGains[i] * (1.0f - share) * m;
+            if (left != nullptr)
+                left[start + i] += highLeft[i] * newGain + oldLeft[i] * oldGain;
+            if (right != nullptr)
+                right[start + i] += highRight[i] * newGain + oldRight[i] * oldGain;
+        }
+        if (fadePosition >= fadeLength)
+            fading = false;
     }
 
-    filterStates[0] = leftState;
-    filterStates[1] = rightState;
     amount.advanceTo (ramp);
 }

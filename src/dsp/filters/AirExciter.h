@@ -19,9 +19,11 @@ public:
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
-    // Percent 0..100 becomes an added-band amount of 0..2; a change glides over 20 ms.
+    // Percent 0..100 becomes an added-band amount of 0..2; a change glides over 20 ms, also one
+    // rising from 0.
     void setAmount (float percent) noexcept;
-    // Loads the vintage or modern voicing; rebuilds only when the choice changes.
+    // Loads the vintage or modern voicing; rebuilds only when the choice changes. While the band
+    // is heard, the two voicings' bands are crossfaded over 10 ms.
     void setVintage (bool on) noexcept;
 
     // First two channels in place; does nothing at all while the amount is 0.
@@ -31,31 +33,50 @@ public:
     bool isVintage() const noexcept { return vintage; }
 
 private:
-    void updateFilter() noexcept;
-    void updateTimeConstants() noexcept;
+    // One voicing's added band: its high-pass and its compressor, with their state. Plain values
+    // only, so a copy for a crossfade costs nothing on the audio thread.
+    struct Band
+    {
+        ::dsp::BiquadCoefficients coefficients;
+        std::array<::dsp::BiquadRun, 2> filterStates;
+        // The compressor follows dB, not linear level as the framework's ballistics filter does,
+        // so its release stays even in dB.
+        float envelopeDb = -100.0f;
+        float gainReductionDb = 0.0f;
+        // The band's gain for the last gain in dB it was worked out for.
+        float lastBandDb = std::numeric_limits<float>::quiet_NaN();
+        float lastBandGain = 1.0f;
+        float attackCoefficient = 0.0f;
+        float releaseCoefficient = 0.0f;
+        float thresholdDb = -35.0f;
+        float slope = 1.0f - 1.0f / 8.0f;
+        float makeupDb = 10.0f;
+
+        void resetState() noexcept;
+        // The high band of a run of samples (right may be nullptr) and the band's gain at each.
+        void run (const float* left, const float* right, int count, float* highLeft, float* highRight,
+                  float* gains) noexcept;
+    };
+
+    static constexpr int runLength = 64;
+
+    // The current voicing's filter and compressor settings into a band; its state is kept.
+    void load (Band& target) noexcept;
+    bool isIdle() const noexcept { return amount.getTarget() <= 0.0f && !amount.isGliding(); }
 
     double sampleRate = 44100.0;
     GlidingValue amount;
     bool vintage = false;
-    // Both channels share the high-pass coefficients; each keeps its own state.
+    // Worked out in place, so loading a voicing never allocates.
     juce::dsp::IIR::Coefficients<float> filterCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    std::array<::dsp::BiquadRun, 2> filterStates;
-    // The compressor follows dB, not linear level as the framework's ballistics filter does, so
-    // its release stays even in dB.
-    float envelopeDb = -100.0f;
-    float gainReductionDb = 0.0f;
-    // The band's gain for the last gain in dB it was worked out for.
-    float lastBandDb = std::numeric_limits<float>::quiet_NaN();
-    float lastBandGain = 1.0f;
-    float attackCoefficient = 0.0f;
-    float releaseCoefficient = 0.0f;
-
-    float frequency = 12000.0f;
-    float thresholdDb = -35.0f;
-    float ratio = 8.0f;
-    float makeupDb = 10.0f;
-    float attackMs = 2.0f;
-    float releaseMs = 80.0f;
+    Band band;
+    // The voicing being left during a crossfade, and how far the fade has come.
+    Band fadingBand;
+    int fadeLength = 480;
+    int fadePosition = 0;
+    bool fading = false;
+    // A block has been processed since the last reset, so the band may be heard.
+    bool ran = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirExciter)
 };

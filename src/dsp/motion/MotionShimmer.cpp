@@ -52,14 +52,26 @@ void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& co
     if (context.isBypassed || block.getNumChannels() < 1 || block.getNumSamples() == 0 || !prepared)
         return;
 
-    // Running dry counts: a later mix glides in rather than jumping.
-    mix.markRunning();
-    if (mix.getTarget() <= 0.0f && !mix.isGliding())
-        return;
-
     const bool stereo = block.getNumChannels() >= 2;
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (stereo ? 1 : 0);
+
+    // Running dry counts: a later mix glides in rather than jumping, and the lines keep taking
+    // the voice meanwhile, so what a rising mix brings in is the voice 12 ms ago, not what the
+    // lines held when they were last used.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
+    {
+        // The read positions move with the write positions, as in the running loop.
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            lines.popSample (0);
+            lines.popSample (1);
+            lines.pushSample (0, left[i]);
+            lines.pushSample (1, right[i]);
+        }
+        return;
+    }
     const float depth = std::min (depthMs, maxDepthMs);
     const float msToSamples = 0.001f * static_cast<float> (sampleRate);
     auto ramp = mix.ramp();

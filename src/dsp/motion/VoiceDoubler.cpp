@@ -7,6 +7,8 @@ namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
+// The voices' shifters lag by about a grain and a splice search and may stumble for as long again.
+constexpr double warmUpSeconds = 0.06;
 } // namespace
 
 void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -29,6 +31,8 @@ void VoiceDoubler::reset() noexcept
         voice.reset();
     lfoPhase = 0.0f;
     mix.reset();
+    warmUpRemaining = 0;
+    resting = false;
 }
 
 void VoiceDoubler::configureTwinVoice() noexcept
@@ -78,7 +82,19 @@ void VoiceDoubler::process (const juce::dsp::ProcessContextReplacing<float>& con
     // Running dry counts: a later mix glides in rather than jumping.
     mix.markRunning();
     if (mix.getTarget() <= 0.0f && !mix.isGliding())
+    {
+        resting = true;
         return;
+    }
+    if (resting)
+    {
+        // Voices resumed where they stood would play what they held then; they start clean and
+        // are heard once their first grains have settled.
+        resting = false;
+        for (auto& voice : voices)
+            voice.reset();
+        warmUpRemaining = static_cast<int> (std::lround (warmUpSeconds * sampleRate));
+    }
 
     const int numSamples = (int)block.getNumSamples();
     for (int start = 0; start < numSamples; start += maxChunk)
@@ -122,16 +138,23 @@ void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int 
 
     const float perVoice = 1.0f / static_cast<float> (voiceCount);
     auto ramp = mix.ramp();
+    int warmUp = warmUpRemaining;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* out = block.getChannelPointer ((size_t)ch) + start;
         const auto* sum = sumBuffer.getReadPointer (ch);
         ramp = mix.ramp();
+        warmUp = warmUpRemaining;
         for (int n = 0; n < numSamples; ++n)
         {
-            const float m = ramp.getNextValue();
+            float m = 0.0f;
+            if (warmUp > 0)
+                --warmUp;
+            else
+                m = ramp.getNextValue();
             out[n] = (1.0f - m) * out[n] + m * perVoice * sum[n];
         }
     }
+    warmUpRemaining = numChannels > 0 ? warmUp : std::max (0, warmUpRemaining - numSamples);
     mix.advanceTo (ramp);
 }

@@ -50,6 +50,10 @@ private:
     float lfoDepthCents = 8.0f;
     double sampleRate = 44100.0;
     GlidingValue mix;
+    // A mix rising from rest waits this many samples more, while the voices, started clean,
+    // fill with the live voice; resting: the voices stood still at mix 0.
+    int warmUpRemaining = 0;
+    bool resting = false;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> sumBuffer;
 

@@ -90,12 +90,14 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     // Three spare samples: the splice search scores four candidates at a time.
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
 
+    mix.prepare (sampleRate);
     prepared = true;
     reset();
 }
 
 void PitchShifter::reset() noexcept
 {
+    mix.reset();
     inputRing.clear();
     resampledRing.clear();
     outputRing.clear();
@@ -209,13 +211,13 @@ void PitchShifter::setRatio (float ratio)
 void PitchShifter::setMix (float percent)
 {
     if (std::isfinite (percent))
-        mix = std::clamp (percent, 0.0f, 100.0f) / 100.0f;
+        mix.setTarget (std::clamp (percent, 0.0f, 100.0f) / 100.0f);
 }
 
 void PitchShifter::setMixFraction (float fraction)
 {
     if (std::isfinite (fraction))
-        mix = std::clamp (fraction, 0.0f, 1.0f);
+        mix.setTarget (std::clamp (fraction, 0.0f, 1.0f));
 }
 
 void PitchShifter::setGrainMs (float ms)
@@ -241,7 +243,11 @@ void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
 void PitchShifter::processPair (float* left, float* right, int numSamples) noexcept
 {
-    if (mix <= 0.0f || !prepared || numSamples <= 0 || left == nullptr)
+    if (!prepared || numSamples <= 0 || left == nullptr)
+        return;
+    // Resting dry counts as running: a later mix glides in.
+    mix.markRunning();
+    if (mix.getTarget() <= 0.0f && !mix.isGliding())
         return;
     if (juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f))
         return;
@@ -255,6 +261,7 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
         dryFadeRemaining = 0;
     }
 
+    auto ramp = mix.ramp();
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
@@ -290,10 +297,12 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
             ++outputReadCount;
         }
 
-        left[i] = (1.0f - mix) * dL + mix * wL;
+        const float m = ramp.getNextValue();
+        left[i] = (1.0f - m) * dL + m * wL;
         if (right != nullptr)
-            right[i] = (1.0f - mix) * dR + mix * wR;
+            right[i] = (1.0f - m) * dR + m * wR;
     }
+    mix.advanceTo (ramp);
 }
 
 void PitchShifter::pushInput (float left, float right) noexcept

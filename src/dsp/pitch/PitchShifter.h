@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/blocks/GlidingValue.h"
+
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -31,7 +33,8 @@ public:
     // The same as a frequency ratio (clamped to 0.25 .. 4).
     void setRatio (float ratio);
 
-    // Wet share in PERCENT, 0 .. 100 (the Stage amounts are wired straight to this).
+    // Wet share in PERCENT, 0 .. 100 (the Stage amounts are wired straight to this); a change
+    // glides over 20 ms.
     void setMix (float percent);
     // Wet share as a FRACTION, 0 .. 1: setMixFraction (1.0f) is fully shifted, no dry signal.
     void setMixFraction (float fraction);
@@ -43,7 +46,7 @@ public:
     // is written; channels past the second pass unchanged. Any block length works, including 0.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    float getMix() const noexcept { return mix; }
+    float getMix() const noexcept { return mix.getTarget(); }
     float getCurrentRatio() const noexcept { return currentRatio; }
     float getTargetRatio() const noexcept { return targetRatio; }
     float getGrainMs() const noexcept { return grainMs; }
@@ -94,7 +97,7 @@ private:
     double sampleRate = 44100.0;
     bool prepared = false;
 
-    float mix = 0.0f;
+    GlidingValue mix;
     float currentRatio = 1.0f;
     float targetRatio = 1.0f;
     // The last shift in semitones and its ratio: callers set it at every block.

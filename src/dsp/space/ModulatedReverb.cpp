@@ -643,6 +643,20 @@ void ModulatedReverb::updateParameters() noexcept
         }
 }
 
+double ModulatedReverb::ringSeconds (float roomSize) noexcept
+{
+    // The combs' damping passes low frequencies whole, so the longest comb (with its stereo
+    // spread and the room its sweep needs) loses only its feedback per pass; the all-passes
+    // after the combs ring on at 0.5 per pass each.
+    const double fallNepers = std::log (1000.0);
+    const double feedback = unitOr (roomSize, 1.0f) * 0.28f + 0.7f;
+    const double combSeconds = (combTunings.back() + stereoSpread + combHeadroom) / 44100.0;
+    double seconds = combSeconds * fallNepers / -std::log (feedback);
+    for (const int tuning : allpassTunings)
+        seconds += (tuning + stereoSpread) / 44100.0 * (1.0 + fallNepers / -std::log (allpassFeedback));
+    return seconds;
+}
+
 void ModulatedReverb::updateToneFilters() noexcept
 {
     using Maker = juce::dsp::IIR::ArrayCoefficients<float>;

@@ -3,17 +3,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Binds a two-thumb cut slider to a low-cut and a high-cut parameter (each 0 to 1) without an
-// attachment: the Character and Atmosphere panels share it. Missing parameters are skipped.
-class CutRangeFollower final
+#include <memory>
+
+#include "ui/toolkit/ParameterBinding.h"
+
+// Binds a two-thumb cut slider to a low-cut and a high-cut parameter (each 0 to 1): the Character
+// and Atmosphere panels share it. Both parameters are written through their bindings on every
+// change of either thumb, a drag being one gesture from press to release; outside changes are shown
+// as they come, except while a thumb is held. Missing parameters are skipped.
+class CutRangeFollower final : private juce::Slider::Listener, private juce::Timer
 {
 public:
     CutRangeFollower (juce::Slider& slider, juce::RangedAudioParameter* low, juce::RangedAudioParameter* high);
+    ~CutRangeFollower() override;
 
     // The thumbs take the parameters' current values, without notification.
     void showParameters();
 
-    // Both parameters are written on every change of either thumb, so they always agree with it.
+    // Both parameters are written, so they always agree with the thumbs.
     void writeParameters();
 
     // The copy-back: when either thumb differs from its parameter, both are set at once, ordered (a
@@ -26,10 +33,15 @@ private:
     bool thumbsMovedSinceLastSync() const;
     void rememberThumbs();
 
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void timerCallback() override;
+
     juce::Slider& slider;
-    juce::RangedAudioParameter* lowParameter;
-    juce::RangedAudioParameter* highParameter;
+    std::unique_ptr<ParameterBinding> lowBinding, highBinding;
     double syncedMin = 0.0, syncedMax = 0.0;
+    bool held = false, writing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CutRangeFollower)
 };

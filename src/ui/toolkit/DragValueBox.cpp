@@ -7,7 +7,11 @@ DragValueBox::DragValueBox (Mode m) : mode (m)
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
 
-DragValueBox::~DragValueBox() = default;
+DragValueBox::~DragValueBox()
+{
+    if (pressed && onDragEnd)
+        onDragEnd();
+}
 
 double DragValueBox::clampValue (double v) const
 {
@@ -84,6 +88,21 @@ void DragValueBox::mouseDown (const juce::MouseEvent& e)
     dragStartValue = value;
     dragStartIndex = selectedIndex;
     dragStartY = e.position.y;
+    if (!pressed)
+    {
+        pressed = true;
+        if (onDragStart)
+            onDragStart();
+    }
+}
+
+void DragValueBox::mouseUp (const juce::MouseEvent&)
+{
+    if (!pressed)
+        return;
+    pressed = false;
+    if (onDragEnd)
+        onDragEnd();
 }
 
 void DragValueBox::mouseDrag (const juce::MouseEvent& e)
@@ -197,8 +216,8 @@ void DragValueBox::paint (juce::Graphics& g)
     if (label.isNotEmpty())
     {
         const float captionW = 0.42f * innerW;
-        g.setColour (juce::Colour (0xFF808080));
-        g.setFont (juce::Font (8.0f, juce::Font::plain));
+        g.setColour (juce::Colour (captionColour));
+        g.setFont (juce::Font (captionFontHeight, juce::Font::plain));
         g.drawText (label, juce::Rectangle<float> (4.0f, 2.0f, captionW, innerH), juce::Justification::centredLeft,
                     true);
         valueArea = {captionW + 4.0f, 2.0f, innerW - captionW, innerH};

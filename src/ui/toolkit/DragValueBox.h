@@ -6,8 +6,9 @@
 #include <memory>
 
 // A compact value field changed by dragging vertically, by the wheel or, for numbers, by
-// typing after a double-click. It holds its own value; the owning view writes the
-// parameter in onValueChange and copies it back on its timer. Its colours are fixed.
+// typing after a double-click. It holds its own value and knows no parameter: a binding writes
+// it in onValueChange, and onDragStart / onDragEnd mark a left-button press to release as one
+// change. Its colours are fixed.
 class DragValueBox final : public juce::Component
 {
 public:
@@ -16,6 +17,10 @@ public:
         number = 0,
         choice = 1
     };
+
+    // The caption left of the value: large and light enough to read at a glance on the box.
+    static constexpr float captionFontHeight = 9.5f;
+    static constexpr juce::uint32 captionColour = 0xFFA6A9B0;
 
     explicit DragValueBox (Mode mode);
     ~DragValueBox() override;
@@ -35,12 +40,14 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
     std::function<void()> onValueChange;
+    std::function<void()> onDragStart, onDragEnd;
     Mode mode;
     juce::String label;
     double value = 0.0;
@@ -59,6 +66,7 @@ private:
     double dragStartValue = 0.0;
     int dragStartIndex = 0;
     float dragStartY = 0.0f;
+    bool pressed = false;
     std::unique_ptr<juce::TextEditor> editor;
     std::unique_ptr<juce::TextEditor> retiredEditor;
 

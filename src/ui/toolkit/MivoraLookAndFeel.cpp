@@ -44,6 +44,39 @@ void MivoraLookAndFeel::applyThemeColours()
     setColour (juce::PopupMenu::backgroundColourId, t.panel);
     setColour (juce::PopupMenu::textColourId, t.text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, t.accent.withAlpha (0.25f));
+    // The framework's own defaults are white: unreadable on a light panel.
+    setColour (juce::ToggleButton::textColourId, t.text);
+    setColour (juce::ToggleButton::tickColourId, t.text);
+    setColour (juce::ToggleButton::tickDisabledColourId, t.textDim);
+    setColour (juce::Slider::textBoxTextColourId, t.text);
+    setColour (juce::Slider::textBoxOutlineColourId, t.outline);
+}
+
+juce::Font MivoraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    // The framework's size, made smaller only as far as the longest entry needs to fit whole.
+    auto font = LookAndFeel_V4::getComboBoxFont (box);
+    const float room = (float)(box.getWidth() - comboArrowWidth - comboTextBorder);
+    float widest = 0.0f;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (box.getItemText (i)));
+    if (widest > room && room > 0.0f)
+        font.setHeight (juce::jmax (minimumComboFontHeight, font.getHeight() * room / widest));
+    return font;
+}
+
+void MivoraLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    // The framework draws it at half strength; here only as faint as still reads on the box.
+    const auto full = findColour (juce::ComboBox::textColourId);
+    g.setColour (readableTextColour (full.withMultipliedAlpha (0.5f),
+                                     plainSurface (box.findColour (juce::ComboBox::backgroundColourId))));
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    g.setFont (font);
+    const auto textArea = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.drawFittedText (box.getTextWhenNothingSelected(), textArea, label.getJustificationType(),
+                      juce::jmax (1, (int)((float)textArea.getHeight() / font.getHeight())),
+                      label.getMinimumHorizontalScale());
 }
 
 void MivoraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
@@ -81,7 +114,8 @@ void MivoraLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
 static void drawThumb (juce::Graphics& g, float centreX, float centreY, juce::Colour fill)
 {
-    const juce::Rectangle<float> circle (centreX - 6.0f, centreY - 6.0f, 12.0f, 12.0f);
+    constexpr float r = MivoraLookAndFeel::thumbRadius;
+    const juce::Rectangle<float> circle (centreX - r, centreY - r, 2.0f * r, 2.0f * r);
     g.setColour (fill);
     g.fillEllipse (circle);
     g.setColour (theme().background);
@@ -113,7 +147,7 @@ void MivoraLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
         // Linear in the value: the skew only shapes dragging. The thumbs stay 6 px from the ends.
         const double lo = span > 0.0 ? (slider.getMinValue() - minimum) / span : 0.0;
         const double hi = span > 0.0 ? (slider.getMaxValue() - minimum) / span : 1.0;
-        const float left = fx + 6.0f, right = fx + fw - 6.0f;
+        const float left = fx + twoValueThumbInset, right = fx + fw - twoValueThumbInset;
         const float loX = left + (float)lo * (right - left);
         const float hiX = left + (float)hi * (right - left);
         g.setColour (fill.withAlpha (0.6f));

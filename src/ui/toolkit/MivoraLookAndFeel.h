@@ -10,6 +10,10 @@ class MivoraLookAndFeel final : public juce::LookAndFeel_V4
 public:
     MivoraLookAndFeel();
 
+    // A two-thumb slider's thumbs are drawn this far inside the area the framework gives its track.
+    static constexpr float twoValueThumbInset = 6.0f;
+    static constexpr float thumbRadius = 6.0f;
+
     void applyThemeColours();
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
@@ -20,6 +24,13 @@ public:
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void drawComboBoxTextWhenNothingSelected (juce::Graphics&, juce::ComboBox&, juce::Label&) override;
+
+    // The framework's combo box keeps this much of its width for the arrow, and its label
+    // this much for borders; a name narrower than the rest shows whole.
+    static constexpr int comboArrowWidth = 30, comboTextBorder = 10;
+    static constexpr float minimumComboFontHeight = 9.0f;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraLookAndFeel)

@@ -67,6 +67,19 @@ void RotaryKnob::setAccentColour (juce::Colour colour)
     repaint();
 }
 
+void RotaryKnob::setCaptionSurface (std::function<SurfaceColours()> surface)
+{
+    captionSurface = std::move (surface);
+    refreshCaptionColour();
+}
+
+void RotaryKnob::refreshCaptionColour()
+{
+    const auto secondary = themeSecondaryTextColour();
+    label.setColour (juce::Label::textColourId,
+                     captionSurface ? readableTextColour (secondary, captionSurface()) : secondary);
+}
+
 void RotaryKnob::resized()
 {
     if (label.getText().isEmpty())
@@ -80,6 +93,6 @@ void RotaryKnob::resized()
 
 void RotaryKnob::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    label.setColour (juce::Label::textColourId, themeSecondaryTextColour());
+    refreshCaptionColour();
     repaint();
 }

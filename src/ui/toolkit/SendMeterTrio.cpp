@@ -74,7 +74,9 @@ static void drawBar (juce::Graphics& g, juce::Rectangle<float> r, float level, j
 
 void SendMeterTrio::paint (juce::Graphics& g)
 {
-    g.setColour (themeSecondaryTextColour());
+    // Drawn in a module frame: over a picture, what lies beneath depends on where the meter is.
+    const auto surface = themeSurfaceUnder (*this, themeFrameFill());
+    g.setColour (readableTextColour (themeSecondaryTextColour(), surface));
     g.setFont (juce::Font (10.0f, juce::Font::bold));
     g.drawText (title, titleArea, juce::Justification::centred, true);
 
@@ -83,7 +85,7 @@ void SendMeterTrio::paint (juce::Graphics& g)
     drawBar (g, outBar, outLevel, juce::Colour (0xFF25B0E9));
 
     // Captions in the dim text colour: quieter than the title above them.
-    g.setColour (themeDimTextColour());
+    g.setColour (readableTextColour (themeDimTextColour(), surface));
     g.setFont (juce::Font (8.0f, juce::Font::plain));
     g.drawText ("IN", inCaption, juce::Justification::centred, true);
     g.drawText ("DUCK", duckCaption, juce::Justification::centred, true);

@@ -156,7 +156,9 @@ void SoundboardPad::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (playing ? theme.buttonOnText : (loaded ? theme.text : theme.textDim));
+    // The name keeps the theme's colour for the pad's face wherever it reads on it.
+    const auto ink = playing ? theme.buttonOnText : (loaded ? theme.text : theme.textDim);
+    g.setColour (readableTextColour (ink, plainSurface (face)));
     g.setFont (juce::Font (loaded ? 11.0f : 10.0f));
     const auto text = loaded ? displayName : "Drop or Click\nPad " + juce::String (padIndex + 1);
     g.drawFittedText (text, juce::Rectangle<int> (6, 6, juce::jmax (w - 12, 0), juce::jmax (h - 12, 0)),

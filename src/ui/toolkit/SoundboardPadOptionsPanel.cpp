@@ -5,6 +5,7 @@
 #include "soundboard/PadPlaybackMode.h"
 #include "soundboard/RetriggerBehaviour.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -205,16 +206,14 @@ void SoundboardPadOptionsPanel::learnHotkeyClicked()
     if (soundboard != nullptr && soundboard->getPadMode (padIndex) == PadPlaybackMode::hold)
     {
         closeHoldWarning();
-        holdWarning = std::make_unique<juce::AlertWindow> (
-            "Hotkey + Hold Mode",
+        holdWarning = makeDialogOver (
+            dialogOwner != nullptr ? *dialogOwner : *this, "Hotkey + Hold Mode",
             "This pad is set to Hold playback. Hotkeys can trigger a Hold-mode pad, but reliably releasing it by "
             "letting go of the key isn't guaranteed -- MIDI is the more reliable option for Hold-mode pads "
             "specifically.\n\nContinue binding a hotkey anyway?",
             juce::MessageBoxIconType::WarningIcon);
         holdWarning->addButton ("Continue", 1, juce::KeyPress (juce::KeyPress::returnKey));
         holdWarning->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        // A window on the desktop has no parent to take our look from.
-        holdWarning->setLookAndFeel (&getLookAndFeel());
         juce::Component::SafePointer<SoundboardPadOptionsPanel> safe (this);
         auto* dialog = holdWarning.get();
         holdWarning->enterModalState (true,
@@ -230,6 +229,11 @@ void SoundboardPadOptionsPanel::learnHotkeyClicked()
 
     if (hotkeyEngine != nullptr && juce::isPositiveAndBelow (padIndex, SoundboardEngine::numPads))
         armHotkeyLearn();
+}
+
+void SoundboardPadOptionsPanel::setDialogOwner (juce::Component& owner)
+{
+    dialogOwner = &owner;
 }
 
 void SoundboardPadOptionsPanel::holdWarningClosed (juce::AlertWindow* dialog, int result)

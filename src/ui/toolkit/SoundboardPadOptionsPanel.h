@@ -36,8 +36,13 @@ public:
     // press must reach the editor, so its owner gives the keyboard focus back.
     std::function<void()> onHotkeyLearnStarted;
 
+    // The component whose window the panel's dialogs open over (in the editor, a view of it);
+    // the panel's own call-out when none is given.
+    void setDialogOwner (juce::Component& owner);
+
 private:
     int padIndex = -1;
+    juce::Component::SafePointer<juce::Component> dialogOwner;
     SoundboardEngine* soundboard = nullptr;
 
 public:

@@ -4,6 +4,12 @@
 
 #include "core/UserSettings.h"
 
+#include "ui/toolkit/EditorLayout.h"
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
 const std::array<ThemeDefinition, numThemes>& getThemeTable()
 {
     static const std::array<ThemeDefinition, numThemes> table = []
@@ -20,7 +26,8 @@ const std::array<ThemeDefinition, numThemes>& getThemeTable()
             { "Cat",            c (0xFFBB8B5D), c (0xFF231F20), c (0xFF1A1613), c (0xFF6B4A2E), c (0xFFF39C12), c (0xFFF39C12), c (0xFFF7EAD9), c (0xFFC9B89F), c (0xFF9C8B75), c (0xFF231F20), true,  c (0xFF231F20), c (0xFFF7EAD9) },
             { "Mocha",          c (0xFFBB8B5D), c (0xFFE4CDAE), c (0xFFD2B896), c (0xFF6B4A2E), c (0xFF5C3A21), c (0xFFC08552), c (0xFF231F20), c (0xFF231F20), c (0xFF5C4F42), c (0xFF231F20), false, c (0xFF231F20), c (0xFF231F20) },
             { "Crimson",        c (0xFF171718), c (0xFF1A1A1C), c (0xFF151416), c (0xFF2C2C2E), c (0xFF9C2628), c (0xFF9C2628), c (0xFFFFFFFF), c (0xFFB8BCC4), c (0xFF7A7D85), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
-            { "Poppo",          c (0xFF0A0A0A), c (0xFF0A0A0A), c (0xFF050505), c (0xFF2A2A2A), c (0xFFA7E00B), c (0xFFEE1489), c (0xFFFFFFFF), c (0xFFC0C0C0), c (0xFF808080), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
+            { "Poppo",          c (0xFF0A0A0A), c (0xFF0A0A0A), c (0xFF050505), c (0xFF2A2A2A), c (0xFFA7E00B), c (0xFFEE1489), c (0xFFFFFFFF), c (0xFFC0C0C0), c (0xFF808080), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF),
+              {{ c (0xFFA7E00B), c (0xFF25B0E9), c (0xFFEE1489), c (0xFFCC823D), c (0xFF9B5DE5) }} },
         }};
         // clang-format on
     }();
@@ -86,6 +93,112 @@ juce::Colour themeDimTextColour()
 juce::Colour themeButtonOnTextColour()
 {
     return currentTheme().buttonOnText;
+}
+
+bool themeHasModuleColours (int index)
+{
+    return getTheme (index).moduleColours.front().getAlpha() != 0;
+}
+bool currentThemeHasModuleColours()
+{
+    return themeHasModuleColours (getCurrentThemeIndex());
+}
+juce::Colour moduleAccentColour (ThemedModule module)
+{
+    return currentTheme().moduleColours[(size_t)module];
+}
+
+static double relativeLuminance (juce::Colour c)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+}
+
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const double la = relativeLuminance (a), lb = relativeLuminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+SurfaceColours plainSurface (juce::Colour fill)
+{
+    return {fill, fill};
+}
+
+SurfaceColours themeSurfaceUnder (juce::Rectangle<int> editorArea, juce::Colour overlay)
+{
+    const int index = getCurrentThemeIndex();
+    const auto picture = getEditorSizedThemeBackgroundImage (index);
+    const auto area = editorArea.getIntersection (picture.getBounds());
+    if (!picture.isValid() || area.isEmpty())
+        return plainSurface (getTheme (index).background.overlaidWith (overlay));
+
+    // Views ask again on each theme change and layout: the answers are kept.
+    static std::map<std::tuple<int, int, int, int, int, juce::uint32>, SurfaceColours> known;
+    const auto key =
+        std::make_tuple (index, area.getX(), area.getY(), area.getWidth(), area.getHeight(), overlay.getARGB());
+    if (const auto found = known.find (key); found != known.end())
+        return found->second;
+
+    SurfaceColours range{juce::Colours::white, juce::Colours::black};
+    double darkest = 2.0, lightest = -1.0;
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto seen = juce::Colours::black.overlaidWith (pixels.getPixelColour (x, y)).overlaidWith (overlay);
+            const double l = relativeLuminance (seen);
+            if (l < darkest)
+            {
+                darkest = l;
+                range.darkest = seen;
+            }
+            if (l > lightest)
+            {
+                lightest = l;
+                range.lightest = seen;
+            }
+        }
+    known[key] = range;
+    return range;
+}
+
+SurfaceColours themeSurfaceUnder (const juce::Component& component, juce::Colour overlay)
+{
+    const auto* window = component.getTopLevelComponent();
+    return themeSurfaceUnder (window->getLocalArea (&component, component.getLocalBounds()), overlay);
+}
+
+juce::Colour themeFrameFill()
+{
+    const int index = getCurrentThemeIndex();
+    const auto& theme = getTheme (index);
+    if (!getThemeBackgroundImage (index).isValid())
+        return theme.panel;
+    return theme.darkPanelsOverImage ? juce::Colours::black.withAlpha ((juce::uint8)140)
+                                     : theme.panel.withAlpha ((juce::uint8)230);
+}
+
+juce::Colour readableTextColour (juce::Colour preferred, SurfaceColours surface)
+{
+    const auto reads = [&surface] (juce::Colour text)
+    {
+        const auto ink = surface.darkest.overlaidWith (text);
+        const auto inkOnLight = surface.lightest.overlaidWith (text);
+        return contrastRatio (ink, surface.darkest) >= minimumTextContrast &&
+               contrastRatio (inkOnLight, surface.lightest) >= minimumTextContrast;
+    };
+    const auto& theme = currentTheme();
+    for (const auto candidate : {preferred, theme.text, theme.textSecondary})
+        if (reads (candidate))
+            return candidate;
+    const auto worst = [&surface] (juce::Colour text)
+    { return juce::jmin (contrastRatio (text, surface.darkest), contrastRatio (text, surface.lightest)); };
+    return worst (juce::Colours::white) >= worst (juce::Colours::black) ? juce::Colours::white : juce::Colours::black;
 }
 
 juce::ChangeBroadcaster& getThemeChangeBroadcaster()
@@ -160,7 +273,8 @@ juce::Image getEditorSizedThemeBackgroundImage (int index)
         made[(size_t)index] = true;
         const auto full = getThemeBackgroundImage (index);
         if (full.isValid())
-            scaled[(size_t)index] = full.rescaled (1200, 660, juce::Graphics::highResamplingQuality);
+            scaled[(size_t)index] = full.rescaled (EditorLayout::editorWidth, EditorLayout::editorHeight,
+                                                   juce::Graphics::highResamplingQuality);
     }
     return scaled[(size_t)index];
 }

@@ -4,6 +4,17 @@
 
 #include <array>
 
+// The modules a theme may give colours of their own, in the editor's order.
+enum class ThemedModule
+{
+    control,
+    character,
+    atmosphere,
+    texture,
+    motion
+};
+constexpr int numThemedModules = 5;
+
 // The ten colour themes, the process-wide current choice with its stored copy
 // "theme.settings", the change broadcaster every themed component listens to,
 // and the embedded pictures. Message thread only, apart from the one-time set-ups.
@@ -23,6 +34,9 @@ struct ThemeDefinition
     bool darkPanelsOverImage = false;
     juce::Colour buttonOnText;
     juce::Colour comboText;
+    // Each module's own accent, Control to Motion; all transparent in a theme that paints every
+    // module in its accent.
+    std::array<juce::Colour, numThemedModules> moduleColours{};
 };
 
 constexpr int numThemes = 10;
@@ -44,6 +58,38 @@ juce::Colour themeTextColour();
 juce::Colour themeSecondaryTextColour();
 juce::Colour themeDimTextColour();
 juce::Colour themeButtonOnTextColour();
+
+// Whether the theme paints each module in a colour of its own ("Poppo").
+bool themeHasModuleColours (int index);
+bool currentThemeHasModuleColours();
+// The module's own accent in the current theme; transparent (the theme's accent applies) in a
+// theme without module colours.
+juce::Colour moduleAccentColour (ThemedModule module);
+
+// What a text needs to read: a contrast of at least 3:1 against what it is drawn on.
+constexpr double minimumTextContrast = 3.0;
+// The contrast ratio of two opaque colours by their relative luminance, 1 to 21.
+double contrastRatio (juce::Colour a, juce::Colour b);
+
+// The range of colours a surface shows: one colour for a plain fill, the darkest and the
+// lightest for a part of a picture.
+struct SurfaceColours
+{
+    juce::Colour darkest, lightest;
+};
+// A plain fill.
+SurfaceColours plainSurface (juce::Colour fill);
+// The part of the current theme's background picture under an area of the editor, seen through a
+// fill drawn over it (transparent for none); the theme's background where it has no picture.
+SurfaceColours themeSurfaceUnder (juce::Rectangle<int> editorArea, juce::Colour overlay);
+// The same under a component, wherever its window puts it.
+SurfaceColours themeSurfaceUnder (const juce::Component& component, juce::Colour overlay);
+// What a module frame fills itself with: the panel, or over a picture a veil that lets it show.
+juce::Colour themeFrameFill();
+
+// The colour to draw text in on a surface: `preferred` where it reads against all the surface
+// shows, else the current theme's text or secondary text colour, else white or black.
+juce::Colour readableTextColour (juce::Colour preferred, SurfaceColours surface);
 
 // Makes the index current, stores it and tells every listener; the current index
 // or one outside 0..9 changes nothing.

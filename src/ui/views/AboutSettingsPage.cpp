@@ -1,19 +1,8 @@
 #include "ui/views/AboutSettingsPage.h"
 
 #include "core/UpdateChecker.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
-
-namespace
-{
-constexpr int margin = 16, rowHeight = 24, gap = 8, captionWidth = 140, downloadWidth = 140, notesHeight = 48,
-              buttonRowHeight = 28, buttonWidth = 140;
-
-void styleLabel (juce::Label& label, float height, juce::Colour colour)
-{
-    label.setFont (juce::Font (height, juce::Font::plain));
-    label.setColour (juce::Label::textColourId, colour);
-}
-} // namespace
 
 AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : checker (c), openUrl (std::move (opener))
 {
@@ -29,12 +18,12 @@ AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : chec
     updateCaption.setText ("Update Status", juce::dontSendNotification);
     updateStatus.setText ("Checking...", juce::dontSendNotification);
 
-    const auto& theme = getTheme (getCurrentThemeIndex());
     for (auto* caption : {&versionCaption, &buildCaption, &frameworkCaption, &updateCaption})
-        styleLabel (*caption, 11.0f, theme.textSecondary);
+        caption->setFont (juce::Font (11.0f, juce::Font::plain));
     for (auto* value : {&versionValue, &buildValue, &frameworkValue, &updateStatus})
-        styleLabel (*value, 12.0f, theme.text);
-    styleLabel (releaseNotes, 10.5f, theme.textSecondary);
+        value->setFont (juce::Font (12.0f, juce::Font::plain));
+    releaseNotes.setFont (juce::Font (10.5f, juce::Font::plain));
+    applyThemeColours();
     releaseNotes.setJustificationType (juce::Justification::topLeft);
 
     for (auto* label : {&versionCaption, &versionValue, &buildCaption, &buildValue, &frameworkCaption, &frameworkValue,
@@ -66,6 +55,18 @@ juce::String AboutSettingsPage::getFrameworkVersionText()
            juce::String (JUCE_BUILDNUMBER);
 }
 
+void AboutSettingsPage::applyThemeColours()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto panel = plainSurface (theme.panel);
+    for (auto* caption : {&versionCaption, &buildCaption, &frameworkCaption, &updateCaption, &releaseNotes})
+        caption->setColour (juce::Label::textColourId, readableTextColour (theme.textSecondary, panel));
+    for (auto* value : {&versionValue, &buildValue, &frameworkValue, &updateStatus})
+        value->setColour (juce::Label::textColourId, readableTextColour (theme.text, panel));
+    refreshUpdateStatus();
+    repaint();
+}
+
 void AboutSettingsPage::timerCallback()
 {
     refreshUpdateStatus();
@@ -89,7 +90,8 @@ void AboutSettingsPage::refreshUpdateStatus()
     if (available)
     {
         updateStatus.setText ("Update available: v" + checker.getLatestVersion(), juce::dontSendNotification);
-        updateStatus.setColour (juce::Label::textColourId, theme.accent);
+        updateStatus.setColour (juce::Label::textColourId,
+                                readableTextColour (theme.accent, plainSurface (theme.panel)));
         releaseNotes.setText (checker.getReleaseNotes(), juce::dontSendNotification);
     }
     else
@@ -126,6 +128,7 @@ void AboutSettingsPage::paint (juce::Graphics& g)
 
 void AboutSettingsPage::resized()
 {
+    using namespace EditorLayout::SettingsPage;
     auto area = getLocalBounds().reduced (margin);
 
     const auto captionRow = [&area] (juce::Label& caption, juce::Label& value)
@@ -142,10 +145,16 @@ void AboutSettingsPage::resized()
 
     auto updateRow = area.removeFromTop (rowHeight);
     updateCaption.setBounds (updateRow.removeFromLeft (captionWidth));
-    if (showDownload)
-        downloadButton.setBounds (updateRow.removeFromRight (juce::jmin (downloadWidth, updateRow.getWidth())));
     updateStatus.setBounds (updateRow);
     area.removeFromTop (gap);
+
+    // The offered version is read in full: the button takes a row of its own, at the right.
+    if (showDownload)
+    {
+        auto buttonRow = area.removeFromTop (rowHeight);
+        downloadButton.setBounds (buttonRow.removeFromRight (juce::jmin (downloadWidth, buttonRow.getWidth())));
+        area.removeFromTop (gap);
+    }
 
     if (showDownload && releaseNotes.getText().isNotEmpty())
     {

@@ -23,6 +23,8 @@ public:
     void resized() override;
 
     void refreshUpdateStatus();
+    // Restyles the page for the current theme.
+    void applyThemeColours();
 
     // The framework version this program was built with, as "JUCE v<major>.<minor>.<build>".
     static juce::String getFrameworkVersionText();

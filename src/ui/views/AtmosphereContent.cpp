@@ -5,12 +5,9 @@
 #include "core/ParamIDs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/toolkit/ParameterValues.h"
 
 namespace
 {
-constexpr int poppoThemeIndex = 9;
-constexpr juce::uint32 poppoAtmosphereColour = 0xFFEE1489;
 constexpr juce::uint32 switchOnColour = 0xFF1D9E75;
 
 void setUpDucking (juce::Slider& slider, juce::Label& label)
@@ -26,19 +23,15 @@ void showDucking (const juce::Slider& slider, juce::Label& label)
     // Truncated: the label never claims more ducking than is set.
     label.setText ("Ducking  " + juce::String ((int)slider.getValue()) + "%", juce::dontSendNotification);
 }
-
-int roundHalfAway (float value)
-{
-    return (int)std::lround (value);
-}
 } // namespace
 
 AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
                                       LevelFeed reverbIn, LevelFeed reverbDucking, LevelFeed reverbOut,
                                       LevelFeed delayIn, LevelFeed delayDucking, LevelFeed delayOut)
-    : reverbInFeed (std::move (reverbIn)), reverbDuckingFeed (std::move (reverbDucking)),
-      reverbOutFeed (std::move (reverbOut)), delayInFeed (std::move (delayIn)),
-      delayDuckingFeed (std::move (delayDucking)), delayOutFeed (std::move (delayOut))
+    : controls (parameters, &hoverTarget), reverbInFeed (std::move (reverbIn)),
+      reverbDuckingFeed (std::move (reverbDucking)), reverbOutFeed (std::move (reverbOut)),
+      delayInFeed (std::move (delayIn)), delayDuckingFeed (std::move (delayDucking)),
+      delayOutFeed (std::move (delayOut))
 {
     addAndMakeVisible (reverbMeter);
     addAndMakeVisible (delayMeter);
@@ -52,67 +45,32 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
 
     // Reverb column.
     addAndMakeVisible (reverbOnButton);
-    reverbKnob.slider.setRange (0.0, 100.0, 0.0);
     addAndMakeVisible (reverbKnob);
     decayBox.setLabel ("Decay");
     decayBox.setRange (0.1, 10.0, 0.1);
     decayBox.setSuffix ("s");
     addAndMakeVisible (decayBox);
-
-    reverbAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParamIDs::atmosphereReverbAmount, reverbKnob.slider);
-    reverbOnAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::atmosphereReverbOn, reverbOnButton);
-    decayParameter = parameters.getParameter (ParamIDs::atmosphereReverbDecay);
-    if (decayParameter != nullptr)
-        decayBox.setValue (readParameterValue (*decayParameter), false);
-    decayBox.onValueChange = [this] { writeParameterValue (decayParameter, decayBox.value); };
-
     setUpDucking (reverbDuckingSlider, reverbDuckingLabel);
     addAndMakeVisible (reverbDuckingSlider);
-    reverbDuckingAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParamIDs::atmosphereReverbDucking, reverbDuckingSlider);
     addAndMakeVisible (reverbDuckingLabel);
     reverbDuckingSlider.onValueChange = [this] { showDucking (reverbDuckingSlider, reverbDuckingLabel); };
-    reverbDuckingSlider.onValueChange();
 
     // Delay column.
     addAndMakeVisible (delayOnButton);
-    delayKnob.slider.setRange (0.0, 100.0, 0.0);
     addAndMakeVisible (delayKnob);
-    delayAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParamIDs::atmosphereDelayAmount, delayKnob.slider);
-    delayOnAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::atmosphereDelayOn, delayOnButton);
-
     rateBox.setLabel ("Rate");
     rateBox.setChoices ({"1/2", "1/4", "1/8", "1/16"});
     addAndMakeVisible (rateBox);
-    rateParameter = parameters.getParameter (ParamIDs::atmosphereDelayRate);
-    if (rateParameter != nullptr)
-        rateBox.setSelectedIndex (roundHalfAway (readParameterValue (*rateParameter)), false);
-    rateBox.onValueChange = [this] { writeParameterValue (rateParameter, rateBox.selectedIndex); };
-
     stereoButton.setTooltip ("Stereo -- spreads delay repeats across left/right instead of centered");
     addAndMakeVisible (stereoButton);
-    stereoAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::atmosphereDelayStereo, stereoButton);
-
     setUpDucking (delayDuckingSlider, delayDuckingLabel);
     addAndMakeVisible (delayDuckingSlider);
-    delayDuckingAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParamIDs::atmosphereDelayDucking, delayDuckingSlider);
     addAndMakeVisible (delayDuckingLabel);
     delayDuckingSlider.onValueChange = [this] { showDucking (delayDuckingSlider, delayDuckingLabel); };
-    delayDuckingSlider.onValueChange();
 
     // Cut of both sends.
-    cutRangeSlider.setRange (0.0, 1.0, 0.0);
     addAndMakeVisible (cutRangeSlider);
     enablePercentagePopup (cutRangeSlider);
-    lowCutParameter = parameters.getParameter (ParamIDs::atmosphereLowCut);
-    highCutParameter = parameters.getParameter (ParamIDs::atmosphereHighCut);
-    cutFollower = std::make_unique<CutRangeFollower> (cutRangeSlider, lowCutParameter, highCutParameter);
-    cutFollower->showParameters();
-    cutRangeSlider.onValueChange = [this] { cutFollower->writeParameters(); };
-
     for (auto* label : {&lowCutLabel, &highCutLabel})
     {
         label->setFont (juce::Font (11.0f, juce::Font::plain));
@@ -121,33 +79,31 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     lowCutLabel.setJustificationType (juce::Justification::centredLeft);
     highCutLabel.setJustificationType (juce::Justification::centredRight);
 
-    const auto hover = [this, &hoverTarget] (juce::Component& c, const char* text)
-    { hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (c, hoverTarget, text)); };
-    hover (reverbOnButton, "Turn reverb on or off");
-    hover (reverbKnob, "Reverb -- adds room ambience");
-    hover (decayBox, "Decay -- how long the reverb tail lasts. Drag, scroll, or double-click to type");
-    hover (reverbDuckingSlider, "Reverb ducking -- fades reverb down while you sing, swells back in the gaps");
-    hover (delayOnButton, "Turn delay on or off");
-    hover (delayKnob, "Delay -- adds a repeating echo");
-    hover (rateBox, "Rate -- musical timing of each repeat, based on BPM. Drag or scroll to change");
-    hover (stereoButton, "Stereo -- repeats bounce left/right instead of centered");
-    hover (delayDuckingSlider, "Delay ducking -- fades delay down while you sing, swells back in the gaps");
-    hover (cutRangeSlider, "High/Low cut -- filters the combined reverb+delay wet signal outside this range");
-
-    const auto resetSlider = [this] (juce::Slider& s) {
-        resets.push_back (
-            std::make_unique<RightClickReset> (s, [&s] { s.setValue (0.0, juce::sendNotificationAsync); }));
-    };
-    resetSlider (reverbKnob.slider);
-    resets.push_back (
-        std::make_unique<RightClickReset> (decayBox, [this] { decayBox.setValue (decayResetSeconds, true); }));
-    resetSlider (reverbDuckingSlider);
-    resetSlider (delayKnob.slider);
-    resets.push_back (std::make_unique<RightClickReset> (
-        rateBox, [this] { rateBox.setSelectedIndex (juce::jmin (rateResetIndex, rateBox.choices.size() - 1), true); }));
-    resetSlider (delayDuckingSlider);
-    rangeReset = std::make_unique<RangeSliderRightClickReset> (cutRangeSlider, 0.0, 1.0);
-    RightClickReset::keepSliderClicksForMenu (cutRangeSlider);
+    using Kind = ControlTable::Kind;
+    const auto none = std::nullopt;
+    controls.add ({
+        {Kind::toggle, reverbOnButton, ParamIDs::atmosphereReverbOn, "Turn reverb on or off", none},
+        {Kind::knob, reverbKnob, ParamIDs::atmosphereReverbAmount, "Reverb -- adds room ambience", 0.0},
+        {Kind::valueBox, decayBox, ParamIDs::atmosphereReverbDecay,
+         "Decay -- how long the reverb tail lasts. Drag, scroll, or double-click to type", decayResetSeconds,
+         ValueUnit::seconds},
+        {Kind::slider, reverbDuckingSlider, ParamIDs::atmosphereReverbDucking,
+         "Reverb ducking -- fades reverb down while you sing, swells back in the gaps", 0.0},
+        {Kind::toggle, delayOnButton, ParamIDs::atmosphereDelayOn, "Turn delay on or off", none},
+        {Kind::knob, delayKnob, ParamIDs::atmosphereDelayAmount, "Delay -- adds a repeating echo", 0.0},
+        {Kind::valueBox, rateBox, ParamIDs::atmosphereDelayRate,
+         "Rate -- musical timing of each repeat, based on BPM. Drag or scroll to change", (double)rateResetIndex},
+        {Kind::toggle, stereoButton, ParamIDs::atmosphereDelayStereo,
+         "Stereo -- repeats bounce left/right instead of centered", none},
+        {Kind::slider, delayDuckingSlider, ParamIDs::atmosphereDelayDucking,
+         "Delay ducking -- fades delay down while you sing, swells back in the gaps", 0.0},
+        {Kind::cutRange, cutRangeSlider, ParamIDs::atmosphereLowCut,
+         "High/Low cut -- filters the combined reverb+delay wet signal outside this range", 0.0,
+         ValueUnit::cutFrequency, ControlTable::Learn::none, 1.0, ParamIDs::atmosphereHighCut, 1.0},
+    });
+    // Shown once even where the binding found no parameter.
+    showDucking (reverbDuckingSlider, reverbDuckingLabel);
+    showDucking (delayDuckingSlider, delayDuckingLabel);
 
     startTimer (66);
     getThemeChangeBroadcaster().addChangeListener (this);
@@ -157,13 +113,11 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
 AtmosphereContent::~AtmosphereContent()
 {
     getThemeChangeBroadcaster().removeChangeListener (this);
-    rangeReset.reset();
 }
 
 void AtmosphereContent::closePopups()
 {
-    for (auto& reset : resets)
-        reset->closePopup();
+    controls.closePopups();
 }
 
 void AtmosphereContent::setCompact (bool shouldBeCompact)
@@ -186,22 +140,7 @@ void AtmosphereContent::setCompact (bool shouldBeCompact)
 
 void AtmosphereContent::timerCallback()
 {
-    // Outside changes are copied in; nothing here writes a parameter.
-    if (decayParameter != nullptr)
-    {
-        const float decay = readParameterValue (*decayParameter);
-        if (!juce::approximatelyEqual (decay, (float)decayBox.value))
-            decayBox.setValue (decay, false);
-    }
-    if (rateParameter != nullptr)
-    {
-        const int rate = roundHalfAway (readParameterValue (*rateParameter));
-        if (rate != rateBox.selectedIndex)
-            rateBox.setSelectedIndex (rate, false);
-    }
-    if (!cutRangeSlider.isMouseButtonDown())
-        cutFollower->followParameters();
-
+    // Only the meters: the controls hear their parameters through their bindings.
     if (!compact)
     {
         // A feed left empty reads as silence and no ducking.
@@ -223,11 +162,10 @@ void AtmosphereContent::applyThemeColours()
     for (auto* label : {&reverbDuckingLabel, &delayDuckingLabel, &lowCutLabel, &highCutLabel})
         label->setColour (juce::Label::textColourId, secondary);
 
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
-    const juce::Colour knobAccent (poppo ? poppoAtmosphereColour : 0u);
+    const auto knobAccent = moduleAccentColour (ThemedModule::atmosphere);
     reverbKnob.setAccentColour (knobAccent);
     delayKnob.setAccentColour (knobAccent);
-    const juce::Colour switchColour (poppo ? poppoAtmosphereColour : switchOnColour);
+    const juce::Colour switchColour (knobAccent.getAlpha() != 0 ? knobAccent : juce::Colour (switchOnColour));
     reverbOnButton.setColour (juce::TextButton::buttonOnColourId, switchColour);
     delayOnButton.setColour (juce::TextButton::buttonOnColourId, switchColour);
     repaint();

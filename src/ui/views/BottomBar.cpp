@@ -1,19 +1,21 @@
 #include "ui/views/BottomBar.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
 BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& apvts, LevelGetter inputGetter,
                       LevelGetter outputGetter, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
-    : midiLearn (midi), hotkeyLearn (hotkeys), inputLevel (std::move (inputGetter)),
-      outputLevel (std::move (outputGetter))
+    : inputLevel (std::move (inputGetter)), outputLevel (std::move (outputGetter)),
+      controls (apvts, &hoverTarget, &midi, &hotkeys)
 {
-    inputKnob.slider.setRange (-12.0, 12.0, 0.0);
     addAndMakeVisible (inputKnob);
     addAndMakeVisible (inputMeter);
-    outputKnob.slider.setRange (-12.0, 12.0, 0.0);
     addAndMakeVisible (outputKnob);
+    // The bar has no panel: its captions are drawn on the editor's background or picture.
+    for (auto* knob : {&inputKnob, &outputKnob})
+        knob->setCaptionSurface ([knob] { return themeSurfaceUnder (knob->label, juce::Colour()); });
     addAndMakeVisible (outputMeter);
 
     muteButton.setClickingTogglesState (true);
@@ -23,34 +25,26 @@ BottomBar::BottomBar (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTre
     keepKeyboardFocusAway (muteButton);
     addAndMakeVisible (muteButton);
 
-    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        apvts, ParamIDs::globalVoiceMute, muteButton);
-    // The button's click message is sent at once whatever the notification asked for.
-    muteReset = std::make_unique<RightClickReset> (
-        muteButton, [this] { muteButton.setToggleState (false, juce::sendNotificationSync); }, &midiLearn, &hotkeyLearn,
-        ParamIDs::globalVoiceMute);
-
     logo.setImage (getLogoSilverImage(),
                    juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
     logo.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logo);
     logoMask = getLogoAccentMaskImage();
 
-    inputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        apvts, ParamIDs::globalInputGainDb, inputKnob.slider);
-    outputAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        apvts, ParamIDs::globalOutputGainDb, outputKnob.slider);
-    inputHover = std::make_unique<HoverInfoAttachment> (inputKnob, hoverTarget,
-                                                        "Input gain -- trims level before any processing");
-    outputHover = std::make_unique<HoverInfoAttachment> (outputKnob, hoverTarget,
-                                                         "Output gain -- trims level after the full chain");
-    inputReset = std::make_unique<RightClickReset> (inputKnob.slider, [this]
-                                                    { inputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
-    outputReset = std::make_unique<RightClickReset> (
-        outputKnob.slider, [this] { outputKnob.slider.setValue (0.0, juce::sendNotificationAsync); });
-    // The attachments turned the sliders' double-click return back on.
-    RightClickReset::keepSliderClicksForMenu (inputKnob.slider);
-    RightClickReset::keepSliderClicksForMenu (outputKnob.slider);
+    using Kind = ControlTable::Kind;
+    controls.add ({
+        {Kind::toggle,
+         muteButton,
+         ParamIDs::globalVoiceMute,
+         {},
+         0.0,
+         ValueUnit::percent,
+         ControlTable::Learn::midiAndHotkeys},
+        {Kind::knob, inputKnob, ParamIDs::globalInputGainDb, "Input gain -- trims level before any processing", 0.0,
+         ValueUnit::decibels},
+        {Kind::knob, outputKnob, ParamIDs::globalOutputGainDb, "Output gain -- trims level after the full chain", 0.0,
+         ValueUnit::decibels},
+    });
 
     startTimer (33);
     getThemeChangeBroadcaster().addChangeListener (this);
@@ -70,13 +64,12 @@ float BottomBar::meterLevelFor (float levelDb)
 
 void BottomBar::setFocusReturnTarget (juce::Component* component)
 {
-    muteReset->setFocusReturnTarget (component);
+    controls.setFocusReturnTarget (component);
 }
 
 void BottomBar::closePopups()
 {
-    for (auto* reset : {muteReset.get(), inputReset.get(), outputReset.get()})
-        reset->closePopup();
+    controls.closePopups();
 }
 
 juce::Rectangle<int> BottomBar::getLogoMaskBounds() const
@@ -107,28 +100,31 @@ void BottomBar::paint (juce::Graphics& g)
 
 void BottomBar::resized()
 {
+    using namespace EditorLayout::BottomBarRow;
     auto area = getLocalBounds();
     const int H = getHeight();
     const auto take = [] (int wanted, int available) { return juce::jmin (wanted, juce::jmax (available, 0)); };
     const auto placeMeter = [H] (LevelMeter& meter, juce::Rectangle<int> slot)
     {
-        const int w = juce::jmin (40, slot.getWidth());
-        meter.setBounds (slot.getX() + (slot.getWidth() - w) / 2, (H - 10) / 2, w, 10);
+        const int w = juce::jmin (meterWidth, slot.getWidth());
+        meter.setBounds (slot.getX() + (slot.getWidth() - w) / 2, (H - meterHeight) / 2, w, meterHeight);
     };
 
-    inputKnob.setBounds (area.removeFromLeft (take (56, area.getWidth())));
-    area.removeFromLeft (take (6, area.getWidth()));
-    placeMeter (inputMeter, area.removeFromLeft (take (40, area.getWidth())));
+    inputKnob.setBounds (area.removeFromLeft (take (knobWidth, area.getWidth())));
+    area.removeFromLeft (take (gap, area.getWidth()));
+    placeMeter (inputMeter, area.removeFromLeft (take (meterSlotWidth, area.getWidth())));
 
-    const auto muteSlot = area.removeFromRight (take (50, area.getWidth()));
-    muteButton.setBounds (muteSlot.getX(), (H - 22) / 2, muteSlot.getWidth(), 22);
-    area.removeFromRight (take (6, area.getWidth()));
-    outputKnob.setBounds (area.removeFromRight (take (56, area.getWidth())));
-    area.removeFromRight (take (6, area.getWidth()));
-    placeMeter (outputMeter, area.removeFromRight (take (40, area.getWidth())));
+    const auto muteSlot = area.removeFromRight (take (muteWidth, area.getWidth()));
+    muteButton.setBounds (muteSlot.getX(), (H - muteHeight) / 2, muteSlot.getWidth(), muteHeight);
+    area.removeFromRight (take (gap, area.getWidth()));
+    outputKnob.setBounds (area.removeFromRight (take (knobWidth, area.getWidth())));
+    area.removeFromRight (take (gap, area.getWidth()));
+    placeMeter (outputMeter, area.removeFromRight (take (meterSlotWidth, area.getWidth())));
 
     logoArea = area;
     logo.setBounds (logoArea);
+    inputKnob.refreshCaptionColour();
+    outputKnob.refreshCaptionColour();
 }
 
 void BottomBar::timerCallback()
@@ -141,9 +137,11 @@ void BottomBar::timerCallback()
 
 void BottomBar::applyThemeColours()
 {
-    const bool poppo = getCurrentThemeIndex() == 9;
-    inputKnob.setAccentColour (juce::Colour (poppo ? 0xFFA7E00Bu : 0u));
-    outputKnob.setAccentColour (juce::Colour (poppo ? 0xFFEE1489u : 0u));
+    // A theme with module colours gives the knobs its accent and its "on" colour.
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const bool coloured = currentThemeHasModuleColours();
+    inputKnob.setAccentColour (coloured ? theme.accent : juce::Colour());
+    outputKnob.setAccentColour (coloured ? theme.buttonOn : juce::Colour());
     repaint();
 }
 

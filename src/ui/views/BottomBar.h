@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "ui/toolkit/HoverInfoAttachment.h"
+#include "ui/toolkit/ControlTable.h"
+#include "ui/toolkit/HoverInfoTarget.h"
 #include "ui/toolkit/LevelMeter.h"
-#include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RotaryKnob.h"
 
 class HotkeyLearnEngine;
@@ -50,16 +50,11 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyThemeColours();
 
-    MidiLearnEngine& midiLearn;
-    HotkeyLearnEngine& hotkeyLearn;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> muteAttachment;
-    std::unique_ptr<RightClickReset> muteReset;
     juce::Image logoMask;
     juce::Rectangle<int> logoArea;
     LevelGetter inputLevel, outputLevel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputAttachment, outputAttachment;
-    std::unique_ptr<HoverInfoAttachment> inputHover, outputHover;
-    std::unique_ptr<RightClickReset> inputReset, outputReset;
+    // The two gains and "MUTE".
+    ControlTable controls;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomBar)
 };

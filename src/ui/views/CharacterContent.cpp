@@ -3,67 +3,27 @@
 #include "core/ParamIDs.h"
 #include "ui/toolkit/RotaryKnob.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/toolkit/ParameterValues.h"
 
 namespace
 {
-constexpr int poppoThemeIndex = 9;
-constexpr juce::uint32 poppoCharacterColour = 0xFF25B0E9;
 } // namespace
 
 CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters)
+    : controls (parameters, &hoverTarget)
 {
-    struct Band
+    for (size_t band = 0; band < 4; ++band)
     {
-        juce::Slider& slider;
-        juce::Label& label;
-        const juce::String& parameterId;
-        double minimum, maximum;
-        const char* hoverText;
-    };
-    const Band bands[] = {
-        {lowSlider, lowLabel, ParamIDs::characterLowGain, -12.0, 12.0, "Low band -- boosts or cuts low frequencies"},
-        {midSlider, midLabel, ParamIDs::characterMidGain, -12.0, 12.0,
-         "Mid band -- boosts or cuts midrange frequencies"},
-        {highSlider, highLabel, ParamIDs::characterHighGain, -12.0, 12.0,
-         "High band -- boosts or cuts high frequencies"},
-        {airSlider, airLabel, ParamIDs::characterAirGain, 0.0, 100.0,
-         "Air+ -- blends in a compressed, isolated high-frequency layer for crisp sparkle; drag to bottom to turn off"},
-    };
-
-    for (const auto& band : bands)
-    {
-        band.slider.setRange (band.minimum, band.maximum, 0.0);
-        addAndMakeVisible (band.slider);
-        enablePercentagePopup (band.slider);
-
-        band.label.setFont (juce::Font (11.0f, juce::Font::plain));
-        band.label.setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (band.label);
-
-        bandAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            parameters, band.parameterId, band.slider));
-        hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (band.slider, hoverTarget, band.hoverText));
-        // 0 dB for the bands, 0 for Air+; asynchronous, so the attachment passes it on.
-        auto& slider = band.slider;
-        resets.push_back (std::make_unique<RightClickReset> (slider, [&slider]
-                                                             { slider.setValue (0.0, juce::sendNotificationAsync); }));
+        auto& slider = *getBandSliders()[band];
+        addAndMakeVisible (slider);
+        enablePercentagePopup (slider);
+        auto& label = *getBandLabels()[band];
+        label.setFont (juce::Font (11.0f, juce::Font::plain));
+        label.setJustificationType (juce::Justification::centred);
+        addAndMakeVisible (label);
     }
 
-    cutRangeSlider.setRange (0.0, 1.0, 0.0);
     addAndMakeVisible (cutRangeSlider);
     enablePercentagePopup (cutRangeSlider);
-    lowCutParameter = parameters.getParameter (ParamIDs::characterLowCut);
-    highCutParameter = parameters.getParameter (ParamIDs::characterHighCut);
-    cutFollower = std::make_unique<CutRangeFollower> (cutRangeSlider, lowCutParameter, highCutParameter);
-    cutFollower->showParameters();
-    cutRangeSlider.onValueChange = [this] { cutFollower->writeParameters(); };
-
-    hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (
-        cutRangeSlider, hoverTarget, "Low/High cut -- filters everything outside this range"));
-    rangeReset = std::make_unique<RangeSliderRightClickReset> (cutRangeSlider, 0.0, 1.0);
-    RightClickReset::keepSliderClicksForMenu (cutRangeSlider);
-
     for (auto* label : {&lowCutLabel, &highCutLabel})
     {
         label->setFont (juce::Font (11.0f, juce::Font::plain));
@@ -73,7 +33,6 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     highCutLabel.setJustificationType (juce::Justification::centredRight);
 
     addAndMakeVisible (airCharacterSwitch);
-
     for (auto* label : {&modernLabel, &vintageLabel})
     {
         label->setFont (juce::Font (13.0f, juce::Font::bold));
@@ -83,35 +42,40 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
         addAndMakeVisible (*label);
     }
 
-    vintageAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        parameters, ParamIDs::characterAirVintage, airCharacterSwitch);
-    hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (
-        airCharacterSwitch, hoverTarget,
-        "Air+ character -- Modern: airier, isolates 12kHz+ with lighter compression. Vintage: crisper, isolates "
-        "8kHz+ with heavier compression"));
+    // 0 dB for the bands, 0 for Air+; each cut thumb back to its end.
+    using Kind = ControlTable::Kind;
+    const auto dB = ValueUnit::decibels;
+    controls.add ({
+        {Kind::slider, lowSlider, ParamIDs::characterLowGain, "Low band -- boosts or cuts low frequencies", 0.0, dB},
+        {Kind::slider, midSlider, ParamIDs::characterMidGain, "Mid band -- boosts or cuts midrange frequencies", 0.0,
+         dB},
+        {Kind::slider, highSlider, ParamIDs::characterHighGain, "High band -- boosts or cuts high frequencies", 0.0,
+         dB},
+        {Kind::slider, airSlider, ParamIDs::characterAirGain,
+         "Air+ -- blends in a compressed, isolated high-frequency layer for crisp sparkle; drag to bottom to turn "
+         "off",
+         0.0},
+        {Kind::cutRange, cutRangeSlider, ParamIDs::characterLowCut,
+         "Low/High cut -- filters everything outside this range", 0.0, ValueUnit::cutFrequency,
+         ControlTable::Learn::none, 1.0, ParamIDs::characterHighCut, 1.0},
+        {Kind::toggle, airCharacterSwitch, ParamIDs::characterAirVintage,
+         "Air+ character -- Modern: airier, isolates 12kHz+ with lighter compression. Vintage: crisper, isolates "
+         "8kHz+ with heavier compression",
+         std::nullopt},
+    });
 
     getThemeChangeBroadcaster().addChangeListener (this);
     applyThemeColours();
-    startTimer (66);
 }
 
 CharacterContent::~CharacterContent()
 {
     getThemeChangeBroadcaster().removeChangeListener (this);
-    rangeReset.reset();
 }
 
 void CharacterContent::closePopups()
 {
-    for (auto& reset : resets)
-        reset->closePopup();
-}
-
-void CharacterContent::timerCallback()
-{
-    // The user's drag wins while the slider is held.
-    if (!cutRangeSlider.isMouseButtonDown())
-        cutFollower->followParameters();
+    controls.closePopups();
 }
 
 void CharacterContent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -127,11 +91,11 @@ void CharacterContent::applyThemeColours()
     for (auto* label : {&lowCutLabel, &highCutLabel, &modernLabel, &vintageLabel})
         label->setColour (juce::Label::textColourId, secondary);
 
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
+    const auto accent = moduleAccentColour (ThemedModule::character);
     for (auto* slider : getBandSliders())
     {
-        if (poppo)
-            slider->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (poppoCharacterColour));
+        if (accent.getAlpha() != 0)
+            slider->setColour (juce::Slider::rotarySliderFillColourId, accent);
         else
             slider->removeColour (juce::Slider::rotarySliderFillColourId);
     }

@@ -3,17 +3,14 @@
 #include "core/ParamIDs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/toolkit/ParameterValues.h"
 
 namespace
 {
-constexpr int poppoThemeIndex = 9;
-constexpr juce::uint32 poppoControlColour = 0xFFA7E00B;
 } // namespace
 
 ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters)
+    : controls (parameters, &hoverTarget)
 {
-    gateSlider.setRange (0.0, 100.0, 0.0);
     addAndMakeVisible (gateSlider);
     enablePercentagePopup (gateSlider);
 
@@ -30,14 +27,12 @@ ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
     }
     gateButton.setToggleState (true, juce::dontSendNotification);
 
-    compressorKnob.slider.setRange (0.0, 100.0, 0.0);
     addAndMakeVisible (compressorKnob);
     colorBox.setLabel ("Color");
     colorBox.setRange (0.0, 100.0, 1.0);
     colorBox.setSuffix ("%");
     addAndMakeVisible (colorBox);
 
-    deesserKnob.slider.setRange (0.0, 100.0, 0.0);
     deesserKnob.setLabelFontHeight (12.0f);
     addAndMakeVisible (deesserKnob);
     freqBox.setLabel ("Freq");
@@ -50,50 +45,33 @@ ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
     keepKeyboardFocusAway (listenButton);
     addAndMakeVisible (listenButton);
 
-    gateAttachment = std::make_unique<SliderAttachment> (parameters, ParamIDs::controlGateAmount, gateSlider);
-    compressorAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParamIDs::controlCompressorMacro, compressorKnob.slider);
-    deesserAttachment =
-        std::make_unique<SliderAttachment> (parameters, ParamIDs::controlDeesserAmount, deesserKnob.slider);
-    listenAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::controlDeesserListen, listenButton);
-    modeAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::controlGateMode, aiButton);
+    using Kind = ControlTable::Kind;
+    controls.add ({
+        {Kind::slider, gateSlider, ParamIDs::controlGateAmount,
+         "Gate -- cuts background noise between phrases; drag to bottom to turn off", 0.0},
+        {Kind::hoverOnly,
+         gateButton,
+         {},
+         "Classic Gate -- a threshold gate that cuts noise in the silence between phrases",
+         std::nullopt},
+        {Kind::toggle, aiButton, ParamIDs::controlGateMode,
+         "AI Denoise -- neural noise reduction that can suppress steady background noise even while you're "
+         "talking; the Gate knob controls its blend amount. Needs a 48kHz sample rate",
+         std::nullopt},
+        {Kind::knob, compressorKnob, ParamIDs::controlCompressorMacro, "Compressor -- evens out loud and quiet moments",
+         0.0},
+        {Kind::valueBox, colorBox, ParamIDs::controlColorAmount,
+         "Color -- blends in analog-style harmonic warmth; 0% is clean/transparent", colorResetValue},
+        {Kind::knob, deesserKnob, ParamIDs::controlDeesserAmount, "De-esser -- tames harsh S/T sibilance", 0.0},
+        {Kind::valueBox, freqBox, ParamIDs::controlDeesserFreq,
+         "Frequency -- which range the de-esser targets. Drag, scroll, or double-click to type", freqResetHz,
+         ValueUnit::hertz, ControlTable::Learn::none, 1000.0},
+        {Kind::toggle, listenButton, ParamIDs::controlDeesserListen,
+         "Listen -- solos the isolated frequency band so you can hear exactly what's being targeted", std::nullopt},
+    });
     gateModeFollower =
         std::make_unique<FirstModeSelector> (parameters.getParameter (ParamIDs::controlGateMode), gateButton);
 
-    colorParameter = parameters.getParameter (ParamIDs::controlColorAmount);
-    freqParameter = parameters.getParameter (ParamIDs::controlDeesserFreq);
-    if (colorParameter != nullptr)
-        colorBox.setValue (readParameterValue (*colorParameter), false);
-    if (freqParameter != nullptr)
-        freqBox.setValue (readParameterValue (*freqParameter) / 1000.0, false);
-
-    colorBox.onValueChange = [this] { writeParameterValue (colorParameter, colorBox.value); };
-    freqBox.onValueChange = [this] { writeParameterValue (freqParameter, freqBox.value * 1000.0); };
-
-    const auto hover = [this, &hoverTarget] (juce::Component& c, const char* text)
-    { hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (c, hoverTarget, text)); };
-    hover (gateSlider, "Gate -- cuts background noise between phrases; drag to bottom to turn off");
-    hover (gateButton, "Classic Gate -- a threshold gate that cuts noise in the silence between phrases");
-    hover (aiButton, "AI Denoise -- neural noise reduction that can suppress steady background noise even while "
-                     "you're talking; the Gate knob controls its blend amount. Needs a 48kHz sample rate");
-    hover (compressorKnob, "Compressor -- evens out loud and quiet moments");
-    hover (colorBox, "Color -- blends in analog-style harmonic warmth; 0% is clean/transparent");
-    hover (deesserKnob, "De-esser -- tames harsh S/T sibilance");
-    hover (freqBox, "Frequency -- which range the de-esser targets. Drag, scroll, or double-click to type");
-    hover (listenButton, "Listen -- solos the isolated frequency band so you can hear exactly what's being targeted");
-
-    // The slider RESETs notify asynchronously, so the attachments pass the value on.
-    const auto resetSlider = [] (juce::Slider& s, double value)
-    { return [&s, value] { s.setValue (value, juce::sendNotificationAsync); }; };
-    resets.push_back (std::make_unique<RightClickReset> (gateSlider, resetSlider (gateSlider, 0.0)));
-    resets.push_back (
-        std::make_unique<RightClickReset> (compressorKnob.slider, resetSlider (compressorKnob.slider, 0.0)));
-    resets.push_back (
-        std::make_unique<RightClickReset> (colorBox, [this] { colorBox.setValue (colorResetValue, true); }));
-    resets.push_back (std::make_unique<RightClickReset> (deesserKnob.slider, resetSlider (deesserKnob.slider, 0.0)));
-    resets.push_back (std::make_unique<RightClickReset> (freqBox, [this] { freqBox.setValue (freqResetKhz, true); }));
-
-    startTimer (66);
     getThemeChangeBroadcaster().addChangeListener (this);
     applyThemeColours();
 }
@@ -105,25 +83,7 @@ ControlContent::~ControlContent()
 
 void ControlContent::closePopups()
 {
-    for (auto& reset : resets)
-        reset->closePopup();
-}
-
-void ControlContent::timerCallback()
-{
-    // Copies outside changes into the boxes; nothing is written back.
-    if (colorParameter != nullptr)
-    {
-        const float current = readParameterValue (*colorParameter);
-        if (!juce::approximatelyEqual (current, (float)colorBox.value))
-            colorBox.setValue (current, false);
-    }
-    if (freqParameter != nullptr)
-    {
-        const float current = readParameterValue (*freqParameter) / 1000.0f;
-        if (!juce::approximatelyEqual (current, (float)freqBox.value))
-            freqBox.setValue (current, false);
-    }
+    controls.closePopups();
 }
 
 void ControlContent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -138,11 +98,10 @@ void ControlContent::applyThemeColours()
     for (auto* button : {&listenButton, &gateButton, &aiButton})
         button->setColour (juce::TextButton::buttonOnColourId, theme.buttonOn);
 
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
-    const juce::Colour accent (poppo ? poppoControlColour : 0u);
+    const auto accent = moduleAccentColour (ThemedModule::control);
     compressorKnob.setAccentColour (accent);
     deesserKnob.setAccentColour (accent);
-    if (poppo)
+    if (accent.getAlpha() != 0)
         gateSlider.setColour (juce::Slider::rotarySliderFillColourId, accent);
     else
         gateSlider.removeColour (juce::Slider::rotarySliderFillColourId);

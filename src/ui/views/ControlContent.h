@@ -6,17 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/DragValueBox.h"
-#include "ui/toolkit/HoverInfoAttachment.h"
-#include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/FirstModeSelector.h"
 #include "ui/toolkit/RightClickSlider.h"
 #include "ui/toolkit/RotaryKnob.h"
-#include "ui/toolkit/FirstModeSelector.h"
 
 // The panel of the Control module: the gate with its choice of classic gate or neural noise
 // reduction, the compressor with its colour, and the de-esser with its frequency and listen
-// switch. The two value boxes write their parameters and are copied back on the timer.
-class ControlContent final : public juce::Component, private juce::Timer, private juce::ChangeListener
+// switch. Every control is a row of its control table.
+class ControlContent final : public juce::Component, private juce::ChangeListener
 {
 public:
     ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters);
@@ -38,28 +37,15 @@ public:
 
     // RESET of the colour box: the clean setting, not the parameter's default.
     static constexpr double colorResetValue = 0.0;
-    static constexpr double freqResetKhz = 5.2;
+    static constexpr double freqResetHz = 5200.0;
+
+    ControlTable controls;
 
 private:
-    void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyThemeColours();
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    std::unique_ptr<SliderAttachment> gateAttachment, compressorAttachment, deesserAttachment;
-    std::unique_ptr<ButtonAttachment> listenAttachment, modeAttachment;
     std::unique_ptr<FirstModeSelector> gateModeFollower;
 
-    juce::RangedAudioParameter* colorParameter = nullptr;
-    juce::RangedAudioParameter* freqParameter = nullptr;
-
-    std::vector<std::unique_ptr<HoverInfoAttachment>> hoverAttachments;
-
-public:
-    // Gate slider, compressor, colour box, de-esser, frequency box.
-    std::vector<std::unique_ptr<RightClickReset>> resets;
-
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlContent)
 };

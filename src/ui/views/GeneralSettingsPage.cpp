@@ -4,13 +4,11 @@
 #include "presets/MasterPresetFiles.h"
 #include "processor/EditorContext.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
 
 namespace
 {
-constexpr int margin = 16, rowHeight = 24, gap = 8, statusHeight = 20;
-constexpr int routingWidth = 120, toggleWidth = 40, importWidth = 140, studioWidth = 200, launchWidth = 160;
-
 constexpr const char* defaultPresetName = "Default";
 
 void fillRoutingBox (juce::ComboBox& box, int routing)
@@ -33,13 +31,9 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
     processingModeLabel.setText ("Processing Mode", juce::dontSendNotification);
     launchPresetLabel.setText ("Master Preset at Launch", juce::dontSendNotification);
 
-    const auto& theme = getTheme (getCurrentThemeIndex());
     for (auto* label : {&autoReconnectLabel, &micInputLabel, &instrumentInputLabel, &soundboardLabel,
                         &processingModeLabel, &launchPresetLabel})
-    {
         label->setFont (juce::Font (11.0f, juce::Font::plain));
-        label->setColour (juce::Label::textColourId, theme.textSecondary);
-    }
 
     // Kept for the device settings to come: nothing reads or stores it.
     autoReconnectToggle.setToggleState (true, juce::dontSendNotification);
@@ -53,7 +47,7 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
     importPadsButton.onClick = [this] { importPadsBatch(); };
 
     importStatusLabel.setFont (juce::Font (10.0f, juce::Font::plain));
-    importStatusLabel.setColour (juce::Label::textColourId, theme.textDim);
+    applyThemeColours();
     importStatusLabel.setJustificationType (juce::Justification::centredLeft);
 
     studioModeToggle.setToggleState (context.getQualityMode() == 1, juce::dontSendNotification);
@@ -155,6 +149,17 @@ juce::String GeneralSettingsPage::describeImport (int loaded, int skipped, int n
     return text;
 }
 
+void GeneralSettingsPage::applyThemeColours()
+{
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto panel = plainSurface (theme.panel);
+    for (auto* label : {&autoReconnectLabel, &micInputLabel, &instrumentInputLabel, &soundboardLabel,
+                        &processingModeLabel, &launchPresetLabel})
+        label->setColour (juce::Label::textColourId, readableTextColour (theme.textSecondary, panel));
+    importStatusLabel.setColour (juce::Label::textColourId, readableTextColour (theme.textDim, panel));
+    repaint();
+}
+
 void GeneralSettingsPage::paint (juce::Graphics& g)
 {
     g.fillAll (themePanelColour());
@@ -162,6 +167,7 @@ void GeneralSettingsPage::paint (juce::Graphics& g)
 
 void GeneralSettingsPage::resized()
 {
+    using namespace EditorLayout::SettingsPage;
     auto area = getLocalBounds().reduced (margin);
 
     const auto row = [&area] (juce::Component& label, juce::Component& control, int controlWidth)
@@ -181,7 +187,7 @@ void GeneralSettingsPage::resized()
     area.removeFromTop (gap);
 
     row (soundboardLabel, importPadsButton, importWidth);
-    importStatusLabel.setBounds (area.removeFromTop (statusHeight));
+    importStatusLabel.setBounds (area.removeFromTop (importStatusHeight));
     area.removeFromTop (gap);
 
     row (processingModeLabel, studioModeToggle, studioWidth);

@@ -17,6 +17,8 @@ public:
     explicit GeneralSettingsPage (EditorContext& context);
     ~GeneralSettingsPage() override;
 
+    // Restyles the page for the current theme.
+    void applyThemeColours();
     void paint (juce::Graphics&) override;
     void resized() override;
 

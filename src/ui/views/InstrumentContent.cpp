@@ -43,42 +43,18 @@ std::array<juce::String, 3> InstrumentContent::getParamCaptions (int algorithm)
     }
 }
 
-InstrumentContent::InstrumentContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& tree,
+InstrumentContent::InstrumentContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
                                       MidiLearnEngine& midiLearn)
-    : parameters (tree)
+    : controls (parameters, &hoverTarget, &midiLearn)
 {
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-
-    // No right-click menus on these two: their right button opens the section's page.
     addAndMakeVisible (eqButton);
-    hoverAttachments.add (new HoverInfoAttachment (
-        eqButton, hoverTarget, "Instrument EQ -- left-click to bypass, right-click to open (bands and presets)"));
-    eqAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::instrumentEqActive, eqButton);
     addAndMakeVisible (preampButton);
-    hoverAttachments.add (new HoverInfoAttachment (
-        preampButton, hoverTarget,
-        "Instrument Preamp -- left-click to bypass, right-click to open (amp-sim Gain/Bass/Mid/Treble/Level)"));
-    preampAttachment = std::make_unique<ButtonAttachment> (parameters, ParamIDs::instrumentPreampActive, preampButton);
 
     const auto& names = getAlgorithmNames();
     for (int k = 0; k < names.size(); ++k)
         algorithmBox.addItem (names[k], k + 1);
     keepKeyboardFocusAway (algorithmBox);
     addAndMakeVisible (algorithmBox);
-
-    // The selector shows what it finds now and the user's later choices; it is not attached.
-    int algorithm = 0;
-    if (auto* parameter = parameters.getParameter (ParamIDs::instrumentReverbAlgorithm))
-    {
-        const auto& range = parameter->getNormalisableRange();
-        const float value =
-            range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
-        algorithm = clampAlgorithm ((int)std::round (value));
-        algorithmBox.setSelectedItemIndex (algorithm, juce::dontSendNotification);
-    }
-    updateParamCaptions (algorithm);
-    algorithmBox.onChange = [this] { algorithmChosen(); };
 
     for (auto* arrow : {&previousButton, &nextButton})
     {
@@ -90,60 +66,44 @@ InstrumentContent::InstrumentContent (HoverInfoTarget& hoverTarget, juce::AudioP
     nextButton.setTooltip ("Next algorithm");
     nextButton.onClick = [this] { stepAlgorithm (+1); };
 
-    hoverAttachments.add (new HoverInfoAttachment (
-        algorithmBox, hoverTarget,
-        "Instrument reverb algorithm -- Room, Hall, Plate, Spring, Shimmer, Cloud, Bloom, Swell, or Lofi"));
-
-    const struct
-    {
-        RotaryKnob& knob;
-        const juce::String& paramID;
-        double resetValue;
-        const char* help;
-    } knobs[] = {
-        {decayKnob, ParamIDs::instrumentReverbDecay, 50.0, "Reverb decay time"},
-        {mixKnob, ParamIDs::instrumentReverbMix, 20.0, "Instrument reverb -- wet/dry mix"},
-        {firstKnob, ParamIDs::instrumentReverbParam1, 50.0, algorithmKnobHelp},
-        {secondKnob, ParamIDs::instrumentReverbParam2, 50.0, algorithmKnobHelp},
-        {thirdKnob, ParamIDs::instrumentReverbParam3, 50.0, algorithmKnobHelp},
-    };
-    for (size_t i = 0; i < std::size (knobs); ++i)
-    {
-        auto& knob = knobs[i].knob;
-        knob.slider.setRange (0.0, 100.0, 0.0);
+    for (auto* knob : {&decayKnob, &mixKnob, &firstKnob, &secondKnob, &thirdKnob})
         addAndMakeVisible (knob);
-        sliderAttachments[i] = std::make_unique<SliderAttachment> (parameters, knobs[i].paramID, knob.slider);
-        const double resetValue = knobs[i].resetValue;
-        auto* slider = &knob.slider;
-        rightClickMenus.add (new RightClickReset (
-            knob.slider, [slider, resetValue] { slider->setValue (resetValue, juce::sendNotificationAsync); },
-            &midiLearn, knobs[i].paramID));
-        // The attachment switched the double-click return back on.
-        RightClickReset::keepSliderClicksForMenu (knob.slider);
-        hoverAttachments.add (new HoverInfoAttachment (knob, hoverTarget, knobs[i].help));
-    }
+
+    // No right-click menus on the two bypass buttons: their right button opens the section's page.
+    // The selector shows what it finds now and the user's later choices.
+    using Kind = ControlTable::Kind;
+    const auto none = std::nullopt;
+    const auto percent = ValueUnit::percent;
+    const auto midi = ControlTable::Learn::midi;
+    ControlTable::Row algorithmRow{
+        Kind::selector, algorithmBox, ParamIDs::instrumentReverbAlgorithm,
+        "Instrument reverb algorithm -- Room, Hall, Plate, Spring, Shimmer, Cloud, Bloom, Swell, or Lofi", none};
+    algorithmRow.onChosen = [this] (int chosen) { updateParamCaptions (chosen < 0 ? 0 : chosen); };
+    controls.add ({
+        {Kind::toggle, eqButton, ParamIDs::instrumentEqActive,
+         "Instrument EQ -- left-click to bypass, right-click to open (bands and presets)", none},
+        {Kind::toggle, preampButton, ParamIDs::instrumentPreampActive,
+         "Instrument Preamp -- left-click to bypass, right-click to open (amp-sim Gain/Bass/Mid/Treble/Level)", none},
+        algorithmRow,
+        {Kind::knob, decayKnob, ParamIDs::instrumentReverbDecay, "Reverb decay time", 50.0, percent, midi},
+        {Kind::knob, mixKnob, ParamIDs::instrumentReverbMix, "Instrument reverb -- wet/dry mix", 20.0, percent, midi},
+        {Kind::knob, firstKnob, ParamIDs::instrumentReverbParam1, algorithmKnobHelp, 50.0, percent, midi},
+        {Kind::knob, secondKnob, ParamIDs::instrumentReverbParam2, algorithmKnobHelp, 50.0, percent, midi},
+        {Kind::knob, thirdKnob, ParamIDs::instrumentReverbParam3, algorithmKnobHelp, 50.0, percent, midi},
+    });
+    updateParamCaptions (juce::jmax (algorithmBox.getSelectedItemIndex(), 0));
 }
 
-InstrumentContent::~InstrumentContent()
-{
-    rightClickMenus.clear();
-    hoverAttachments.clear();
-    preampAttachment.reset();
-    eqAttachment.reset();
-    for (auto it = sliderAttachments.rbegin(); it != sliderAttachments.rend(); ++it)
-        it->reset();
-}
+InstrumentContent::~InstrumentContent() = default;
 
 void InstrumentContent::setFocusReturnTarget (juce::Component* component)
 {
-    for (auto* menu : rightClickMenus)
-        menu->setFocusReturnTarget (component);
+    controls.setFocusReturnTarget (component);
 }
 
 void InstrumentContent::closePopups()
 {
-    for (auto* menu : rightClickMenus)
-        menu->closePopup();
+    controls.closePopups();
 }
 
 void InstrumentContent::updateParamCaptions (int algorithm)
@@ -152,18 +112,6 @@ void InstrumentContent::updateParamCaptions (int algorithm)
     firstKnob.setLabelText (captions[0]);
     secondKnob.setLabelText (captions[1]);
     thirdKnob.setLabelText (captions[2]);
-}
-
-void InstrumentContent::algorithmChosen()
-{
-    const int chosen = algorithmBox.getSelectedItemIndex();
-    if (auto* parameter = parameters.getParameter (ParamIDs::instrumentReverbAlgorithm))
-    {
-        const auto& range = parameter->getNormalisableRange();
-        const float value = range.snapToLegalValue (juce::jlimit (range.start, range.end, (float)chosen));
-        parameter->setValueNotifyingHost (range.convertTo0to1 (value));
-    }
-    updateParamCaptions (chosen < 0 ? 0 : chosen);
 }
 
 void InstrumentContent::stepAlgorithm (int step)

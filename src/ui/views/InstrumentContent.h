@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "ui/toolkit/BypassToggleButton.h"
-#include "ui/toolkit/HoverInfoAttachment.h"
-#include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RotaryKnob.h"
 
 class MidiLearnEngine;
@@ -48,15 +47,8 @@ public:
     RotaryKnob secondKnob{"LP", false};
     RotaryKnob thirdKnob{"Drift", false};
 
+    ControlTable controls;
+
 private:
-    void algorithmChosen();
-
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 5> sliderAttachments;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> eqAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> preampAttachment;
-    juce::AudioProcessorValueTreeState& parameters;
-    juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
-    juce::OwnedArray<RightClickReset> rightClickMenus;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentContent)
 };

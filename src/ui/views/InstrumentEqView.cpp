@@ -4,8 +4,10 @@
 
 #include "core/ParamIDs.h"
 #include "core/InstrumentEqCategory.h"
+#include "ui/toolkit/Dialogs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
-#include "ui/toolkit/ParameterValues.h"
+#include "ui/toolkit/Theme.h"
 
 namespace
 {
@@ -24,9 +26,6 @@ void setUpGainSlider (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    slider.setRange (-12.0, 12.0, 0.0);
-    slider.setTextValueSuffix ("dB");
-    slider.setNumDecimalPlacesToDisplay (1);
 }
 
 void setUpCaption (juce::Label& label)
@@ -34,16 +33,10 @@ void setUpCaption (juce::Label& label)
     label.setJustificationType (juce::Justification::centred);
     label.setFont (juce::Font (11.0f, juce::Font::plain));
 }
-
-// A dialog on the desktop has no parent to take the look from; the owner's goes with it.
-void showModal (juce::AlertWindow& dialog, juce::Component& owner, std::function<void (int)> onClose)
-{
-    dialog.setLookAndFeel (&owner.getLookAndFeel());
-    dialog.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClose)), false);
-}
 } // namespace
 
-InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters) : tree (parameters)
+InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& parameters)
+    : tree (parameters), controls (parameters, nullptr)
 {
     setOpaque (true);
 
@@ -52,20 +45,21 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
     keepKeyboardFocusAway (categoryBox);
     addAndMakeVisible (categoryBox);
 
-    if (tree.getParameter (ParamIDs::instrumentEqCategory) != nullptr)
+    if (auto* category = tree.getParameter (ParamIDs::instrumentEqCategory))
     {
+        categoryBinding = std::make_unique<ParameterBinding> (*category, nullptr);
         currentCategory = categoryOfParameter();
         categoryBox.setSelectedItemIndex (currentCategory, juce::dontSendNotification);
     }
     categoryBox.onChange = [this] { categoryChosen(); };
 
+    for (int k = 0; k < numInstrumentEqBands; ++k)
+        if (auto* gain = tree.getParameter (instrumentEqBandParameterIds[(size_t)k]))
+            bandGainBindings[(size_t)k] = std::make_unique<ParameterBinding> (*gain, nullptr);
+
     setUpGainSlider (volumeSlider);
     addAndMakeVisible (volumeSlider);
-    volumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        tree, ParamIDs::instrumentVolume, volumeSlider);
-    volumeMenu = std::make_unique<RightClickReset> (volumeSlider, [this]
-                                                    { volumeSlider.setValue (0.0, juce::sendNotificationAsync); });
-    RightClickReset::keepSliderClicksForMenu (volumeSlider);
+    controls.add ({ControlTable::Kind::slider, volumeSlider, ParamIDs::instrumentVolume, {}, 0.0, ValueUnit::decibels});
 
     volumeLabel.setText ("Output Volume", juce::dontSendNotification);
     setUpCaption (volumeLabel);
@@ -91,28 +85,29 @@ InstrumentEqView::InstrumentEqView (juce::AudioProcessorValueTreeState& paramete
 
     rebuildForCategory (categoryBox.getSelectedItemIndex());
     refreshPresetList (categoryBox.getSelectedItemIndex());
+    getThemeChangeBroadcaster().addChangeListener (this);
 }
 
 InstrumentEqView::~InstrumentEqView()
 {
+    getThemeChangeBroadcaster().removeChangeListener (this);
     closeDialog (limitMessage);
     closeDialog (saveDialog);
 }
 
 void InstrumentEqView::closePopups()
 {
-    for (auto* menu : bandMenus)
-        menu->closePopup();
-    volumeMenu->closePopup();
+    if (bandControls != nullptr)
+        bandControls->closePopups();
+    controls.closePopups();
 }
 
 int InstrumentEqView::categoryOfParameter() const
 {
-    auto* parameter = tree.getParameter (ParamIDs::instrumentEqCategory);
-    if (parameter == nullptr)
+    if (categoryBinding == nullptr)
         return currentCategory;
     // std::round takes halves away from zero.
-    return (int)std::round (readParameterValue (*parameter));
+    return (int)std::round (categoryBinding->read());
 }
 
 void InstrumentEqView::categoryChosen()
@@ -125,7 +120,8 @@ void InstrumentEqView::categoryChosen()
     if (isCategory (left))
         saveInstrumentEqLastUsed (getInstrumentEqCategoryName (left), readInstrumentEqGains (tree));
 
-    writeParameterValue (tree.getParameter (ParamIDs::instrumentEqCategory), chosen);
+    if (categoryBinding != nullptr)
+        categoryBinding->write (chosen);
 
     if (isCategory (chosen))
         setBandGains (loadInstrumentEqLastUsed (getInstrumentEqCategoryName (chosen)));
@@ -141,8 +137,7 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
     if (!isCategory (categoryIndex))
         return;
 
-    bandMenus.clear();
-    bandAttachments.clear();
+    bandControls = std::make_unique<ControlTable> (tree, nullptr);
     bandLabels.clear();
     bandSliders.clear();
 
@@ -157,12 +152,14 @@ void InstrumentEqView::rebuildForCategory (int categoryIndex)
         label->setText (bands[(size_t)k].name, juce::dontSendNotification);
         setUpCaption (*label);
         addAndMakeVisible (label);
+        applyCaptionColours();
 
-        bandAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-            tree, instrumentEqBandParameterIds[(size_t)k], *slider));
-        bandMenus.add (
-            new RightClickReset (*slider, [slider] { slider->setValue (0.0, juce::sendNotificationAsync); }));
-        RightClickReset::keepSliderClicksForMenu (*slider);
+        bandControls->add ({ControlTable::Kind::slider,
+                            *slider,
+                            instrumentEqBandParameterIds[(size_t)k],
+                            {},
+                            0.0,
+                            ValueUnit::decibels});
     }
 }
 
@@ -179,9 +176,24 @@ void InstrumentEqView::refreshPresetList (int categoryIndex)
     deleteButton.setVisible (false);
 }
 
+void InstrumentEqView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    applyCaptionColours();
+}
+
+void InstrumentEqView::applyCaptionColours()
+{
+    const auto colour = readableTextColour (themeSecondaryTextColour(), plainSurface (juce::Colour (fillColour)));
+    for (auto* label : bandLabels)
+        label->setColour (juce::Label::textColourId, colour);
+    volumeLabel.setColour (juce::Label::textColourId, colour);
+}
+
 void InstrumentEqView::setBandGains (const InstrumentEqGains& gains)
 {
-    applyInstrumentEqGains (tree, gains);
+    for (size_t k = 0; k < bandGainBindings.size(); ++k)
+        if (bandGainBindings[k] != nullptr)
+            bandGainBindings[k]->write (gains[k]);
 }
 
 void InstrumentEqView::presetChosen()
@@ -202,8 +214,8 @@ void InstrumentEqView::saveClicked()
     }
 
     closeDialog (saveDialog);
-    saveDialog = std::make_unique<juce::AlertWindow> ("Save Instrument EQ Preset",
-                                                      "Name this preset:", juce::MessageBoxIconType::NoIcon, this);
+    saveDialog =
+        makeDialogOver (*this, "Save Instrument EQ Preset", "Name this preset:", juce::MessageBoxIconType::NoIcon);
     saveDialog->addTextEditor ("name", "My Preset");
     saveDialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -213,12 +225,14 @@ void InstrumentEqView::saveClicked()
     juce::Component::SafePointer<InstrumentEqView> safe (this);
     const int serial = ++dialogsOpened;
     saveDialogSerial = serial;
-    showModal (*saveDialog, *this,
-               [safe, serial] (int result)
-               {
-                   if (safe != nullptr)
-                       safe->saveDialogClosed (serial, result);
-               });
+    openDialog (
+        *saveDialog,
+        [safe, serial] (int result)
+        {
+            if (safe != nullptr)
+                safe->saveDialogClosed (serial, result);
+        },
+        false, "name");
 }
 
 void InstrumentEqView::saveDialogClosed (int serial, int result)
@@ -255,23 +269,22 @@ void InstrumentEqView::deleteClicked()
 void InstrumentEqView::showLimitMessage()
 {
     closeDialog (limitMessage);
-    limitMessage =
-        std::make_unique<juce::AlertWindow> ("Preset Limit Reached",
-                                             "You've reached the " + juce::String (maxInstrumentEqPresets) +
-                                                 "-preset limit. Delete a saved preset before adding a new one.",
-                                             juce::MessageBoxIconType::WarningIcon, this);
+    limitMessage = makeDialogOver (*this, "Preset Limit Reached",
+                                   "You've reached the " + juce::String (maxInstrumentEqPresets) +
+                                       "-preset limit. Delete a saved preset before adding a new one.",
+                                   juce::MessageBoxIconType::WarningIcon);
     limitMessage->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey),
                              juce::KeyPress (juce::KeyPress::escapeKey));
 
     juce::Component::SafePointer<InstrumentEqView> safe (this);
     const int serial = ++dialogsOpened;
     limitMessageSerial = serial;
-    showModal (*limitMessage, *this,
-               [safe, serial] (int)
-               {
-                   if (safe != nullptr && serial == safe->limitMessageSerial)
-                       safe->closeDialog (safe->limitMessage);
-               });
+    openDialog (*limitMessage,
+                [safe, serial] (int)
+                {
+                    if (safe != nullptr && serial == safe->limitMessageSerial)
+                        safe->closeDialog (safe->limitMessage);
+                });
 }
 
 void InstrumentEqView::closeDialog (std::unique_ptr<juce::AlertWindow>& dialog)
@@ -292,19 +305,18 @@ void InstrumentEqView::paint (juce::Graphics& g)
 
 void InstrumentEqView::resized()
 {
-    const int W = getWidth(), H = getHeight();
-    const int A = juce::jmax (0, W - 32);
-    const int B = juce::jmax (0, H - 32);
-    const int x0 = 16, y0 = 16;
+    using namespace EditorLayout::InstrumentEqPage;
+    const int innerWidth = juce::jmax (0, getWidth() - 2 * margin);
+    const int innerHeight = juce::jmax (0, getHeight() - 2 * margin);
 
     // Top row: the category selector on the left; DELETE, "+" and the preset selector from the right.
-    const int topHeight = juce::jmin (B, 28);
-    const int categoryWidth = juce::jmin (A, 200);
-    categoryBox.setBounds (x0, y0, categoryWidth, topHeight);
+    const int topHeight = juce::jmin (innerHeight, topRowHeight);
+    const int categoryBoxWidth = juce::jmin (innerWidth, categoryWidth);
+    categoryBox.setBounds (margin, margin, categoryBoxWidth, topHeight);
 
-    int spare = A - categoryWidth;
-    spare -= juce::jmin (spare, 16);
-    int right = x0 + A;
+    int spare = innerWidth - categoryBoxWidth;
+    spare -= juce::jmin (spare, topRowGap);
+    int right = margin + innerWidth;
     const auto takeFromRight = [&spare, &right] (int wanted)
     {
         const int width = juce::jmin (wanted, spare);
@@ -312,35 +324,36 @@ void InstrumentEqView::resized()
         right -= width;
         return width;
     };
-    const int deleteWidth = takeFromRight (60);
-    deleteButton.setBounds (right, y0, deleteWidth, topHeight);
-    takeFromRight (6);
-    const int saveWidth = takeFromRight (28);
-    saveButton.setBounds (right, y0, saveWidth, topHeight);
-    takeFromRight (6);
-    const int presetWidth = takeFromRight (260);
-    presetBox.setBounds (right, y0, presetWidth, topHeight);
+    const int deleteButtonWidth = takeFromRight (deleteWidth);
+    deleteButton.setBounds (right, margin, deleteButtonWidth, topHeight);
+    takeFromRight (presetGap);
+    const int saveButtonWidth = takeFromRight (saveWidth);
+    saveButton.setBounds (right, margin, saveButtonWidth, topHeight);
+    takeFromRight (presetGap);
+    const int presetBoxWidth = takeFromRight (presetWidth);
+    presetBox.setBounds (right, margin, presetBoxWidth, topHeight);
 
     // Slider row over the label row.
-    int height = B - topHeight;
-    height -= juce::jmin (height, 16);
-    const int labelHeight = juce::jmin (height, 20);
+    int height = innerHeight - topHeight;
+    height -= juce::jmin (height, sliderGap);
+    const int labelHeight = juce::jmin (height, bandLabelHeight);
     const int sliderHeight = height - labelHeight;
-    const int sliderY = y0 + B - height;
+    const int sliderY = margin + innerHeight - height;
     const int labelY = sliderY + sliderHeight;
 
+    // One column per band and one for the volume, which also takes what the division leaves.
     const int n = bandSliders.size();
-    const int G = A / juce::jmax (1, n + 1);
+    const int columnWidth = innerWidth / juce::jmax (1, n + 1);
     int used = 0;
     const auto placeColumn = [&] (juce::Component& slider, juce::Component& label, int width)
     {
-        const int x = x0 + used + 10;
-        const int w = juce::jmax (0, width - 20);
+        const int x = margin + used + columnPadding;
+        const int w = juce::jmax (0, width - 2 * columnPadding);
         slider.setBounds (x, sliderY, w, sliderHeight);
         label.setBounds (x, labelY, w, labelHeight);
         used += width;
     };
     for (int k = 0; k < n; ++k)
-        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (G, A - used));
-    placeColumn (volumeSlider, volumeLabel, A - used);
+        placeColumn (*bandSliders[k], *bandLabels[k], juce::jmin (columnWidth, innerWidth - used));
+    placeColumn (volumeSlider, volumeLabel, innerWidth - used);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "presets/InstrumentEqPresets.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RightClickSlider.h"
 
@@ -16,7 +17,7 @@
 // gains of the category left, restores those of the new one and rebuilds the band sliders.
 // The category selector is not attached: it shows what it found when built and the user's
 // later choices.
-class InstrumentEqView final : public juce::Component
+class InstrumentEqView final : public juce::Component, private juce::ChangeListener
 {
 public:
     // The same in every theme; only the controls follow it.
@@ -40,8 +41,8 @@ public:
     int getNumBandSliders() const noexcept { return bandSliders.size(); }
     juce::Slider& getBandSlider (int band) noexcept { return *bandSliders.getUnchecked (band); }
     juce::Label& getBandLabel (int band) noexcept { return *bandLabels.getUnchecked (band); }
-    RightClickReset& getBandMenu (int band) noexcept { return *bandMenus.getUnchecked (band); }
-    RightClickReset& getVolumeMenu() noexcept { return *volumeMenu; }
+    RightClickReset& getBandMenu (int band) noexcept { return *bandControls->menuFor (getBandSlider (band)); }
+    RightClickReset& getVolumeMenu() noexcept { return *controls.menuFor (volumeSlider); }
     juce::Label& getVolumeLabel() noexcept { return volumeLabel; }
     const std::vector<InstrumentEqPreset>& getPresets() const noexcept { return presets; }
     const std::vector<int>& getListedPresets() const noexcept { return listedPresets; }
@@ -56,6 +57,9 @@ public:
     juce::TextButton deleteButton{"DELETE"};
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The captions in the theme's secondary text colour where it reads on the fixed fill.
+    void applyCaptionColours();
     void categoryChosen();
     void rebuildForCategory (int categoryIndex);
     void presetChosen();
@@ -70,15 +74,16 @@ private:
 
     juce::AudioProcessorValueTreeState& tree;
 
-    // Declared in this order so that a menu or attachment never outlives the slider it watches.
+    // Declared in this order so that a table never outlives the sliders it binds.
     juce::OwnedArray<RightClickSlider> bandSliders;
     juce::OwnedArray<juce::Label> bandLabels;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> bandAttachments;
-    juce::OwnedArray<RightClickReset> bandMenus;
+    std::unique_ptr<ControlTable> bandControls;
 
     juce::Label volumeLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeAttachment;
-    std::unique_ptr<RightClickReset> volumeMenu;
+    ControlTable controls;
+    // The category and all seven band gains, whichever bands the page shows.
+    std::unique_ptr<ParameterBinding> categoryBinding;
+    std::array<std::unique_ptr<ParameterBinding>, numInstrumentEqBands> bandGainBindings;
 
     std::unique_ptr<juce::AlertWindow> saveDialog;
     std::unique_ptr<juce::AlertWindow> limitMessage;

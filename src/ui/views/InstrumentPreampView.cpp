@@ -1,52 +1,38 @@
 #include "ui/views/InstrumentPreampView.h"
 
 #include "core/ParamIDs.h"
+#include "ui/toolkit/EditorLayout.h"
+#include "ui/toolkit/Theme.h"
 
 InstrumentPreampView::InstrumentPreampView (juce::AudioProcessorValueTreeState& parameters)
+    : controls (parameters, nullptr)
 {
     setOpaque (true);
 
-    const auto knobs = getKnobs();
-    const std::array<juce::String, 5> ids{ParamIDs::instrumentPreampGain, ParamIDs::instrumentPreampBass,
-                                          ParamIDs::instrumentPreampMid, ParamIDs::instrumentPreampTreble,
-                                          ParamIDs::instrumentPreampLevel};
-
-    for (size_t i = 0; i < knobs.size(); ++i)
+    for (auto* knob : getKnobs())
     {
-        auto& slider = knobs[i]->slider;
-        if (i == 0)
-        {
-            slider.setRange (0.0, 100.0, 0.0);
-        }
-        else
-        {
-            slider.setRange (-12.0, 12.0, 0.0);
-            slider.setTextValueSuffix ("dB");
-            slider.setNumDecimalPlacesToDisplay (1);
-        }
-        addAndMakeVisible (knobs[i]);
-        attachments[i] =
-            std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, ids[i], slider);
-        // 0 is every one of these parameters' default.
-        auto* target = &slider;
-        rightClickMenus.add (
-            new RightClickReset (slider, [target] { target->setValue (0.0, juce::sendNotificationAsync); }));
-        // The attachment switched the double-click return back on.
-        RightClickReset::keepSliderClicksForMenu (slider);
+        addAndMakeVisible (knob);
+        // The page's fill is the same in every theme; the captions must read on it.
+        knob->setCaptionSurface ([] { return plainSurface (juce::Colour (fillColour)); });
     }
+
+    // 0 is every one of these parameters' default.
+    using Kind = ControlTable::Kind;
+    const auto dB = ValueUnit::decibels;
+    controls.add ({
+        {Kind::knob, gainKnob, ParamIDs::instrumentPreampGain, {}, 0.0, ValueUnit::percent},
+        {Kind::knob, bassKnob, ParamIDs::instrumentPreampBass, {}, 0.0, dB},
+        {Kind::knob, midKnob, ParamIDs::instrumentPreampMid, {}, 0.0, dB},
+        {Kind::knob, trebleKnob, ParamIDs::instrumentPreampTreble, {}, 0.0, dB},
+        {Kind::knob, levelKnob, ParamIDs::instrumentPreampLevel, {}, 0.0, dB},
+    });
 }
 
-InstrumentPreampView::~InstrumentPreampView()
-{
-    rightClickMenus.clear();
-    for (auto it = attachments.rbegin(); it != attachments.rend(); ++it)
-        it->reset();
-}
+InstrumentPreampView::~InstrumentPreampView() = default;
 
 void InstrumentPreampView::closePopups()
 {
-    for (auto* menu : rightClickMenus)
-        menu->closePopup();
+    controls.closePopups();
 }
 
 void InstrumentPreampView::paint (juce::Graphics& g)
@@ -56,17 +42,18 @@ void InstrumentPreampView::paint (juce::Graphics& g)
 
 void InstrumentPreampView::resized()
 {
-    const int W = getWidth(), H = getHeight();
-    const int A = juce::jmax (0, W - 32);
-    const int G = A / 5;
-    const int knobHeight = juce::jmax (0, H - 64);
+    using namespace EditorLayout::InstrumentPreampPage;
+    const int innerWidth = juce::jmax (0, getWidth() - 2 * margin);
+    const int columnWidth = innerWidth / columns;
+    const int knobHeight = juce::jmax (0, getHeight() - 2 * knobTop);
 
-    // Five equal columns; what A leaves over after five stays empty at the right.
+    // Equal columns; what the division leaves stays empty at the right.
     int used = 0;
     for (auto* knob : getKnobs())
     {
-        const int column = juce::jmin (G, A - used);
-        knob->setBounds (16 + used + 16, 32, juce::jmax (0, column - 32), knobHeight);
+        const int column = juce::jmin (columnWidth, innerWidth - used);
+        knob->setBounds (margin + used + columnPadding, knobTop, juce::jmax (0, column - 2 * columnPadding),
+                         knobHeight);
         used += column;
     }
 }

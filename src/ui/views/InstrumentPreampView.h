@@ -6,11 +6,11 @@
 #include <array>
 #include <memory>
 
-#include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RotaryKnob.h"
 
-// The instrument's amp-style preamp page: five large knobs in a row, each bound to its
-// parameter, each with a RESET-only menu.
+// The instrument's amp-style preamp page: five large knobs in a row, each a row of its control
+// table with a RESET-only menu.
 class InstrumentPreampView final : public juce::Component
 {
 public:
@@ -34,9 +34,8 @@ public:
     // Gain, Bass, Mid, Treble, Level.
     std::array<RotaryKnob*, 5> getKnobs() noexcept { return {&gainKnob, &bassKnob, &midKnob, &trebleKnob, &levelKnob}; }
 
-private:
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 5> attachments;
-    juce::OwnedArray<RightClickReset> rightClickMenus;
+    ControlTable controls;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentPreampView)
 };

@@ -4,6 +4,7 @@
 
 #include "processor/EditorContext.h"
 #include "ui/toolkit/DesktopWindows.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/views/MainView.h"
 #include "ui/views/UpdateNotice.h"
@@ -15,7 +16,7 @@ class MivoraAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                          private juce::Timer
 {
 public:
-    static constexpr int editorWidth = 1200, editorHeight = 660;
+    static constexpr int editorWidth = EditorLayout::editorWidth, editorHeight = EditorLayout::editorHeight;
 
     // processor: the framework's side of the plug-in; context: everything the views may reach.
     MivoraAudioProcessorEditor (juce::AudioProcessor& processor, EditorContext& context);

@@ -3,26 +3,12 @@
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
-namespace
-{
-constexpr int poppoThemeIndex = 9;
-}
-
 ModePairContent::ModePairContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
                                   Setup setup)
-    : poppoColour (setup.poppoColour)
+    : controls (parameters, &hoverTarget), module (setup.module)
 {
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-
-    intensityKnob.slider.setRange (0.0, 100.0, 0.0);
     addAndMakeVisible (intensityKnob);
-    intensityAttachment = std::make_unique<SliderAttachment> (parameters, setup.intensityId, intensityKnob.slider);
-    dryWetKnob.slider.setRange (0.0, 100.0, 0.0);
     addAndMakeVisible (dryWetKnob);
-    dryWetAttachment = std::make_unique<SliderAttachment> (parameters, setup.dryWetId, dryWetKnob.slider);
-
-    intensityHover = std::make_unique<HoverInfoAttachment> (intensityKnob, hoverTarget, setup.intensityHover);
-    dryWetHover = std::make_unique<HoverInfoAttachment> (dryWetKnob, hoverTarget, setup.dryWetHover);
 
     firstModeButton.setButtonText (setup.firstText);
     secondModeButton.setButtonText (setup.secondText);
@@ -34,20 +20,16 @@ ModePairContent::ModePairContent (HoverInfoTarget& hoverTarget, juce::AudioProce
         addAndMakeVisible (*button);
     }
     firstModeButton.setToggleState (true, juce::dontSendNotification);
-    // Sets the second from the parameter; when it comes on, the radio group turns the first off.
-    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, setup.modeId,
-                                                                                             secondModeButton);
+
+    // The second button is the switch; when it comes on, the radio group turns the first off.
+    using Kind = ControlTable::Kind;
+    controls.add ({
+        {Kind::knob, intensityKnob, setup.intensityId, setup.intensityHover, 0.0},
+        {Kind::knob, dryWetKnob, setup.dryWetId, setup.dryWetHover, 0.0},
+        {Kind::hoverOnly, firstModeButton, {}, setup.firstHover, std::nullopt},
+        {Kind::toggle, secondModeButton, setup.modeId, setup.secondHover, std::nullopt},
+    });
     modeFollower = std::make_unique<FirstModeSelector> (parameters.getParameter (setup.modeId), firstModeButton);
-
-    firstHover = std::make_unique<HoverInfoAttachment> (firstModeButton, hoverTarget, setup.firstHover);
-    secondHover = std::make_unique<HoverInfoAttachment> (secondModeButton, hoverTarget, setup.secondHover);
-
-    auto& intensity = intensityKnob.slider;
-    intensityReset = std::make_unique<RightClickReset> (intensity, [&intensity]
-                                                        { intensity.setValue (0.0, juce::sendNotificationAsync); });
-    auto& dryWet = dryWetKnob.slider;
-    dryWetReset =
-        std::make_unique<RightClickReset> (dryWet, [&dryWet] { dryWet.setValue (0.0, juce::sendNotificationAsync); });
 
     getThemeChangeBroadcaster().addChangeListener (this);
     applyThemeColours();
@@ -69,8 +51,7 @@ void ModePairContent::setCompact (bool shouldBeCompact)
 
 void ModePairContent::closePopups()
 {
-    intensityReset->closePopup();
-    dryWetReset->closePopup();
+    controls.closePopups();
 }
 
 void ModePairContent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -80,12 +61,12 @@ void ModePairContent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void ModePairContent::applyThemeColours()
 {
-    const bool poppo = getCurrentThemeIndex() == poppoThemeIndex;
-    intensityKnob.setAccentColour (juce::Colour (poppo ? poppoColour.getARGB() : 0u));
-    dryWetKnob.setAccentColour (juce::Colour (poppo ? poppoColour.getARGB() : 0u));
+    const auto accent = moduleAccentColour (module);
+    intensityKnob.setAccentColour (accent);
+    dryWetKnob.setAccentColour (accent);
     // Only the first button takes the module colour; the second keeps the look-and-feel's.
     firstModeButton.setColour (juce::TextButton::buttonOnColourId,
-                               poppo ? poppoColour : getTheme (getCurrentThemeIndex()).buttonOn);
+                               accent.getAlpha() != 0 ? accent : getTheme (getCurrentThemeIndex()).buttonOn);
     repaint();
 }
 

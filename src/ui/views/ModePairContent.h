@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "ui/toolkit/HoverInfoAttachment.h"
-#include "ui/toolkit/RightClickReset.h"
-#include "ui/toolkit/RotaryKnob.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/FirstModeSelector.h"
+#include "ui/toolkit/RotaryKnob.h"
+#include "ui/toolkit/Theme.h"
 
 // The construction the Texture and Motion panels share: an intensity knob, a dry/wet knob and a
 // pair of radio buttons choosing how the module is placed, the second bound to a switch
-// parameter. Everything goes through attachments; nothing here writes a parameter itself.
+// parameter. Every control is a row of its control table; nothing here writes a parameter itself.
 class ModePairContent : public juce::Component, private juce::ChangeListener
 {
 public:
@@ -20,7 +20,8 @@ public:
     {
         juce::String intensityId, dryWetId, modeId;
         juce::String firstText, secondText;
-        juce::uint32 poppoColour;
+        // Whose colour the knobs and the first button take in a theme with module colours.
+        ThemedModule module;
         juce::String intensityHover, dryWetHover, firstHover, secondHover;
     };
 
@@ -39,21 +40,16 @@ public:
     juce::TextButton firstModeButton;
     juce::TextButton secondModeButton;
 
+    ControlTable controls;
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void applyThemeColours();
 
-    const juce::Colour poppoColour;
+    const ThemedModule module;
     bool compact = false;
 
-    std::unique_ptr<HoverInfoAttachment> intensityHover, dryWetHover, firstHover, secondHover;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> intensityAttachment, dryWetAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> modeAttachment;
     std::unique_ptr<FirstModeSelector> modeFollower;
 
-public:
-    std::unique_ptr<RightClickReset> intensityReset, dryWetReset;
-
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModePairContent)
 };

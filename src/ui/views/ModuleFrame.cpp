@@ -1,11 +1,12 @@
 #include "ui/views/ModuleFrame.h"
 
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
 ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& kind, const juce::StringArray& presetNames,
-                          juce::Component& panel, HoverInfoTarget& hoverTarget, bool bypass, bool gain, bool presets)
-    : content (&panel), showBypass (bypass), showGain (gain), showPresetSelector (presets)
+                          juce::Component& panel, HoverInfoTarget& hoverTarget, Parts parts)
+    : content (&panel), showBypass (parts.powerButton), showGain (parts.gainKnob), showPresetSelector (parts.presetRow)
 {
     const auto& theme = getTheme (getCurrentThemeIndex());
 
@@ -59,6 +60,7 @@ ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& kind, c
     if (showGain)
     {
         addAndMakeVisible (gainKnob);
+        gainKnob.setCaptionSurface ([this] { return themeSurfaceUnder (gainKnob.label, themeFrameFill()); });
         gainHover = std::make_unique<HoverInfoAttachment> (gainKnob, hoverTarget,
                                                            title + " gain -- post-effect trim, rarely needed");
         gainReset = std::make_unique<RightClickReset> (gainKnob.slider,
@@ -130,90 +132,112 @@ void ModuleFrame::paint (juce::Graphics& g)
     const auto& theme = getTheme (themeIndex);
 
     // Over a picture the frame lets it show through.
-    juce::Colour fill = theme.panel;
-    if (getThemeBackgroundImage (themeIndex).isValid())
-        fill = theme.darkPanelsOverImage ? juce::Colours::black.withAlpha ((juce::uint8)140)
-                                         : theme.panel.withAlpha ((juce::uint8)230);
-    g.setColour (fill);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    g.setColour (themeFrameFill());
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), (float)EditorLayout::Frame::cornerRadius);
 
     g.setColour (accentColour.getAlpha() != 0 ? accentColour : theme.outline);
     g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (getWidth() - 1, 0), (float)juce::jmax (getHeight() - 1, 0),
-                            8.0f, 1.0f);
+                            (float)EditorLayout::Frame::cornerRadius, 1.0f);
 
     const auto icon = getThemeTitleIcon (themeIndex);
     if (icon.isValid())
     {
         const int textWidth = (int)titleLabel.getFont().getStringWidthFloat (titleLabel.getText());
-        const int x = titleLabel.getX() + textWidth + 6;
-        const int y = titleLabel.getY() + titleLabel.getHeight() / 2 - 7;
+        using EditorLayout::Frame::titleIconGap, EditorLayout::Frame::titleIconSize;
+        const int x = titleLabel.getX() + textWidth + titleIconGap;
+        const int y = titleLabel.getY() + titleLabel.getHeight() / 2 - titleIconSize / 2;
         g.setColour (theme.accent);
-        g.drawImage (icon, x, y, 14, 14, 0, 0, icon.getWidth(), icon.getHeight(), true);
+        g.drawImage (icon, x, y, titleIconSize, titleIconSize, 0, 0, icon.getWidth(), icon.getHeight(), true);
     }
 }
 
 void ModuleFrame::resized()
 {
-    const int W = juce::jmax (getWidth() - 20, 0);
-    const int H = juce::jmax (getHeight() - 20, 0);
+    using namespace EditorLayout::Frame;
+    const int W = juce::jmax (getWidth() - 2 * padding, 0);
+    const int H = juce::jmax (getHeight() - 2 * padding, 0);
 
-    const int h = juce::jmin (H, 56);
+    const int h = juce::jmin (H, headerHeight);
     int remainingHeight = H - h;
-    int y = 10 + h;
+    int y = padding + h;
     int rest = W;
 
     if (showBypass)
     {
-        const int b = juce::jmin (rest, 24);
-        bypassButton.setBounds (10 + rest - b + (b - 24) / 2, 10 + (h - 24) / 2, 24, 24);
+        const int b = juce::jmin (rest, powerButtonSize);
+        bypassButton.setBounds (padding + rest - b + (b - powerButtonSize) / 2, padding + (h - powerButtonSize) / 2,
+                                powerButtonSize, powerButtonSize);
         rest -= b;
-        rest -= juce::jmin (rest, 4);
+        rest -= juce::jmin (rest, powerGap);
     }
 
     if (showGain && gainVisible)
     {
-        const int g = juce::jmin (rest, 46);
-        gainKnob.setBounds (10 + rest - g, 10, g, h);
+        const int g = juce::jmin (rest, gainKnobWidth);
+        gainKnob.setBounds (padding + rest - g, padding, g, h);
         rest -= g;
     }
 
-    const int titleHeight = juce::jmin (h, 18);
-    titleLabel.setBounds (10, 10, rest, titleHeight);
-    kindLabel.setBounds (10, 10 + titleHeight, rest, juce::jmin (h - titleHeight, 14));
+    const int titleRowHeight = juce::jmin (h, titleHeight);
+    titleLabel.setBounds (padding, padding, rest, titleRowHeight);
+    kindLabel.setBounds (padding, padding + titleRowHeight, rest, juce::jmin (h - titleRowHeight, kindHeight));
 
     if (showPresetSelector)
     {
-        const int gap = juce::jmin (remainingHeight, 6);
-        const int r = juce::jmin (remainingHeight - gap, 22);
+        const int gap = juce::jmin (remainingHeight, presetRowGap);
+        const int r = juce::jmin (remainingHeight - gap, presetRowHeight);
         const int rowY = y + gap;
 
-        int x = 10, row = W;
-        const int prevWidth = juce::jmin (row, 22);
+        int x = padding, row = W;
+        const int prevWidth = juce::jmin (row, presetStepWidth);
         prevButton.setBounds (x, rowY, prevWidth, r);
         x += prevWidth;
         row -= prevWidth;
-        const int gapAfterPrev = juce::jmin (row, 4);
+        const int gapAfterPrev = juce::jmin (row, presetStepGap);
         x += gapAfterPrev;
         row -= gapAfterPrev;
-        const int nextWidth = juce::jmin (row, 22);
+        const int nextWidth = juce::jmin (row, presetStepWidth);
         nextButton.setBounds (x + row - nextWidth, rowY, nextWidth, r);
         row -= nextWidth;
-        row -= juce::jmin (row, 4);
+        row -= juce::jmin (row, presetStepGap);
         presetSelector.setBounds (x, rowY, row, r);
 
         y = rowY + r;
         remainingHeight -= gap + r;
     }
 
-    const int gap = juce::jmin (remainingHeight, 8);
-    content->setBounds (10, y + gap, W, remainingHeight - gap);
+    const int gap = juce::jmin (remainingHeight, panelGap);
+    content->setBounds (padding, y + gap, W, remainingHeight - gap);
+    applyTextColours();
+}
+
+void ModuleFrame::moved()
+{
+    applyTextColours();
+}
+
+void ModuleFrame::parentHierarchyChanged()
+{
+    applyTextColours();
+}
+
+void ModuleFrame::applyTextColours()
+{
+    // Over a picture what lies beneath depends on where the frame is.
+    const auto& theme = getTheme (getCurrentThemeIndex());
+    const auto fill = themeFrameFill();
+    titleLabel.setColour (juce::Label::textColourId,
+                          readableTextColour (theme.text, themeSurfaceUnder (titleLabel, fill)));
+    kindLabel.setColour (juce::Label::textColourId,
+                         readableTextColour (theme.textSecondary, themeSurfaceUnder (kindLabel, fill)));
+    if (showGain)
+        gainKnob.refreshCaptionColour();
 }
 
 void ModuleFrame::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     const auto& theme = getTheme (getCurrentThemeIndex());
-    titleLabel.setColour (juce::Label::textColourId, theme.text);
-    kindLabel.setColour (juce::Label::textColourId, theme.textSecondary);
+    applyTextColours();
     presetSelector.setColour (juce::ComboBox::textColourId, theme.comboText);
     repaint();
 }

@@ -15,10 +15,19 @@
 class ModuleFrame final : public juce::Component, private juce::ChangeListener
 {
 public:
+    // The header parts a frame shows; the ones it does not show stay hidden for good.
+    struct Parts
+    {
+        bool powerButton, gainKnob, presetRow;
+    };
+    static constexpr Parts allParts{true, true, true};
+    static constexpr Parts powerButtonOnly{true, false, false};
+    static constexpr Parts powerAndGain{true, true, false};
+    static constexpr Parts titleOnly{false, false, false};
+
     // content is laid out, not owned, and must outlive the frame.
     ModuleFrame (const juce::String& title, const juce::String& kind, const juce::StringArray& presetNames,
-                 juce::Component& content, HoverInfoTarget& hoverTarget, bool showBypass, bool showGain,
-                 bool showPresetSelector);
+                 juce::Component& content, HoverInfoTarget& hoverTarget, Parts parts);
     ~ModuleFrame() override;
 
     void setGainVisible (bool shouldBeVisible);
@@ -35,6 +44,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // Over a picture, what lies beneath the texts changes when the frame moves.
+    void moved() override;
+    void parentHierarchyChanged() override;
 
     juce::ComboBox presetSelector;
     juce::TextButton prevButton{"<"};
@@ -46,6 +58,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    // The title, kind and gain captions in the theme's colours where they read on the frame.
+    void applyTextColours();
 
     juce::Component* content;
     juce::Colour accentColour{0x00000000};

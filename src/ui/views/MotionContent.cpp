@@ -5,7 +5,8 @@
 MotionContent::MotionContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters)
     : ModePairContent (
           hoverTarget, parameters,
-          {ParamIDs::motionIntensity, ParamIDs::motionAmount, ParamIDs::motionBusMix, "Blend", "Bus Mix", 0xFF9B5DE5,
+          {ParamIDs::motionIntensity, ParamIDs::motionAmount, ParamIDs::motionBusMix, "Blend", "Bus Mix",
+           ThemedModule::motion,
            "Intensity -- how strong the selected preset's own character is (detune/depth); 0 is off/bypass, 50 is "
            "the classic default, 100 doubles it",
            "Dry/Wet -- how much of the processed signal blends with the original vocal (see Blend/Bus Mix below for "

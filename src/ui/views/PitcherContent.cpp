@@ -1,11 +1,8 @@
 #include "ui/views/PitcherContent.h"
 
-#include <cmath>
-
 #include "core/ParamIDs.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
-#include "ui/toolkit/ParameterValues.h"
 
 const juce::StringArray& PitcherContent::keyNames()
 {
@@ -19,38 +16,34 @@ const juce::StringArray& PitcherContent::scaleNames()
     return names;
 }
 
-PitcherContent::PitcherContent (HoverInfoTarget& hover, juce::AudioProcessorValueTreeState& tree,
+PitcherContent::PitcherContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
                                 MidiLearnEngine& midiLearn)
-    : parameters (tree), hoverTarget (hover)
+    : controls (parameters, &hoverTarget, &midiLearn)
 {
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    const auto setUpKnob = [this, &midiLearn] (RotaryKnob& knob, std::unique_ptr<SliderAttachment>& attachment,
-                                               const juce::String& parameterId, double resetValue, const char* text)
-    {
-        knob.slider.setRange (0.0, 100.0, 0.0);
-        addAndMakeVisible (knob);
-        attachment = std::make_unique<SliderAttachment> (parameters, parameterId, knob.slider);
-        auto& slider = knob.slider;
-        resets.push_back (std::make_unique<RightClickReset> (
-            slider, [&slider, resetValue] { slider.setValue (resetValue, juce::sendNotificationAsync); }, &midiLearn,
-            parameterId));
-        hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (knob, hoverTarget, text));
-    };
-    setUpKnob (retuneKnob, retuneAttachment, ParamIDs::pitcherRetuneSpeed, retuneResetValue,
-               "How quickly detected pitch snaps to the target note -- slow is natural, fast is the classic robotic "
-               "Auto-Tune effect");
-    setUpKnob (correctionKnob, correctionAttachment, ParamIDs::pitcherCorrectionAmount, correctionResetValue,
-               "How much of the detected pitch error gets corrected -- 0% is off/natural, 100% is full correction to "
-               "the target note");
+    addAndMakeVisible (retuneKnob);
+    addAndMakeVisible (correctionKnob);
+    setUpSelector (keyLabel, keyBox, keyNames());
+    setUpSelector (scaleLabel, scaleBox, scaleNames());
 
-    setUpSelector (keyLabel, keyBox, keyNames(), ParamIDs::pitcherKey, "Pitcher's target key");
-    setUpSelector (scaleLabel, scaleBox, scaleNames(), ParamIDs::pitcherScale, "Pitcher's target scale");
+    using Kind = ControlTable::Kind;
+    const auto midi = ControlTable::Learn::midi;
+    controls.add ({
+        {Kind::knob, retuneKnob, ParamIDs::pitcherRetuneSpeed,
+         "How quickly detected pitch snaps to the target note -- slow is natural, fast is the classic robotic "
+         "Auto-Tune effect",
+         retuneResetValue, ValueUnit::percent, midi},
+        {Kind::knob, correctionKnob, ParamIDs::pitcherCorrectionAmount,
+         "How much of the detected pitch error gets corrected -- 0% is off/natural, 100% is full correction to the "
+         "target note",
+         correctionResetValue, ValueUnit::percent, midi},
+        {Kind::selector, keyBox, ParamIDs::pitcherKey, "Pitcher's target key", std::nullopt},
+        {Kind::selector, scaleBox, ParamIDs::pitcherScale, "Pitcher's target scale", std::nullopt},
+    });
 }
 
 PitcherContent::~PitcherContent() = default;
 
-void PitcherContent::setUpSelector (juce::Label& label, juce::ComboBox& box, const juce::StringArray& names,
-                                    const juce::String& parameterId, const char* hoverText)
+void PitcherContent::setUpSelector (juce::Label& label, juce::ComboBox& box, const juce::StringArray& names)
 {
     // The caption colour is taken once: this panel does not follow theme changes.
     label.setJustificationType (juce::Justification::centredLeft);
@@ -61,28 +54,11 @@ void PitcherContent::setUpSelector (juce::Label& label, juce::ComboBox& box, con
     box.addItemList (names, 1);
     keepKeyboardFocusAway (box);
     addAndMakeVisible (box);
-
-    auto* parameter = parameters.getParameter (parameterId);
-    if (parameter != nullptr)
-    {
-        // An index without an item leaves nothing selected.
-        const int index = (int)std::lround (readParameterValue (*parameter));
-        box.setSelectedId (index + 1, juce::dontSendNotification);
-    }
-    box.onChange = [parameter, &box]
-    {
-        const int index = box.getSelectedItemIndex();
-        if (index >= 0)
-            writeParameterValue (parameter, index);
-    };
-
-    hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (box, hoverTarget, hoverText));
 }
 
 void PitcherContent::closePopups()
 {
-    for (auto& reset : resets)
-        reset->closePopup();
+    controls.closePopups();
 }
 
 void PitcherContent::resized()

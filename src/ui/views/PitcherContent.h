@@ -6,15 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "ui/toolkit/HoverInfoAttachment.h"
-#include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RotaryKnob.h"
 
 class MidiLearnEngine;
 
 // The panel of the Pitcher module: retune speed and correction knobs (with MIDI learn), and the
-// target key and scale. The selectors show what they found when built and the user's later
-// choices; they write their parameters themselves and do not follow outside changes.
+// target key and scale, all rows of its control table. The selectors show what they found when
+// built and the user's later choices; they do not follow outside changes.
 class PitcherContent final : public juce::Component
 {
 public:
@@ -38,19 +37,10 @@ public:
     static constexpr double retuneResetValue = 35.0;
     static constexpr double correctionResetValue = 100.0;
 
-private:
-    void setUpSelector (juce::Label& label, juce::ComboBox& box, const juce::StringArray& names,
-                        const juce::String& parameterId, const char* hoverText);
-
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> retuneAttachment, correctionAttachment;
-    juce::AudioProcessorValueTreeState& parameters;
-    HoverInfoTarget& hoverTarget;
-    std::vector<std::unique_ptr<HoverInfoAttachment>> hoverAttachments;
-
-public:
-    // Retune, correction.
-    std::vector<std::unique_ptr<RightClickReset>> resets;
+    ControlTable controls;
 
 private:
+    void setUpSelector (juce::Label& label, juce::ComboBox& box, const juce::StringArray& names);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitcherContent)
 };

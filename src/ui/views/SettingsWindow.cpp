@@ -56,7 +56,13 @@ void SettingsWindow::closeButtonPressed()
 
 void SettingsWindow::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // Follows the theme while open, as the editor does.
     lookAndFeel.applyThemeColours();
+    setBackgroundColour (getTheme (getCurrentThemeIndex()).background);
+    auto& content = getContent();
+    content.generalPage.applyThemeColours();
+    content.aboutPage.applyThemeColours();
+    content.repaint();
     repaint();
 }
 
@@ -100,7 +106,7 @@ void SettingsWindow::Content::paint (juce::Graphics& g)
 
 void SettingsWindow::Content::resized()
 {
-    constexpr int tabX = 4, tabY = 6, tabPitch = 32, tabHeight = 28;
+    using namespace EditorLayout::SettingsWindowTabs;
 
     const int columnWidth = juce::jmin (tabColumnWidth, getWidth());
     auto column = getLocalBounds().withWidth (columnWidth);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/views/AboutSettingsPage.h"
 #include "ui/views/GeneralSettingsPage.h"
@@ -14,7 +15,8 @@ class EditorContext;
 class SettingsWindow final : public juce::DocumentWindow, private juce::ChangeListener
 {
 public:
-    static constexpr int contentWidth = 480, contentHeight = 464;
+    static constexpr int contentWidth = EditorLayout::SettingsWindowTabs::windowWidth,
+                         contentHeight = EditorLayout::SettingsWindowTabs::windowHeight;
 
     // Brings the window the pointer refers to to the front, or opens a new one, centred,
     // and stores it in the pointer: at most one window per owner.
@@ -31,7 +33,7 @@ public:
     class Content final : public juce::Component
     {
     public:
-        static constexpr int tabColumnWidth = 120;
+        static constexpr int tabColumnWidth = EditorLayout::SettingsWindowTabs::tabColumnWidth;
 
         explicit Content (EditorContext& context);
 

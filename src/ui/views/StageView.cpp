@@ -4,14 +4,16 @@
 #include "learn/HotkeyLearnEngine.h"
 #include "learn/MidiLearnEngine.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/EditorLayout.h"
 
 StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoTarget& hoverTarget,
                       SoundboardEngine& engine, MidiLearnEngine& midi, HotkeyLearnEngine& hotkeys)
     : soundboard (engine), midiLearn (midi), hotkeyLearn (hotkeys),
       vocalEffectsContent (hoverTarget, parameters, midi, hotkeys),
-      vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, false, false, false),
+      vocalEffectsFrame ("Vocal Effects", "Macros", {}, vocalEffectsContent, hoverTarget, ModuleFrame::titleOnly),
       instrumentContent (hoverTarget, parameters, midi),
-      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, true, true, false)
+      instrumentFrame ("Instrument", "Channel", {}, instrumentContent, hoverTarget, ModuleFrame::powerAndGain),
+      controls (parameters, nullptr, &midi, &hotkeys)
 {
     setOpaque (true);
 
@@ -39,20 +41,18 @@ StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoT
     addAndMakeVisible (vocalEffectsFrame);
     addAndMakeVisible (instrumentFrame);
 
-    auto& volume = instrumentFrame.gainKnob.slider;
-    volume.setRange (-12.0, 12.0, 0.0);
-    instrumentVolumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        parameters, ParamIDs::instrumentVolume, volume);
-    // The attachment turned the slider's double-click return back on.
-    RightClickReset::keepSliderClicksForMenu (volume);
-
-    auto& power = instrumentFrame.bypassButton;
-    instrumentPowerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        parameters, ParamIDs::instrumentOn, power);
     // RESET switches the instrument on (its default is off): what a performer wants from it here.
-    rightClickMenus.add (new RightClickReset (
-        power, [&power] { power.setToggleState (true, juce::sendNotificationSync); }, &midiLearn, &hotkeyLearn,
-        ParamIDs::instrumentOn));
+    using Kind = ControlTable::Kind;
+    controls.add ({
+        {Kind::knob, instrumentFrame.gainKnob, ParamIDs::instrumentVolume, {}, std::nullopt, ValueUnit::decibels},
+        {Kind::toggle,
+         instrumentFrame.bypassButton,
+         ParamIDs::instrumentOn,
+         {},
+         1.0,
+         ValueUnit::percent,
+         ControlTable::Learn::midiAndHotkeys},
+    });
 }
 
 StageView::~StageView()
@@ -60,9 +60,6 @@ StageView::~StageView()
     stopTimer();
     // The pad options and menus refer to the engines and to this page: they go first.
     closePopups();
-    rightClickMenus.clear();
-    instrumentPowerAttachment.reset();
-    instrumentVolumeAttachment.reset();
 }
 
 juce::String StageView::getPadDisplayName (const juce::String& path)
@@ -86,8 +83,7 @@ juce::String StageView::choosePathToLoad (const juce::StringArray& paths)
 void StageView::setFocusReturnTarget (juce::Component* component)
 {
     focusReturnTarget = component;
-    for (auto* menu : rightClickMenus)
-        menu->setFocusReturnTarget (component);
+    controls.setFocusReturnTarget (component);
     vocalEffectsContent.setFocusReturnTarget (component);
     instrumentContent.setFocusReturnTarget (component);
 }
@@ -97,8 +93,7 @@ void StageView::closePopups()
     if (openPadOptions != nullptr)
         openPadOptions->closeHoldWarning();
     desktopWindows.closeAll();
-    for (auto* menu : rightClickMenus)
-        menu->closePopup();
+    controls.closePopups();
     vocalEffectsContent.closePopups();
     instrumentContent.closePopups();
     vocalEffectsFrame.closePopups();
@@ -146,6 +141,7 @@ void StageView::showPadOptions (int padIndex)
 {
     auto panel = std::make_unique<SoundboardPadOptionsPanel>();
     panel->setPad (padIndex, getPadTitle (padIndex), &soundboard, &midiLearn, &hotkeyLearn);
+    panel->setDialogOwner (*this);
     juce::Component::SafePointer<StageView> safe (this);
     panel->onHotkeyLearnStarted = [safe]
     {
@@ -181,34 +177,39 @@ void StageView::paint (juce::Graphics& g)
 
 void StageView::resized()
 {
+    using namespace EditorLayout::StagePage;
     const int W = getWidth(), H = getHeight();
-    const int w = juce::jmax (0, W - 24);
+    const int w = juce::jmax (0, W - columnMargin);
 
     // Columns: pads and instrument, vocal effects, borrowed frames.
-    const int L = juce::jmin (w, 2 * (w / 5));
-    const int M = juce::jmin (w - L, w / 5);
-    const int R = w - L - M;
+    const int leftWidth = juce::jmin (w, leftColumns * (w / columnDivisions));
+    const int middleWidth = juce::jmin (w - leftWidth, w / columnDivisions);
+    const int rightWidth = w - leftWidth - middleWidth;
 
-    const int c = juce::jmax (0, L - 12) / 3;
+    const int leftInner = juce::jmax (0, leftWidth - leftColumnTrim);
+    const int padColumnWidth = leftInner / padColumns;
     for (int i = 0; i < pads.size(); ++i)
-        pads[i]->setBounds (22 + (i % 3) * c, 22 + (i / 3) * 64, juce::jmax (0, c - 8), 56);
+        pads[i]->setBounds (padsX + (i % padColumns) * padColumnWidth, padsY + (i / padColumns) * padRowPitch,
+                            juce::jmax (0, padColumnWidth - padGap), padHeight);
 
-    const int leftHeight = juce::jmax (0, H - 36);
-    const int padsHeight = juce::jmin (leftHeight, 256);
-    const int gap = juce::jmin (10, leftHeight - padsHeight);
-    instrumentFrame.setBounds (18, 18 + padsHeight + gap, juce::jmax (0, L - 12), leftHeight - padsHeight - gap);
+    const int leftHeight = juce::jmax (0, H - 2 * instrumentInset);
+    const int padsHeight = juce::jmin (leftHeight, padsAreaHeight);
+    const int gap = juce::jmin (instrumentGap, leftHeight - padsHeight);
+    instrumentFrame.setBounds (instrumentInset, instrumentInset + padsHeight + gap, leftInner,
+                               leftHeight - padsHeight - gap);
 
-    vocalEffectsFrame.setBounds (L + 16, 16, juce::jmax (0, M - 8), juce::jmax (0, H - 32));
+    const int columnHeight = juce::jmax (0, H - 2 * frameInset);
+    vocalEffectsFrame.setBounds (leftWidth + frameInset, frameInset, juce::jmax (0, middleWidth - frameGap),
+                                 columnHeight);
 
-    const int x0 = L + M + 16;
-    const int Rw = juce::jmax (0, R - 8);
-    const int Hr = juce::jmax (0, H - 32);
-    const int P = juce::jmin (Hr, (int)((float)Hr * 0.34f));
-    pitcherSlot = {x0, 16 + Hr - P, Rw, P};
-    const int above = Hr - P;
-    const int T = above - juce::jmin (8, above);
-    const int half = Rw / 2;
-    atmosphereSlot = {x0, 16, half - juce::jmin (4, half), T};
-    const int motionGap = juce::jmin (4, Rw - half);
-    motionSlot = {x0 + half + motionGap, 16, (Rw - half) - motionGap, T};
+    const int x0 = leftWidth + middleWidth + frameInset;
+    const int slotsWidth = juce::jmax (0, rightWidth - frameGap);
+    const int pitcherHeight = juce::jmin (columnHeight, (int)((float)columnHeight * pitcherHeightShare));
+    pitcherSlot = {x0, frameInset + columnHeight - pitcherHeight, slotsWidth, pitcherHeight};
+    const int above = columnHeight - pitcherHeight;
+    const int upperHeight = above - juce::jmin (frameGap, above);
+    const int half = slotsWidth / 2;
+    atmosphereSlot = {x0, frameInset, half - juce::jmin (slotGap, half), upperHeight};
+    const int motionGap = juce::jmin (slotGap, slotsWidth - half);
+    motionSlot = {x0 + half + motionGap, frameInset, (slotsWidth - half) - motionGap, upperHeight};
 }

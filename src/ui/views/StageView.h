@@ -7,6 +7,7 @@
 
 #include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/HoverInfoTarget.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/SoundboardPad.h"
 #include "ui/toolkit/SoundboardPadOptionsPanel.h"
@@ -66,9 +67,8 @@ public:
     ModuleFrame instrumentFrame;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> instrumentPowerAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> instrumentVolumeAttachment;
-    juce::OwnedArray<RightClickReset> rightClickMenus;
+    // The instrument frame's volume knob and power button.
+    ControlTable controls;
 
 public:
     // Where the main view places the borrowed frames; set by resized.

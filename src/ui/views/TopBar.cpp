@@ -2,28 +2,19 @@
 
 #include "core/ParamIDs.h"
 #include "ui/toolkit/DesktopWindows.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
-
-#include <cmath>
-#include <limits>
 
 namespace
 {
 constexpr double minimumBpm = 40.0, maximumBpm = 240.0, resetBpm = 120.0;
 
-// Equal within float epsilon relative to the larger value, or closer than the smallest normal float.
-bool nearlyEqual (float a, float b)
-{
-    const float difference = std::abs (a - b);
-    return difference < std::numeric_limits<float>::min() ||
-           difference <= std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
-}
 } // namespace
 
 TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()> isUpdateAvailable,
                 TapTempo::Clock tapClock)
-    : tapTimes (std::move (tapClock)), updateAvailable (std::move (isUpdateAvailable))
+    : tapTimes (std::move (tapClock)), updateAvailable (std::move (isUpdateAvailable)), controls (apvts, this)
 {
     const std::pair<juce::TextButton*, const char*> presetButtons[] = {
         {&presetBrowserButton, "Browse master presets"},
@@ -54,13 +45,6 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
     bpmBox.setLabel ("BPM");
     bpmBox.setRange (minimumBpm, maximumBpm, 1.0);
     addAndMakeVisible (bpmBox);
-    bpmParameter = apvts.getParameter (ParamIDs::atmosphereBpm);
-    if (bpmParameter != nullptr)
-        bpmBox.setValue (
-            juce::jlimit (minimumBpm, maximumBpm, (double)bpmParameter->convertFrom0to1 (bpmParameter->getValue())),
-            false);
-    bpmBox.onValueChange = [this] { writeBpmParameter(); };
-    bpmBox.addMouseListener (&dragGesture, false);
 
     tapButton.setTooltip ("Tap in rhythm to set the BPM");
     tapButton.onClick = [this] { tapped(); };
@@ -80,7 +64,6 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
     getThemeChangeBroadcaster().addChangeListener (this);
 
     const std::pair<juce::Component*, const char*> hoverTexts[] = {
-        {&bpmBox, "BPM -- tempo used to convert Delay's Rate into real time"},
         {&tapButton, "Tap in rhythm (a few times) to set the BPM"},
         {&themesButton, "Choose a visual skin -- cosmetic only, doesn't affect audio or presets"},
         {&settingsButton, settingsText},
@@ -88,17 +71,14 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
     for (const auto& [control, text] : hoverTexts)
         hoverAttachments.push_back (std::make_unique<HoverInfoAttachment> (*control, *this, text));
 
-    resets.push_back (std::make_unique<RightClickReset> (
-        bpmBox, [this] { bpmBox.setValue (juce::jlimit (bpmBox.minimum, bpmBox.maximum, resetBpm), true); }));
+    controls.add ({ControlTable::Kind::valueBox, bpmBox, ParamIDs::atmosphereBpm,
+                   "BPM -- tempo used to convert Delay's Rate into real time", resetBpm});
     startTimer (66);
 }
 
 TopBar::~TopBar()
 {
     getThemeChangeBroadcaster().removeChangeListener (this);
-    bpmBox.removeMouseListener (&dragGesture);
-    if (dragging && bpmParameter != nullptr)
-        bpmParameter->endChangeGesture();
 }
 
 void TopBar::paint (juce::Graphics& g)
@@ -111,15 +91,18 @@ void TopBar::paint (juce::Graphics& g)
 
 juce::Rectangle<int> TopBar::getUpdateMarkArea() const
 {
+    using EditorLayout::TopBarRow::updateMarkSize;
     if (!updateShown)
         return {};
-    return {settingsButton.getRight(), settingsButton.getY() + (settingsButton.getHeight() - 8) / 2, 8, 8};
+    return {settingsButton.getRight(), settingsButton.getY() + (settingsButton.getHeight() - updateMarkSize) / 2,
+            updateMarkSize, updateMarkSize};
 }
 
 void TopBar::resized()
 {
+    using namespace EditorLayout::TopBarRow;
     const int W = getWidth(), H = getHeight();
-    juce::Rectangle<int> row (0, (H - 32) / 2, W, 32);
+    juce::Rectangle<int> row (0, (H - rowHeight) / 2, W, rowHeight);
 
     // From the left, then from the right; a width or gap shrinks only when room runs out.
     struct Place
@@ -128,9 +111,10 @@ void TopBar::resized()
         int width, gap;
     };
     const Place left[] = {
-        {&settingsButton, 32, 8},       {&themesButton, 76, 8},     {&previousPresetButton, 24, 4},
-        {&presetBrowserButton, 160, 4}, {&nextPresetButton, 24, 8}, {&savePresetButton, 36, 8},
-        {&deletePresetButton, 76, 8},   {&favoriteButton, 80, 0},
+        {&settingsButton, settingsWidth, groupGap},         {&themesButton, themesWidth, groupGap},
+        {&previousPresetButton, presetStepWidth, innerGap}, {&presetBrowserButton, presetBrowserWidth, innerGap},
+        {&nextPresetButton, presetStepWidth, groupGap},     {&savePresetButton, savePresetWidth, groupGap},
+        {&deletePresetButton, deletePresetWidth, groupGap}, {&favoriteButton, favoriteWidth, 0},
     };
     for (const auto& place : left)
     {
@@ -139,14 +123,15 @@ void TopBar::resized()
     }
 
     // Gaps to the left of each.
-    const Place right[] = {{&stageButton, 90, 8}, {&tapButton, 40, 4}, {&bpmBox, 56, 10}};
+    const Place right[] = {
+        {&stageButton, stageWidth, groupGap}, {&tapButton, tapWidth, innerGap}, {&bpmBox, bpmWidth, helpLineGap}};
     for (const auto& place : right)
     {
         place.control->setBounds (row.removeFromRight (place.width));
         row.removeFromRight (place.gap);
     }
-    const int helpX = favoriteButton.getRight() + 10;
-    hoverLabel.setBounds (helpX, 0, juce::jmax (bpmBox.getX() - 10 - helpX, 0), H);
+    const int helpX = favoriteButton.getRight() + helpLineGap;
+    hoverLabel.setBounds (helpX, 0, juce::jmax (bpmBox.getX() - helpLineGap - helpX, 0), H);
 }
 
 void TopBar::showHoverInfo (const juce::String& text)
@@ -190,38 +175,7 @@ void TopBar::showThemesMenu()
 void TopBar::closePopups()
 {
     menus.closeAll();
-    for (auto& reset : resets)
-        reset->closePopup();
-}
-
-void TopBar::writeBpmParameter()
-{
-    if (bpmParameter == nullptr)
-        return;
-
-    const auto value = bpmParameter->getNormalisableRange().snapToLegalValue ((float)bpmBox.value);
-    // A drag is one gesture from press to release; any other change is a gesture of its own.
-    if (!dragging)
-        bpmParameter->beginChangeGesture();
-    bpmParameter->setValueNotifyingHost (bpmParameter->convertTo0to1 (value));
-    if (!dragging)
-        bpmParameter->endChangeGesture();
-}
-
-void TopBar::DragGesture::mouseDown (const juce::MouseEvent& e)
-{
-    if (!e.mods.isLeftButtonDown() || bar.dragging || bar.bpmParameter == nullptr)
-        return;
-    bar.dragging = true;
-    bar.bpmParameter->beginChangeGesture();
-}
-
-void TopBar::DragGesture::mouseUp (const juce::MouseEvent&)
-{
-    if (!bar.dragging)
-        return;
-    bar.dragging = false;
-    bar.bpmParameter->endChangeGesture();
+    controls.closePopups();
 }
 
 void TopBar::tapped()
@@ -231,21 +185,11 @@ void TopBar::tapped()
         return;
 
     const double clamped = juce::jlimit (bpmBox.minimum, bpmBox.maximum, juce::jlimit (minimumBpm, maximumBpm, bpm));
-    bpmBox.setValue (clamped, false);
-    if (bpmBox.onValueChange)
-        bpmBox.onValueChange();
+    bpmBox.setValue (clamped, true);
 }
 
 void TopBar::timerCallback()
 {
-    if (bpmParameter != nullptr)
-    {
-        const float current = bpmParameter->convertFrom0to1 (bpmParameter->getValue());
-        // Copied back without writing anything.
-        if (!nearlyEqual ((float)bpmBox.value, current))
-            bpmBox.setValue (juce::jlimit (bpmBox.minimum, bpmBox.maximum, (double)current), false);
-    }
-
     const bool available = updateAvailable && updateAvailable();
     if (available != updateShown)
     {

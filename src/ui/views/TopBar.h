@@ -12,6 +12,7 @@
 #include "ui/toolkit/HoverInfoAttachment.h"
 #include "ui/toolkit/HoverInfoTarget.h"
 #include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/TapTempo.h"
 
 // The strip across the top of the main view: settings, themes, the master-preset browser with
@@ -63,28 +64,16 @@ public:
     juce::Label hoverLabel;
 
 private:
-    // Marks a drag on the tempo box as one change gesture for the host.
-    struct DragGesture final : juce::MouseListener
-    {
-        explicit DragGesture (TopBar& b) : bar (b) {}
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        TopBar& bar;
-    };
-
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void writeBpmParameter();
     void tapped();
 
-    juce::RangedAudioParameter* bpmParameter = nullptr;
     TapTempo tapTimes;
     std::function<bool()> updateAvailable;
     std::vector<std::unique_ptr<HoverInfoAttachment>> hoverAttachments;
-    std::vector<std::unique_ptr<RightClickReset>> resets;
-    DragGesture dragGesture{*this};
+    // The tempo box's row: its binding, hover text and RESET.
+    ControlTable controls;
     DesktopWindowCloser menus;
-    bool dragging = false;
     bool updateShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)

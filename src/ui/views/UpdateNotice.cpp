@@ -1,6 +1,7 @@
 #include "ui/views/UpdateNotice.h"
 
 #include "core/UpdateChecker.h"
+#include "ui/toolkit/Dialogs.h"
 
 UpdateNotice::UpdateNotice (UpdateChecker& c, juce::Component& o, UrlOpener opener)
     : checker (c), owner (o), openUrl (std::move (opener))
@@ -44,12 +45,61 @@ juce::String UpdateNotice::makeMessage (const juce::String& latestVersion, const
     return message;
 }
 
+namespace
+{
+// The framework's dialog is 300 px plus twice the square root of (font height x the text's
+// width on one line) wide, plus 120 px for its icon and edges: the text's width is held to what
+// keeps that inside the editor. A word too long for a line is broken a little inside the widest
+// line such a dialog has, so that its pieces fill their lines.
+constexpr int dialogFixedWidth = 420;
+constexpr int iconAndEdges = 120;
+constexpr int breakMargin = 20;
+} // namespace
+
+juce::String UpdateNotice::fitToWidth (const juce::String& message, const juce::Font& font, int maxWidth)
+{
+    const auto half = static_cast<float> (juce::jmax (0, maxWidth - dialogFixedWidth)) * 0.5f;
+    const auto textBudget = half * half / juce::jmax (1.0f, font.getHeight());
+    const auto ellipsis = juce::String::charToString (0x2026);
+    const auto ellipsisWidth = font.getStringWidthFloat (ellipsis);
+    const auto longestWordWidth = static_cast<float> (juce::jmax (100, maxWidth - iconAndEdges - breakMargin));
+
+    juce::String fitted;
+    float total = 0.0f, word = 0.0f;
+
+    for (auto p = message.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const auto glyph = c == '\n' || c == '\r' ? 0.0f : font.getStringWidthFloat (juce::String::charToString (c));
+
+        if (total + glyph + ellipsisWidth > textBudget)
+            return fitted + ellipsis;
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+        {
+            word = 0.0f;
+        }
+        else if (word + glyph > longestWordWidth)
+        {
+            fitted << '\n';
+            word = 0.0f;
+        }
+
+        fitted << juce::String::charToString (c);
+        total += glyph;
+        word += glyph;
+    }
+
+    return fitted;
+}
+
 void UpdateNotice::show()
 {
-    dialog = std::make_unique<juce::AlertWindow> ("Update Available",
-                                                  makeMessage (checker.getLatestVersion(), checker.getReleaseNotes()),
-                                                  juce::MessageBoxIconType::InfoIcon, &owner);
-    dialog->setLookAndFeel (&owner.getLookAndFeel());
+    auto message = makeMessage (checker.getLatestVersion(), checker.getReleaseNotes());
+    // Long release notes must not make the dialog wider than the editor it belongs to.
+    if (owner.getWidth() > 0)
+        message = fitToWidth (message, owner.getLookAndFeel().getAlertWindowMessageFont(), owner.getWidth());
+    dialog = makeDialogOver (owner, "Update Available", message, juce::MessageBoxIconType::InfoIcon);
     dialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

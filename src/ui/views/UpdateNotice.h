@@ -30,6 +30,11 @@ public:
     // "MIVORA v1.2.0 is available. You're currently on v1.0.0." and the notes after a blank line.
     static juce::String makeMessage (const juce::String& latestVersion, const juce::String& releaseNotes);
 
+    // The message as the dialog shows it within maxWidth: a word too long for a line is broken
+    // over several, and text beyond what a dialog of that width holds is cut with an ellipsis.
+    // The framework sizes its dialog from the text's total width and its longest word.
+    static juce::String fitToWidth (const juce::String& message, const juce::Font& font, int maxWidth);
+
 private:
     void show();
     void dialogDismissed (int result);

@@ -28,10 +28,9 @@ const std::array<VocalEffectsContent::Effect, VocalEffectsContent::numEffects>& 
 
 VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::AudioProcessorValueTreeState& parameters,
                                           MidiLearnEngine& midiLearn, HotkeyLearnEngine& hotkeys)
+    : controls (parameters, &hoverTarget, &midiLearn, &hotkeys)
 {
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-
+    using Kind = ControlTable::Kind;
     for (const auto& row : getEffects())
     {
         auto* button = effectButtons.add (new juce::TextButton (row.name));
@@ -39,48 +38,33 @@ VocalEffectsContent::VocalEffectsContent (HoverInfoTarget& hoverTarget, juce::Au
         button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (onColour));
         keepKeyboardFocusAway (*button);
         addAndMakeVisible (button);
-        buttonAttachments.add (new ButtonAttachment (parameters, row.onParamID, *button));
-        hoverAttachments.add (new HoverInfoAttachment (*button, hoverTarget, row.help));
-        // RESET turns the effect off, its default; the attachment hears the click message.
-        rightClickMenus.add (new RightClickReset (
-            *button, [button] { button->setToggleState (false, juce::sendNotificationSync); }, &midiLearn, &hotkeys,
-            row.onParamID));
 
         auto* slider = amountSliders.add (new RightClickSlider());
         slider->setSliderStyle (juce::Slider::LinearHorizontal);
         slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        slider->setRange (0.0, 100.0, 0.0);
         addAndMakeVisible (slider);
         enablePercentagePopup (*slider);
-        sliderAttachments.add (new SliderAttachment (parameters, row.amountParamID, *slider));
-        hoverAttachments.add (
-            new HoverInfoAttachment (*slider, hoverTarget, row.name + " amount -- wet/dry blend once toggled on"));
-        rightClickMenus.add (new RightClickReset (
-            *slider, [slider] { slider->setValue (100.0, juce::sendNotificationAsync); }, &midiLearn,
-            row.amountParamID));
-        // The attachment switched the double-click return back on.
-        RightClickReset::keepSliderClicksForMenu (*slider);
+
+        // RESET turns the effect off, its default, and its amount back to full.
+        controls.add ({
+            {Kind::toggle, *button, row.onParamID, row.help, 0.0, ValueUnit::percent,
+             ControlTable::Learn::midiAndHotkeys},
+            {Kind::slider, *slider, row.amountParamID, row.name + " amount -- wet/dry blend once toggled on", 100.0,
+             ValueUnit::percent, ControlTable::Learn::midi},
+        });
     }
 }
 
-VocalEffectsContent::~VocalEffectsContent()
-{
-    sliderAttachments.clear();
-    buttonAttachments.clear();
-    rightClickMenus.clear();
-    hoverAttachments.clear();
-}
+VocalEffectsContent::~VocalEffectsContent() = default;
 
 void VocalEffectsContent::setFocusReturnTarget (juce::Component* component)
 {
-    for (auto* menu : rightClickMenus)
-        menu->setFocusReturnTarget (component);
+    controls.setFocusReturnTarget (component);
 }
 
 void VocalEffectsContent::closePopups()
 {
-    for (auto* menu : rightClickMenus)
-        menu->closePopup();
+    controls.closePopups();
 }
 
 void VocalEffectsContent::resized()

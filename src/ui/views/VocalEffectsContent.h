@@ -5,15 +5,14 @@
 
 #include <array>
 
-#include "ui/toolkit/HoverInfoAttachment.h"
-#include "ui/toolkit/RightClickReset.h"
+#include "ui/toolkit/ControlTable.h"
 #include "ui/toolkit/RightClickSlider.h"
 
 class MidiLearnEngine;
 class HotkeyLearnEngine;
 
-// The eight one-touch stage effects: a toggle and an amount slider under it per effect,
-// all bound to their parameters by attachments. Paints nothing; its frame does.
+// The eight one-touch stage effects: a toggle and an amount slider under it per effect, two rows
+// of its control table per effect. Paints nothing; its frame does.
 class VocalEffectsContent final : public juce::Component
 {
 public:
@@ -44,11 +43,8 @@ public:
     juce::OwnedArray<juce::TextButton> effectButtons;
     juce::OwnedArray<RightClickSlider> amountSliders;
 
-private:
-    juce::OwnedArray<HoverInfoAttachment> hoverAttachments;
-    juce::OwnedArray<RightClickReset> rightClickMenus;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
+    ControlTable controls;
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VocalEffectsContent)
 };

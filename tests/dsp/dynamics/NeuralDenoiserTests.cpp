@@ -51,77 +51,104 @@ juce::AudioBuffer<float> stereo (const std::vector<float>& left, const std::vect
 }
 } // namespace
 
-TEST (NeuralDenoiser, OnlyRunsAt48k)
+namespace
+{
+// The suppressor hears 48 kHz; at every other rate the voice is resampled for it, and the
+// delay grows by the resampler's and by the gathering of its input.
+struct RateRow
+{
+    double rate;
+    int latency;
+};
+constexpr RateRow rateTable[] = {{22050.0, 285}, {44100.0, 505},  {48000.0, delay},
+                                 {88200.0, 973}, {96000.0, 1054}, {192000.0, 2076}};
+} // namespace
+
+TEST (NeuralDenoiser, RunsAtEveryRateWithItsOwnDelay)
 {
     NeuralDenoiser d;
     EXPECT_FALSE (d.isEnabled());
+    EXPECT_EQ (d.getLatencySamples(), 0);
 
-    for (double r : {44100.0, 96000.0, 48000.0, 44100.0, 48000.0})
+    // Prepared again at another rate, it takes that rate's delay.
+    for (const auto row :
+         {rateTable[1], rateTable[2], rateTable[4], rateTable[2], rateTable[0], rateTable[5], rateTable[3]})
     {
-        d.prepare (r);
-        EXPECT_EQ (d.isEnabled(), r == 48000.0) << r;
+        d.prepare (row.rate);
+        EXPECT_TRUE (d.isEnabled()) << row.rate;
+        EXPECT_EQ (d.getLatencySamples(), row.latency) << row.rate;
     }
 }
 
-// Anywhere but 48 kHz the stage is a pass-through: no delay, no mono mix, no gain.
-TEST (NeuralDenoiser, PassesAudioUntouchedAt44k)
-{
-    const int n = 44100;
-    const auto left = test::noise (n, 0.01f, 3);
-    const auto right = test::sine (440.0, 44100.0, n, 0.3f);
-
-    for (float amount : {0.0f, 100.0f})
-    {
-        NeuralDenoiser d;
-        d.prepare (48000.0); // a state made earlier does not switch it on at another rate
-        d.prepare (44100.0);
-        d.setAmount (amount);
-        auto b = stereo (left, right);
-        d.process (b);
-        EXPECT_EQ (test::channel (b, 0), left);
-        EXPECT_EQ (test::channel (b, 1), right);
-    }
-}
-
-// Sample by sample too: a denoiser that is not enabled (never prepared, or at another rate)
-// has no suppressor to ask, so each sample passes as it is.
+// A denoiser that was never prepared has no suppressor to ask, so each sample passes as it is.
 TEST (NeuralDenoiser, SampleBySamplePassesWhileNotEnabled)
 {
     const auto x = test::noise (3 * delay, 0.3f, 5);
-    for (double r : {0.0, 44100.0})
+    NeuralDenoiser d;
+    d.setAmount (100.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (d.processSample (x[i]), x[i]) << "sample " << i;
+}
+
+// At every rate the delay is exactly the reported one whatever the host's block sizes, and at
+// amount 0 the voice comes out unchanged (never resampled): the mono mix of the two sides, on both.
+TEST (NeuralDenoiser, DelaysByExactlyItsLatency)
+{
+    for (const auto row : rateTable)
     {
-        NeuralDenoiser d;
-        if (r > 0.0)
-            d.prepare (r);
-        d.setAmount (100.0f);
-        for (size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ (d.processSample (x[i]), x[i]) << "rate " << r << " sample " << i;
+        const int latency = row.latency;
+        const int n = 4 * latency + 100;
+        for (auto sizes : {std::initializer_list<int>{n}, {1}, {37, 0, 512, 479}, {480}})
+        {
+            for (int click : {0, 1, latency - 1, latency, 1000})
+            {
+                NeuralDenoiser d;
+                d.prepare (row.rate);
+                d.setAmount (0.0f);
+                auto b = stereo (test::impulse (n, click, 1.0f), test::impulse (n, click, 0.5f));
+                processInBlocks (d, b, sizes);
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto y = test::channel (b, ch);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (y[(size_t)i], i == click + latency ? 0.75f : 0.0f)
+                            << "rate " << row.rate << " click " << click << " channel " << ch << " sample " << i
+                            << " first block " << *sizes.begin();
+                }
+            }
+        }
     }
 }
 
-// The delay is exactly one frame whatever the host's block sizes, and at amount 0 the voice
-// comes out unchanged: the mono mix of the two sides, on both.
-TEST (NeuralDenoiser, DelaysByExactlyOneFrame)
+// What the suppressor hears is gathered in fixed chunks, so with noise being cut the output is
+// the same to the bit at any host block size.
+TEST (NeuralDenoiser, SameOutputAtEveryBlockSize)
 {
-    const int n = 4 * delay + 100;
-    for (auto sizes : {std::initializer_list<int>{n}, {1}, {37, 0, 512, 479}, {480}})
+    for (const double r : {44100.0, 96000.0})
     {
-        for (int click : {0, 1, 479, 480, 1000})
+        const int n = (int)r * 2;
+        auto x = test::pinkNoise (n, -30.0f, 43);
+        const auto tone = test::harmonicTone (160.0, r, n, dbToAmp (-14.0f));
+        for (int i = n / 2; i < n; ++i)
+            x[(size_t)i] += tone[(size_t)i];
+
+        std::vector<float> reference;
+        for (auto sizes : {std::initializer_list<int>{4096}, {1}, {64}, {37, 0, 512, 479}, {2048}})
         {
             NeuralDenoiser d;
-            d.prepare (rate);
-            d.setAmount (0.0f);
-            auto b = stereo (test::impulse (n, click, 1.0f), test::impulse (n, click, 0.5f));
+            d.prepare (r);
+            d.setAmount (100.0f);
+            auto b = test::toStereo (x);
             processInBlocks (d, b, sizes);
-
-            for (int ch = 0; ch < 2; ++ch)
+            const auto y = test::channel (b, 0);
+            if (reference.empty())
             {
-                const auto y = test::channel (b, ch);
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (y[(size_t)i], i == click + delay ? 0.75f : 0.0f)
-                        << "click " << click << " channel " << ch << " sample " << i << " first block "
-                        << *sizes.begin();
+                reference = y;
+                ASSERT_LT (test::rmsDb (y, n / 4, n / 4), test::rmsDb (x, n / 4, n / 4) - 6.0f) << "rate " << r;
             }
+            else
+                EXPECT_EQ (y, reference) << "rate " << r << " first block " << *sizes.begin();
         }
     }
 }
@@ -243,11 +270,13 @@ TEST (NeuralDenoiser, SilenceIsNotAttenuatedAndOutputStaysFinite)
 namespace
 {
 // A short recorded phrase: the voice recordings that alsa-utils installs, read at test time,
-// joined with pauses. Returns the clean phrase; pauses holds the [start, end) of each pause.
-std::vector<float> recordedPhrase (std::vector<std::pair<int, int>>& pauses)
+// joined with pauses and taken to the given rate. Returns the clean phrase; pauses holds the
+// [start, end) of each pause.
+std::vector<float> recordedPhrase (double atRate, std::vector<std::pair<int, int>>& pauses)
 {
     const int pause = (int)(rate * 0.6);
     std::vector<float> phrase ((size_t)pause, 0.0f);
+    std::vector<std::pair<int, int>> pausesAt48k;
     juce::WavAudioFormat wav;
     for (const auto* name : {"Front_Center.wav", "Front_Left.wav", "Rear_Right.wav", "Side_Left.wav"})
     {
@@ -260,17 +289,29 @@ std::vector<float> recordedPhrase (std::vector<std::pair<int, int>>& pauses)
         reader->read (&words, 0, words.getNumSamples(), 0, true, false);
         const auto* w = words.getReadPointer (0);
         phrase.insert (phrase.end(), w, w + words.getNumSamples());
-        pauses.push_back ({(int)phrase.size(), (int)phrase.size() + pause});
+        pausesAt48k.push_back ({(int)phrase.size(), (int)phrase.size() + pause});
         phrase.resize (phrase.size() + (size_t)pause, 0.0f);
     }
-    return phrase;
+
+    const double ratio = rate / atRate;
+    for (const auto& [start, end] : pausesAt48k)
+        pauses.push_back ({(int)(start / ratio), (int)(end / ratio)});
+    if (ratio == 1.0)
+        return phrase;
+
+    std::vector<float> resampled ((size_t)((double)phrase.size() / ratio) - 64);
+    phrase.resize (phrase.size() + 256, 0.0f);
+    juce::WindowedSincInterpolator interpolator;
+    interpolator.process (ratio, phrase.data(), resampled.data(), (int)resampled.size());
+    return resampled;
 }
 
 // Level in dB over the 10 ms windows where the recorded voice stands above the noise, read
 // `lag` samples late.
-float speechLevelDb (const std::vector<float>& clean, const std::vector<float>& x, int lag, float noiseDb)
+float speechLevelDb (const std::vector<float>& clean, const std::vector<float>& x, double atRate, int lag,
+                     float noiseDb)
 {
-    const int window = (int)(rate * 0.01);
+    const int window = (int)(atRate * 0.01);
     double sum = 0.0;
     int count = 0;
     for (int start = 0; start + window + lag <= (int)clean.size(); start += window)
@@ -285,50 +326,56 @@ float speechLevelDb (const std::vector<float>& clean, const std::vector<float>& 
 }
 } // namespace
 
-// The suppressor on real speech in pink noise: the noise in the pauses goes down by a measured
-// amount while the words keep their level.
+// The suppressor on real speech in pink noise, at its own rate and resampled for it: the noise
+// in the pauses goes down by a measured amount while the words keep their level.
 TEST (NeuralDenoiser, RecordedSpeechInNoise)
 {
-    std::vector<std::pair<int, int>> pauses;
-    const auto clean = recordedPhrase (pauses);
-    ASSERT_FALSE (clean.empty()) << "the voice recordings of alsa-utils are missing";
-
-    auto noisy = clean;
-    const auto hiss = test::pinkNoise ((int)clean.size(), -25.0f, 17);
-    for (size_t i = 0; i < noisy.size(); ++i)
-        noisy[i] += hiss[i];
-    noisy.resize (noisy.size() + delay, 0.0f); // room for the delayed tail
-
     // The network removes far more than the fallback suppressor and keeps the voice closer.
     const bool network = std::string (NoiseSuppressorBackend::getName()) == "RNNoise";
     const float leastPauseCutDb = network ? 12.0f : 5.0f;
     const float mostSpeechChangeDb = network ? 1.5f : 2.0f;
 
-    for (float amount : {0.0f, 100.0f})
+    for (const double atRate : {48000.0, 44100.0, 96000.0})
     {
-        NeuralDenoiser d;
-        d.prepare (rate);
-        d.setAmount (amount);
-        auto b = test::toStereo (noisy);
-        processInBlocks (d, b, {512});
-        const auto y = test::channel (b, 0);
+        std::vector<std::pair<int, int>> pauses;
+        const auto clean = recordedPhrase (atRate, pauses);
+        ASSERT_FALSE (clean.empty()) << "the voice recordings of alsa-utils are missing";
 
-        // The middle of each pause, away from the words' edges and the 20 ms glides.
-        for (const auto& [start, end] : pauses)
+        auto noisy = clean;
+        const auto hiss = test::pinkNoise ((int)clean.size(), -25.0f, 17);
+        for (size_t i = 0; i < noisy.size(); ++i)
+            noisy[i] += hiss[i];
+
+        for (float amount : {0.0f, 100.0f})
         {
-            const int from = start + (int)(rate * 0.1), length = end - start - (int)(rate * 0.2);
-            const float cut = test::rmsDb (noisy, from, length) - test::rmsDb (y, from + delay, length);
-            if (amount == 0.0f)
-                EXPECT_NEAR (cut, 0.0f, 0.01f) << "pause at " << start;
-            else
-                EXPECT_GE (cut, leastPauseCutDb) << "pause at " << start;
-        }
+            NeuralDenoiser d;
+            d.prepare (atRate);
+            d.setAmount (amount);
+            const int lag = d.getLatencySamples();
+            auto padded = noisy;
+            padded.resize (padded.size() + (size_t)lag, 0.0f); // room for the delayed tail
+            auto b = test::toStereo (padded);
+            processInBlocks (d, b, {512});
+            const auto y = test::channel (b, 0);
+            SCOPED_TRACE ("rate " + std::to_string (atRate) + " amount " + std::to_string (amount));
 
-        // The words where they stand above the noise: at amount 0 as they came in, at 100 at the
-        // level they were recorded at.
-        const float reference = speechLevelDb (clean, amount == 0.0f ? noisy : clean, 0, -25.0f);
-        const float speechChange = speechLevelDb (clean, y, delay, -25.0f) - reference;
-        EXPECT_LE (std::abs (speechChange), amount == 0.0f ? 0.01f : mostSpeechChangeDb) << "amount " << amount;
+            // The middle of each pause, away from the words' edges and the 20 ms glides.
+            for (const auto& [start, end] : pauses)
+            {
+                const int from = start + (int)(atRate * 0.1), length = end - start - (int)(atRate * 0.2);
+                const float cut = test::rmsDb (noisy, from, length) - test::rmsDb (y, from + lag, length);
+                if (amount == 0.0f)
+                    EXPECT_NEAR (cut, 0.0f, 0.01f) << "pause at " << start;
+                else
+                    EXPECT_GE (cut, leastPauseCutDb) << "pause at " << start;
+            }
+
+            // The words where they stand above the noise: at amount 0 as they came in, at 100 at
+            // the level they were recorded at.
+            const float reference = speechLevelDb (clean, amount == 0.0f ? noisy : clean, atRate, 0, -25.0f);
+            const float speechChange = speechLevelDb (clean, y, atRate, lag, -25.0f) - reference;
+            EXPECT_LE (std::abs (speechChange), amount == 0.0f ? 0.01f : mostSpeechChangeDb);
+        }
     }
 }
 

@@ -103,9 +103,13 @@ TEST (AirExciter, AmountZeroDoesNothingAndFreezesItsFollowers)
     test::process (idle, untouched);
     EXPECT_EQ (test::channel (untouched, 0), test::channel (loud, 0));
 
-    // Had the followers run on the loud noise, the next quiet block would start compressed.
+    // Had the followers run on the loud noise, the next quiet block would start compressed. The
+    // other exciter rested at amount 0 too (on silence), so both glide in alike.
     AirExciter fresh;
     fresh.prepare (test::processSpec (48000.0));
+    juce::AudioBuffer<float> silence (2, 64);
+    silence.clear();
+    test::process (fresh, silence);
     idle.setAmount (100.0f);
     fresh.setAmount (100.0f);
     auto a = nyquistTone (0.001f, 256);

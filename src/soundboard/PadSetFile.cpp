@@ -1,0 +1,46 @@
+#include "soundboard/PadSetFile.h"
+
+#include "core/UserSettings.h"
+
+namespace PadSetFile
+{
+juce::File getFile()
+{
+    const auto folder = UserSettings::getUserSettingsFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("soundboard.json");
+}
+
+std::vector<PadRecord> read (int maxPads)
+{
+    std::vector<PadRecord> records;
+    const auto parsed = UserSettings::readUserJsonFile (getFile(), UserSettings::isJsonArray);
+    if (!parsed.isArray())
+        return records;
+
+    const auto* entries = parsed.getArray();
+    const int count = juce::jmin (entries->size(), maxPads);
+    for (int i = 0; i < count; ++i)
+        records.push_back (padRecordFromVar (entries->getReference (i)));
+    return records;
+}
+
+void write (const std::vector<PadRecord>& pads)
+{
+    const auto file = getFile();
+    if (file == juce::File())
+        return;
+
+    juce::Array<juce::var> entries;
+    for (const auto& pad : pads)
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("path", pad.path);
+        entry->setProperty ("mode", pad.mode);
+        entry->setProperty ("retrigger", pad.retrigger);
+        entry->setProperty ("gain", static_cast<double> (pad.gainDb));
+        entries.add (juce::var (entry));
+    }
+
+    UserSettings::writeUserFile (file, juce::JSON::toString (juce::var (entries)));
+}
+} // namespace PadSetFile

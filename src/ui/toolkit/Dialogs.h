@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// Dialogs and message boxes for a view in the editor. A window on the desktop has no parent to
+// take its look or its place from: it takes the owner's look, and it opens centred over the
+// owner's window (the editor), never in the middle of the desktop.
+std::unique_ptr<juce::AlertWindow> makeDialogOver (juce::Component& owner, const juce::String& title,
+                                                   const juce::String& message, juce::MessageBoxIconType icon);
+
+// A message box with one "OK" button (Return or Escape), made as the framework's own is.
+std::unique_ptr<juce::AlertWindow> makeMessageBoxOver (juce::Component& owner, const juce::String& title,
+                                                       const juce::String& message, juce::MessageBoxIconType icon);
+
+// Enters the dialog's modal state with the keyboard focus in its text field named `field` (if
+// it has one) and the field's text selected: typing replaces the proposed text, Return answers.
+void openDialog (juce::AlertWindow& dialog, std::function<void (int)> onClose, bool deleteWhenDismissed = false,
+                 const juce::String& field = {});

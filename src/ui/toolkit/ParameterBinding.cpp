@@ -1,0 +1,222 @@
+#include "ui/toolkit/ParameterBinding.h"
+
+#include <cmath>
+
+#include "ui/toolkit/DragValueBox.h"
+
+juce::String formatValue (ValueUnit unit, double value)
+{
+    // One decimal, without a negative zero.
+    const auto oneDecimal = [] (double v)
+    {
+        const double rounded = std::round (v * 10.0) / 10.0;
+        return juce::String (rounded == 0.0 ? 0.0 : rounded, 1);
+    };
+    const auto frequency = [&oneDecimal] (double hz)
+    {
+        if (std::round (hz) < 1000.0)
+            return juce::String (std::lround (hz)) + " Hz";
+        return oneDecimal (hz / 1000.0) + " kHz";
+    };
+
+    switch (unit)
+    {
+    case ValueUnit::percent:
+        // Halves away from zero, as the percentage bubble always did.
+        return juce::String (std::lround (value)) + "%";
+    case ValueUnit::decibels:
+    {
+        const auto text = oneDecimal (value);
+        return (std::round (value * 10.0) > 0.0 ? "+" : "") + text + " dB";
+    }
+    case ValueUnit::seconds:
+        return oneDecimal (value) + " s";
+    case ValueUnit::hertz:
+        return frequency (value);
+    case ValueUnit::cutFrequency:
+        return frequency (20.0 * std::pow (1000.0, juce::jlimit (0.0, 1.0, value)));
+    }
+    return juce::String (value);
+}
+
+//==============================================================================
+ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p, Show s)
+    : parameter (p), show (std::move (s)), attachment (p,
+                                                       [this] (float value)
+                                                       {
+                                                           if (show)
+                                                               show (value);
+                                                       })
+{
+}
+
+ParameterBinding::~ParameterBinding()
+{
+    // A host must never be left inside a gesture, whatever went away mid-drag.
+    while (gestureDepth > 0)
+        endGesture();
+}
+
+float ParameterBinding::read() const
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+void ParameterBinding::showCurrent()
+{
+    if (show)
+        show (read());
+}
+
+void ParameterBinding::beginGesture()
+{
+    if (gestureDepth++ == 0)
+        attachment.beginGesture();
+}
+
+void ParameterBinding::endGesture()
+{
+    if (gestureDepth > 0 && --gestureDepth == 0)
+        attachment.endGesture();
+}
+
+void ParameterBinding::write (double naturalValue)
+{
+    // The range's clamp lets NaN through, and a NaN parameter would reach the audio thread.
+    if (!std::isfinite (naturalValue))
+        return;
+
+    // Every write notifies, also of an unchanged value: a control and its parameter always agree.
+    const float normalised = parameter.convertTo0to1 ((float)naturalValue);
+    beginGesture();
+    parameter.setValueNotifyingHost (normalised);
+    endGesture();
+}
+
+//==============================================================================
+SliderBinding::SliderBinding (juce::Slider& s, juce::RangedAudioParameter& parameter, ValueUnit unit)
+    : slider (s), binding (parameter, [this] (float value) { show (value); })
+{
+    const auto& range = parameter.getNormalisableRange();
+    slider.setNormalisableRange (
+        juce::NormalisableRange<double> (range.start, range.end, range.interval, range.skew, range.symmetricSkew));
+    slider.setTextValueSuffix ({});
+    slider.textFromValueFunction = [unit] (double value) { return formatValue (unit, value); };
+
+    binding.showCurrent();
+    slider.addListener (this);
+}
+
+SliderBinding::~SliderBinding()
+{
+    slider.removeListener (this);
+}
+
+void SliderBinding::show (float value)
+{
+    // Synchronous, so the slider's other listeners (a caption showing the value) follow too.
+    const juce::ScopedValueSetter<bool> guard (showing, true);
+    slider.setValue (value, juce::sendNotificationSync);
+}
+
+void SliderBinding::sliderValueChanged (juce::Slider*)
+{
+    if (!showing)
+        binding.write (slider.getValue());
+}
+
+void SliderBinding::sliderDragStarted (juce::Slider*)
+{
+    binding.beginGesture();
+}
+
+void SliderBinding::sliderDragEnded (juce::Slider*)
+{
+    binding.endGesture();
+}
+
+//==============================================================================
+ButtonBinding::ButtonBinding (juce::Button& b, juce::RangedAudioParameter& parameter)
+    : button (b), binding (parameter, [this] (float value) { show (value); })
+{
+    binding.showCurrent();
+    button.addListener (this);
+}
+
+ButtonBinding::~ButtonBinding()
+{
+    button.removeListener (this);
+}
+
+void ButtonBinding::show (float value)
+{
+    // With notification, so a radio group and the button's own listeners follow.
+    const juce::ScopedValueSetter<bool> guard (showing, true);
+    button.setToggleState (value >= 0.5f, juce::sendNotificationSync);
+}
+
+void ButtonBinding::buttonClicked (juce::Button*)
+{
+    if (!showing)
+        binding.write (button.getToggleState() ? 1.0 : 0.0);
+}
+
+//==============================================================================
+ValueBoxBinding::ValueBoxBinding (DragValueBox& b, juce::RangedAudioParameter& parameter, double scale)
+    : box (b), naturalPerShown (scale), binding (parameter, [this] (float value) { show (value); })
+{
+    binding.showCurrent();
+    box.onDragStart = [this] { binding.beginGesture(); };
+    box.onDragEnd = [this] { binding.endGesture(); };
+    box.onValueChange = [this]
+    {
+        if (box.mode == DragValueBox::choice)
+            binding.write (box.selectedIndex);
+        else
+            binding.write (box.value * naturalPerShown);
+    };
+}
+
+ValueBoxBinding::~ValueBoxBinding()
+{
+    box.onValueChange = nullptr;
+    box.onDragStart = nullptr;
+    box.onDragEnd = nullptr;
+}
+
+void ValueBoxBinding::show (float value)
+{
+    // Without notification: showing writes nothing back.
+    if (box.mode == DragValueBox::choice)
+    {
+        const int index = (int)std::lround (value);
+        if (index != box.selectedIndex)
+            box.setSelectedIndex (index, false);
+        return;
+    }
+    const double shown = (double)value / naturalPerShown;
+    if (!juce::approximatelyEqual ((float)shown, (float)box.value))
+        box.setValue (shown, false);
+}
+
+//==============================================================================
+SelectorBinding::SelectorBinding (juce::ComboBox& b, juce::RangedAudioParameter& parameter,
+                                  std::function<void (int)> onChosen)
+    : box (b), binding (parameter, {})
+{
+    // Choices are taken halves away from zero; an index without an item leaves nothing selected.
+    box.setSelectedItemIndex ((int)std::lround (binding.read()), juce::dontSendNotification);
+    box.onChange = [this, chosen = std::move (onChosen)]
+    {
+        const int index = box.getSelectedItemIndex();
+        if (index >= 0)
+            binding.write (index);
+        if (chosen)
+            chosen (index);
+    };
+}
+
+SelectorBinding::~SelectorBinding()
+{
+    box.onChange = nullptr;
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "processor/MivoraAudioProcessor.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+
+namespace
+{
+struct TailLengthTest : ::testing::Test
+{
+    test::CleanUserFolder clean;
+};
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// Seconds from the end of the input until the output stays more than 60 dB below its level while
+// the input played (RMS over 10 ms windows); -1 if it never does within the render.
+double measuredTailSeconds (const std::vector<float>& out, int inputEnd, double rate)
+{
+    const int window = (int)(0.01 * rate);
+    const float reference = test::rmsDb (out, inputEnd - (int)(0.5 * rate), (int)(0.5 * rate));
+    int lastLoud = -1;
+    for (int start = inputEnd; start + window <= (int)out.size(); start += window)
+        if (test::rmsDb (out, start, window) > reference - 60.0f)
+            lastLoud = start + window;
+    if (lastLoud + window > (int)out.size())
+        return -1.0;
+    return lastLoud < 0 ? 0.0 : (lastLoud - inputEnd) / rate;
+}
+} // namespace
+
+// The host is told how long the output rings once the input stops: nothing while no reverb or
+// delay can be heard, and otherwise a time within which the output, measured, has fallen 60 dB.
+TEST_F (TailLengthTest, ReportedTailCoversWhatTheReverbsAndDelayRing)
+{
+    const Settings atmosphere{{"atmosphere_active", 1.0f},
+                              {"atmosphere_reverb_on", 0.0f},
+                              {"atmosphere_delay_on", 0.0f},
+                              {"atmosphere_reverb_amount", 60.0f},
+                              {"atmosphere_delay_amount", 60.0f}};
+    struct Row
+    {
+        const char* name;
+        Settings settings;
+        bool rings;
+    };
+    const Row rows[] = {
+        {"all off", {}, false},
+        {"Atmosphere on, reverb and delay off", atmosphere, false},
+        {"reverb at amount 0", {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 0.0f}}, false},
+        {"reverb, short",
+         {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_reverb_decay", 0.5f}},
+         true},
+        {"reverb, long",
+         {{"atmosphere_active", 1.0f}, {"atmosphere_reverb_amount", 60.0f}, {"atmosphere_reverb_decay", 4.0f}},
+         true},
+        {"delay", {{"atmosphere_active", 1.0f}, {"atmosphere_delay_amount", 80.0f}, {"atmosphere_bpm", 60.0f}}, true},
+        {"delay ping-pong",
+         {{"atmosphere_active", 1.0f}, {"atmosphere_delay_amount", 80.0f}, {"atmosphere_delay_stereo", 1.0f}},
+         true},
+        {"reverb into delay",
+         {{"atmosphere_active", 1.0f},
+          {"atmosphere_reverb_amount", 60.0f},
+          {"atmosphere_delay_amount", 60.0f},
+          {"atmosphere_reverb_decay", 2.0f}},
+         true},
+        {"super reverb", {{"stage_super_reverb_on", 1.0f}}, true},
+        {"spooky", {{"stage_spooky_on", 1.0f}, {"stage_spooky_amount", 50.0f}}, true},
+    };
+
+    for (const double rate : {44100.0, 96000.0})
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (rate));
+            MivoraAudioProcessor p;
+            test::neutralise (p);
+            for (const auto& [id, value] : row.settings)
+                test::setParam (p, id, value);
+            p.prepareToPlay (rate, 512);
+
+            const double reported = p.getTailLengthSeconds();
+            if (!row.rings)
+            {
+                EXPECT_EQ (reported, 0.0);
+                continue;
+            }
+            ASSERT_GT (reported, 0.0);
+            ASSERT_LT (reported, 120.0);
+
+            // One second of noise, then silence for the reported time and a second more.
+            const int inputEnd = (int)rate;
+            auto input = test::noise (inputEnd + (int)std::ceil ((reported + 1.0) * rate), 0.3f, 5);
+            std::fill (input.begin() + inputEnd, input.end(), 0.0f);
+            const auto out = test::render (p, test::toStereo (input), 512);
+
+            const double measured = measuredTailSeconds (test::channel (out, 0), inputEnd, rate);
+            EXPECT_GE (measured, 0.0) << "still ringing a second after the reported tail";
+            EXPECT_LE (measured, reported) << "reported " << reported << " s";
+            // Not a blanket figure: the report follows the settings.
+            EXPECT_LE (reported, 3.0 * measured + 0.5) << "measured " << measured << " s";
+        }
+}

@@ -1,0 +1,159 @@
+#include "ui/EditorTestSupport.h"
+
+#include "presets/InstrumentEqPresets.h"
+#include "presets/MasterPresetFiles.h"
+#include "presets/MasterPresetLibrary.h"
+#include "ui/XInputDriver.h"
+
+#include <functional>
+
+// The save and export dialogs and the message boxes, opened with real clicks and typed into with
+// real key events straight after opening, on a display of the test's own.
+namespace
+{
+bool waitFor (const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    return uitest::runMessageLoopUntil (done, timeoutMs);
+}
+
+struct DialogTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        UI_NEEDS_DISPLAY();
+        if (!x.isAvailable())
+            GTEST_SKIP() << "no XTest on this display";
+        open = std::make_unique<uitest::OpenEditor> (processor);
+        open->putOnDesktop ({150, 120});
+        window = (unsigned long)(juce::pointer_sized_uint)open->editor->getWindowHandle();
+        ASSERT_TRUE (waitFor ([this] { return open->editor->isShowing(); }));
+        uitest::runMessageLoop (200);
+    }
+
+    // A real click on a control of the editor, once the editor is the window there.
+    void click (juce::Component& target)
+    {
+        const auto at = target.getScreenBounds().getCentre();
+        for (int attempt = 0; attempt < 50 && !x.isTopmostAt (window, at.x, at.y); ++attempt)
+        {
+            x.raise (window);
+            uitest::runMessageLoop (40);
+        }
+        x.click (at.x, at.y);
+    }
+
+    // Opened centred over the editor: the framework keeps a window whole on the screen, so the
+    // editor sits well inside it here.
+    void expectCentredOverTheEditor (juce::Component& dialog)
+    {
+        const auto centre = dialog.getScreenBounds().getCentre();
+        const auto editorCentre = open->editor->getScreenBounds().getCentre();
+        EXPECT_LE (std::abs (centre.x - editorCentre.x), 1) << dialog.getScreenBounds().toString();
+        EXPECT_LE (std::abs (centre.y - editorCentre.y), 1) << dialog.getScreenBounds().toString();
+    }
+
+    MainView& view() { return open->view(); }
+
+    test::CleanUserFolder clean;
+    uitest::ScopedTheme theme{0};
+    uitest::XInputDriver x;
+    MivoraAudioProcessor processor;
+    std::unique_ptr<uitest::OpenEditor> open;
+    unsigned long window = 0;
+};
+
+bool fileHolds (const juce::File& file, const juce::String& text)
+{
+    return file.loadFileAsString().contains (text);
+}
+} // namespace
+
+TEST_F (DialogTest, SaveMasterPresetTakesTheNameTypedRightAfterThePlus)
+{
+    auto& browser = view().presetBrowser;
+    click (view().topBar.savePresetButton);
+    ASSERT_TRUE (waitFor ([&] { return browser.getSaveDialog() != nullptr && browser.getSaveDialog()->isShowing(); }));
+    auto& dialog = *browser.getSaveDialog();
+    expectCentredOverTheEditor (dialog);
+    auto* field = dialog.getTextEditor ("name");
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+    EXPECT_EQ (field->getHighlightedText(), "My Preset") << "the proposed name is selected";
+
+    x.type ("Night Set 2");
+    x.pressKey ("Return");
+    ASSERT_TRUE (waitFor ([&] { return browser.getSaveDialog() == nullptr; })) << field->getText();
+    EXPECT_EQ (browser.getSelectedPresetName(), "Night Set 2");
+    EXPECT_TRUE (fileHolds (getMasterPresetsFile(), "\"Night Set 2\""));
+    ASSERT_EQ (loadUserPresets().size(), 1u);
+    EXPECT_EQ (loadUserPresets().front().name, "Night Set 2");
+}
+
+TEST_F (DialogTest, SaveInstrumentEqPresetTakesTheNameTypedRightAfterThePlus)
+{
+    view().topBar.stageButton.setToggleState (true, juce::dontSendNotification);
+    view().stageButtonClicked();
+    view().showInstrumentEqView();
+    auto& eq = view().instrumentEqView;
+    ASSERT_TRUE (waitFor ([&] { return eq.isShowing(); }));
+    uitest::runMessageLoop (100);
+
+    click (eq.saveButton);
+    ASSERT_TRUE (waitFor ([&] { return eq.getSaveDialog() != nullptr && eq.getSaveDialog()->isShowing(); }));
+    auto& dialog = *eq.getSaveDialog();
+    expectCentredOverTheEditor (dialog);
+    EXPECT_TRUE (dialog.getTextEditor ("name")->hasKeyboardFocus (false));
+
+    x.type ("Bright Strum");
+    x.pressKey ("Return");
+    ASSERT_TRUE (waitFor ([&] { return eq.getSaveDialog() == nullptr; }));
+    EXPECT_TRUE (fileHolds (getInstrumentEqPresetsFile(), "\"Bright Strum\""));
+    EXPECT_EQ (eq.presetBox.getText(), "Bright Strum");
+}
+
+TEST_F (DialogTest, ExportDialogTakesTheAuthorTypedRightAway)
+{
+    ASSERT_TRUE (saveUserPresets ({[]
+                                   {
+                                       MasterPreset mine;
+                                       mine.name = "Mine";
+                                       mine.isUser = true;
+                                       return mine;
+                                   }()}));
+    processor.getMasterPresetLibrary().reload();
+    auto& browser = view().presetBrowser;
+    browser.selectMasterPreset ("Mine");
+    browser.masterPresetMenuClosed (-2, {});
+    ASSERT_TRUE (
+        waitFor ([&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
+    auto& dialog = *browser.getExportDialog();
+    expectCentredOverTheEditor (dialog);
+    auto* field = dialog.getTextEditor ("author");
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+
+    x.type ("Ada");
+    EXPECT_TRUE (waitFor ([&] { return field->getText() == "Ada"; })) << field->getText();
+    x.pressKey ("Escape");
+    EXPECT_TRUE (waitFor ([&] { return browser.getExportDialog() == nullptr; }));
+    EXPECT_EQ (browser.getPresetFileChooser(), nullptr) << "cancelled: no chooser";
+}
+
+TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
+{
+    const auto notAPreset =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("broken.mvpreset");
+    ASSERT_TRUE (notAPreset.replaceWithText ("{ not json"));
+    view().presetBrowser.importPresetFile (notAPreset);
+
+    juce::AlertWindow* box = nullptr;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            return box != nullptr && box->isShowing();
+        }));
+    EXPECT_EQ (box->getName(), "Import Failed");
+    expectCentredOverTheEditor (*box);
+    x.pressKey ("Return");
+    EXPECT_TRUE (waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+}
