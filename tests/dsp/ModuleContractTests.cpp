@@ -704,6 +704,7 @@ TYPED_TEST (EveryModule, EmptyBlocksLeaveNoTrace)
     auto a = loudNoise (4096, 0.5f, 2), b = a;
     processInPattern<C> (*touched, a, C::loudBlocks());
     processInPattern<C> (*fresh, b, C::loudBlocks());
+    EXPECT_TRUE (test::allFinite (a));
     EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
 
     juce::AudioBuffer<float> none (0, 64);
@@ -744,6 +745,7 @@ TYPED_TEST (BlockSizeContract, SameSoundAtAnyBlockSize)
                 setting.setUp (*module, rate);
                 auto out = input;
                 processInPattern<C> (*module, out, pattern);
+                EXPECT_TRUE (test::allFinite (out)); // a NaN would hide from the difference
                 EXPECT_LE (maxAbsDifference (out, expected), C::blockTolerance());
             }
         }
