@@ -167,12 +167,20 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     auto up = oversampler.processSamplesUp (block);
     auto* left = up.getChannelPointer (0);
     auto* right = up.getChannelPointer (1);
-    const auto upSamples = up.getNumSamples();
-    for (size_t i = 0; i < upSamples; ++i)
+    const int upSamples = static_cast<int> (up.getNumSamples());
+    // The gate sample by sample, then the compressor over the run, each pair with its level.
+    constexpr int runLength = 64;
+    float levels[runLength];
+    for (int start = 0; start < upSamples; start += runLength)
     {
-        if (!neural)
-            gate.processStereoSample (left[i], right[i], peakLevels);
-        compressor.processStereoSample (left[i], right[i], peakLevels);
+        const int count = std::min (runLength, upSamples - start);
+        for (int i = start; i < start + count; ++i)
+        {
+            if (!neural)
+                gate.processStereoSample (left[i], right[i], peakLevels);
+            levels[i - start] = peakLevels (std::max (std::abs (left[i]), std::abs (right[i])));
+        }
+        compressor.processStereoRun (left + start, right + start, levels, count);
     }
     deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);

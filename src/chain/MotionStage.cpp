@@ -20,6 +20,9 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     fade.prepare (processSpec.sampleRate);
     busAmount.prepare (processSpec.sampleRate);
     gain.prepare (processSpec.sampleRate);
+    busDryDelay.prepare (twinVoice.getLatencySamples(), static_cast<int> (processSpec.maximumBlockSize));
+    busDryDelay.setDelay (twinVoice.getLatencySamples());
+    updateLatency();
 }
 
 void MotionStage::reset() noexcept
@@ -31,13 +34,16 @@ void MotionStage::reset() noexcept
     fade.restart();
     busAmount.reset();
     gain.reset();
+    busDryDelay.reset();
 }
 
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    const bool on = params.get (ParamIndex::motionActive) >= 0.5f;
+    // A doubler switched on is the live voice once its delay has filled.
+    const int doublerLatency = updateLatency();
     chain::runSwitched (
-        fade, params.get (ParamIndex::motionActive) >= 0.5f, 0, buffer, switchDry,
-        [this] (juce::AudioBuffer<float>& b) { processActive (b); },
+        fade, on, doublerLatency, buffer, switchDry, [this] (juce::AudioBuffer<float>& b) { processActive (b); },
         [this]
         {
             twinVoice.reset();
@@ -47,6 +53,15 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             busAmount.reset();
             gain.reset();
         });
+}
+
+int MotionStage::updateLatency() noexcept
+{
+    const int doublerLatency = isDoubler (static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType))))
+                                   ? twinVoice.getLatencySamples()
+                                   : 0;
+    latency.store (params.get (ParamIndex::motionActive) >= 0.5f ? doublerLatency : 0, std::memory_order_relaxed);
+    return doublerLatency;
 }
 
 void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
@@ -62,6 +77,10 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     if (busMix)
         for (int ch = 0; ch < 2; ++ch)
             dry.copyFrom (ch, 0, buffer, ch, 0, n);
+    // A doubler holds the voice at its delay, so the dry voice beside it waits as long. Fed at
+    // every block, so the delayed dry voice is there the moment it is wanted.
+    if (isDoubler (type))
+        busDryDelay.process (buffer, dry);
 
     // In bus-mix mode the effect runs fully wet and is added in parallel at the amount. It runs
     // also at amount 0, so a rising amount brings in the effect as it sounds now rather than

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
 #include "dsp/blocks/GlidingValue.h"
@@ -20,8 +22,15 @@ public:
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    // The doubler's delay while Motion is on with "Twin Voice" or "Wild Motion", else 0. Any thread.
+    int getLatencySamples() const noexcept { return latency.load (std::memory_order_relaxed); }
+
 private:
     void processActive (juce::AudioBuffer<float>& buffer) noexcept;
+    static bool isDoubler (int type) noexcept { return type == 0 || type == 1; }
+    // Stores the latency the settings ask for; returns the doubler's delay when a doubler is
+    // chosen (on or off), else 0.
+    int updateLatency() noexcept;
 
     const ParameterReader& params;
     VoiceDoubler twinVoice, wildMotion;
@@ -31,6 +40,9 @@ private:
     // The bus-mix share of the effect and the Motion gain.
     GlidingValue busAmount, gain{1.0f};
     chain::SwitchFade fade;
+    // The bus-mix dry voice beside a doubler, delayed as the doubler's voice is.
+    chain::BlockDelay busDryDelay;
+    std::atomic<int> latency{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionStage)
 };

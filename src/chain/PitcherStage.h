@@ -18,7 +18,8 @@ public:
     void reset();
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // The corrector's delay while the Pitcher is on, 0 while off. Any thread.
+    // The corrector's delay while the Pitcher is on (the same at every correction), 0 while off.
+    // Any thread.
     int getLatencySamples() const noexcept;
 
 private:
@@ -26,7 +27,7 @@ private:
     PitchCorrector pitcher;
     chain::SwitchFade fade;
     juce::AudioBuffer<float> dryScratch;
-    double sampleRate = 44100.0;
+    int latency = 0;
     std::atomic<bool> on{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitcherStage)

@@ -26,20 +26,26 @@ void StageEffectsStage::prepare (const juce::dsp::ProcessSpec& processSpec)
         reverb->setWidth (1.0f);
     }
 
-    for (auto* shifter : {&chipmunkShifter, &spookyShifter, &maleToFemaleShifter, &femaleToMaleShifter})
+    // Each shifter holds the voice at the least delay its ratio allows, reported while it is on.
+    for (const auto& [shifter, semitones] :
+         {std::pair{&chipmunkShifter, chipmunkSemitones}, std::pair{&maleToFemaleShifter, maleToFemaleSemitones},
+          std::pair{&femaleToMaleShifter, femaleToMaleSemitones}, std::pair{&spookyShifter, spookySemitones}})
+    {
         shifter->prepare (processSpec);
+        shifter->setFixedLatency (
+            shifter->latencyNeededFor (std::pow (2.0f, semitones / 12.0f), shifter->getGrainMs()));
+    }
+    spookyDryDelay.prepare (spookyShifter.getLatencySamples(), maxBlock);
+    spookyDryDelay.setDelay (spookyShifter.getLatencySamples());
+    updateLatency();
 
-    for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend, &dryScratch})
+    for (auto* scratch : {&superReverbSend, &spookyCopy, &spookySend, &dryScratch, &spookyDry})
         scratch->setSize (2, maxBlock, false, false, true);
 
     sampleRate = rate;
     // The reverbs' longest comb and all-passes hold well under 0.1 s.
     superReverbGate.prepare (static_cast<int> (0.1 * rate));
     spookyReverbGate.prepare (static_cast<int> (0.1 * rate));
-    // The spooky shifter, fully wet, holds its wet delay and a grain; after that much silence
-    // it is cleared too, so the voice that follows is shifted as from rest. Its grain clock is
-    // not told by skipping, so a fresh one runs from its first block.
-    spookyShifterGate.prepare (static_cast<int> (0.2 * rate), false);
     megaphone.setEnabled (true);
     telephone.setEnabled (true);
     pitchStereo.setEnabled (true);
@@ -64,9 +70,9 @@ void StageEffectsStage::reset()
         fade->restart();
     superReverbGate.reset();
     spookyReverbGate.reset();
-    spookyShifterGate.reset();
     superReverbAmount.reset();
     spookyAmount.reset();
+    spookyDryDelay.reset();
 }
 
 double StageEffectsStage::getTailSeconds() const noexcept
@@ -86,14 +92,12 @@ void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fa
                                     float semitones, bool on, float amount) noexcept
 {
     shifter.setSemitones (semitones);
-    // The shifter's first grains leave after its wet delay and may still stumble for as long
-    // again; until then the dry voice plays on.
-    const int warmUp = 2 * shifter.getDryDelaySamples();
-    // At amount 0 the shifter passes the voice undelayed, at any other amount it plays the dry
-    // share at its wet delay: leaving 0 or going there moves the voice in time, so it fades as a
-    // switch does. Between other amounts the mix glides.
+    // Switched on, the shifter holds silence for its delay and then starts its grains; until
+    // they run the dry voice plays on. At any amount, 0 included, it holds the voice at the delay
+    // it reports, so the amount only glides.
+    const int warmUp = shifter.getLatencySamples() + shifter.getGrainSamples();
     chain::runSwitched (
-        fade, on && amount > 0.0f, warmUp, buffer, dryScratch,
+        fade, on, warmUp, buffer, dryScratch,
         [&shifter, amount] (juce::AudioBuffer<float>& b)
         {
             shifter.setMix (amount);
@@ -145,57 +149,77 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
         [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitchStereo, b); },
         [this] { pitchStereo.reset(); });
 
-    runShifter (chipmunkShifter, chipmunkFade, buffer, 8.0f, chipmunkOn, chipmunkAmount);
-    runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, 5.0f, maleToFemaleOn, maleToFemaleAmount);
-    runShifter (femaleToMaleShifter, femaleToMaleFade, buffer, -5.0f, femaleToMaleOn, femaleToMaleAmount);
+    runShifter (chipmunkShifter, chipmunkFade, buffer, chipmunkSemitones, chipmunkOn, chipmunkAmount);
+    runShifter (maleToFemaleShifter, maleToFemaleFade, buffer, maleToFemaleSemitones, maleToFemaleOn,
+                maleToFemaleAmount);
+    runShifter (femaleToMaleShifter, femaleToMaleFade, buffer, femaleToMaleSemitones, femaleToMaleOn,
+                femaleToMaleAmount);
 
     processSpooky (buffer, spookyOn, spookyAmountPercent);
+    updateLatency();
 }
 
-// The voice a tritone down, into its own reverb; while off, the copy is the dry voice and only
-// the fading reverb tail is added.
+void StageEffectsStage::updateLatency() noexcept
+{
+    int sum = 0;
+    for (const auto& [on, shifter] : {std::pair{ParamIndex::stageChipmunkOn, &chipmunkShifter},
+                                      std::pair{ParamIndex::stageMaleToFemaleOn, &maleToFemaleShifter},
+                                      std::pair{ParamIndex::stageFemaleToMaleOn, &femaleToMaleShifter},
+                                      std::pair{ParamIndex::stageSpookyOn, &spookyShifter}})
+        sum += params.get (on) > 0.5f ? shifter->getLatencySamples() : 0;
+    latency.store (sum, std::memory_order_relaxed);
+}
+
+// The voice a tritone down, into its own reverb; while on, the voice under it is delayed as the
+// shifted copy is. While off, only the fading reverb tail is added.
 void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept
 {
     const int n = buffer.getNumSamples();
     spookyAmount.setTarget (chain::percentToFraction (amount));
     spookyAmount.markRunning();
     auto copy = chain::blockView (spookyCopy, n);
+    auto delayedDry = chain::blockView (spookyDry, n);
     for (int ch = 0; ch < 2; ++ch)
         copy.copyFrom (ch, 0, buffer, ch, 0, n);
-    spookyShifter.setSemitones (-6.0f);
-    const int warmUp = 2 * spookyShifter.getDryDelaySamples();
+    // Fed at every block, so the delayed voice is there the moment spooky is switched on.
+    spookyDryDelay.process (buffer, delayedDry);
+    spookyShifter.setSemitones (spookySemitones);
+    const int warmUp = spookyShifter.getLatencySamples() + spookyShifter.getGrainSamples();
     chain::runSwitched (
-        spookyFade, on, warmUp, copy, dryScratch,
-        [this] (juce::AudioBuffer<float>& b)
+        spookyFade, on, warmUp, buffer, dryScratch,
+        [this, &copy, &delayedDry, n] (juce::AudioBuffer<float>& b)
         {
             spookyShifter.setMixFraction (1.0f);
-            spookyShifterGate.process (
-                b, [this] (juce::AudioBuffer<float>& shifted) { chain::processInPlace (spookyShifter, shifted); },
-                [this] { spookyShifter.reset(); }, [] (int) {});
+            chain::processInPlace (spookyShifter, copy);
+            // Both channels ride the same ramp of the share.
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto ramp = spookyAmount.ramp();
+                auto* out = b.getWritePointer (ch);
+                const auto* c = copy.getReadPointer (ch);
+                const auto* d = delayedDry.getReadPointer (ch);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float s = ramp.getNextValue();
+                    out[i] = (1.0f - s) * d[i] + s * c[i];
+                }
+            }
         },
-        [this]
-        {
-            spookyShifter.reset();
-            spookyShifterGate.reset();
-        });
+        [this] { spookyShifter.reset(); });
     auto send = chain::blockView (spookySend, n);
     chain::feedSendFaded (spookySendFade, send, copy, on);
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
-    // Both channels ride the same ramp of the share.
+    // The reverb's return rides the same ramp of the share.
     auto ramp = spookyAmount.ramp();
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);
-        const auto* c = copy.getReadPointer (ch);
         const auto* r = send.getReadPointer (ch);
         ramp = spookyAmount.ramp();
         for (int i = 0; i < n; ++i)
-        {
-            const float s = ramp.getNextValue();
-            out[i] = (1.0f - s) * out[i] + s * c[i] + s * r[i];
-        }
+            out[i] += ramp.getNextValue() * r[i];
     }
     spookyAmount.advanceTo (ramp);
 }

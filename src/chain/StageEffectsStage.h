@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
+
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
 #include "chain/TailGate.h"
@@ -25,11 +27,20 @@ public:
     // How long the output rings once the voice stops, from the current settings: the super
     // reverb and the spooky reverb, each while on at an amount above 0. Any thread.
     double getTailSeconds() const noexcept;
+    // The delay of the pitch effects that are on (each holds the whole voice at its own delay,
+    // in series), 0 while all are off. Any thread.
+    int getLatencySamples() const noexcept { return latency.load (std::memory_order_relaxed); }
 
 private:
+    void updateLatency() noexcept;
     void processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept;
     void runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer, float semitones,
                      bool on, float amount) noexcept;
+
+    static constexpr float chipmunkSemitones = 8.0f;
+    static constexpr float maleToFemaleSemitones = 5.0f;
+    static constexpr float femaleToMaleSemitones = -5.0f;
+    static constexpr float spookySemitones = -6.0f;
 
     const ParameterReader& params;
     VoiceFilter megaphone, telephone;
@@ -43,10 +54,14 @@ private:
     // Every switch fades; a shifter switched on starts clean and is heard once its first grain is out.
     chain::SwitchFade megaphoneFade, telephoneFade, superReverbFade, pitchStereoFade, chipmunkFade, maleToFemaleFade,
         femaleToMaleFade, spookyFade, spookySendFade;
-    chain::TailGate superReverbGate, spookyReverbGate, spookyShifterGate;
+    chain::TailGate superReverbGate, spookyReverbGate;
     // The super reverb's return and the spooky share glide to a new amount.
     GlidingValue superReverbAmount, spookyAmount;
+    // The voice under spooky's share, delayed as its shifted copy is.
+    chain::BlockDelay spookyDryDelay;
+    juce::AudioBuffer<float> spookyDry;
     double sampleRate = 44100.0;
+    std::atomic<int> latency{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageEffectsStage)
 };

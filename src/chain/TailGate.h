@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/blocks/PeakLevels.h"
+
 namespace chain
 {
 // Lets an effect that runs at every block (so its tail outlives its switch) rest while there is
@@ -75,12 +77,8 @@ private:
     static bool isSilent (const juce::AudioBuffer<float>& block, float limit) noexcept
     {
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto range =
-                juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (ch), block.getNumSamples());
-            if (range.getStart() < -limit || range.getEnd() > limit)
+            if (!(dsp::peakMagnitude (block.getReadPointer (ch), block.getNumSamples()) <= limit))
                 return false;
-        }
         return true;
     }
 

@@ -92,7 +92,8 @@ bool MivoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 int MivoraAudioProcessor::computeLatencySamples() const
 {
-    return character.getLatencySamples() + control.getLatencySamples() + pitcher.getLatencySamples();
+    return character.getLatencySamples() + control.getLatencySamples() + pitcher.getLatencySamples() +
+           motion.getLatencySamples() + stageEffects.getLatencySamples();
 }
 
 void MivoraAudioProcessor::noteLatencyOnAudioThread() noexcept

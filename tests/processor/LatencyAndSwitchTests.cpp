@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
+#include "support/RecordedSpeech.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -14,12 +15,12 @@ struct LatencyAndSwitchTest : ::testing::Test
 
 using test::argMaxAbs;
 
-// A 2 ms follower of |x| with its mean removed: the syllable shape of a voice, which a shifter's
-// splices keep while they scramble single periods.
-std::vector<float> envelope (const std::vector<float>& x, double rate)
+// A follower of |x| (2 ms unless told) with its mean removed: the syllable shape of a voice,
+// which a shifter's splices keep while they scramble single periods.
+std::vector<float> envelope (const std::vector<float>& x, double rate, double seconds = 0.002)
 {
     std::vector<float> e (x.size());
-    const auto k = (float)std::exp (-1.0 / (0.002 * rate));
+    const auto k = (float)std::exp (-1.0 / (seconds * rate));
     float state = 0.0f, mean = 0.0f;
     for (size_t i = 0; i < x.size(); ++i)
     {
@@ -47,57 +48,209 @@ void flatten (MivoraAudioProcessor& p)
 // Whatever is on, the voice arrives as late as the host is told: exactly, or within the
 // oversampler's fraction of a sample while Control runs. With the Pitcher on the delay is found by
 // correlating the syllable envelopes of a voice-like tone (its splices make an impulse meaningless),
-// and must lie within 3.5 ms of the report, the wander of its splices.
-TEST_F (LatencyAndSwitchTest, ReportedLatencyIsTheMeasuredDelayInEveryCombination)
+// and must lie within 3.5 ms of the report, the wander of its splices. One case per combination
+// of Control, neural noise reduction, Pitcher, Character and Studio Mode, rate and block size.
+struct Combination
 {
-    for (const double rate : {44100.0, 48000.0, 96000.0})
-        for (int mask = 0; mask < 32; ++mask)
-        {
-            const bool controlOn = mask & 1, neural = mask & 2, pitcherOn = mask & 4, characterOn = mask & 8,
-                       studio = mask & 16;
-            MivoraAudioProcessor p;
-            test::neutralise (p);
-            flatten (p);
-            test::setParam (p, "control_active", controlOn ? 1.0f : 0.0f);
-            test::setParam (p, "control_gate_mode", neural ? 1.0f : 0.0f);
-            test::setParam (p, "pitcher_active", pitcherOn ? 1.0f : 0.0f);
-            test::setParam (p, "character_active", characterOn ? 1.0f : 0.0f);
-            p.setQualityMode (studio ? 1 : 0);
-            p.prepareToPlay (rate, 512);
-            const int reported = p.getLatencySamples();
-            SCOPED_TRACE (juce::String (rate) + " control " + juce::String ((int)controlOn) + " neural " +
-                          juce::String ((int)neural) + " pitcher " + juce::String ((int)pitcherOn) + " character " +
-                          juce::String ((int)characterOn) + " studio " + juce::String ((int)studio));
+    double rate;
+    int mask;
+    int block;
+};
 
-            if (!pitcherOn)
-            {
-                const auto out = test::render (p, test::toStereo (test::impulse ((int)(rate * 0.1), 1000, 0.5f)), 512);
-                const int delay = argMaxAbs (test::channel (out, 0)) - 1000;
-                // Besides the oversampler's fraction, the minimum-phase Character filters add a
-                // sample of group delay at 96 kHz; neither is latency.
-                const int slack = (controlOn ? 1 : 0) + (characterOn && !studio ? 1 : 0);
-                EXPECT_GE (delay, reported);
-                EXPECT_LE (delay, reported + slack);
-            }
-            else
-            {
-                const int n = 2 * (int)rate;
-                auto tone = test::harmonicTone (220.0, rate, n, 0.3f);
-                for (int i = 0; i < n; ++i)
-                    tone[(size_t)i] *=
-                        (float)(0.55 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / rate));
-                const auto out = test::channel (test::render (p, test::toStereo (tone), 512), 0);
-                const int from = n / 2;
-                const auto x = envelope ({tone.begin() + from, tone.begin() + from + (int)(rate / 3)}, rate);
-                const auto y = envelope ({out.begin() + from, out.end()}, rate);
-                const int delay = test::delayByCorrelation (x, y, (int)(rate * 0.1));
-                EXPECT_NEAR (delay, reported, 0.0035 * rate);
-            }
-            p.setQualityMode (0);
-        }
+struct LatencyOfEveryCombination : ::testing::TestWithParam<Combination>
+{
+    test::CleanUserFolder clean;
+};
+
+TEST_P (LatencyOfEveryCombination, ReportedLatencyIsTheMeasuredDelay)
+{
+    const auto [rate, mask, block] = GetParam();
+    const bool controlOn = mask & 1, neural = mask & 2, pitcherOn = mask & 4, characterOn = mask & 8,
+               studio = mask & 16;
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    flatten (p);
+    test::setParam (p, "control_active", controlOn ? 1.0f : 0.0f);
+    test::setParam (p, "control_gate_mode", neural ? 1.0f : 0.0f);
+    test::setParam (p, "pitcher_active", pitcherOn ? 1.0f : 0.0f);
+    test::setParam (p, "character_active", characterOn ? 1.0f : 0.0f);
+    p.setQualityMode (studio ? 1 : 0);
+    p.prepareToPlay (rate, block);
+    const int reported = p.getLatencySamples();
+
+    if (!pitcherOn)
+    {
+        const auto out = test::render (p, test::toStereo (test::impulse ((int)(rate * 0.1), 1000, 0.5f)), block);
+        const int delay = argMaxAbs (test::channel (out, 0)) - 1000;
+        // Besides the oversampler's fraction, the minimum-phase Character filters add a
+        // sample of group delay at 96 kHz; neither is latency.
+        const int slack = (controlOn ? 1 : 0) + (characterOn && !studio ? 1 : 0);
+        EXPECT_GE (delay, reported);
+        EXPECT_LE (delay, reported + slack);
+    }
+    else
+    {
+        const int n = 2 * (int)rate;
+        auto tone = test::harmonicTone (220.0, rate, n, 0.3f);
+        for (int i = 0; i < n; ++i)
+            tone[(size_t)i] *= (float)(0.55 + 0.45 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / rate));
+        const auto out = test::channel (test::render (p, test::toStereo (tone), block), 0);
+        const int from = n / 2;
+        const auto x = envelope ({tone.begin() + from, tone.begin() + from + (int)(rate / 3)}, rate);
+        const auto y = envelope ({out.begin() + from, out.end()}, rate);
+        const int delay = test::delayByCorrelation (x, y, (int)(rate * 0.1));
+        EXPECT_NEAR (delay, reported, 0.0035 * rate);
+    }
+    p.setQualityMode (0);
 }
 
-// A gate-mode change seen by the audio thread reaches the host from the message thread.
+std::vector<Combination> everyCombination()
+{
+    std::vector<Combination> all;
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (int mask = 0; mask < 32; ++mask)
+            for (const int block : {64, 512, 4096})
+                all.push_back ({rate, mask, block});
+    return all;
+}
+
+std::string combinationName (const ::testing::TestParamInfo<Combination>& info)
+{
+    const auto& c = info.param;
+    std::string name = std::to_string ((int)c.rate) + "Hz_block" + std::to_string (c.block);
+    const char* parts[] = {"_control", "_neural", "_pitcher", "_character", "_studio"};
+    for (int bit = 0; bit < 5; ++bit)
+        if (c.mask & (1 << bit))
+            name += parts[bit];
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P (LatencyAndSwitch, LatencyOfEveryCombination, ::testing::ValuesIn (everyCombination()),
+                          combinationName);
+
+// The pitch effects hold the whole voice at the delay they report while they are on: the Pitcher
+// at any correction (at 0 it passes the voice through its delay line), each Stage shifter and
+// the Motion doublers. Where a dry share reaches the output at an amount below one half, an
+// impulse's peak lands exactly on the report; on recorded speech, whose grains the splices move by
+// up to a voice period, the mean delay (syllable envelopes correlated) is within 2 ms of it.
+// (Spooky's own reverb lengthens every syllable, so its shifter is timed on speech alone, in
+// the shifter's tests.)
+struct PitchEffect
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+    // An impulse is heard at its dry share (amounts below one half, a correction of 0).
+    bool impulseExact;
+    // The voice's pitch: below 1 a deeper voice.
+    double voicePitch = 1.0;
+    // Splicing shifters in series, each allowed its 2 ms.
+    int inSeries = 1;
+};
+
+const PitchEffect pitchEffects[] = {
+    {"PitcherAtCorrection0", {{"pitcher_active", 1.0f}, {"pitcher_correction_amount", 0.0f}}, true},
+    {"PitcherFullCorrection", {{"pitcher_active", 1.0f}, {"pitcher_scale", 1.0f}}, false},
+    {"PitcherFullCorrectionLowVoice", {{"pitcher_active", 1.0f}, {"pitcher_scale", 1.0f}}, false, 0.7},
+    {"ChipmunkAt40", {{"stage_chipmunk_on", 1.0f}, {"stage_chipmunk_amount", 40.0f}}, true},
+    {"Chipmunk", {{"stage_chipmunk_on", 1.0f}, {"stage_chipmunk_amount", 100.0f}}, false},
+    {"MaleToFemaleAt40", {{"stage_male_to_female_on", 1.0f}, {"stage_male_to_female_amount", 40.0f}}, true},
+    {"MaleToFemale", {{"stage_male_to_female_on", 1.0f}, {"stage_male_to_female_amount", 100.0f}}, false},
+    {"FemaleToMaleAt40", {{"stage_female_to_male_on", 1.0f}, {"stage_female_to_male_amount", 40.0f}}, true},
+    {"FemaleToMale", {{"stage_female_to_male_on", 1.0f}, {"stage_female_to_male_amount", 100.0f}}, false},
+    {"SpookyAt40", {{"stage_spooky_on", 1.0f}, {"stage_spooky_amount", 40.0f}}, true},
+    {"TwinVoiceAt40", {{"motion_active", 1.0f}, {"motion_preset_type", 0.0f}, {"motion_amount", 40.0f}}, true},
+    {"TwinVoice", {{"motion_active", 1.0f}, {"motion_preset_type", 0.0f}, {"motion_amount", 100.0f}}, false},
+    {"TwinVoiceBusMix",
+     {{"motion_active", 1.0f}, {"motion_preset_type", 0.0f}, {"motion_amount", 100.0f}, {"motion_bus_mix", 1.0f}},
+     false},
+    {"WildMotion", {{"motion_active", 1.0f}, {"motion_preset_type", 1.0f}, {"motion_amount", 100.0f}}, false},
+    // Two in series: the report is their sum.
+    {"ChipmunkAndFemaleToMale",
+     {{"stage_chipmunk_on", 1.0f},
+      {"stage_chipmunk_amount", 100.0f},
+      {"stage_female_to_male_on", 1.0f},
+      {"stage_female_to_male_amount", 100.0f}},
+     false,
+     1.0,
+     2},
+};
+
+struct PitchEffectCase
+{
+    int effect;
+    double rate;
+    int block;
+};
+
+struct LatencyOfPitchEffects : ::testing::TestWithParam<PitchEffectCase>
+{
+    test::CleanUserFolder clean;
+};
+
+TEST_P (LatencyOfPitchEffects, ReportedLatencyIsTheMeasuredDelay)
+{
+    const auto [index, rate, block] = GetParam();
+    const auto& effect = pitchEffects[index];
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    flatten (p);
+    p.prepareToPlay (rate, block);
+    const int withoutEffect = p.getLatencySamples();
+    for (const auto& [id, value] : effect.settings)
+        test::setParam (p, id, value);
+    p.prepareToPlay (rate, block);
+    const int reported = p.getLatencySamples();
+    // Every one of them delays the voice, by at least a grain.
+    EXPECT_GT (reported, withoutEffect + (int)(0.01 * rate));
+
+    if (effect.impulseExact)
+    {
+        const auto out = test::render (p, test::toStereo (test::impulse ((int)(rate * 0.3), 1000, 0.5f)), block);
+        EXPECT_EQ (argMaxAbs (test::channel (out, 0)) - 1000, reported);
+    }
+    else
+    {
+        const auto speech = test::recordedSpeech (rate, effect.voicePitch, 4);
+        ASSERT_FALSE (speech.empty()) << "the voice recordings of alsa-utils are missing";
+        auto input = speech;
+        input.resize (input.size() + (size_t)(0.2 * rate), 0.0f);
+        const auto out = test::channel (test::render (p, test::toStereo (input), block), 0);
+        // Syllable envelopes (10 ms), read every eighth of a millisecond.
+        const int step = (int)(rate / 8000.0);
+        const auto decimated = [step] (const std::vector<float>& e)
+        {
+            std::vector<float> d;
+            for (size_t i = 0; i < e.size(); i += (size_t)step)
+                d.push_back (e[i]);
+            return d;
+        };
+        const auto x = decimated (envelope (speech, rate, 0.01));
+        const auto y = decimated (envelope ({out.begin(), out.begin() + (long)speech.size()}, rate, 0.01));
+        const int delay = step * test::delayByCorrelation (x, y, 800);
+        EXPECT_NEAR (delay, reported, 0.002 * rate * effect.inSeries);
+    }
+}
+
+std::vector<PitchEffectCase> everyPitchEffect()
+{
+    std::vector<PitchEffectCase> all;
+    for (int effect = 0; effect < (int)std::size (pitchEffects); ++effect)
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (const int block : {64, 512, 4096})
+                all.push_back ({effect, rate, block});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P (LatencyAndSwitch, LatencyOfPitchEffects, ::testing::ValuesIn (everyPitchEffect()),
+                          [] (const ::testing::TestParamInfo<PitchEffectCase>& param)
+                          {
+                              return std::string (pitchEffects[param.param.effect].name) + "_" +
+                                     std::to_string ((int)param.param.rate) + "Hz_block" +
+                                     std::to_string (param.param.block);
+                          });
+
+// A gate-mode or pitch-effect change seen by the audio thread reaches the host from the message
+// thread.
 TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
 {
     MivoraAudioProcessor p;
@@ -108,8 +261,8 @@ TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
     juce::MidiBuffer midi;
 
     for (const auto& [id, value, expected] :
-         {std::tuple{"control_gate_mode", 1.0f, base + 480}, std::tuple{"pitcher_active", 1.0f, base + 480 + 1536},
-          std::tuple{"control_gate_mode", 0.0f, base + 1536}, std::tuple{"pitcher_active", 0.0f, base}})
+         {std::tuple{"control_gate_mode", 1.0f, base + 480}, std::tuple{"pitcher_active", 1.0f, base + 480 + 1512},
+          std::tuple{"control_gate_mode", 0.0f, base + 1512}, std::tuple{"pitcher_active", 0.0f, base}})
     {
         test::setParam (p, id, value);
         block.clear();
@@ -117,6 +270,32 @@ TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
         for (int wait = 0; wait < 100 && p.getLatencySamples() != expected; ++wait)
             test::runMessageLoop (20);
         EXPECT_EQ (p.getLatencySamples(), expected) << id << " " << value;
+    }
+
+    // The pitch effects switched while playing: the report follows each, as a processor
+    // prepared with the same settings reports it.
+    const auto preparedWith = [] (const char* id)
+    {
+        MivoraAudioProcessor q;
+        test::neutralise (q);
+        test::setParam (q, id, 1.0f);
+        q.prepareToPlay (48000.0, 256);
+        return q.getLatencySamples();
+    };
+    for (const auto* id : {"stage_chipmunk_on", "stage_male_to_female_on", "stage_female_to_male_on", "stage_spooky_on",
+                           "motion_active"})
+    {
+        const int expected = preparedWith (id);
+        EXPECT_GT (expected, base + 960) << id;
+        for (const auto& [value, latency] : {std::pair{1.0f, expected}, std::pair{0.0f, base}})
+        {
+            test::setParam (p, id, value);
+            block.clear();
+            p.processBlock (block, midi);
+            for (int wait = 0; wait < 100 && p.getLatencySamples() != latency; ++wait)
+                test::runMessageLoop (20);
+            EXPECT_EQ (p.getLatencySamples(), latency) << id << " " << value;
+        }
     }
 }
 
@@ -225,6 +404,40 @@ TEST_F (LatencyAndSwitchTest, SwitchesNeitherDropTheVoiceNorClick)
             const auto quiet = s.quiet.empty() ? out : renderSwitch (s.id, toOn, s.quiet, switchAt);
             EXPECT_LT (highBandDb (quiet, 48000.0, switchAt - 2400, 9600), -70.0f);
         }
+}
+
+// The Pitcher keeps its delay at a correction of 0, so raising the correction moves nothing but
+// the pitch: on a -20 dBFS 100 Hz sine (a third of a semitone above G) the voice neither drops
+// out nor clicks (nothing above 6 kHz louder than -70 dBFS around the change).
+TEST_F (LatencyAndSwitchTest, RaisingThePitchersCorrectionFromZeroNeitherJumpsNorClicks)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const int changeAt = 48 * block;
+    const auto tone = test::sine (100.0, rate, changeAt + (int)rate, 0.1f);
+
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    test::setParam (p, "pitcher_active", 1.0f);
+    test::setParam (p, "pitcher_retune_speed", 100.0f);
+    test::setParam (p, "pitcher_correction_amount", 0.0f);
+    p.prepareToPlay (rate, block);
+
+    juce::AudioBuffer<float> first (2, changeAt), second (2, (int)tone.size() - changeAt);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom (ch, 0, tone.data(), changeAt);
+        second.copyFrom (ch, 0, tone.data() + changeAt, second.getNumSamples());
+    }
+    auto out = test::channel (test::render (p, first, block), 0);
+    test::setParam (p, "pitcher_correction_amount", 100.0f);
+    const auto after = test::channel (test::render (p, second, block), 0);
+    out.insert (out.end(), after.begin(), after.end());
+
+    EXPECT_LE (longestZeroRun (out, changeAt), 48);
+    EXPECT_LT (highBandDb (out, rate, changeAt - 2400, 24000), -70.0f);
+    // The correction did take hold: the tone moved down towards G.
+    EXPECT_LT (test::fundamentalHz ({out.end() - (long)(rate / 4), out.end()}, rate), 99.0);
 }
 
 // The effects that run at every block rest while there is nothing to hear: their output is then

@@ -88,7 +88,9 @@ TEST_F (ProcessorTest, ReportedLatencyPerModeGateModeAndRate)
     for (const auto& c : cases)
     {
         MivoraAudioProcessor p;
+        // The pitch effects (the Pitcher, Motion's default Twin Voice) add their own delay.
         test::setParam (p, "pitcher_active", 0.0f);
+        test::setParam (p, "motion_active", 0.0f);
         test::setParam (p, "control_gate_mode", c.neural ? 1.0f : 0.0f);
         test::setParam (p, "control_active", c.controlOn ? 1.0f : 0.0f);
         p.setQualityMode (c.quality);
@@ -113,6 +115,7 @@ TEST_F (ProcessorTest, GateModeChangeUpdatesLatencyAtTheNextBlock)
 {
     MivoraAudioProcessor p;
     test::setParam (p, "pitcher_active", 0.0f);
+    test::setParam (p, "motion_active", 0.0f);
     p.prepareToPlay (48000.0, 256);
     const int base = p.getLatencySamples();
     test::setParam (p, "control_gate_mode", 1.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace dsp
@@ -108,5 +110,38 @@ inline void stereoPeakLevelsDb (const float* left, const float* right, float* le
         for (int k = 0; i + k < numSamples; ++k)
             levels[i + k] = db[k];
     }
+}
+
+// The largest magnitude among the samples (a NaN counts as larger than any number). Compared as
+// integers: for magnitudes their order is the floats' order, and integer lanes take a maximum
+// four at a time where float ones would not; two sets of lanes, so one comparison need not wait
+// for the last.
+inline float peakMagnitude (const float* samples, int numSamples) noexcept
+{
+    using Lanes = std::int32_t __attribute__ ((vector_size (16)));
+    Lanes first = {}, second = {};
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+    {
+        Lanes a, b;
+        std::memcpy (&a, samples + i, sizeof (a));
+        std::memcpy (&b, samples + i + 4, sizeof (b));
+        a &= 0x7fffffff;
+        b &= 0x7fffffff;
+        first = a > first ? a : first;
+        second = b > second ? b : second;
+    }
+    std::int32_t largest = 0;
+    for (; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        largest = std::max (largest, bits & 0x7fffffff);
+    }
+    for (int k = 0; k < 4; ++k)
+        largest = std::max ({largest, first[k], second[k]});
+    float peak;
+    std::memcpy (&peak, &largest, sizeof (peak));
+    return peak;
 }
 } // namespace dsp

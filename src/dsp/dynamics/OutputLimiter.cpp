@@ -26,21 +26,29 @@ void OutputLimiter::reset() noexcept
     gainDb = 0.0f;
 }
 
-inline __attribute__ ((always_inline)) void OutputLimiter::applyGain (float& left, float& right, float levelDb) noexcept
+namespace
+{
+// The followers and the gain for one sample pair whose peak level is levelDb. The state is
+// passed in, so a run keeps it in registers rather than in the object the samples might alias.
+inline __attribute__ ((always_inline)) void limitPair (float& left, float& right, float levelDb, float& envelopeDb,
+                                                        float& gainDb, float attackCoefficient,
+                                                        float releaseCoefficient) noexcept
 {
     const float envFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
     envelopeDb = levelDb + (envelopeDb - levelDb) * envFactor;
 
     // No threshold or ratio: anything above the ceiling is pulled back to it.
-    const float targetDb = std::min (ceilingDb - envelopeDb, 0.0f);
+    const float targetDb = std::min (OutputLimiter::ceilingDb - envelopeDb, 0.0f);
     const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
 
     // Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1.
     const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? dsp::powTenOrOne (gainDb * 0.05f) : 0.0f;
-    left = std::clamp (left * g, -clipLevel, clipLevel);
-    right = std::clamp (right * g, -clipLevel, clipLevel);
+    constexpr float clip = OutputLimiter::clipLevel;
+    left = std::clamp (left * g, -clip, clip);
+    right = std::clamp (right * g, -clip, clip);
 }
+} // namespace
 
 void OutputLimiter::processStereoSample (float& left, float& right) noexcept
 {
@@ -51,7 +59,8 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     if (!std::isfinite (right))
         right = 0.0f;
 
-    applyGain (left, right, dsp::peakDb (std::max (std::abs (left), std::abs (right))));
+    limitPair (left, right, dsp::peakDb (std::max (std::abs (left), std::abs (right))), envelopeDb, gainDb,
+               attackCoefficient, releaseCoefficient);
 }
 
 void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -72,6 +81,8 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
     // The levels of a run first (no state, four at a time), then the followers sample by sample.
     constexpr int runLength = 64;
     float levels[runLength];
+    float envelope = envelopeDb, gain = gainDb;
+    const float attack = attackCoefficient, release = releaseCoefficient;
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int count = std::min (runLength, numSamples - start);
@@ -79,9 +90,12 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
         for (int i = 0; i < count; ++i)
         {
             float copy = left[start + i];
-            applyGain (left[start + i], right != nullptr ? right[start + i] : copy, levels[i]);
+            limitPair (left[start + i], right != nullptr ? right[start + i] : copy, levels[i], envelope, gain, attack,
+                       release);
         }
     }
+    envelopeDb = envelope;
+    gainDb = gain;
 }
 
 float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
@@ -89,6 +103,8 @@ float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return -100.0f;
 
-    const float peak = buffer.getMagnitude (0, buffer.getNumSamples());
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, dsp::peakMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples()));
     return juce::Decibels::gainToDecibels (peak, -100.0f);
 }

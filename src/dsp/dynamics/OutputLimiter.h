@@ -26,9 +26,6 @@ public:
     static constexpr float ceilingDb = -0.3f;
 
 private:
-    // The followers and the gain for one sample whose peak level is levelDb.
-    void applyGain (float& left, float& right, float levelDb) noexcept;
-
     double sampleRate = 44100.0;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;

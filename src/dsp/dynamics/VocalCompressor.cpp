@@ -1,12 +1,12 @@
 #include "dsp/dynamics/VocalCompressor.h"
 
-#include "dsp/blocks/LinkedStereo.h"
-
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -77,7 +77,25 @@ void VocalCompressor::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void VocalCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    dsp::processLinkedStereo (context, [this] (float& left, float& right) { processStereoSample (left, right); });
+    auto& block = context.getOutputBlock();
+    const int numSamples = (int)block.getNumSamples();
+    if (context.isBypassed || block.getNumChannels() == 0 || numSamples == 0)
+        return;
+
+    // A mono block is compressed as a stereo signal with equal sides.
+    float* left = block.getChannelPointer (0);
+    float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = std::min (runLength, numSamples - start);
+        float levels[runLength];
+        for (int i = 0; i < count; ++i)
+        {
+            const float peak = std::abs (left[start + i]);
+            levels[i] = ownLevels (right != nullptr ? std::max (peak, std::abs (right[start + i])) : peak);
+        }
+        processStereoRun (left + start, right != nullptr ? right + start : nullptr, levels, count);
+    }
 }
 
 void VocalCompressor::reset() noexcept
@@ -171,17 +189,12 @@ float VocalCompressor::computeGainReduction (float levelDb) const noexcept
 {
     const float over = levelDb - thresholdDb;
 
-    if (2.0f * over < -kneeDb)
-        return 0.0f;
-
-    // Quadratic soft knee, meeting the straight line at the knee's upper edge.
-    if (std::abs (2.0f * over) <= kneeDb)
-    {
-        const float x = over + halfKneeDb;
-        return slope * x * x / twoKneeDb;
-    }
-
-    return slope * over;
+    // Quadratic soft knee, meeting the straight line at the knee's upper edge. Both sides are
+    // formed and one chosen, so a run of levels goes through without branches.
+    const float x = over + halfKneeDb;
+    const float knee = slope * x * x / twoKneeDb;
+    const float line = slope * over;
+    return 2.0f * over < -kneeDb ? 0.0f : std::abs (2.0f * over) <= kneeDb ? knee : line;
 }
 
 float VocalCompressor::applyColour (float a, float b) const noexcept
@@ -195,7 +208,7 @@ VocalCompressor::ColourShape VocalCompressor::makeColourShape (int curve, float 
     ColourShape shape;
     shape.drive = b;
     shape.k = 1.0f + 2.5f * b * c[0] * c[1];
-    shape.tanhK = std::tanh (shape.k);
+    shape.tanhK = dsp::tanhOf (shape.k);
     shape.halfK = 0.5f * shape.k;
     shape.asymmetry = 0.2f * b * c[2];
     shape.clipperShare = c[3];
@@ -208,49 +221,40 @@ float VocalCompressor::shapeColour (float a, const ColourShape& shape) noexcept
     // A little even-order asymmetry, then a blend of a tanh saturator (normalised so full scale
     // stays full scale) and a softer rational clipper; the drive fades the result in.
     const float e = a + shape.asymmetry * a * std::abs (a);
-    const float s = std::tanh (e * shape.k) / shape.tanhK;
+    const float s = dsp::tanhOf (e * shape.k) / shape.tanhK;
     const float q = e / (1.0f + shape.halfK * std::abs (e));
     const float h = s + shape.clipperShare * (q - s);
     return a + shape.drive * (h * shape.lift - a);
 }
 
-void VocalCompressor::processStereoSample (float& left, float& right) noexcept
+void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
 {
-    processStereoSample (left, right, ownLevels);
+    // shapeColour over a run, its tanh taken for the whole run at once.
+    float e[runLength], s[runLength];
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = x[i];
+        e[i] = a + shape.asymmetry * a * std::abs (a);
+        s[i] = e[i] * shape.k;
+    }
+    dsp::tanhRun (s, s, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = x[i];
+        const float saturated = s[i] / shape.tanhK;
+        const float q = e[i] / (1.0f + shape.halfK * std::abs (e[i]));
+        const float h = saturated + shape.clipperShare * (q - saturated);
+        x[i] = a + shape.drive * (h * shape.lift - a);
+    }
 }
 
-void VocalCompressor::processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept
+void VocalCompressor::advanceKnobs() noexcept
 {
     // The settings, the drive and the colour's terms only move while a knob glides or the
     // curve changes, so they are derived again only then.
     const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
     if (!(m == settingsMacro && curveIndex == settingsCurve))
         updateMacroSettings (m);
-
-    // The upper bound keeps one non-finite sample from locking the detectors at infinity.
-    const float levelDb = std::min (levels (std::max (std::abs (left), std::abs (right))), 100.0f);
-
-    const float slow = computeGainReduction (detectors[0].process (levelDb));
-    const float medium = computeGainReduction (detectors[1].process (levelDb));
-    const float fast = computeGainReduction (detectors[2].process (levelDb));
-
-    // The slow and medium opinions are averaged; the fast one only adds its excess over that
-    // average, in the share the curve allows, so transients are caught without pumping.
-    const float mean = (mediumWeight * medium + slowWeight * slow) / meanDivisor;
-    const float combined = mean + fastShare * std::max (fastScale * fast - mean, 0.0f);
-    const float target = std::min (maxReductionDb, combined);
-
-    const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
-    gainReductionDb = target + (gainReductionDb - target) * factor;
-
-    // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
-    const float reductionDb = -gainReductionDb;
-    const float g = (gainReductionDb == 0.0f  ? 1.0f
-                     : reductionDb <= -100.0f ? 0.0f
-                                              : dsp::powTenOrOne (reductionDb * 0.05f)) *
-                    makeupGain;
-    left *= g;
-    right *= g;
 
     // The colour scales with the macro: no compression, no colour.
     const float k = colourSmoothed.getNextValue() / 100.0f * m / 100.0f;
@@ -260,12 +264,136 @@ void VocalCompressor::processStereoSample (float& left, float& right, dsp::PeakL
         colourCurve = curveIndex;
         colour = makeColourShape (curveIndex, std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f));
     }
+}
+
+void VocalCompressor::processStereoSample (float& left, float& right) noexcept
+{
+    processStereoSample (left, right, ownLevels);
+}
+
+void VocalCompressor::processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept
+{
+    const float levelDb = levels (std::max (std::abs (left), std::abs (right)));
+    advanceKnobs();
+    processSettledRun (&left, &right, &levelDb, 1);
+}
+
+void VocalCompressor::processStereoRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = std::min (runLength, numSamples - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        if (macroSmoothed.isSmoothing() || colourSmoothed.isSmoothing())
+        {
+            // A gliding knob moves the settings at every sample.
+            for (int i = 0; i < count; ++i)
+            {
+                advanceKnobs();
+                processSettledRun (l + i, r != nullptr ? r + i : nullptr, levelsDb + start + i, 1);
+            }
+        }
+        else
+        {
+            advanceKnobs();
+            processSettledRun (l, r, levelsDb + start, count);
+        }
+    }
+}
+
+void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb, int n) noexcept
+{
+    // The detectors and the reduction's follower depend on their last sample; what lies between
+    // them, and the gain and colour after them, are taken for the whole run at once.
+    float slow[runLength], medium[runLength], fast[runLength];
+    for (int i = 0; i < n; ++i)
+    {
+        // The upper bound keeps one non-finite sample from locking the detectors at infinity.
+        const float levelDb = std::min (levelsDb[i], 100.0f);
+        slow[i] = detectors[0].process (levelDb);
+        medium[i] = detectors[1].process (levelDb);
+        fast[i] = detectors[2].process (levelDb);
+    }
+
+    // The slow and medium opinions are averaged; the fast one only adds its excess over that
+    // average, in the share the curve allows, so transients are caught without pumping.
+    float reduction[runLength];
+    int done = 0;
+    {
+        // Four at a time in lanes, the same steps as computeGainReduction and the lines below
+        // (the compiler will not turn their choices into lanes by itself).
+        using Lanes = float __attribute__ ((vector_size (16)));
+        using Masks = int __attribute__ ((vector_size (16)));
+        const auto reductionOf = [this] (Lanes level)
+        {
+            const Lanes over = level - thresholdDb;
+            const Lanes x = over + halfKneeDb;
+            const Lanes knee = slope * x * x / twoKneeDb;
+            const Lanes line = slope * over;
+            const Lanes twoOver = 2.0f * over;
+            Masks bits;
+            std::memcpy (&bits, &twoOver, sizeof (bits));
+            bits &= 0x7fffffff;
+            Lanes magnitude;
+            std::memcpy (&magnitude, &bits, sizeof (magnitude));
+            return twoOver < -kneeDb ? Lanes{} : magnitude <= kneeDb ? knee : line;
+        };
+        for (; done + 4 <= n; done += 4)
+        {
+            Lanes s, m, f;
+            std::memcpy (&s, slow + done, sizeof (s));
+            std::memcpy (&m, medium + done, sizeof (m));
+            std::memcpy (&f, fast + done, sizeof (f));
+            const Lanes mean = (mediumWeight * reductionOf (m) + slowWeight * reductionOf (s)) / meanDivisor;
+            const Lanes excess = fastScale * reductionOf (f) - mean;
+            const Lanes combined = mean + fastShare * (excess < 0.0f ? Lanes{} : excess);
+            const Lanes r = combined < maxReductionDb ? combined : maxReductionDb;
+            std::memcpy (reduction + done, &r, sizeof (r));
+        }
+    }
+    for (int i = done; i < n; ++i)
+    {
+        const float mean =
+            (mediumWeight * computeGainReduction (medium[i]) + slowWeight * computeGainReduction (slow[i])) /
+            meanDivisor;
+        const float combined = mean + fastShare * std::max (fastScale * computeGainReduction (fast[i]) - mean, 0.0f);
+        reduction[i] = std::min (maxReductionDb, combined);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float target = reduction[i];
+        const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
+        gainReductionDb = target + (gainReductionDb - target) * factor;
+        reduction[i] = gainReductionDb;
+    }
+
+    float gain[runLength];
+    for (int i = 0; i < n; ++i)
+    {
+        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
+        const float reductionDb = -reduction[i];
+        const float g = reduction[i] == 0.0f    ? 1.0f
+                        : reductionDb <= -100.0f ? 0.0f
+                                                 : dsp::powTenOrOne (reductionDb * 0.05f);
+        gain[i] = g * makeupGain;
+    }
+
+    for (int i = 0; i < n; ++i)
+        left[i] *= gain[i];
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            right[i] *= gain[i];
 
     if (colour.drive > 0.0001f)
     {
-        // A mono voice arrives on both sides: the shaper is pure, so one call serves both.
-        const bool sameSides = dsp::sameBits (left, right);
-        left = shapeColour (left, colour);
-        right = sameSides ? left : shapeColour (right, colour);
+        // A mono voice arrives on both sides: the shaper is pure, so one pass serves both.
+        const bool sameSides = right != nullptr && std::memcmp (left, right, sizeof (float) * (size_t)n) == 0;
+        shapeColourRun (left, n, colour);
+        if (sameSides)
+            std::memcpy (right, left, sizeof (float) * (size_t)n);
+        else if (right != nullptr)
+            shapeColourRun (right, n, colour);
     }
 }

@@ -67,6 +67,11 @@ public:
     void processStereoSample (float& left, float& right) noexcept;
     // The same, taking the peak's level from a memo the detector before it shares.
     void processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept;
+    // Compresses and colours a run of sample pairs in place, given each pair's peak level in dB
+    // (dsp::gainToDb of the larger magnitude, as a detector before it hands it on); `right` may
+    // be null for a mono run. Sample for sample the same as processStereoSample, at a fraction
+    // of the cost while the knobs rest.
+    void processStereoRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept;
 
     // Derives threshold, ratio, knee and make-up from a macro value with the current curve.
     void updateMacroSettings (float macro) noexcept;
@@ -94,6 +99,13 @@ private:
 
     static ColourShape makeColourShape (int curve, float drive) noexcept;
     static float shapeColour (float sample, const ColourShape& shape) noexcept;
+    static void shapeColourRun (float* samples, int numSamples, const ColourShape& shape) noexcept;
+
+    // The knobs' next values, with the settings and colour derived again where they moved.
+    void advanceKnobs() noexcept;
+    // Up to `runLength` pairs with the settings as they stand.
+    void processSettledRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept;
+    static constexpr int runLength = 64;
 
     void updateCurveRow() noexcept;
     void updateTimeConstants() noexcept;

@@ -3,21 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr float twoPi = 6.28318530717958647692f;
-constexpr float halfPi = 1.57079632679489661923f;
-// The voices' shifters lag by about a grain and a splice search and may stumble for as long again.
-constexpr double warmUpSeconds = 0.06;
-} // namespace
-
 void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     mix.prepare (sampleRate);
     for (auto& voice : voices)
         voice.prepare ({sampleRate, 1, 2});
-    lfoIncrement = static_cast<float> (halfPi / sampleRate); // a 0.25 Hz sine
+    const int latency =
+        voices[0].latencyNeededFor (std::pow (2.0f, widestDetuneCents / 1200.0f), voices[0].getGrainMs());
+    for (auto& voice : voices)
+        voice.setFixedLatency (latency);
+    dryLine.setSize (2, latency + 1);
     workBuffer.setSize (2, maxChunk);
     sumBuffer.setSize (2, maxChunk);
     workBuffer.clear();
@@ -29,10 +25,10 @@ void VoiceDoubler::reset() noexcept
 {
     for (auto& voice : voices)
         voice.reset();
-    lfoPhase = 0.0f;
+    samplesDone = 0;
+    dryLine.clear();
+    dryPosition = 0;
     mix.reset();
-    warmUpRemaining = 0;
-    resting = false;
 }
 
 void VoiceDoubler::configureTwinVoice() noexcept
@@ -79,22 +75,9 @@ void VoiceDoubler::process (const juce::dsp::ProcessContextReplacing<float>& con
     if (context.isBypassed || block.getNumChannels() < 1 || workBuffer.getNumSamples() < maxChunk)
         return;
 
-    // Running dry counts: a later mix glides in rather than jumping.
+    // Running dry counts: a later mix glides in rather than jumping. The copies run at every
+    // mix, so the voice keeps its delay and a rising mix finds them ready.
     mix.markRunning();
-    if (mix.getTarget() <= 0.0f && !mix.isGliding())
-    {
-        resting = true;
-        return;
-    }
-    if (resting)
-    {
-        // Voices resumed where they stood would play what they held then; they start clean and
-        // are heard once their first grains have settled.
-        resting = false;
-        for (auto& voice : voices)
-            voice.reset();
-        warmUpRemaining = static_cast<int> (std::lround (warmUpSeconds * sampleRate));
-    }
 
     const int numSamples = (int)block.getNumSamples();
     for (int start = 0; start < numSamples; start += maxChunk)
@@ -108,18 +91,9 @@ void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int 
     for (int ch = 0; ch < numChannels; ++ch)
         sumBuffer.clear (ch, 0, numSamples);
 
-    // The wobble moves once per chunk: at 0.25 Hz a chunk's worth of phase is inaudible as a step.
-    float wobbleCents = 0.0f;
-    if (lfoEnabled)
-    {
-        lfoPhase = std::fmod (lfoPhase + static_cast<float> (numSamples) * lfoIncrement, twoPi);
-        wobbleCents = std::sin (lfoPhase) * lfoDepthCents;
-    }
-
     // A view of the first numSamples of the work buffer over the buffer's channels, so a mono
     // block is shifted as mono. It points at existing storage and allocates nothing.
     juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), numChannels, numSamples);
-    juce::dsp::AudioBlock<float> workBlock (work);
 
     for (int i = 0; i < voiceCount; ++i)
     {
@@ -127,34 +101,59 @@ void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int 
             work.copyFrom (ch, 0, block.getChannelPointer ((size_t)ch) + start, numSamples);
 
         auto& voice = voices[static_cast<size_t> (i)];
-        // The shifter ignores a target it already has, so this is cheap when nothing moved.
-        voice.setSemitones ((wobbleCents + detuneCents[static_cast<size_t> (i)]) / 100.0f);
         voice.setMixFraction (1.0f); // fully shifted: the dry voice is mixed in here, not in the shifter
-        voice.process (juce::dsp::ProcessContextReplacing<float> (workBlock));
+        const float detune = detuneCents[static_cast<size_t> (i)];
+        // Without the wobble the pitch is steady (the shifter ignores a target it already has).
+        for (int from = 0; from < numSamples;)
+        {
+            const int64_t at = samplesDone + from;
+            const int length = lfoEnabled ? std::min (numSamples - from, lfoStep - static_cast<int> (at % lfoStep))
+                                          : numSamples - from;
+            voice.setSemitones ((wobbleCentsAt (at - at % lfoStep) + detune) / 100.0f);
+            juce::dsp::AudioBlock<float> piece (work.getArrayOfWritePointers(), (size_t)numChannels, (size_t)from,
+                                                (size_t)length);
+            voice.process (juce::dsp::ProcessContextReplacing<float> (piece));
+            from += length;
+        }
 
         for (int ch = 0; ch < numChannels; ++ch)
             sumBuffer.addFrom (ch, 0, work, ch, 0, numSamples);
     }
+    samplesDone += numSamples;
 
     const float perVoice = 1.0f / static_cast<float> (voiceCount);
+    const int lineLength = dryLine.getNumSamples();
+    const int latency = lineLength - 1;
     auto ramp = mix.ramp();
-    int warmUp = warmUpRemaining;
+    int position = dryPosition;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* out = block.getChannelPointer ((size_t)ch) + start;
         const auto* sum = sumBuffer.getReadPointer (ch);
+        auto* line = dryLine.getWritePointer (ch);
         ramp = mix.ramp();
-        warmUp = warmUpRemaining;
+        position = dryPosition;
         for (int n = 0; n < numSamples; ++n)
         {
-            float m = 0.0f;
-            if (warmUp > 0)
-                --warmUp;
-            else
-                m = ramp.getNextValue();
-            out[n] = (1.0f - m) * out[n] + m * perVoice * sum[n];
+            line[position] = out[n];
+            const int tap = position >= latency ? position - latency : position - latency + lineLength;
+            const float dry = line[tap];
+            if (++position == lineLength)
+                position = 0;
+            const float m = ramp.getNextValue();
+            out[n] = (1.0f - m) * dry + m * perVoice * sum[n];
         }
     }
-    warmUpRemaining = numChannels > 0 ? warmUp : std::max (0, warmUpRemaining - numSamples);
+    // A mono block leaves the second line unfed; it stays silent as the shifters' right streams do.
+    dryPosition = position;
     mix.advanceTo (ramp);
+}
+
+float VoiceDoubler::wobbleCentsAt (int64_t sample) const noexcept
+{
+    if (!lfoEnabled)
+        return 0.0f;
+    // A 0.25 Hz sine, its phase taken from the sample count so it never drifts with rounding.
+    const double cycles = std::fmod (static_cast<double> (sample) * 0.25 / sampleRate, 1.0);
+    return static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * cycles)) * lfoDepthCents;
 }

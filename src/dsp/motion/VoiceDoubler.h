@@ -10,6 +10,8 @@
 
 // Layers two or three slightly detuned copies of the voice ("Twin Voice", "Wild Motion"),
 // optionally all drifting together on a slow 0.25 Hz wobble, and blends them with the dry voice.
+// The copies hold the voice at one fixed delay and the dry voice is delayed to match, so the
+// doubler delays the whole voice by getLatencySamples() at any mix.
 class VoiceDoubler final
 {
 public:
@@ -32,12 +34,20 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    int getLatencySamples() const noexcept { return voices[0].getLatencySamples(); }
     int getVoiceCount() const noexcept { return voiceCount; }
     float getDetuneCents (int voice) const noexcept { return detuneCents[static_cast<size_t> (voice)]; }
     float getLfoDepthCents() const noexcept { return lfoDepthCents; }
 
 private:
     void processChunk (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept;
+    float wobbleCentsAt (int64_t sample) const noexcept;
+
+    // The wobble sets the copies' pitch at every lfoStep samples of the stream, on a grid that
+    // does not move with the host's blocks.
+    static constexpr int lfoStep = 32;
+    // The widest detune the copies reach (Wild Motion at full intensity, wobble included).
+    static constexpr float widestDetuneCents = 50.0f;
 
     std::array<PitchShifter, 3> voices;
     int voiceCount = 2;
@@ -45,17 +55,15 @@ private:
     std::array<float, 3> detuneCents{7.0f, -7.0f, 0.0f};
     float intensityScale = 1.0f;
     bool lfoEnabled = false;
-    float lfoPhase = 0.0f;
-    float lfoIncrement = 0.0f;
+    int64_t samplesDone = 0;
     float lfoDepthCents = 8.0f;
     double sampleRate = 44100.0;
     GlidingValue mix;
-    // A mix rising from rest waits this many samples more, while the voices, started clean,
-    // fill with the live voice; resting: the voices stood still at mix 0.
-    int warmUpRemaining = 0;
-    bool resting = false;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> sumBuffer;
+    // The dry voice, delayed as the copies are.
+    juce::AudioBuffer<float> dryLine;
+    int dryPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceDoubler)
 };

@@ -12,17 +12,21 @@ constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
 
 void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    sampleRate =
+        (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
 
     // Lags cover 70 .. 501 Hz at any rate.
     longestLag = std::max (static_cast<int> (sampleRate / 44100.0 * 630.0), 2);
     shortestLag = std::clamp (static_cast<int> (sampleRate / 44100.0 * 88.0), 1, longestLag);
 
-    shifter.setGrainMs (24.0f);
+    shifter.setGrainMs (longestGrainMs);
     shifter.prepare ({sampleRate, 1, 2});
+    shifter.setFixedLatency (
+        shifter.latencyNeededFor (std::pow (2.0f, largestCorrectionSemitones / 12.0f), longestGrainMs));
 
     ringSize = 4 * longestLag;
     analysisRing.assign (static_cast<size_t> (ringSize), 0.0f);
+    analysisClear = true;
     // Sized here, never on the audio thread.
     const int frameLength = 3 * longestLag;
     frame.assign (static_cast<size_t> (frameLength), 0.0f);
@@ -47,11 +51,13 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void PitchCorrector::reset() noexcept
 {
-    std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
+    if (!analysisClear)
+        std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
+    analysisClear = true;
     ringWrite = 0;
     hopCountdown = 0;
     correctionSemitones = 0.0f;
-    grainMsSmoothed = 24.0f;
+    grainMsSmoothed = longestGrainMs;
     currentNote = -1;
     periodSamples = static_cast<float> (sampleRate / 44100.0) * 200.0f;
     shifter.reset();
@@ -80,6 +86,7 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
     const int numSamples = (int)block.getNumSamples();
     if (!active || context.isBypassed || ringSize <= 0 || numSamples <= 0 || block.getNumChannels() == 0)
         return;
+    analysisClear = false;
 
     float* left = block.getChannelPointer (0);
     float* right = block.getNumChannels() > 1 ? block.getChannelPointer (1) : nullptr;
@@ -88,6 +95,8 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
     while (position < numSamples)
     {
         // Chunks end where the countdown runs out, so an analysis falls on a chunk's last sample.
+        // The analysis that ends a hop acts from the next sample on, wherever the host's blocks
+        // are cut, so the output does not depend on the block size.
         const int chunk = std::min (hopCountdown > 0 ? hopCountdown : hopSamples, numSamples - position);
 
         for (int i = 0; i < chunk; ++i)
@@ -95,11 +104,6 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
             analysisRing[static_cast<size_t> (ringWrite)] = left[position + i];
             if (++ringWrite >= ringSize)
                 ringWrite = 0;
-            if (--hopCountdown <= 0)
-            {
-                analyseHop();
-                hopCountdown = hopSamples;
-            }
         }
 
         shifter.setSemitones (correctionSemitones);
@@ -108,6 +112,13 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         juce::dsp::AudioBlock<float> chunkBlock (channels, right != nullptr ? 2u : 1u, static_cast<size_t> (chunk));
         shifter.process (juce::dsp::ProcessContextReplacing<float> (chunkBlock));
         position += chunk;
+
+        hopCountdown = (hopCountdown > 0 ? hopCountdown : hopSamples) - chunk;
+        if (hopCountdown <= 0)
+        {
+            analyseHop();
+            hopCountdown = hopSamples;
+        }
     }
 }
 
@@ -256,7 +267,8 @@ void PitchCorrector::analyseHop() noexcept
     const double hopMs = 512000.0 / rate;
 
     // The grain spans two periods, kept within what splices cleanly on a voice.
-    const double grainTarget = std::clamp (static_cast<double> (periodSamples) * 1000.0 / rate * 2.0, 12.0, 30.0);
+    const double grainTarget = std::clamp (static_cast<double> (periodSamples) * 1000.0 / rate * 2.0, 12.0,
+                                           static_cast<double> (longestGrainMs));
     grainMsSmoothed += static_cast<float> ((1.0 - std::exp (-hopMs / 100.0)) * (grainTarget - grainMsSmoothed));
     shifter.setGrainMs (grainMsSmoothed);
 

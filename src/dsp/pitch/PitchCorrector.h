@@ -18,6 +18,12 @@ class PitchCorrector final
 {
 public:
     static constexpr int hopSamples = 512;
+    // The grain follows two periods of the voice up to this; with the splice search's reach it
+    // sets the delay, which is fixed so the host can be told it.
+    static constexpr float longestGrainMs = 20.0f;
+    // The largest correction the scales ask for, with the hysteresis' overshoot: beyond it a
+    // grain may come a little later than the fixed delay.
+    static constexpr float largestCorrectionSemitones = 1.5f;
 
     PitchCorrector() = default;
 
@@ -47,6 +53,9 @@ public:
     // Signed distance in semitones between two pitch classes, -6 to just under +6.
     static float semitoneOffset (float from, float to) noexcept;
 
+    // The voice's delay in samples, the same at every correction including 0.
+    int getLatencySamples() const noexcept { return shifter.getLatencySamples(); }
+
     float getCorrectionSemitones() const noexcept { return correctionSemitones; }
     float getPeriodSamples() const noexcept { return periodSamples; }
     int getCurrentNote() const noexcept { return currentNote; }
@@ -67,6 +76,8 @@ private:
     float correctionAmount = 100.0f;
 
     std::vector<float> analysisRing;
+    // Nothing has been written to the ring since it was last cleared.
+    bool analysisClear = false;
     int ringWrite = 0;
     int ringSize = 0;
     std::vector<float> frame;
@@ -74,7 +85,7 @@ private:
     int hopCountdown = 0;
     int currentNote = -1;
     float correctionSemitones = 0.0f;
-    float grainMsSmoothed = 24.0f;
+    float grainMsSmoothed = longestGrainMs;
 
     int longestLag = 630;
     int shortestLag = 88;

@@ -59,7 +59,8 @@ void PitchShifter::Ring::clear()
 
 void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
+    sampleRate =
+        (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     const auto r = static_cast<float> (sampleRate);
 
     glideSamples = std::max (static_cast<int> (r * 0.01f), 1);
@@ -72,7 +73,8 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
                                maxGrainSamples);
 
     inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t{4096}));
-    resampledRing.resize (4 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
+    // Twice the free-running need: with a fixed latency the grains read up to that much older.
+    resampledRing.resize (8 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
     outputRing.resize (std::max (int64_t{4} * maxGrainSamples, int64_t{65536}));
     resampledSource.assign (static_cast<size_t> (resampledRing.size), 0.0);
     outputSource.assign (static_cast<size_t> (outputRing.size), 0.0);
@@ -89,25 +91,35 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     lagToleranceLimit = std::max (sampleRate * 0.002, 1.0);
     // Three spare samples: the splice search scores four candidates at a time.
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
+    grainShareStep = 1.0f / std::max (r * 0.01f, 1.0f);
+    fixedLatency = std::min (fixedLatency, maxGrainSamples + maxSearch);
 
     mix.prepare (sampleRate);
     prepared = true;
+    linesClear = false;
     reset();
 }
 
 void PitchShifter::reset() noexcept
 {
     mix.reset();
-    inputRing.clear();
-    resampledRing.clear();
-    outputRing.clear();
-    std::fill (resampledSource.begin(), resampledSource.end(), 0.0);
-    std::fill (outputSource.begin(), outputSource.end(), 0.0);
-    for (auto& t : tail)
-        std::fill (t.begin(), t.end(), 0.0f);
-    std::fill (tailSource.begin(), tailSource.end(), 0.0);
-    for (auto& d : dryLine)
-        std::fill (d.begin(), d.end(), 0.0f);
+    // Clearing the lines costs more than a whole block at high rates; lines that have not run
+    // since the last clear still hold only silence. So a stage switched on in its first block
+    // after prepare costs no more than any other block.
+    if (!linesClear)
+    {
+        inputRing.clear();
+        resampledRing.clear();
+        outputRing.clear();
+        std::fill (resampledSource.begin(), resampledSource.end(), 0.0);
+        std::fill (outputSource.begin(), outputSource.end(), 0.0);
+        for (auto& t : tail)
+            std::fill (t.begin(), t.end(), 0.0f);
+        std::fill (tailSource.begin(), tailSource.end(), 0.0);
+        for (auto& d : dryLine)
+            std::fill (d.begin(), d.end(), 0.0f);
+        linesClear = true;
+    }
 
     inputCount = 0;
     readPosition = 0.0;
@@ -125,6 +137,10 @@ void PitchShifter::reset() noexcept
 
     dryDelay = dryNextDelay = expectedWetDelay();
     dryFadeRemaining = 0;
+    lastSoundAt = std::numeric_limits<int64_t>::min() / 2;
+    tailSilent = true;
+    centring = 0.0;
+    grainShare = juce::approximatelyEqual (targetRatio, 1.0f) ? 0.0f : 1.0f;
     lagCount = 0;
     lagSum = 0.0;
     lagLow = std::numeric_limits<double>::max();
@@ -228,6 +244,26 @@ void PitchShifter::setGrainMs (float ms)
     grainSamples = std::max (static_cast<int> (grainMs * 0.001f * static_cast<float> (sampleRate)), 4);
 }
 
+void PitchShifter::setFixedLatency (int samples) noexcept
+{
+    fixedLatency = std::clamp (samples, 0, std::max (maxGrainSamples + maxSearch, 0));
+}
+
+int PitchShifter::latencyNeededFor (float maxRatio, float ms) const noexcept
+{
+    const int b =
+        std::clamp (static_cast<int> (std::clamp (ms, 5.0f, 80.0f) * 0.001f * static_cast<float> (sampleRate)), 4,
+                    std::max (maxGrainSamples, 4));
+    const double ratio = std::clamp (static_cast<double> (maxRatio), 0.25, 4.0);
+    // A grain whose mean delay is the latency starts (1 - ratio) half grains off it, and its last
+    // searched sample, a search radius and a grain of resampled signal on, must have come in.
+    // Below a ratio of 1 the search favours earlier splices, which the grains make up for by
+    // being taken later, by up to (1 - ratio) search radii.
+    const double needed = (searchRadius (b) + b - 1) * ratio + (1.0 - ratio) * (b - 1) * 0.5 -
+                          0.2 * std::abs (1.0 - ratio) * b + std::max (1.0 - ratio, 0.0) * searchRadius (b) + 1.0;
+    return static_cast<int> (std::ceil (needed)) + 2;
+}
+
 void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed)
@@ -245,6 +281,12 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
 {
     if (!prepared || numSamples <= 0 || left == nullptr)
         return;
+    linesClear = false;
+    if (fixedLatency > 0)
+    {
+        processFixed (left, right, numSamples);
+        return;
+    }
     // Resting dry counts as running: a later mix glides in.
     mix.markRunning();
     if (mix.getTarget() <= 0.0f && !mix.isGliding())
@@ -292,8 +334,7 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
         {
             wL = outputRing.at (0, outputReadCount);
             wR = outputRing.at (1, outputReadCount);
-            followWetDelay (static_cast<double> (inputCount - 1) -
-                            outputSource[outputRing.slot (outputReadCount)]);
+            followWetDelay (static_cast<double> (inputCount - 1) - outputSource[outputRing.slot (outputReadCount)]);
             ++outputReadCount;
         }
 
@@ -303,6 +344,149 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
             right[i] = (1.0f - m) * dR + m * wR;
     }
     mix.advanceTo (ramp);
+}
+
+void PitchShifter::processFixed (float* left, float* right, int numSamples) noexcept
+{
+    const auto dryLength = static_cast<int> (dryLine[0].size());
+    mix.markRunning();
+    auto ramp = mix.ramp();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right != nullptr ? right[i] : inL;
+
+        dryLine[0][static_cast<size_t> (dryPosition)] = inL;
+        dryLine[1][static_cast<size_t> (dryPosition)] = inR;
+        int tap = dryPosition - fixedLatency;
+        if (tap < 0)
+            tap += dryLength;
+        const float dL = dryLine[0][static_cast<size_t> (tap)];
+        const float dR = dryLine[1][static_cast<size_t> (tap)];
+        if (++dryPosition >= dryLength)
+            dryPosition = 0;
+
+        if (inL != 0.0f || inR != 0.0f)
+            lastSoundAt = inputCount;
+        pushInput (inL, inR);
+        resampleAll();
+
+        const bool atUnity =
+            juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
+        grainShare =
+            atUnity ? std::max (grainShare - grainShareStep, 0.0f) : std::min (grainShare + grainShareStep, 1.0f);
+
+        float wL = 0.0f, wR = 0.0f;
+        if (grainShare > 0.0f)
+        {
+            if (outputReadCount == outputWriteCount)
+                writeGrainAtLatency();
+            if (outputReadCount < outputWriteCount)
+            {
+                wL = outputRing.at (0, outputReadCount);
+                wR = outputRing.at (1, outputReadCount);
+                ++outputReadCount;
+            }
+        }
+        else
+        {
+            // Resting at a ratio of 1: the delayed input is the voice, and the next grain starts clean.
+            hasTail = false;
+            outputReadCount = outputWriteCount;
+        }
+
+        const float sL = dL + grainShare * (wL - dL);
+        const float sR = dR + grainShare * (wR - dR);
+        const float m = ramp.getNextValue();
+        left[i] = (1.0f - m) * dL + m * sL;
+        if (right != nullptr)
+            right[i] = (1.0f - m) * dR + m * sR;
+    }
+    mix.advanceTo (ramp);
+}
+
+bool PitchShifter::resampleNext() noexcept
+{
+    const auto i = static_cast<int64_t> (std::floor (readPosition));
+    if (i + 1 >= inputCount)
+        return false;
+    const auto f = static_cast<float> (readPosition - static_cast<double> (i));
+    for (int ch = 0; ch < 2; ++ch)
+        resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
+    resampledSource[resampledRing.slot (resampledCount)] = readPosition;
+    ++resampledCount;
+
+    readPosition += currentRatio;
+    if (glideRemaining > 0)
+    {
+        currentRatio += glideStep;
+        if (--glideRemaining == 0)
+            currentRatio = targetRatio;
+    }
+    return true;
+}
+
+void PitchShifter::resampleAll() noexcept
+{
+    while (resampleNext())
+    {
+    }
+}
+
+bool PitchShifter::writeGrainAtLatency() noexcept
+{
+    if (resampledCount == 0)
+        return false;
+    const int b = grainForUse();
+    const int s = searchRadius (b);
+    const int needed = s + std::max (b, tailLength);
+
+    // Where the grain's first sample comes from so that the grain's mean delay is the latency:
+    // within a grain the delay moves by (1 - ratio) per sample, and the grain is heard, faded
+    // in and out, over its whole length, centred on its middle.
+    const double ratio = std::max (static_cast<double> (currentRatio), 0.000001);
+    const double now = static_cast<double> (inputCount - 1);
+    const double source = now - heardLatency (b, ratio) + (1.0 - ratio) * (b - 1) * 0.5 + centring;
+    const double newestSource = resampledSource[resampledRing.slot (resampledCount - 1)];
+    auto v = static_cast<int64_t> (
+        std::llround (static_cast<double> (resampledCount - 1) - (newestSource - source) / ratio));
+    // Late (a latency too short for this grain and ratio): the newest material there is.
+    v = std::min (v, resampledCount - needed);
+    v = std::max (v, resampledCount - resampledRing.size + s + 1);
+    if (v < 0)
+        return false;
+
+    // Nothing but silence to splice: one silent sample, and the next grain starts clean where
+    // the sound starts, whenever the shifter was reset or the stream cut into blocks.
+    const auto searchStart = std::max<int64_t> (v - s, 0);
+    if (tailSilent && static_cast<double> (lastSoundAt + 1) < resampledSource[resampledRing.slot (searchStart)])
+    {
+        hasTail = false;
+        pushOutput (0.0f, 0.0f, source);
+        return true;
+    }
+
+    const auto p = spliceGrain (v);
+
+    // The splice search favours going on where the last grain left off, which drifts one way
+    // with the ratio; the grains' mean delay is held on the latency by moving where they are
+    // taken from by a share of each grain's error.
+    double sourceSum = 0.0;
+    for (int j = 0; j < b; ++j)
+        sourceSum += resampledSource[resampledRing.slot (p + j)];
+    const double error = now + (b - 1) * 0.5 - sourceSum / b - heardLatency (b, ratio);
+    centring =
+        std::clamp (centring + centringGain * error, -static_cast<double> (maxSearch), static_cast<double> (maxSearch));
+    return true;
+}
+
+double PitchShifter::heardLatency (int grain, double ratio) const noexcept
+{
+    // A grain repeats (ratio above 1) or skips (below 1) a share |1 - ratio| of what it covers,
+    // and a syllable is heard from the first grain that reaches it: measured on recorded speech,
+    // the voice is heard about a fifth of that share of a grain earlier than the grains' mean
+    // delay. The grains are taken that much earlier, so the voice is heard at the latency.
+    return fixedLatency + 0.2 * std::abs (1.0 - ratio) * grain;
 }
 
 void PitchShifter::pushInput (float left, float right) noexcept
@@ -328,24 +512,8 @@ void PitchShifter::resampleAhead() noexcept
     const auto wanted = static_cast<double> (std::max (b, tailLength) + searchRadius (b) + 8);
 
     while (static_cast<double> (resampledCount) - analysisPosition < wanted)
-    {
-        const auto i = static_cast<int64_t> (std::floor (readPosition));
-        if (i + 1 >= inputCount)
+        if (!resampleNext())
             break;
-        const auto f = static_cast<float> (readPosition - static_cast<double> (i));
-        for (int ch = 0; ch < 2; ++ch)
-            resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
-        resampledSource[resampledRing.slot (resampledCount)] = readPosition;
-        ++resampledCount;
-
-        readPosition += currentRatio;
-        if (glideRemaining > 0)
-        {
-            currentRatio += glideStep;
-            if (--glideRemaining == 0)
-                currentRatio = targetRatio;
-        }
-    }
 }
 
 int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
@@ -383,6 +551,8 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
         const auto excess = std::abs (first + k - v) - freeRadius;
         if (excess > 0)
             score -= farSplicePenalty * static_cast<double> (excess) / static_cast<double> (periodSearch);
+        if (fixedLatency > 0)
+            score -= centrePull * static_cast<double> (std::abs (first + k - v)) / static_cast<double> (s);
         if (score > bestScore)
         {
             bestScore = score;
@@ -399,9 +569,7 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
 bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
 {
     const int b = grainForUse();
-    const int overlap = std::max (b / 4, 1);
-    const int middle = std::max (b - 2 * overlap, 0);
-    const int hop = b - overlap;
+    const int hop = b - std::max (b / 4, 1);
     const int s = searchRadius (b);
     const int needed = s + std::max (b, tailLength);
     auto v = static_cast<int64_t> (std::llround (analysisPosition));
@@ -414,12 +582,23 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
     if (v < 0 || resampledCount < v + needed)
         return false;
 
+    spliceGrain (v);
+    analysisPosition += static_cast<double> (hop) / std::max (static_cast<double> (targetRatio), 0.000001);
+    return true;
+}
+
+int64_t PitchShifter::spliceGrain (int64_t v) noexcept
+{
+    const int b = grainForUse();
+    const int overlap = std::max (b / 4, 1);
+    const int middle = std::max (b - 2 * overlap, 0);
+    const int s = searchRadius (b);
+
     int64_t p = v;
     if (hasTail && s > 0 && tailLength > 0)
         p = v + findSplicePoint (v, s, b / 4);
 
-    const auto sourceOf = [this] (int64_t position)
-    { return resampledSource[resampledRing.slot (position)]; };
+    const auto sourceOf = [this] (int64_t position) { return resampledSource[resampledRing.slot (position)]; };
 
     const int fade = hasTail ? std::min (overlap, tailLength) : 0;
     for (int j = 0; j < overlap; ++j)
@@ -444,18 +623,19 @@ bool PitchShifter::writeGrain (bool fromNewestIfLate) noexcept
 
     tailLength = std::min (overlap, maxOverlap);
     tailEnergy = 0.0;
+    tailSilent = true;
     for (int j = 0; j < tailLength; ++j)
     {
         const float l = resampledRing.at (0, p + overlap + middle + j);
+        const float r = resampledRing.at (1, p + overlap + middle + j);
         tail[0][static_cast<size_t> (j)] = l;
-        tail[1][static_cast<size_t> (j)] = resampledRing.at (1, p + overlap + middle + j);
+        tail[1][static_cast<size_t> (j)] = r;
         tailSource[static_cast<size_t> (j)] = sourceOf (p + overlap + middle + j);
         tailEnergy += static_cast<double> (l) * l;
+        tailSilent = tailSilent && l == 0.0f && r == 0.0f;
     }
     hasTail = true;
-
-    analysisPosition += static_cast<double> (hop) / std::max (static_cast<double> (targetRatio), 0.000001);
-    return true;
+    return p;
 }
 
 void PitchShifter::pushOutput (float left, float right, double source) noexcept

@@ -19,6 +19,13 @@
 // wandering with the splice points. The dry share of the mix is read from a delay line at the
 // wet path's own measured delay, so a partial mix blends two copies of the voice that start
 // together instead of one that echoes the other.
+//
+// With a fixed latency set, the shifter instead holds the whole voice at that delay, one a host
+// can be told: the dry share is read exactly there, each grain is taken from where its mean delay
+// lands there (the splices still move single grains by up to a period), at a ratio of 1 the
+// delayed input itself is the output (faded against the grains when the ratio leaves or returns
+// to 1), and a mix of 0 still delays. Grains only start where there is sound, so the output does
+// not depend on how the stream was cut into blocks or when the shifter last rested in silence.
 class PitchShifter final
 {
 public:
@@ -41,6 +48,15 @@ public:
 
     // Grain length in ms, clamped to 5 .. 80 (and to 80 ms of samples at the prepared rate).
     void setGrainMs (float ms);
+
+    // Holds the voice at a fixed delay in samples (0: the free-running delay above). Call after
+    // prepare and before processing.
+    void setFixedLatency (int samples) noexcept;
+    // The fixed delay in force, 0 when free-running.
+    int getLatencySamples() const noexcept { return fixedLatency; }
+    // The smallest fixed delay at which grains of grainMs are ready in time at every ratio up to
+    // maxRatio (after prepare).
+    int latencyNeededFor (float maxRatio, float grainMs) const noexcept;
 
     // In place. A one-channel block is treated as a pair of identical channels and only channel 0
     // is written; channels past the second pass unchanged. Any block length works, including 0.
@@ -85,6 +101,14 @@ private:
     void resampleAhead() noexcept;
     bool writeGrain (bool fromNewestIfLate) noexcept;
     void pushOutput (float left, float right, double source) noexcept;
+    void processFixed (float* left, float* right, int numSamples) noexcept;
+    bool resampleNext() noexcept;
+    void resampleAll() noexcept;
+    bool writeGrainAtLatency() noexcept;
+    // Writes a grain spliced near v; returns where it was taken from.
+    int64_t spliceGrain (int64_t v) noexcept;
+    // The grains' mean delay at which the voice is heard at the fixed latency.
+    double heardLatency (int grain, double ratio) const noexcept;
     int grainForUse() const noexcept;
     // Splice search radius for a grain: a quarter grain, or half the period of the lowest
     // shifted voice if that is more.
@@ -96,6 +120,8 @@ private:
 
     double sampleRate = 44100.0;
     bool prepared = false;
+    // Nothing has run through the lines since they were last cleared.
+    bool linesClear = false;
 
     GlidingValue mix;
     float currentRatio = 1.0f;
@@ -157,11 +183,26 @@ private:
     double lagLow = 0.0;
     double lagHigh = 0.0;
 
+    // Fixed-latency mode: the delay, the newest input that was not silence, the grains' share
+    // against the delayed input (0 while the ratio rests at 1) gliding by grainShareStep, and how
+    // far the grains are taken off their nominal place to hold their mean delay on the latency.
+    int fixedLatency = 0;
+    int64_t lastSoundAt = std::numeric_limits<int64_t>::min() / 2;
+    bool tailSilent = true;
+    float grainShare = 0.0f;
+    float grainShareStep = 0.01f;
+    double centring = 0.0;
+    // Share of each grain's delay error taken out at the next grain.
+    static constexpr double centringGain = 0.2;
+
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;
     // Score handicap per half period of the lowest voice beyond a quarter grain from the
     // nominal splice point.
     static constexpr double farSplicePenalty = 0.005;
+    // With a fixed latency: score handicap across the whole search, so that of splices nearly
+    // as good the one nearest the grain's place wins, and the delay stays near the latency.
+    static constexpr double centrePull = 0.1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchShifter)
 };

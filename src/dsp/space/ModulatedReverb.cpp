@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -357,28 +358,98 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
     allpass.index = index;
 }
 
-// The eight sweeps moved on by numSamples steps, side by side: the same steps as sweepLfo takes
-// sample by sample, so the phases match to the bit. Built for AVX (one register holds all eight)
-// and for the baseline (two), chosen once at load.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target_clones ("avx", "default")))
-#endif
-void advanceSweeps (float* phases, const float* increments, int numSamples) noexcept
+// One sweep's phase moved on by numSamples of sweepLfo's steps (add the increment, take off a
+// full turn once past it), to the bit, without taking them one by one. Within one binade of the
+// phase every step adds the same amount: the increment rounded to the binade's spacing, unless
+// the increment falls exactly halfway between two spacings (then the rounding alternates). So a
+// run of steps that keeps every sum inside the binade and short of a full turn is one
+// multiplication; the step that leaves the binade or turns is taken as it is. A turn has about
+// twenty binades, and a turn takes hundreds of thousands of samples.
+float advancePhase (float phase, float increment, int numSamples) noexcept
 {
-    using Lanes = float __attribute__ ((vector_size (ModulatedReverb::numCombs * sizeof (float))));
-    using Masks = int __attribute__ ((vector_size (ModulatedReverb::numCombs * sizeof (int))));
-    Lanes phase, increment, fullTurn;
-    std::memcpy (&phase, phases, sizeof (phase));
-    std::memcpy (&increment, increments, sizeof (increment));
-    for (int i = 0; i < ModulatedReverb::numCombs; ++i)
-        fullTurn[i] = twoPi;
-    for (int n = 0; n < numSamples; ++n)
+    while (numSamples > 0)
     {
-        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
-        const Lanes next = phase + increment;
-        phase = next - (Lanes)((Masks)(next > fullTurn) & (Masks)fullTurn);
+        int jump = 0;
+        if (phase >= increment && increment > 1.0e-30f && phase < twoPi)
+        {
+            // The binade [top / 2, top) holding the phase, and the spacing of its floats.
+            std::uint32_t bits;
+            std::memcpy (&bits, &phase, sizeof (bits));
+            const std::uint32_t exponentBits = bits & 0x7f800000u;
+            float top, spacing;
+            const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
+            std::memcpy (&top, &topBits, sizeof (top));
+            std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+
+            const float quantum = (phase + increment) - phase; // exact within the binade
+            const double error = (double)increment - (double)quantum;
+            if (std::abs (error) * 2.0 != (double)spacing)
+            {
+                // Sums in double are exact here: floats below 8, multiples far below 2^29.
+                const auto fits = [&] (double steps)
+                {
+                    return (double)phase + (steps - 1.0) * quantum + increment < (double)top
+                           && (double)phase + steps * quantum <= (double)twoPi;
+                };
+                if (fits (numSamples))
+                {
+                    jump = numSamples;
+                }
+                else
+                {
+                    const double room = std::min (((double)top - phase - increment) / std::max ((double)quantum, 1.0e-30),
+                                                  ((double)twoPi - phase) / std::max ((double)quantum, 1.0e-30));
+                    jump = (int)std::clamp (std::floor (room), 0.0, (double)numSamples);
+                    while (jump > 0 && !fits (jump))
+                        --jump;
+                    while (jump < numSamples && fits (jump + 1.0))
+                        ++jump;
+                }
+                phase = (float)((double)phase + jump * (double)quantum);
+                numSamples -= jump;
+            }
+        }
+        if (jump == 0 && numSamples > 0)
+        {
+            // One step as it is: out of the binade, round the turn, or a case the jump leaves out.
+            phase += increment;
+            if (phase > twoPi)
+                phase -= twoPi;
+            --numSamples;
+        }
     }
-    std::memcpy (phases, &phase, sizeof (phase));
+    return phase;
+}
+
+// advancePhase for all eight sweeps at once where each takes the whole block in one jump (the
+// usual case: a binade holds thousands of blocks), without a branch per sweep; false, with the
+// phases untouched, where any of them needs advancePhase's care.
+bool jumpAllPhases (float* phases, const float* increments, int numSamples) noexcept
+{
+    float moved[ModulatedReverb::numCombs];
+    bool all = true;
+    const double steps = numSamples;
+    for (int i = 0; i < ModulatedReverb::numCombs; ++i)
+    {
+        const float phase = phases[i], increment = increments[i];
+        std::uint32_t bits;
+        std::memcpy (&bits, &phase, sizeof (bits));
+        const std::uint32_t exponentBits = bits & 0x7f800000u;
+        float top, spacing;
+        const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
+        std::memcpy (&top, &topBits, sizeof (top));
+        std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+        const float quantum = (phase + increment) - phase;
+        const double error = (double)increment - (double)quantum;
+        const double end = (double)phase + steps * quantum;
+        all &= (phase >= increment) & (increment > 1.0e-30f) & (phase < twoPi)
+               & (std::abs (error) * 2.0 != (double)spacing)
+               & ((double)phase + (steps - 1.0) * quantum + increment < (double)top) & (end <= (double)twoPi);
+        moved[i] = (float)end;
+    }
+    if (all)
+        std::memcpy (phases, moved, sizeof (moved));
+    return all;
 }
 } // namespace
 
@@ -475,7 +546,9 @@ void ModulatedReverb::skipSilence (int numSamples) noexcept
         phases[i] = combsLeft[(size_t)i].lfoPhase;
         increments[i] = combsLeft[(size_t)i].lfoIncrement;
     }
-    advanceSweeps (phases, increments, numSamples);
+    if (!jumpAllPhases (phases, increments, numSamples))
+        for (int i = 0; i < numCombs; ++i)
+            phases[i] = advancePhase (phases[i], increments[i], numSamples);
     for (int i = 0; i < numCombs; ++i)
     {
         combsLeft[(size_t)i].lfoPhase = phases[i];

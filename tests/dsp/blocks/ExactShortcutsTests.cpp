@@ -6,6 +6,7 @@
 #include "support/ModuleContract.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,3 +102,65 @@ TEST (ExactShortcuts, DriveStereoPassMatchesChannelsAlone)
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_TRUE (dsp::sameBits (stereo[0][i], left[0][i]) && dsp::sameBits (stereo[1][i], right[0][i])) << i;
 }
+
+// The compressor takes its detectors' middle, its gain and its colour a run at a time; sample for
+// sample it must give what it gives one pair at a time, for stereo and mono runs of any length,
+// while the macro and colour glide and when the curve changes.
+TEST (ExactShortcuts, CompressorRunsMatchSamplesAlone)
+{
+    const int n = 9000;
+    const auto a = test::harmonicTone (180.0, 96000.0, n, 0.9f);
+    auto b = test::noise (n, 0.4f, 9);
+    for (int i = 0; i < n; i += 5)
+        b[(size_t)i] = a[(size_t)i]; // equal sides now and then
+    const int runLengths[] = {1, 7, 64, 100, 700};
+
+    for (const bool mono : {false, true})
+    {
+        for (const int runLength : runLengths)
+        {
+            VocalCompressor perSample, perRun;
+            for (auto* c : {&perSample, &perRun})
+            {
+                c->prepare (test::processSpec (96000.0));
+                c->setCurve (1);
+                c->setMacro (80.0f);
+                c->setColour (100.0f);
+            }
+            auto l1 = a, r1 = mono ? a : b, l2 = l1, r2 = r1;
+            dsp::PeakLevelMemo levels;
+            for (int start = 0; start < n; start += runLength)
+            {
+                const int count = std::min (runLength, n - start);
+                // Knob moves that glide, and a curve change, at sample 2000, 4000 and 6000.
+                for (auto* c : {&perSample, &perRun})
+                {
+                    if (start <= 2000 && 2000 < start + count)
+                        c->setMacro (35.0f);
+                    if (start <= 4000 && 4000 < start + count)
+                        c->setColour (40.0f);
+                    if (start <= 6000 && 6000 < start + count)
+                        c->setCurve (5);
+                }
+                for (int i = start; i < start + count; ++i)
+                {
+                    float copy = l1[(size_t)i];
+                    perSample.processStereoSample (l1[(size_t)i], mono ? copy : r1[(size_t)i]);
+                }
+                std::vector<float> runLevels ((size_t)count);
+                for (int i = 0; i < count; ++i)
+                {
+                    const size_t k = (size_t)(start + i);
+                    runLevels[(size_t)i] = levels (std::max (std::abs (l2[k]), std::abs (r2[k])));
+                }
+                perRun.processStereoRun (l2.data() + start, mono ? nullptr : r2.data() + start, runLevels.data(),
+                                         count);
+            }
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (dsp::sameBits (l1[(size_t)i], l2[(size_t)i])
+                             && (mono || dsp::sameBits (r1[(size_t)i], r2[(size_t)i])))
+                    << (mono ? "mono" : "stereo") << " run " << runLength << " sample " << i;
+        }
+    }
+}
+

@@ -3,6 +3,7 @@
 #include "dsp/blocks/PeakLevels.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // The limiter's levels: within a hundred-thousandth of a dB of 20·log10 over the whole range a
@@ -43,4 +44,25 @@ TEST (PeakLevels, FollowTwentyLogTenFromTheFloorToFarAboveFullScale)
             EXPECT_EQ (levels[i], dsp::peakDb (std::max (std::abs (left[i]), std::abs (right[i]))))
                 << length << "/" << i;
     }
+}
+
+// The largest magnitude of a run, wherever it lies (in the lanes or in the tail), whatever its
+// sign; a NaN counts as louder than anything, so a gate never takes it for silence.
+TEST (PeakLevels, PeakMagnitudeOfARun)
+{
+    EXPECT_EQ (dsp::peakMagnitude (nullptr, 0), 0.0f);
+    for (int length : {1, 3, 8, 9, 17, 64})
+        for (int at = 0; at < length; ++at)
+        {
+            std::vector<float> x ((size_t)length, -0.0f);
+            for (int i = 0; i < length; ++i)
+                x[(size_t)i] = (i % 2 == 0 ? 0.01f : -0.02f) * (float)(i % 5);
+            x[(size_t)at] = at % 2 == 0 ? -0.75f : 0.75f;
+            EXPECT_EQ (dsp::peakMagnitude (x.data(), length), 0.75f) << length << "/" << at;
+        }
+    const std::vector<float> zeros (20, -0.0f);
+    EXPECT_EQ (dsp::peakMagnitude (zeros.data(), 20), 0.0f);
+    std::vector<float> withNan (20, 0.5f);
+    withNan[13] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (std::isnan (dsp::peakMagnitude (withNan.data(), 20)));
 }

@@ -91,7 +91,9 @@ TEST (VoiceDoubler, TwinVoiceDetunesTwoVoicesAtHalfWeight)
     }
 }
 
-TEST (VoiceDoubler, IntensityZeroIsTheDryVoiceAndMixZeroLeavesTheBuffer)
+// Intensity 0 (no detune) gives the dry voice and mix 0 only the dry voice, both at the doubler's
+// delay, the same for both presets and at every mix.
+TEST (VoiceDoubler, IntensityZeroIsTheDryVoiceAndMixZeroTheDelayedBuffer)
 {
     for (const auto preset : {Preset::twinVoice, Preset::wildMotion})
     {
@@ -100,15 +102,23 @@ TEST (VoiceDoubler, IntensityZeroIsTheDryVoiceAndMixZeroLeavesTheBuffer)
 
         VoiceDoubler unshifted;
         setUp (unshifted, preset, 48000.0, 0.0f, 100.0f);
+        const int latency = unshifted.getLatencySamples();
+        ASSERT_GT (latency, 0);
+        auto delayed = input;
+        delayed.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            delayed.copyFrom (ch, latency, input, ch, 0, input.getNumSamples() - latency);
+
         auto a = input;
         processInBlocks (a, 480, [&] (auto& block) { test::process (unshifted, block); });
-        EXPECT_LE (maxAbsDifference (a, input), 1.0e-6f);
+        EXPECT_LE (maxAbsDifference (a, delayed), 1.0e-6f);
 
         VoiceDoubler off;
         setUp (off, preset, 48000.0, 100.0f, 0.0f);
+        EXPECT_EQ (off.getLatencySamples(), latency);
         auto b = input;
         test::process (off, b);
-        EXPECT_EQ (maxAbsDifference (b, input), 0.0f);
+        EXPECT_EQ (maxAbsDifference (b, delayed), 0.0f);
     }
 }
 

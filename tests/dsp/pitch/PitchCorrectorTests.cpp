@@ -131,15 +131,22 @@ TEST (PitchCorrector, RetuneSpeedSetsHowFastThePitchSettles)
 }
 
 // The correction amount scales the shift in semitones; at 0 the shifter never engages and the
-// voice passes bit for bit.
+// voice passes bit for bit, at the corrector's delay (the same as at any correction).
 TEST (PitchCorrector, CorrectionAmountScalesTheShift)
 {
     const double fs = 44100.0;
-    const auto in = test::toStereo (test::harmonicTone (225.0, fs, 44100));
+    const auto tone = test::harmonicTone (225.0, fs, 44100);
 
-    const auto none = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 0.0f});
-    EXPECT_EQ (test::channel (none, 0), test::channel (in, 0));
-    EXPECT_EQ (test::channel (none, 1), test::channel (in, 1));
+    PitchCorrector pc;
+    pc.prepare (test::processSpec (fs, 512));
+    pc.setCorrectionAmount (0.0f);
+    const int latency = pc.getLatencySamples();
+    ASSERT_GT (latency, (int)(0.02 * fs));
+    const auto none = correct (pc, test::toStereo (tone), 512);
+    std::vector<float> delayed ((size_t)latency, 0.0f);
+    delayed.insert (delayed.end(), tone.begin(), tone.end() - latency);
+    EXPECT_EQ (test::channel (none, 0), delayed);
+    EXPECT_EQ (test::channel (none, 1), delayed);
 
     const auto full = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 100.0f});
     const auto half = correctTone (225.0, fs, 1.0, {0, 0, 100.0f, 50.0f});
@@ -192,16 +199,19 @@ TEST (PitchCorrector, BothChannelsFollowTheFirstChannelsCorrection)
     EXPECT_NEAR (cents (300.0, pitchOver (out, fs, 0.5, 1.0, 1)), leftShift, 6.0);
 }
 
-// Host block sizes, odd or long, only move where a new correction starts within its hop: the
-// voice ends on the same note, with no dropouts.
+// Host block sizes, odd or long, change nothing: a new correction starts on the sample after
+// its hop wherever the blocks are cut, so the voice ends on the same note, with no dropouts, in
+// the same samples.
 TEST (PitchCorrector, BlockSizeDoesNotChangeTheResult)
 {
     const double fs = 48000.0;
     const Settings setup{3, 1, 60.0f, 100.0f}; // E-flat major: 203 Hz goes to G#3
     const float inputRms = test::rmsDb (test::harmonicTone (203.0, fs, 48000));
+    const auto reference = test::channel (correctTone (203.0, fs, 1.0, setup, 1), 0);
     for (int block : {1, 97, 512, 1000, 48000})
     {
         const auto out = correctTone (203.0, fs, 1.0, setup, block);
+        EXPECT_EQ (test::channel (out, 0), reference) << "block " << block;
         ASSERT_TRUE (test::allFinite (out));
         EXPECT_NEAR (cents (noteHz (56), pitchOver (out, fs, 0.5, 1.0)), 0.0, 8.0) << "block " << block;
         EXPECT_NEAR (test::rmsDb (test::channel (out, 0), (int)(fs * 0.1)), inputRms, 1.0) << "block " << block;

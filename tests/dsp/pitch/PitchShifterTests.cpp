@@ -2,6 +2,7 @@
 
 #include "dsp/pitch/PitchShifter.h"
 #include "support/ModuleContract.h"
+#include "support/RecordedSpeech.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -655,3 +656,83 @@ INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterLowVoices,
                                           cases.push_back ({f0, st});
                                   return cases;
                               }()));
+
+namespace
+{
+// A follower of |x| (10 ms) with its mean removed, read every eighth of a millisecond: the
+// syllables of a voice, which survive a shift while single periods are scrambled.
+std::vector<float> syllables (const std::vector<float>& x, double rate)
+{
+    const auto k = (float)std::exp (-1.0 / (0.01 * rate));
+    const int step = (int)(rate / 8000.0);
+    std::vector<float> e;
+    float state = 0.0f;
+    double mean = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        state = k * state + (1.0f - k) * std::abs (x[i]);
+        if (i % (size_t)step == 0)
+        {
+            e.push_back (state);
+            mean += state;
+        }
+    }
+    mean /= (double)std::max<size_t> (e.size(), 1);
+    for (auto& v : e)
+        v -= (float)mean;
+    return e;
+}
+} // namespace
+
+// With a fixed latency the shifter holds the voice there: at a ratio of 1 and at a mix of 0 it is
+// the input delayed exactly; at the Stage ratios and small corrections, on recorded speech of an
+// ordinary and a deep voice, the shifted voice is heard within 2 ms of it.
+TEST (PitchShifter, FixedLatencyHoldsTheVoiceThere)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const double pitch : {1.0, 0.7})
+            for (const float semitones : {8.0f, 5.0f, -5.0f, -6.0f, 0.3f, -0.3f, 0.0f})
+            {
+                PitchShifter shifter;
+                shifter.prepare (test::processSpec (rate, 512));
+                const int latency = shifter.latencyNeededFor (std::pow (2.0f, semitones / 12.0f), shifter.getGrainMs());
+                shifter.setFixedLatency (latency);
+                shifter.setSemitones (semitones);
+                shifter.reset();
+                shifter.setMixFraction (1.0f);
+                SCOPED_TRACE (juce::String (rate) + " Hz, voice x" + juce::String (pitch) + ", " +
+                              juce::String (semitones) + " semitones");
+                EXPECT_EQ (shifter.getLatencySamples(), latency);
+
+                const auto speech = test::recordedSpeech (rate, pitch, 4);
+                ASSERT_FALSE (speech.empty()) << "the voice recordings of alsa-utils are missing";
+                auto input = speech;
+                input.resize (input.size() + (size_t)(0.1 * rate), 0.0f);
+                const auto out = test::channel (runShifter (shifter, test::toStereo (input), 512), 0);
+                if (semitones == 0.0f)
+                {
+                    std::vector<float> delayed ((size_t)latency, 0.0f);
+                    delayed.insert (delayed.end(), input.begin(), input.end() - latency);
+                    EXPECT_EQ (out, delayed);
+                    continue;
+                }
+                const int step = (int)(rate / 8000.0);
+                const int delay = step * test::delayByCorrelation (
+                                             syllables (speech, rate),
+                                             syllables ({out.begin(), out.begin() + (long)speech.size()}, rate), 800);
+                EXPECT_NEAR (delay, latency, 0.002 * rate);
+            }
+
+    // A mix of 0 is the input at the latency too.
+    PitchShifter dry;
+    dry.prepare (test::processSpec (48000.0, 512));
+    dry.setFixedLatency (1000);
+    dry.setSemitones (5.0f);
+    dry.reset();
+    dry.setMixFraction (0.0f);
+    const auto noise = test::noise (4800, 0.5f);
+    const auto out = test::channel (runShifter (dry, test::toStereo (noise), 97), 0);
+    std::vector<float> delayed (1000, 0.0f);
+    delayed.insert (delayed.end(), noise.begin(), noise.end() - 1000);
+    EXPECT_EQ (out, delayed);
+}

@@ -338,6 +338,40 @@ TEST (ModulatedReverbTests, BlockInALongerBufferChangesOnlyItsOwnSamples)
     EXPECT_EQ (scratch.getSample (0, 100), 0.25f);
 }
 
+// Resting through silence must leave the reverb exactly where processing the silence would: its
+// sweeps moved on to the bit, over many full turns, whatever lengths the silence comes in.
+TEST (ModulatedReverbTests, SkippedSilenceMatchesProcessedSilence)
+{
+    const auto input = test::noise (4000, 0.5f, 3);
+    for (double rate : {22050.0, 96000.0})
+    {
+        const int silence = (int)(rate * 40.0); // many turns of the slowest sweep (0.13 Hz)
+        ModulatedReverb processed, skipped;
+        processed.prepare (test::processSpec (rate));
+        skipped.prepare (test::processSpec (rate));
+        juce::AudioBuffer<float> zeros (2, 8192);
+        for (int done = 0; done < silence;)
+        {
+            const int n = std::min (8192, silence - done);
+            zeros.clear();
+            test::process (processed, zeros, 0, n);
+            done += n;
+        }
+        const int pieces[] = {1, 63, 64, 4096, 100003};
+        for (int done = 0, k = 0; done < silence; ++k)
+        {
+            const int n = std::min (pieces[k % 5], silence - done);
+            skipped.skipSilence (n);
+            done += n;
+        }
+        const auto expected = renderReverb (processed, input);
+        const auto out = renderReverb (skipped, input);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << rate << " " << ch << "/" << i;
+    }
+}
+
 TEST (ModulatedReverbTests, TailRingsAcrossBlocksUntilReset)
 {
     ModulatedReverb reverb;
