@@ -37,14 +37,7 @@ struct Rig
     CharacterStage stage{parameters.reader(), qualityMode};
 };
 
-int argMaxAbs (const std::vector<float>& x)
-{
-    int best = 0;
-    for (int i = 1; i < (int)x.size(); ++i)
-        if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
-            best = i;
-    return best;
-}
+using test::argMaxAbs;
 } // namespace
 
 // In Studio Mode the stage reports the linear-phase filter's delay and the voice arrives exactly

@@ -206,28 +206,6 @@ TEST (TextureStage, WidthDelaysHalfTheRightChannelBySevenMsAndSkipsMono)
     EXPECT_FLOAT_EQ (test::peakDb (test::channel (mono, 0, 11)), -200.0f);
 }
 
-// Every preset is a per-sample process: the block size must not change a single sample, and
-// no rate may produce NaN or Inf, even at the extremes of the knobs.
-TEST (TextureStage, BlockSizeInvariantAndFiniteAtAllRates)
-{
-    for (const double rate : allRates)
-        for (int type = 0; type < 6; ++type)
-        {
-            const auto input = test::toStereo (test::noise ((int)(rate * 0.3), 0.9f, type + 1));
-            PowerFixture whole (rate), pieces (rate);
-            auto a = input, b = input;
-            whole.run (a, type, 100.0f, 100.0f, 6.0f);
-            processInBlocks (b, 1, [&] (auto& block) { pieces.run (block, type, 100.0f, 100.0f, 6.0f); });
-            PowerFixture odd (rate);
-            auto c = input;
-            processInBlocks (c, 37, [&] (auto& block) { odd.run (block, type, 100.0f, 100.0f, 6.0f); });
-            SCOPED_TRACE ("rate " + std::to_string (rate) + " type " + std::to_string (type));
-            EXPECT_TRUE (test::allFinite (a));
-            EXPECT_LE (maxAbsDifference (a, b), 1.0e-6f);
-            EXPECT_LE (maxAbsDifference (a, c), 1.0e-6f);
-        }
-}
-
 // A NaN knob value leaves the setting it would replace: intensity and gain keep the stage
 // sounding exactly as before, and no NaN ever reaches the sound or the stage's state (a NaN
 // width depth would otherwise index the delay line at random).

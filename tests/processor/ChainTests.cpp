@@ -9,16 +9,9 @@ namespace
 struct ChainTest : ::testing::Test
 {
     test::CleanUserFolder clean;
-
-    static int argMaxAbs (const std::vector<float>& x)
-    {
-        int best = 0;
-        for (int i = 1; i < (int)x.size(); ++i)
-            if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
-                best = i;
-        return best;
-    }
 };
+
+using test::argMaxAbs;
 } // namespace
 
 TEST_F (ChainTest, NeutralSettingsPassTheVoiceBitExact)

@@ -7,22 +7,10 @@
 #include <cmath>
 #include <complex>
 
-namespace juce
-{
-// The framework's own message pump (it has no public one without modal loops): the timer
-// thread only starts from the message loop, so without it no timer ever fires in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+// The timer thread only starts from the message loop, so without it no timer ever fires here.
+using test::runMessageLoop;
 
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;

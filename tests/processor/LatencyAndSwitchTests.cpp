@@ -13,14 +13,7 @@ struct LatencyAndSwitchTest : ::testing::Test
     test::CleanUserFolder clean;
 };
 
-int argMaxAbs (const std::vector<float>& x)
-{
-    int best = 0;
-    for (int i = 1; i < (int)x.size(); ++i)
-        if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
-            best = i;
-    return best;
-}
+using test::argMaxAbs;
 
 // A follower of |x| (2 ms unless told) with its mean removed: the syllable shape of a voice,
 // which a shifter's splices keep while they scramble single periods.

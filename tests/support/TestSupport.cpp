@@ -250,6 +250,15 @@ void runMessageLoop (int milliseconds)
             juce::Thread::sleep (1);
 }
 
+int argMaxAbs (const std::vector<float>& x)
+{
+    int best = 0;
+    for (int i = 1; i < (int)x.size(); ++i)
+        if (std::abs (x[(size_t)i]) > std::abs (x[(size_t)best]))
+            best = i;
+    return best;
+}
+
 juce::AudioBuffer<float> render (MivoraAudioProcessor& p, const juce::AudioBuffer<float>& input, int blockSize)
 {
     juce::AudioBuffer<float> out (input);

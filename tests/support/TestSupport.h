@@ -35,6 +35,8 @@ float levelAtDb (const std::vector<float>& x, double frequency, double sampleRat
 // Fundamental frequency by autocorrelation with parabolic refinement.
 double fundamentalHz (const std::vector<float>& x, double sampleRate, double minHz = 50.0, double maxHz = 2000.0,
                       int start = 0, int length = -1);
+// Index of the sample with the largest magnitude (the first of equals): where an impulse came out.
+int argMaxAbs (const std::vector<float>& x);
 // Delay of y relative to x in samples, by cross-correlation (search 0..maxLag).
 int delayByCorrelation (const std::vector<float>& x, const std::vector<float>& y, int maxLag);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
@@ -50,6 +52,20 @@ void setParam (MivoraAudioProcessor& p, const juce::String& id, float naturalVal
 void neutralise (MivoraAudioProcessor& p);
 // Serves the message thread for a while, e.g. for what the processor tells the host from there.
 void runMessageLoop (int milliseconds);
+// Serves the message thread until the condition holds (true) or the timeout has passed (false):
+// a test waits only as long as it must, and a slow build on a busy machine still gets its time.
+template <typename Condition>
+bool waitUntil (Condition&& condition, int timeoutMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        runMessageLoop (2);
+    }
+    return true;
+}
 // Runs the processor over a stereo signal in blocks of blockSize; returns the output.
 juce::AudioBuffer<float> render (MivoraAudioProcessor& p, const juce::AudioBuffer<float>& input, int blockSize);
 

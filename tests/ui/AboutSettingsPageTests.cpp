@@ -171,7 +171,9 @@ TEST (AboutSettingsPage, ShowsCheckingUntilTheCheckEndsThenCatchesUpWithinTwoSec
     EXPECT_EQ (page.updateStatus.getText(), "Checking...") << "the page reads the result on its timer only";
     EXPECT_EQ (page.updateStatus.getBounds(), statusBefore);
 
-    uitest::runMessageLoop (AboutSettingsPage::refreshIntervalMs + 300);
+    uitest::runMessageLoopUntil (
+        [&] { return page.updateStatus.getText() == "Update available: v1.2.0" && page.downloadButton.isVisible(); },
+        AboutSettingsPage::refreshIntervalMs + 300);
     EXPECT_EQ (page.updateStatus.getText(), "Update available: v1.2.0");
     EXPECT_TRUE (page.downloadButton.isVisible());
     EXPECT_EQ (page.updateStatus.getBounds(), statusBefore) << "the button's row is its own";

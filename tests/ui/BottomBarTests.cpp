@@ -48,7 +48,12 @@ TEST (BottomBar, MetersFollowTheLevelGetters)
     {
         f.inputDb = c.db;
         f.outputDb = c.db - 24.0f;
-        uitest::runMessageLoop (80);
+        uitest::runMessageLoopUntil (
+            [&]
+            {
+                return f.bar.inputMeter.getLevel() == c.level &&
+                       f.bar.outputMeter.getLevel() == BottomBar::meterLevelFor (c.db - 24.0f);
+            });
         EXPECT_FLOAT_EQ (f.bar.inputMeter.getLevel(), c.level) << c.db;
         EXPECT_FLOAT_EQ (f.bar.outputMeter.getLevel(), BottomBar::meterLevelFor (c.db - 24.0f)) << c.db;
     }

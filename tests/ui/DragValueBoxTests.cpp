@@ -184,7 +184,7 @@ TEST (DragValueBox, TypedEntry)
         for (auto ch : juce::String (c.typed))
             editor->keyPressed (juce::KeyPress (ch, 0, ch));
         editor->keyPressed (juce::KeyPress (c.escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([&] { return !box.isEditing() && box.getNumChildComponents() == 0; });
 
         EXPECT_FALSE (box.isEditing());
         EXPECT_EQ (box.getNumChildComponents(), 0);

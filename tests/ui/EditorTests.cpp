@@ -17,10 +17,7 @@ namespace
 {
 bool waitFor (const std::function<bool()>& condition, int milliseconds = 1500)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (!condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::runMessageLoop (10);
-    return condition();
+    return uitest::runMessageLoopUntil (condition, milliseconds);
 }
 
 // The pop-up menu window open on the desktop, if any.
@@ -194,7 +191,8 @@ TEST (Editor, OpenMenusCloseWithTheEditor)
         ASSERT_NE (uitest::findOpenRightClickPopup(), nullptr);
     }
     EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&]
+                                 { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
@@ -495,7 +493,8 @@ TEST (Editor, UpdateNoticeOncePerEditorAndClosedWithIt)
             EXPECT_EQ (notice.getDialog(), dialog.getComponent()) << "shown once, not again on later polls";
         }
         EXPECT_EQ (dialog, nullptr) << "closed with its editor";
-        uitest::runMessageLoop (50);
+        uitest::runMessageLoopUntil (
+            [&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     }
 }

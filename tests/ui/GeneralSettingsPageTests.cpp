@@ -124,7 +124,7 @@ TEST_F (PageFixture, RoutingChoicesAreStoredAndShownOnReopening)
         EXPECT_EQ (page->micInputBox.getNumItems(), 4);
         page->micInputBox.setSelectedId (3);        // "1+2"
         page->instrumentInputBox.setSelectedId (4); // "None"
-        uitest::runMessageLoop (20);
+        uitest::runMessageLoopUntil ([&] { return p->getInputSource() == 2 && p->getInstrumentSource() == 3; });
     }
     EXPECT_EQ (p->getInputSource(), 2);
     EXPECT_EQ (p->getInstrumentSource(), 3);
@@ -182,12 +182,15 @@ TEST_F (PageFixture, LaunchPresetListAndItsFile)
     EXPECT_EQ (box.getSelectedId(), 1);
 
     box.setSelectedItemIndex (box.getNumItems() - 1);
-    uitest::runMessageLoop (20);
+    uitest::runMessageLoopUntil ([&] { return fileText (UserSettings::getLaunchMasterPresetFile()) == "My Voice"; });
     EXPECT_EQ (fileText (UserSettings::getLaunchMasterPresetFile()), "My Voice");
     EXPECT_EQ (open (*p)->launchPresetBox.getText(), "My Voice");
 
     box.setSelectedId (1);
-    uitest::runMessageLoop (20);
+    uitest::runMessageLoopUntil ([&] {
+        return UserSettings::getLaunchMasterPresetFile().existsAsFile() &&
+               fileText (UserSettings::getLaunchMasterPresetFile()).isEmpty();
+    });
     ASSERT_TRUE (UserSettings::getLaunchMasterPresetFile().existsAsFile());
     EXPECT_EQ (fileText (UserSettings::getLaunchMasterPresetFile()), "");
 

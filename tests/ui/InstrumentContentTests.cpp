@@ -179,17 +179,17 @@ TEST_F (InstrumentContentTest, KnobsResetToTheirDefaultsAndLearnOnlyMidi)
     {
         SCOPED_TRACE (c.paramID);
         rig.setParam (c.paramID, 83.0f);
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([&] { return c.knob.slider.getValue() == 83.0; });
         EXPECT_DOUBLE_EQ (c.knob.slider.getValue(), 83.0);
         window.click (c.knob.getBounds().getCentre().toFloat(), juce::ModifierKeys::rightButtonModifier);
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([&] { return uitest::findOpenRightClickPopup() != nullptr; });
         auto* popup = uitest::findOpenRightClickPopup();
         ASSERT_NE (popup, nullptr);
         EXPECT_TRUE (popup->showMidi);
         EXPECT_FALSE (popup->showHotkey);
         EXPECT_FLOAT_EQ (rig.param (c.paramID), 83.0f) << "the right button does not move the knob";
         popup->resetButton.triggerClick();
-        uitest::runMessageLoop (80);
+        uitest::runMessageLoopUntil ([&] { return rig.param (c.paramID) == c.reset; });
         EXPECT_FLOAT_EQ (rig.param (c.paramID), c.reset);
     }
 }

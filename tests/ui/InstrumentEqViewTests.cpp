@@ -341,7 +341,7 @@ TEST_F (InstrumentEqViewTest, SelectorDoesNotFollowTheParameter)
     setFromOutside (tree, "instrument_eq_category", (float)guitar);
     auto view = build();
     setFromOutside (tree, "instrument_eq_category", (float)keyboards);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return view->categoryBox.getText() == "Guitar"; });
     EXPECT_EQ (view->categoryBox.getText(), "Guitar");
     EXPECT_EQ (view->getNumBandSliders(), 7);
     EXPECT_FALSE (getInstrumentEqLastUsedFile().exists());
@@ -393,7 +393,7 @@ TEST_F (InstrumentEqViewTest, SaveAndDelete)
     const auto answer = [&] (const juce::String& name, int key)
     {
         view->saveButton.triggerClick();
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([&] { return view->getSaveDialog() != nullptr; });
         auto* dialog = view->getSaveDialog();
         if (dialog == nullptr)
             return false;
@@ -402,7 +402,7 @@ TEST_F (InstrumentEqViewTest, SaveAndDelete)
         EXPECT_TRUE (dialog->isCurrentlyModal());
         dialog->getTextEditor ("name")->setText (name);
         EXPECT_TRUE (pressKey (*dialog, key));
-        uitest::runMessageLoop (50);
+        uitest::runMessageLoopUntil ([&] { return view->getSaveDialog() == nullptr; });
         return view->getSaveDialog() == nullptr;
     };
 
@@ -461,7 +461,7 @@ TEST_F (InstrumentEqViewTest, LimitOfThirtyOverAllCategories)
     EXPECT_EQ (message->getNumButtons(), 1);
     EXPECT_TRUE (message->isCurrentlyModal());
     EXPECT_TRUE (pressKey (*message, juce::KeyPress::returnKey)) << "OK";
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return view->getLimitMessage() == nullptr; });
     EXPECT_EQ (view->getLimitMessage(), nullptr);
     EXPECT_EQ (getInstrumentEqPresetsFile().loadFileAsString(), json) << "not written";
 }
@@ -473,13 +473,14 @@ TEST_F (InstrumentEqViewTest, DialogClosesWithThePage)
     setFromOutside (tree, "instrument_eq_category", (float)guitar);
     auto view = build();
     view->saveButton.triggerClick();
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return view->getSaveDialog() != nullptr; });
     juce::Component::SafePointer<juce::AlertWindow> dialog (view->getSaveDialog());
     ASSERT_NE (dialog, nullptr);
 
     view.reset();
     EXPECT_EQ (dialog, nullptr);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&]
+                                 { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_FALSE (getInstrumentEqPresetsFile().exists());
 }
@@ -523,7 +524,7 @@ TEST_F (InstrumentEqViewTest, RightClickResetAndTheSharedVolume)
         EXPECT_FALSE (content->showMidi);
         EXPECT_FALSE (content->showHotkey);
         content->resetButton.triggerClick();
-        uitest::runMessageLoop (60);
+        uitest::runMessageLoopUntil ([&] { return natural (tree, row.id) == 0.0f; });
         EXPECT_FLOAT_EQ (natural (tree, row.id), 0.0f);
     }
 

@@ -317,7 +317,8 @@ TEST_F (MainViewTest, ResetFromTheRightClickMenus)
         EXPECT_FLOAT_EQ (open.value (row.id), row.before) << "a right click changes nothing by itself";
         uitest::GestureHost host (processor);
         popup->resetButton.triggerClick();
-        uitest::runMessageLoop (60);
+        uitest::runMessageLoopUntil (
+            [&] { return open.value (row.id) == row.after && uitest::findOpenRightClickPopup() == nullptr; });
         EXPECT_FLOAT_EQ (open.value (row.id), row.after);
         EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
         const auto events = host.of (processor.getValueTreeState(), row.id);
@@ -364,7 +365,7 @@ TEST_F (MainViewTest, ModulePresetSelectorsMatchAndApply)
     v.atmosphereFrame.presetSelector.setSelectedItemIndex (8, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_decay"), 10.0f);
     EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_curve"), 8.0f);
-    uitest::runMessageLoop (250);
+    uitest::runMessageLoopUntil ([&] { return v.atmospherePanel.decayBox.getDisplayText() == "10.0s"; });
     EXPECT_EQ (v.atmospherePanel.decayBox.getDisplayText(), "10.0s") << "the panel follows on its timer";
 
     // Choosing what is shown again notifies nothing.
@@ -377,7 +378,11 @@ TEST_F (MainViewTest, ModulePresetSelectorsMatchAndApply)
     // ">" from the last entry wraps to the first and applies it.
     v.textureFrame.presetSelector.setSelectedItemIndex (5, juce::sendNotificationSync);
     v.textureFrame.nextButton.triggerClick();
-    uitest::runMessageLoop (40);
+    uitest::runMessageLoopUntil (
+        [&] {
+            return v.textureFrame.presetSelector.getSelectedItemIndex() == 0 &&
+                   open.value ("power_preset_type") == 0.0f;
+        });
     EXPECT_EQ (v.textureFrame.presetSelector.getSelectedItemIndex(), 0);
     EXPECT_FLOAT_EQ (open.value ("power_preset_type"), 0.0f);
 }
@@ -393,7 +398,11 @@ TEST_F (MainViewTest, SteppingFromAnEmptySelector)
     {
         selector.setSelectedId (0, juce::dontSendNotification);
         open.view().textureFrame.stepPreset (delta);
-        uitest::runMessageLoop (40);
+        uitest::runMessageLoopUntil (
+            [&] {
+                return selector.getSelectedItemIndex() == expected &&
+                       open.value ("power_preset_type") == (float)expected;
+            });
         EXPECT_EQ (selector.getSelectedItemIndex(), expected) << delta;
         EXPECT_FLOAT_EQ (open.value ("power_preset_type"), (float)expected) << delta;
     }

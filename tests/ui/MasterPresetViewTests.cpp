@@ -290,7 +290,7 @@ TEST_F (MasterPresetViewTest, SaveThroughTheDialog)
         const juce::String selectedBefore = v->presetBrowser.getSelectedPresetName();
         test::setParam (processor, "control_compressor_macro", 42.0f);
         bar.savePresetButton.triggerClick();
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([&] { return findAlert ("Save Master Preset") != nullptr; });
         auto* dialog = findAlert ("Save Master Preset");
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog, v->presetBrowser.getSaveDialog());
@@ -340,7 +340,7 @@ TEST_F (MasterPresetViewTest, LimitMessages)
 
     // 29: the dialog opens and the 30th is saved.
     v->topBar.savePresetButton.triggerClick();
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return v->presetBrowser.getSaveDialog() != nullptr; });
     ASSERT_NE (v->presetBrowser.getSaveDialog(), nullptr);
     ASSERT_TRUE (press (*v->presetBrowser.getSaveDialog(), "Save"));
     EXPECT_EQ (loadUserPresets().size(), 30u);
@@ -391,7 +391,7 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     ASSERT_TRUE (bad.replaceWithText ("{ not json"));
 
     v->presetBrowser.masterPresetMenuClosed (-1, {});
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; });
     auto* chooserBox = findOnDesktop<juce::FileChooserDialogBox>();
     ASSERT_NE (chooserBox, nullptr);
     EXPECT_EQ (chooserBox->getName(), "Import a MIVORA preset");
@@ -439,7 +439,7 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
     const auto exportTo = [&] (const juce::String& author, const juce::File& target)
     {
         v->presetBrowser.masterPresetMenuClosed (-2, {});
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([&] { return findAlert ("Export Preset") != nullptr; });
         auto* dialog = findAlert ("Export Preset");
         ASSERT_NE (dialog, nullptr);
         EXPECT_TRUE (dialog->getDescription().contains (
@@ -508,7 +508,10 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
         uitest::runMessageLoop (40);
         open.reset();
         v = nullptr;
-        uitest::runMessageLoop (120);
+        uitest::runMessageLoopUntil (
+            [&] {
+                return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0 && numAlertsOpen() == 0;
+            });
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         EXPECT_EQ (numAlertsOpen(), 0);
         EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);

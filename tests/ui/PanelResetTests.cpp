@@ -81,7 +81,11 @@ TEST_F (PanelTest, RightClickResetGivesEachControlItsValue)
         ASSERT_NE (content, nullptr);
         EXPECT_EQ (content->getHeight(), row.popupHeight);
         content->resetButton.triggerClick();
-        uitest::runMessageLoop (60);
+        uitest::runMessageLoopUntil (
+            [&] {
+                return std::abs (paneltest::natural (tree, row.id) - row.reset) < 1.0e-3f &&
+                       row.menu.getOpenCallOut() == nullptr;
+            });
         EXPECT_NEAR (paneltest::natural (tree, row.id), row.reset, 1.0e-3f);
         EXPECT_EQ (row.menu.getOpenCallOut(), nullptr);
     }

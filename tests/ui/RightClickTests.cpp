@@ -174,7 +174,7 @@ TEST_F (RightClickTest, ResetRunsAndThePopupCloses)
     ASSERT_NE (menu.getOpenContent(), nullptr);
     EXPECT_EQ (menu.getOpenContent()->getHeight(), 40);
     menu.getOpenContent()->resetButton.triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return resets == 1 && menu.getOpenCallOut() == nullptr; });
     EXPECT_EQ (resets, 1);
     EXPECT_EQ (menu.getOpenCallOut(), nullptr);
 }
@@ -206,7 +206,8 @@ TEST_F (RightClickTest, HotkeyLearnGivesTheKeyboardBackToTheEditor)
         uitest::runMessageLoop (30);
         editor.gains = 0;
         menu.getOpenContent()->hotkeyButton.triggerClick();
-        uitest::runMessageLoop (150);
+        uitest::runMessageLoopUntil (
+            [&] { return hotkeys.isLearning() && menu.getOpenCallOut() == nullptr && editor.gains > 0; }, 1000);
         EXPECT_TRUE (hotkeys.isLearning());
         EXPECT_EQ (menu.getOpenCallOut(), nullptr);
         returned = editor.gains > 0;
@@ -254,7 +255,7 @@ TEST (DesktopWindows, CloserClosesWhatItsOwnerOpened)
     ASSERT_NE (box, nullptr);
     EXPECT_FALSE (box->isVisible());
     EXPECT_FALSE (box->isCurrentlyModal());
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return box == nullptr; });
     EXPECT_EQ (box, nullptr) << "deleted by the framework once out of its modal state";
 }
 

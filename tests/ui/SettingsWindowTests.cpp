@@ -134,10 +134,16 @@ TEST_F (SettingsWindowTest, FollowsThemeChanges)
     auto& opened = openParked();
     const int other = (saved + 1) % numThemes;
     setCurrentTheme (other);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil (
+        [&] {
+            return opened.getLookAndFeel().findColour (juce::TextButton::buttonOnColourId) == getTheme (other).buttonOn;
+        });
     EXPECT_EQ (opened.getLookAndFeel().findColour (juce::TextButton::buttonOnColourId), getTheme (other).buttonOn);
     setCurrentTheme (saved);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil (
+        [&] {
+            return opened.getLookAndFeel().findColour (juce::TextButton::buttonOnColourId) == getTheme (saved).buttonOn;
+        });
     EXPECT_EQ (opened.getLookAndFeel().findColour (juce::TextButton::buttonOnColourId), getTheme (saved).buttonOn);
 }
 
@@ -147,12 +153,12 @@ TEST_F (SettingsWindowTest, ClosingEndsAPendingChooser)
     auto& content = openParked().getContent();
     content.generalPage.importPadsBatch();
     ASSERT_NE (content.generalPage.getPadChooser(), nullptr);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return countOnDesktop<juce::FileChooserDialogBox>() == 1; });
     EXPECT_EQ (countOnDesktop<juce::FileChooserDialogBox>(), 1);
 
     SettingsWindow::closeIfOpen (window);
     EXPECT_EQ (window, nullptr);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return countOnDesktop<juce::FileChooserDialogBox>() == 0; });
     EXPECT_EQ (countOnDesktop<juce::FileChooserDialogBox>(), 0);
     for (int pad = 0; pad < 12; ++pad)
         EXPECT_FALSE (processor->getSoundboard().isPadLoaded (pad));

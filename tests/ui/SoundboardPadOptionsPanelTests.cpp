@@ -168,7 +168,7 @@ TEST_F (PadOptionsTest, ShowsThePadAndEnablesRetriggerOnlyInItsMode)
     showPad (7);
     EXPECT_FALSE (panel.retriggerButtons[3]->isEnabled());
     panel.modeButtons[PadPlaybackMode::retrigger]->triggerClick();
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return rig.soundboard().getPadMode (7) == PadPlaybackMode::retrigger; });
     EXPECT_EQ (rig.soundboard().getPadMode (7), PadPlaybackMode::retrigger);
     EXPECT_TRUE (panel.retriggerButtons[3]->isEnabled());
     EXPECT_TRUE (panel.modeButtons[PadPlaybackMode::retrigger]->getToggleState());
@@ -231,7 +231,7 @@ TEST_F (PadOptionsTest, DoneAndClearPadCloseThePopup)
         ShownPanel shown (std::move (content));
         ASSERT_TRUE (shown.isOpen());
         shown.panel->doneButton.triggerClick();
-        uitest::runMessageLoop (100);
+        uitest::runMessageLoopUntil ([&] { return !shown.isOpen(); });
         EXPECT_FALSE (shown.isOpen());
         EXPECT_TRUE (rig.soundboard().isPadLoaded (1));
         EXPECT_EQ (rig.soundboard().getPadMode (1), PadPlaybackMode::loop);
@@ -241,7 +241,7 @@ TEST_F (PadOptionsTest, DoneAndClearPadCloseThePopup)
         content->setPad (1, "Pad 2: Kick 01", &rig.soundboard(), &rig.midi(), &rig.hotkeys());
         ShownPanel shown (std::move (content));
         shown.panel->clearPadButton.triggerClick();
-        uitest::runMessageLoop (100);
+        uitest::runMessageLoopUntil ([&] { return !shown.isOpen(); });
         EXPECT_FALSE (shown.isOpen());
         EXPECT_FALSE (rig.soundboard().isPadLoaded (1));
         EXPECT_EQ (rig.soundboard().getPadMode (1), PadPlaybackMode::oneShot);
@@ -269,7 +269,7 @@ TEST_F (PadOptionsTest, LearnHotkeyArmsClosesAndHandsTheKeyboardBack)
     ShownPanel shown (std::move (content));
 
     shown.panel->learnHotkeyButton.triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return rig.hotkeys().isLearning() && handedBack == 1 && !shown.isOpen(); });
     EXPECT_TRUE (rig.hotkeys().isLearning());
     EXPECT_EQ (handedBack, 1);
     EXPECT_FALSE (shown.isOpen()) << "the next key press must reach the editor";
@@ -296,7 +296,7 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     ShownPanel shown (std::move (content));
 
     shown.panel->learnHotkeyButton.triggerClick();
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return shown.panel->getHoldWarning() != nullptr; });
     auto* warning = shown.panel->getHoldWarning();
     ASSERT_NE (warning, nullptr);
     EXPECT_EQ (warning->getName(), "Hotkey + Hold Mode");
@@ -306,16 +306,16 @@ TEST_F (PadOptionsTest, HoldPadsWarnBeforeLearningAHotkey)
     EXPECT_TRUE (dynamic_cast<MivoraLookAndFeel*> (&warning->getLookAndFeel()) != nullptr);
     ASSERT_NE (findButton (*warning, "Cancel"), nullptr);
     findButton (*warning, "Cancel")->triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return shown.panel->getHoldWarning() == nullptr; });
     EXPECT_EQ (shown.panel->getHoldWarning(), nullptr);
     EXPECT_TRUE (shown.isOpen());
     EXPECT_FALSE (rig.hotkeys().isLearning());
 
     shown.panel->learnHotkeyButton.triggerClick();
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return shown.panel->getHoldWarning() != nullptr; });
     ASSERT_NE (shown.panel->getHoldWarning(), nullptr);
     findButton (*shown.panel->getHoldWarning(), "Continue")->triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return rig.hotkeys().isLearning() && !shown.isOpen(); });
     EXPECT_TRUE (rig.hotkeys().isLearning());
     EXPECT_FALSE (shown.isOpen());
 }
@@ -329,7 +329,7 @@ TEST_F (PadOptionsTest, AnOpenWarningClosesWithThePanelAndArmsNothing)
     owned->setPad (5, "Pad 6: Kick 01", &rig.soundboard(), &rig.midi(), &rig.hotkeys());
     uitest::TestWindow window (*owned, 240, 792);
     owned->learnHotkeyButton.triggerClick();
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return owned->getHoldWarning() != nullptr; });
     juce::Component::SafePointer<juce::AlertWindow> warning (owned->getHoldWarning());
     ASSERT_NE (warning, nullptr);
 

@@ -287,7 +287,8 @@ TEST_F (StageViewTest, AnEmptyPadOpensAChooserThatLoadsTheFile)
     uitest::TestWindow window (*stage, stageWidth, stageHeight);
 
     window.click (centreOf (stage->getPad (8)));
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil (
+        [&] { return stage->getFileChooser() != nullptr && findOnDesktop<juce::FileChooserDialogBox>() != nullptr; });
     ASSERT_NE (stage->getFileChooser(), nullptr);
     auto* dialog = findOnDesktop<juce::FileChooserDialogBox>();
     ASSERT_NE (dialog, nullptr);
@@ -299,28 +300,33 @@ TEST_F (StageViewTest, AnEmptyPadOpensAChooserThatLoadsTheFile)
     browser->setRoot (rig.folder);
     browser->setFileName (rig.kick.getFileName());
     findButton (*dialog, "Open")->triggerClick();
-    uitest::runMessageLoop (150);
+    uitest::runMessageLoopUntil ([&] { return stage->getPad (8).getDisplayName() == "Kick 01"; });
     EXPECT_EQ (rig.soundboard().getPadFilePath (8), rig.kick.getFullPathName());
     EXPECT_EQ (stage->getPad (8).getDisplayName(), "Kick 01");
 
     // A cancelled chooser changes nothing; a new request replaces the old chooser.
     window.click (centreOf (stage->getPad (9)));
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; });
     dialog = findOnDesktop<juce::FileChooserDialogBox>();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Choose an audio file for Pad 10");
     findButton (*dialog, "Cancel")->triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return findOnDesktop<juce::FileChooserDialogBox>() == nullptr; });
     EXPECT_FALSE (rig.soundboard().isPadLoaded (9));
     EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
 
     // A chooser still open when the page goes closes with it and loads nothing.
     window.click (centreOf (stage->getPad (10)));
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; });
     ASSERT_NE (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
     window.removeAllChildren();
     stage.reset();
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil (
+        [&]
+        {
+            return findOnDesktop<juce::FileChooserDialogBox>() == nullptr &&
+                   juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        });
     EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_FALSE (rig.soundboard().isPadLoaded (10));
@@ -334,7 +340,7 @@ TEST_F (StageViewTest, RightClickOpensThePadOptions)
     uitest::TestWindow window (*stage, stageWidth, stageHeight);
 
     window.click (centreOf (stage->getPad (5)), juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() != nullptr; });
     auto* options = stage->getOpenPadOptions();
     ASSERT_NE (options, nullptr);
     EXPECT_EQ (options->titleLabel.getText(), "Pad 6 (empty)");
@@ -349,17 +355,17 @@ TEST_F (StageViewTest, RightClickOpensThePadOptions)
     options->modeButtons[PadPlaybackMode::retrigger]->onClick();
     options->retriggerButtons[RetriggerBehaviour::queue]->onClick();
     options->doneButton.onClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() == nullptr; });
     EXPECT_EQ (stage->getOpenPadOptions(), nullptr);
     EXPECT_EQ (rig.soundboard().getPadMode (5), PadPlaybackMode::retrigger);
     EXPECT_EQ (rig.soundboard().getPadRetrigger (5), RetriggerBehaviour::queue);
 
     window.click (centreOf (stage->getPad (0)), juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() != nullptr; });
     ASSERT_NE (stage->getOpenPadOptions(), nullptr);
     EXPECT_EQ (stage->getOpenPadOptions()->titleLabel.getText(), "Pad 1: Kick 01");
     stage->closePopups();
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() == nullptr; });
     EXPECT_EQ (stage->getOpenPadOptions(), nullptr);
 
     window.removeAllChildren();
@@ -379,11 +385,11 @@ TEST_F (StageViewTest, OpenPadOptionsCloseWithTheStage)
     auto stage = makeStage();
     uitest::TestWindow window (*stage, stageWidth, stageHeight);
     window.click (centreOf (stage->getPad (2)), juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() != nullptr; });
     juce::Component::SafePointer<SoundboardPadOptionsPanel> options (stage->getOpenPadOptions());
     ASSERT_NE (options, nullptr);
     options->learnHotkeyButton.triggerClick(); // the Hold warning
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&] { return options->getHoldWarning() != nullptr; });
     juce::Component::SafePointer<juce::AlertWindow> warning (options->getHoldWarning());
     ASSERT_NE (warning, nullptr);
 
@@ -391,7 +397,7 @@ TEST_F (StageViewTest, OpenPadOptionsCloseWithTheStage)
     stage.reset();
     EXPECT_EQ (warning, nullptr);
     EXPECT_TRUE (options == nullptr || !options->isShowing()) << "hidden at once, deleted by the framework";
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil ([&] { return options == nullptr; });
     EXPECT_EQ (options, nullptr);
     EXPECT_FALSE (rig.hotkeys().isLearning());
 }
@@ -448,13 +454,13 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     EXPECT_EQ (volume.getMinimum(), -12.0);
     EXPECT_EQ (volume.getMaximum(), 12.0);
     rig.setParam ("instrument_volume", -6.0f);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return volume.getValue() == -6.0; });
     EXPECT_DOUBLE_EQ (volume.getValue(), -6.0);
 
     auto& power = stage->instrumentFrame.bypassButton;
     ASSERT_TRUE (power.isShowing());
     rig.setParam ("instrument_on", 0.0f);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return !power.getToggleState(); });
     EXPECT_FALSE (power.getToggleState());
     const auto at = power.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
     window.click (at, juce::ModifierKeys::rightButtonModifier);
@@ -468,14 +474,20 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     EXPECT_EQ (rig.param ("instrument_on"), 0.0f) << "a right click does not switch it";
     uitest::GestureHost host (*rig.processor);
     popup->resetButton.triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil (
+        [&]
+        {
+            return rig.param ("instrument_on") == 1.0f && power.getToggleState() &&
+                   host.of (rig.tree(), "instrument_on") == "[v]";
+        });
     EXPECT_EQ (rig.param ("instrument_on"), 1.0f) << "RESET turns the instrument on";
     EXPECT_TRUE (power.getToggleState());
     EXPECT_EQ (host.of (rig.tree(), "instrument_on"), "[v]") << "RESET reaches the host inside a gesture";
 
     host.clear();
     window.click (at);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil (
+        [&] { return rig.param ("instrument_on") == 0.0f && host.of (rig.tree(), "instrument_on") == "[v]"; });
     EXPECT_EQ (rig.param ("instrument_on"), 0.0f);
     EXPECT_EQ (host.of (rig.tree(), "instrument_on"), "[v]") << "a click is a gesture of its own";
 
@@ -488,7 +500,8 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     auto* volumePopup = box != nullptr ? findInside<RightClickPopupContent> (*box) : nullptr;
     ASSERT_NE (volumePopup, nullptr);
     volumePopup->resetButton.triggerClick();
-    uitest::runMessageLoop (100);
+    uitest::runMessageLoopUntil (
+        [&] { return rig.param ("instrument_volume") == 0.0f && host.of (rig.tree(), "instrument_volume") == "[v]"; });
     EXPECT_EQ (rig.param ("instrument_volume"), 0.0f);
     EXPECT_EQ (host.of (rig.tree(), "instrument_volume"), "[v]");
 }

@@ -45,10 +45,7 @@ struct BpmHost final : juce::AudioProcessorListener
 // Timers run late while the machine is busy: wait for what a tick brings, up to a limit.
 bool waitFor (const std::function<bool()>& condition, int milliseconds = 2000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (!condition() && juce::Time::getMillisecondCounter() < end)
-        uitest::runMessageLoop (10);
-    return condition();
+    return uitest::runMessageLoopUntil (condition, milliseconds);
 }
 
 struct TopBarTest : ::testing::Test
@@ -213,14 +210,15 @@ TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
     ASSERT_TRUE (waitFor ([&] { return bar.bpmBox.value == 200.0; }));
 
     window.click ({1000, 16}, juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (20);
+    uitest::runMessageLoopUntil ([&] { return uitest::findOpenRightClickPopup() != nullptr; });
     auto* popup = uitest::findOpenRightClickPopup();
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (popup->getHeight(), 40) << "RESET only";
     EXPECT_FLOAT_EQ (bpm(), 200.0f);
     BpmHost host (processor);
     popup->resetButton.triggerClick();
-    uitest::runMessageLoop (60);
+    uitest::runMessageLoopUntil (
+        [&] { return std::abs (bpm() - 120.0f) < 1.0e-3f && std::abs (bar.bpmBox.value - 120.0) < 1.0e-3; });
     EXPECT_FLOAT_EQ (bpm(), 120.0f);
     EXPECT_DOUBLE_EQ (bar.bpmBox.value, 120.0);
     EXPECT_EQ (host.events, "[v]") << "RESET is a gesture of its own";
@@ -287,10 +285,12 @@ TEST_F (TopBarTest, ThemesMenu)
     UI_NEEDS_DISPLAY();
     uitest::TestWindow window (bar, 1176, 32);
     bar.themesButton.triggerClick();
-    uitest::runMessageLoop (40);
+    uitest::runMessageLoopUntil ([&]
+                                 { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
     ASSERT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     bar.closePopups();
-    uitest::runMessageLoop (40);
+    uitest::runMessageLoopUntil ([&]
+                                 { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (getCurrentThemeIndex(), 7);
 }

@@ -6,16 +6,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
+
+#include "support/TestSupport.h"
 
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/toolkit/Theme.h"
-
-namespace juce
-{
-// The framework's own message pump (it has no public one without modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace uitest
 {
@@ -69,10 +66,7 @@ struct TreeOnlyProcessor : juce::AudioProcessor
 
 inline void runMessageLoop (int milliseconds = 50)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    test::runMessageLoop (milliseconds);
 }
 
 // Runs the message loop until the condition holds, or gives up after the timeout: a Debug
@@ -80,14 +74,7 @@ inline void runMessageLoop (int milliseconds = 50)
 template <typename Condition>
 bool runMessageLoopUntil (Condition&& condition, int timeoutMilliseconds = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        runMessageLoop (5);
-    }
-    return true;
+    return test::waitUntil (std::forward<Condition> (condition), timeoutMilliseconds);
 }
 
 // Paints a component (and its children) into an image of its size.

@@ -179,7 +179,8 @@ TEST (UpdateNotice, ClosedWithItsOwnerAndSafeAfterwards)
 
     rig.notice.reset();
     EXPECT_EQ (dialog, nullptr);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([&]
+                                 { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     EXPECT_TRUE (rig.opened.isEmpty());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

@@ -71,19 +71,20 @@ TEST_F (VocalEffectsTest, TogglesAndSlidersFollowTheirParameters)
     const auto centre = chipmunk.getBounds().getCentre().toFloat();
 
     window.click (centre);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return rig.param ("stage_chipmunk_on") == 1.0f; });
     EXPECT_EQ (rig.param ("stage_chipmunk_on"), 1.0f);
     window.move ({2, 2}); // off the button, so its face is not highlighted
     auto image = uitest::paint (content);
     EXPECT_EQ (argb (image, chipmunk.getX() + 6, chipmunk.getBottom() - 4), VocalEffectsContent::onColour);
     window.click (centre);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return rig.param ("stage_chipmunk_on") == 0.0f; });
     EXPECT_EQ (rig.param ("stage_chipmunk_on"), 0.0f);
 
     // A binding or the host moves the controls without a click.
     rig.setParam ("stage_spooky_on", 1.0f);
     rig.setParam ("stage_spooky_amount", 40.0f);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil (
+        [&] { return content.effectButtons[5]->getToggleState() && content.amountSliders[5]->getValue() == 40.0; });
     EXPECT_TRUE (content.effectButtons[5]->getToggleState());
     EXPECT_DOUBLE_EQ (content.amountSliders[5]->getValue(), 40.0);
 
@@ -101,7 +102,8 @@ TEST_F (VocalEffectsTest, RightClickMenusAndTheirResets)
     uitest::TestWindow window (content, 222, 496);
     rig.setParam ("stage_telephone_on", 1.0f);
     rig.setParam ("stage_telephone_amount", 30.0f);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil (
+        [&] { return content.effectButtons[1]->getToggleState() && content.amountSliders[1]->getValue() != 100.0; });
     auto& toggle = *content.effectButtons[1];
     auto& amount = *content.amountSliders[1];
 
@@ -113,21 +115,22 @@ TEST_F (VocalEffectsTest, RightClickMenusAndTheirResets)
     EXPECT_TRUE (popup->showHotkey);
     EXPECT_EQ (rig.param ("stage_telephone_on"), 1.0f);
     popup->resetButton.triggerClick();
-    uitest::runMessageLoop (80);
+    uitest::runMessageLoopUntil (
+        [&] { return rig.param ("stage_telephone_on") == 0.0f && uitest::findOpenRightClickPopup() == nullptr; });
     EXPECT_EQ (rig.param ("stage_telephone_on"), 0.0f) << "RESET turns the effect off";
     EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
 
     // A slider offers MIDI learn only and never moves on the right button.
     const juce::Point<float> nearLeft ((float)amount.getX() + 2.0f, (float)amount.getBounds().getCentreY());
     window.click (nearLeft, juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return uitest::findOpenRightClickPopup() != nullptr; });
     popup = uitest::findOpenRightClickPopup();
     ASSERT_NE (popup, nullptr);
     EXPECT_TRUE (popup->showMidi);
     EXPECT_FALSE (popup->showHotkey);
     EXPECT_FLOAT_EQ (rig.param ("stage_telephone_amount"), 30.0f);
     popup->resetButton.triggerClick();
-    uitest::runMessageLoop (80);
+    uitest::runMessageLoopUntil ([&] { return rig.param ("stage_telephone_amount") == 100.0f; });
     EXPECT_FLOAT_EQ (rig.param ("stage_telephone_amount"), 100.0f) << "RESET restores the default";
     closePopup (uitest::findOpenRightClickPopup());
 }

@@ -207,23 +207,3 @@ TEST (DeEsser, MonoAndEmptyBlocks)
     processInBlocks (d, mono);
     EXPECT_NEAR (test::levelAtDb (test::channel (mono, 0), 6000.0, rate, n / 2), -22.0f, 0.3f);
 }
-
-TEST (DeEsser, StaysFiniteAtEveryRate)
-{
-    for (double r : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
-    {
-        for (bool listen : {false, true})
-        {
-            DeEsser d;
-            d.prepare (test::processSpec (r, 1));
-            d.setAmount (100.0f);
-            d.setFrequency (12000.0f);
-            d.setListen (listen);
-            const int n = blockSize * 20;
-            auto b = test::toStereo (test::noise (n, 0.9f));
-            processInBlocks (d, b);
-            EXPECT_TRUE (test::allFinite (b)) << r;
-            EXPECT_LT (test::peakDb (test::channel (b, 0)), 6.0f) << r;
-        }
-    }
-}

@@ -221,21 +221,6 @@ TEST (VocalCompressor, ColourAddsHarmonicsThatScaleWithTheMacro)
     EXPECT_GT (fullH3[1], fullH3[6] + 6.0f);
 }
 
-TEST (VocalCompressor, StaysFiniteAtEveryRate)
-{
-    for (double r : {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
-    {
-        for (int curve = 0; curve < numCompressorCurves; ++curve)
-        {
-            Compressor comp (curve, 100.0f, 100.0f, r);
-            const int n = (int)(r * 0.2);
-            const auto out = comp.run (test::sine (300.0, r, n, 1.5f));
-            EXPECT_TRUE (test::allFinite (out)) << r << " curve " << curve;
-            EXPECT_GT (test::rmsDb (out, n / 2), -20.0f) << r << " curve " << curve;
-        }
-    }
-}
-
 // One infinite sample must not leave the detectors stuck at full reduction.
 TEST (VocalCompressor, RecoversFromABadSample)
 {

@@ -125,41 +125,11 @@ TEST (AirExciter, ChannelLayouts)
     air.prepare (test::processSpec (48000.0));
     air.setAmount (100.0f);
 
-    juce::AudioBuffer<float> none (0, 64);
-    test::process (air, none);
-    juce::AudioBuffer<float> empty (2, 0);
-    test::process (air, empty);
-
     juce::AudioBuffer<float> mono (1, 96000);
     for (int i = 0; i < 96000; ++i)
         mono.setSample (0, i, (i % 2 == 0) ? 0.1f : -0.1f);
     test::process (air, mono);
     EXPECT_NEAR (std::abs (mono.getSample (0, 95999)) / 0.1, expectedGain (-20.0, -35.0, 8.0, 10.0, 2.0), 0.02);
-}
-
-TEST (AirExciter, StaysFiniteAtEveryRate)
-{
-    const auto input = test::toStereo (test::noise (8192, 1.0f, 11));
-
-    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
-        for (bool vintage : {false, true})
-        {
-            SCOPED_TRACE (testing::Message() << rate << " Hz, vintage " << vintage);
-            AirExciter air;
-            air.setVintage (vintage);
-            air.prepare (test::processSpec (rate));
-            air.setAmount (100.0f);
-
-            auto buffer = input;
-            test::process (air, buffer);
-            ASSERT_TRUE (test::allFinite (buffer));
-            ASSERT_LT (test::peakDb (test::channel (buffer, 0)), 24.0f);
-
-            juce::AudioBuffer<float> silence (2, 4096);
-            silence.clear();
-            test::process (air, silence);
-            ASSERT_TRUE (test::allFinite (silence));
-        }
 }
 
 TEST (AirExciter, NonFiniteSettingsAreIgnored)

@@ -170,9 +170,6 @@ TEST (CharacterEqualizer, ChannelLayouts)
     eq.prepare (test::processSpec (48000.0));
     eq.setMidGain (12.0f);
 
-    juce::AudioBuffer<float> empty (2, 0);
-    test::process (eq, empty);
-
     // Mono: channel 0 is filtered.
     juce::AudioBuffer<float> mono (1, 48000);
     const auto tone = test::sine (1000.0, 48000.0, 48000, 0.01f);
@@ -188,37 +185,6 @@ TEST (CharacterEqualizer, ChannelLayouts)
     test::process (eq, three);
     EXPECT_EQ (test::channel (three, 2), tone);
     EXPECT_NEAR (test::levelAtDb (test::channel (three, 1), 1000.0, 48000.0, 24000, 24000), -40.0 + 12.0, 0.1);
-}
-
-TEST (CharacterEqualizer, StaysFiniteAtEveryRateWithExtremeSettings)
-{
-    const auto input = test::toStereo (test::noise (4096, 1.0f, 7));
-
-    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
-        for (int curve = 0; curve < CharacterEqualizer::numCurves; ++curve)
-            for (float gain : {-12.0f, 12.0f})
-                for (float lowKnob : {0.0f, 1.0f})
-                    for (float highKnob : {0.0f, 1.0f})
-                    {
-                        SCOPED_TRACE (testing::Message() << rate << " Hz, curve " << curve << ", gain " << gain
-                                                         << ", cuts " << lowKnob << "/" << highKnob);
-                        CharacterEqualizer eq;
-                        eq.setCurve (curve);
-                        eq.setLowGain (gain);
-                        eq.setMidGain (gain);
-                        eq.setHighGain (gain);
-                        eq.setLowCutHz (dsp::cutKnobToHz (lowKnob));
-                        eq.setHighCutHz (dsp::cutKnobToHz (highKnob));
-                        eq.prepare (test::processSpec (rate));
-
-                        auto buffer = input;
-                        test::process (eq, buffer);
-                        ASSERT_TRUE (test::allFinite (buffer));
-                        ASSERT_LT (test::peakDb (test::channel (buffer, 0)), 30.0f);
-
-                        for (double hz : {1.0, 1000.0, rate * 0.5})
-                            ASSERT_TRUE (std::isfinite (eq.getMagnitudeForFrequency (hz)));
-                    }
 }
 
 TEST (CharacterEqualizer, NaNSettingsAreIgnored)

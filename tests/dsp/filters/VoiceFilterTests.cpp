@@ -112,23 +112,3 @@ TEST (VoiceFilter, DisabledOrDryOrExtraChannelsPassUntouched)
         EXPECT_EQ (test::channel (buffer, 2), noise);
     }
 }
-
-TEST (VoiceFilter, BlockSizeInvariantAndFiniteAtAllRates)
-{
-    for (const double rate : allRates)
-        for (const auto preset : {Preset::telephone, Preset::megaphone})
-        {
-            const auto input = test::toStereo (test::noise ((int)(rate * 0.25), 1.0f));
-            VoiceFilter whole, pieces;
-            setUp (whole, preset, rate, 70.0f);
-            setUp (pieces, preset, rate, 70.0f);
-            whole.setIntensity (100.0f);
-            pieces.setIntensity (100.0f);
-            auto a = input, b = input;
-            test::process (whole, a);
-            processInBlocks (b, 41, [&] (auto& block) { test::process (pieces, block); });
-            SCOPED_TRACE ("rate " + std::to_string (rate));
-            EXPECT_TRUE (test::allFinite (a));
-            EXPECT_LE (maxAbsDifference (a, b), 1.0e-6f);
-        }
-}

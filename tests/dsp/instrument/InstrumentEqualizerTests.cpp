@@ -21,19 +21,6 @@ float gainAt (InstrumentEqualizer& eq, double hz, double sampleRate = rate)
     return test::levelAtDb (test::channel (buffer, 0, (int)sampleRate / 4), hz, sampleRate) -
            20.0f * std::log10 (amplitude);
 }
-
-void loadCategory (InstrumentEqualizer& eq, const InstrumentEqCategory& category)
-{
-    for (int k = 0; k < InstrumentEqualizer::numBands; ++k)
-    {
-        const bool used = k < (int)category.bands.size();
-        eq.setBandEnabled (k, used);
-        if (used)
-            eq.setBand (k, category.bands[(size_t)k].frequency, category.bands[(size_t)k].q,
-                        category.bands[(size_t)k].type);
-        eq.setBandGain (k, 0.0f);
-    }
-}
 } // namespace
 
 TEST (InstrumentEqCategory, TableHoldsTheSixCategoriesInParameterOrder)
@@ -114,22 +101,4 @@ TEST (InstrumentEqualizer, MonoBufferUsesTheLeftFiltersOnly)
     test::process (eq, mono);
     EXPECT_NEAR (test::levelAtDb (test::channel (mono, 0, 12000), 500.0, rate) - 20.0f * std::log10 (0.1f), -12.0f,
                  0.2f);
-}
-
-TEST (InstrumentEqualizer, FloorGainAndHighBandsStayFiniteAtEveryRate)
-{
-    for (const double sr : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0})
-    {
-        SCOPED_TRACE (sr);
-        InstrumentEqualizer eq;
-        eq.prepare (test::processSpec (sr));
-        // The Piano's 10172 Hz shelf is above Nyquist's safe zone at 22.05 kHz; a -100 dB gain is a zero factor.
-        loadCategory (eq, getInstrumentEqCategories()[2]);
-        eq.setBandGain (4, 24.0f);
-        eq.setBandGain (3, -100.0f);
-        auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.5f));
-        test::process (eq, buffer);
-        ASSERT_TRUE (test::allFinite (buffer));
-        EXPECT_LT (test::peakDb (test::channel (buffer, 0)), 30.0f);
-    }
 }

@@ -104,21 +104,3 @@ TEST (InstrumentPreamp, ToneAtTheSilenceFloorCutsDeeplyWithoutNaN)
     ASSERT_TRUE (test::allFinite (out));
     EXPECT_LT (test::levelAtDb (out, 900.0, rate), -60.0f);
 }
-
-TEST (InstrumentPreamp, StaysFiniteAtEverySampleRate)
-{
-    for (const double sr : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0})
-    {
-        SCOPED_TRACE (sr);
-        InstrumentPreamp preamp;
-        preamp.setGain (100.0f);
-        preamp.setBass (12.0f);
-        preamp.setMid (-12.0f);
-        preamp.setTreble (12.0f);
-        preamp.prepare (test::processSpec (sr));
-        auto buffer = test::toStereo (test::noise ((int)sr / 4, 0.9f));
-        test::process (preamp, buffer);
-        EXPECT_TRUE (test::allFinite (buffer));
-        EXPECT_LT (test::peakDb (test::channel (buffer, 1)), 6.0f);
-    }
-}

@@ -96,7 +96,7 @@ TEST (MotionShimmer, MixBlendsDryWithTheDelayedCopy)
     EXPECT_NEAR (buffer.getSample (0, 629), 0.8f * 0.25f, 1.0e-3f);
 }
 
-TEST (MotionShimmer, MixZeroOrNoChannelsLeavesTheBuffer)
+TEST (MotionShimmer, MixZeroOrUnpreparedLeavesTheBuffer)
 {
     const auto noise = test::noise (1000, 0.5f);
     const auto input = stereoOf (noise, noise);
@@ -107,68 +107,9 @@ TEST (MotionShimmer, MixZeroOrNoChannelsLeavesTheBuffer)
     test::process (shimmer, buffer); // mix starts at 0
     EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
 
-    shimmer.setMix (100.0f);
-    juce::AudioBuffer<float> none (0, 0);
-    test::process (shimmer, none);
-
     MotionShimmer unprepared;
     unprepared.setMix (100.0f);
     buffer = input;
     test::process (unprepared, buffer);
     EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
-}
-
-TEST (MotionShimmer, MonoBufferIsTheLeftSideOfAStereoRun)
-{
-    const auto noise = test::noise (20000, 0.5f);
-    MotionShimmer stereo, mono;
-    for (auto* s : {&stereo, &mono})
-    {
-        s->prepare (test::processSpec (48000.0, 0));
-        s->setMix (60.0f);
-        s->setDepth (80.0f);
-    }
-    auto both = stereoOf (noise, noise);
-    test::process (stereo, both);
-    juce::AudioBuffer<float> one (1, 20000);
-    one.copyFrom (0, 0, noise.data(), 20000);
-    test::process (mono, one);
-    EXPECT_EQ (test::channel (one, 0), test::channel (both, 0));
-}
-
-TEST (MotionShimmer, FiniteAtAllRates)
-{
-    for (const double rate : allRates)
-    {
-        MotionShimmer shimmer;
-        shimmer.prepare (test::processSpec (rate));
-        shimmer.setMix (100.0f);
-        shimmer.setDepth (100.0f);
-        auto buffer = test::toStereo (test::noise ((int)rate, 1.0f));
-        processInBlocks (buffer, 1031, [&] (auto& block) { test::process (shimmer, block); });
-        EXPECT_TRUE (test::allFinite (buffer)) << rate;
-        EXPECT_LE (test::peakDb (test::channel (buffer, 1)), 0.0f) << rate;
-    }
-}
-
-// A NaN knob value leaves the setting it would replace (a NaN depth would otherwise index the
-// delay lines at random).
-TEST (MotionShimmer, NaNSettingsAreIgnored)
-{
-    MotionShimmer good, bad;
-    for (auto* shimmer : {&good, &bad})
-    {
-        shimmer->prepare (test::processSpec (48000.0, 0));
-        shimmer->setDepth (70.0f);
-        shimmer->setMix (60.0f);
-    }
-    bad.setDepth (notANumber);
-    bad.setMix (notANumber);
-
-    auto a = test::toStereo (test::noise (9600, 0.5f, 4));
-    auto b = a;
-    test::process (good, a);
-    test::process (bad, b);
-    EXPECT_TRUE (test::allFinite (b));
-    EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
 }

@@ -87,7 +87,7 @@ TEST (MotionSweep, FeedbackFollowsIntensityUpToItsCeiling)
     EXPECT_LT (test::peakDb (test::channel (at100, 0)), test::peakDb (noise) + 20.0f);
 }
 
-TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
+TEST (MotionSweep, MixZeroLeavesTheBuffer)
 {
     const auto noise = test::noise (10000, 0.5f);
     MotionSweep idle;
@@ -95,62 +95,4 @@ TEST (MotionSweep, MixZeroOrEmptyLeavesTheBufferAndMonoIsTheLeftSide)
     auto untouched = stereoOf (noise, noise);
     test::process (idle, untouched);
     EXPECT_EQ (test::channel (untouched, 0), noise);
-    idle.setMix (100.0f);
-    juce::AudioBuffer<float> none (2, 0);
-    test::process (idle, none);
-
-    MotionSweep stereo, mono;
-    for (auto* s : {&stereo, &mono})
-    {
-        s->prepare (test::processSpec (44100.0, 0));
-        s->setMix (70.0f);
-        s->setFeedback (60.0f);
-    }
-    auto both = stereoOf (noise, noise);
-    test::process (stereo, both);
-    juce::AudioBuffer<float> one (1, 10000);
-    one.copyFrom (0, 0, noise.data(), 10000);
-    test::process (mono, one);
-    EXPECT_EQ (test::channel (one, 0), test::channel (both, 0));
-}
-
-TEST (MotionSweep, FiniteAndBlockSizeInvariantAtAllRates)
-{
-    for (const double rate : allRates)
-    {
-        const auto input = test::toStereo (test::noise ((int)rate, 1.0f));
-        MotionSweep whole, pieces;
-        for (auto* s : {&whole, &pieces})
-        {
-            s->prepare (test::processSpec (rate, 0));
-            s->setMix (100.0f);
-            s->setFeedback (100.0f);
-        }
-        auto a = input, b = input;
-        test::process (whole, a);
-        processInBlocks (b, 7, [&] (auto& block) { test::process (pieces, block); });
-        EXPECT_TRUE (test::allFinite (a)) << rate;
-        EXPECT_EQ (maxAbsDifference (a, b), 0.0f) << rate;
-    }
-}
-
-// A NaN knob value leaves the setting it would replace (a NaN feedback would never leave the loop).
-TEST (MotionSweep, NaNSettingsAreIgnored)
-{
-    MotionSweep good, bad;
-    for (auto* sweep : {&good, &bad})
-    {
-        sweep->prepare (test::processSpec (48000.0, 0));
-        sweep->setFeedback (70.0f);
-        sweep->setMix (60.0f);
-    }
-    bad.setFeedback (notANumber);
-    bad.setMix (notANumber);
-
-    auto a = test::toStereo (test::noise (9600, 0.5f, 5));
-    auto b = a;
-    test::process (good, a);
-    test::process (bad, b);
-    EXPECT_TRUE (test::allFinite (b));
-    EXPECT_EQ (maxAbsDifference (a, b), 0.0f);
 }

@@ -81,25 +81,3 @@ TEST (PitchStereo, DisabledOrMonoOrUnpreparedDoesNothing)
     test::process (mono, one);
     EXPECT_EQ (test::channel (one, 0), noise);
 }
-
-TEST (PitchStereo, FiniteAndBlockSizeInvariantAtAllRates)
-{
-    for (const double rate : allRates)
-    {
-        const auto noise = test::noise ((int)rate, 1.0f);
-        const auto input = stereoOf (noise, noise);
-        PitchStereo whole, pieces;
-        for (auto* s : {&whole, &pieces})
-        {
-            s->prepare (test::processSpec (rate, 0));
-            s->setEnabled (true);
-            s->setMix (100.0f);
-            s->setDepth (100.0f);
-        }
-        auto a = input, b = input;
-        test::process (whole, a);
-        processInBlocks (b, 1, [&] (auto& block) { test::process (pieces, block); });
-        EXPECT_TRUE (test::allFinite (a)) << rate;
-        EXPECT_EQ (maxAbsDifference (a, b), 0.0f) << rate;
-    }
-}

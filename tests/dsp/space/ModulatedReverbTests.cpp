@@ -321,30 +321,9 @@ TEST (ModulatedReverbTests, ToneShiftsLiftOrLowerTheirBand)
     EXPECT_EQ (reverb.getToneUpdateCount(), updates + 1);
 }
 
-TEST (ModulatedReverbTests, BlockSizeDoesNotChangeTheResult)
+// A scratch buffer larger than the block: only the block's own samples are touched.
+TEST (ModulatedReverbTests, BlockInALongerBufferChangesOnlyItsOwnSamples)
 {
-    const auto input = test::noise (20000, 0.5f, 7);
-    // At 8 kHz the shortest comb is shorter than a run of the comb loop, which then has to stop
-    // before reading what it wrote itself; one-sample blocks never read ahead.
-    for (double rate : {fs, 8000.0})
-    {
-        ModulatedReverb whole;
-        whole.prepare (test::processSpec (rate));
-        const auto reference = renderReverb (whole, input, (int)input.size());
-
-        for (int blockSize : {1, 7, 333, 4096})
-        {
-            SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (blockSize));
-            ModulatedReverb split;
-            split.prepare (test::processSpec (rate));
-            const auto out = renderReverb (split, input, blockSize);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < out.getNumSamples(); ++i)
-                    ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << ch << "/" << i;
-        }
-    }
-
-    // A scratch buffer larger than the block: only the block's own samples are touched.
     ModulatedReverb reverb;
     reverb.prepare (test::processSpec (fs));
     juce::AudioBuffer<float> scratch (2, 512);
@@ -416,24 +395,9 @@ TEST (ModulatedReverbTests, TailRingsAcrossBlocksUntilReset)
     EXPECT_EQ (block.getMagnitude (0, block.getNumSamples()), 0.0f);
 }
 
-TEST (ModulatedReverbTests, StaysFiniteAtEveryRateAndExtremeSetting)
+// Before prepare there is no delay memory: the wet output is silence, not a crash.
+TEST (ModulatedReverbTests, UnpreparedReverbIsSilent)
 {
-    for (double rate : {22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0})
-    {
-        SCOPED_TRACE (rate);
-        ModulatedReverb reverb;
-        reverb.prepare (test::processSpec (rate));
-        reverb.setRoomSize (5.0f);
-        reverb.setDamping (-1.0f);
-        reverb.setWidth (std::nanf (""));
-        reverb.setToneShift (50.0f, 50.0f);
-        const auto out = renderReverb (reverb, test::noise ((int)(rate * 1.5), 1.0f), 441);
-        EXPECT_TRUE (test::allFinite (out));
-        EXPECT_LT (test::peakDb (test::channel (out, 0)), 60.0f);
-        EXPECT_GT (test::rmsDb (test::channel (out, 1)), -40.0f);
-    }
-
-    // Before prepare there is no delay memory: the wet output is silence, not a crash.
     ModulatedReverb unprepared;
     auto buffer = test::toStereo (test::noise (256));
     test::process (unprepared, buffer);

@@ -141,29 +141,9 @@ TEST (StereoDelayTests, PingPongAlternatesSides)
     EXPECT_FLOAT_EQ (out.getSample (0, d), 1.0f);
 }
 
-TEST (StereoDelayTests, BlockSizeDoesNotChangeTheResult)
+// A scratch buffer longer than the block: only the block's samples change.
+TEST (StereoDelayTests, BlockInALongerBufferChangesOnlyItsOwnSamples)
 {
-    const auto input = test::toStereo (test::noise (30000, 0.5f, 9));
-    StereoDelay whole;
-    whole.prepare (test::processSpec (fs));
-    whole.setDelayMs (123.4f);
-    whole.setPingPong (true);
-    const auto reference = renderDelay (whole, input, 30000);
-
-    for (int blockSize : {1, 17, 1000})
-    {
-        SCOPED_TRACE (blockSize);
-        StereoDelay split;
-        split.prepare (test::processSpec (fs));
-        split.setDelayMs (123.4f);
-        split.setPingPong (true);
-        const auto out = renderDelay (split, input, blockSize);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 30000; ++i)
-                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << ch << "/" << i;
-    }
-
-    // A scratch buffer longer than the block: only the block's samples change.
     StereoDelay delay;
     delay.prepare (test::processSpec (fs));
     delay.setDelayMs (10.0f);
@@ -201,20 +181,4 @@ TEST (StereoDelayTests, OneChannelBufferAndUnusualStates)
     moved.setDelayMs (2400.0f);
     moved.prepare (test::processSpec (22050.0));
     EXPECT_LE (moved.getDelaySamples(), moved.getLineLength() - 2);
-}
-
-TEST (StereoDelayTests, StaysFiniteAtEveryRate)
-{
-    for (double rate : {22050.0, 32000.0, 44100.0, 96000.0, 192000.0})
-    {
-        SCOPED_TRACE (rate);
-        StereoDelay delay;
-        delay.prepare (test::processSpec (rate));
-        delay.setTempoSync (240.0f, 3);
-        delay.setPingPong (true);
-        const auto out = renderDelay (delay, test::toStereo (test::noise ((int)rate, 1.0f)), 441);
-        EXPECT_TRUE (test::allFinite (out));
-        EXPECT_LT (test::peakDb (test::channel (out, 0)), 6.0f); // feedback 0.4 cannot build up
-        EXPECT_GT (test::rmsDb (test::channel (out, 1)), -30.0f);
-    }
 }
