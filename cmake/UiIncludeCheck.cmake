@@ -10,3 +10,15 @@ file(WRITE "${_stray}/src/ui/views/Stray.cpp" "#include \"ui/views/Stray.h\"\n# 
 add_test(NAME UiIncludeCheckCatchesTheProcessorHeader
     COMMAND "${CMAKE_COMMAND}" "-DROOT=${_stray}" -P "${_check}")
 set_tests_properties(UiIncludeCheckCatchesTheProcessorHeader PROPERTIES WILL_FAIL TRUE)
+
+# Every layer includes only from the layers below it (the table is in CheckIncludeLayers.cmake); a
+# second test feeds the check a DSP block reaching up into a stage and a toolkit widget into a view.
+set(_layers "${CMAKE_SOURCE_DIR}/cmake/CheckIncludeLayers.cmake")
+add_test(NAME IncludesFollowTheLayers
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${CMAKE_SOURCE_DIR}" -P "${_layers}")
+set(_upward "${CMAKE_BINARY_DIR}/include-layer-check")
+file(WRITE "${_upward}/src/dsp/blocks/Stray.h" "#pragma once\n#include \"chain/SwitchFade.h\"\n")
+file(WRITE "${_upward}/src/ui/toolkit/Stray.h" "#pragma once\n#include \"ui/views/MainView.h\"\n")
+add_test(NAME IncludeLayerCheckCatchesAnUpwardInclude
+    COMMAND "${CMAKE_COMMAND}" "-DROOT=${_upward}" -P "${_layers}")
+set_tests_properties(IncludeLayerCheckCatchesAnUpwardInclude PROPERTIES WILL_FAIL TRUE)

@@ -263,19 +263,19 @@ juce::Image getThemeBackgroundImage (int index)
 
 juce::Image getEditorSizedThemeBackgroundImage (int index)
 {
-    static std::array<juce::Image, numThemes> scaled;
-    static std::array<bool, numThemes> made{};
     if (index < 0 || index >= numThemes)
         return {};
-
-    if (!made[(size_t)index])
+    // All made at once, inside the static's own initialisation: images made later into a static
+    // made earlier would outlive the framework's count of them and be reported as leaked.
+    static const auto scaled = []
     {
-        made[(size_t)index] = true;
-        const auto full = getThemeBackgroundImage (index);
-        if (full.isValid())
-            scaled[(size_t)index] = full.rescaled (EditorLayout::editorWidth, EditorLayout::editorHeight,
+        std::array<juce::Image, numThemes> images;
+        for (int i = 0; i < numThemes; ++i)
+            if (const auto full = getThemeBackgroundImage (i); full.isValid())
+                images[(size_t)i] = full.rescaled (EditorLayout::editorWidth, EditorLayout::editorHeight,
                                                    juce::Graphics::highResamplingQuality);
-    }
+        return images;
+    }();
     return scaled[(size_t)index];
 }
 
