@@ -86,21 +86,13 @@ Stereo render (const Row& row, float first, float second)
     return {test::channel (audio, 0), test::channel (audio, 1)};
 }
 
-// What lies above 6 kHz (an 8th-order Butterworth high-pass), squared.
+// What lies above 6 kHz, squared.
 std::vector<double> highBandPower (const std::vector<float>& x)
 {
-    auto coefficients = juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod (6000.0f, rate, 8);
-    std::vector<juce::dsp::IIR::Filter<float>> filters;
-    for (auto& c : coefficients)
-        filters.emplace_back (c);
-    std::vector<double> power (x.size());
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        float v = x[i];
-        for (auto& f : filters)
-            v = f.processSample (v);
-        power[i] = (double)v * (double)v;
-    }
+    const auto high = test::aboveSixKilohertz (x, rate);
+    std::vector<double> power (high.size());
+    for (size_t i = 0; i < high.size(); ++i)
+        power[i] = (double)high[i] * (double)high[i];
     return power;
 }
 

@@ -311,31 +311,8 @@ struct Switch
     Settings quiet;
 };
 
-// Longest run of exact zeros in x from start on.
-int longestZeroRun (const std::vector<float>& x, int start)
-{
-    int longest = 0, run = 0;
-    for (size_t i = (size_t)start; i < x.size(); ++i)
-    {
-        run = x[i] == 0.0f ? run + 1 : 0;
-        longest = std::max (longest, run);
-    }
-    return longest;
-}
-
-// RMS in dBFS above 6 kHz (8th-order Butterworth high-pass) over a window.
-float highBandDb (const std::vector<float>& x, double rate, int start, int length)
-{
-    auto coefficients = juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod (6000.0f, rate, 8);
-    std::vector<juce::dsp::IIR::Filter<float>> filters;
-    for (auto& c : coefficients)
-        filters.emplace_back (c);
-    std::vector<float> y (x);
-    for (auto& f : filters)
-        for (auto& v : y)
-            v = f.processSample (v);
-    return test::rmsDb (y, start, length);
-}
+using test::highBandDb;
+using test::longestZeroRun;
 } // namespace
 
 // Runs a -20 dBFS 100 Hz sine at 48 kHz and flips one switch half a second in; returns channel 0.

@@ -3,6 +3,7 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "core/UserSettings.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -118,6 +119,36 @@ float rmsDb (const std::vector<float>& x, int start, int length)
         sum += (double)x[(size_t)i] * x[(size_t)i];
     const double rms = length > 0 ? std::sqrt (sum / length) : 0.0;
     return rms <= 0.0 ? -200.0f : (float)(20.0 * std::log10 (rms));
+}
+
+std::vector<float> aboveSixKilohertz (const std::vector<float>& x, double sampleRate)
+{
+    auto coefficients =
+        juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod (6000.0f, sampleRate, 8);
+    std::vector<juce::dsp::IIR::Filter<float>> filters;
+    for (auto& c : coefficients)
+        filters.emplace_back (c);
+    std::vector<float> y (x);
+    for (auto& f : filters)
+        for (auto& v : y)
+            v = f.processSample (v);
+    return y;
+}
+
+float highBandDb (const std::vector<float>& x, double sampleRate, int start, int length)
+{
+    return rmsDb (aboveSixKilohertz (x, sampleRate), start, length);
+}
+
+int longestZeroRun (const std::vector<float>& x, int start)
+{
+    int longest = 0, run = 0;
+    for (size_t i = (size_t)std::max (0, start); i < x.size(); ++i)
+    {
+        run = x[i] == 0.0f ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+    return longest;
 }
 
 float levelAtDb (const std::vector<float>& x, double frequency, double sampleRate, int start, int length)

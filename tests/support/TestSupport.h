@@ -30,6 +30,12 @@ std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int ch, int 
 // ---- measurements ------------------------------------------------------------
 float peakDb (const std::vector<float>& x, int start = 0, int length = -1);
 float rmsDb (const std::vector<float>& x, int start = 0, int length = -1);
+// x through an 8th-order Butterworth high-pass at 6 kHz: what a click or a step leaves above a low tone.
+std::vector<float> aboveSixKilohertz (const std::vector<float>& x, double sampleRate);
+// RMS in dBFS above 6 kHz over a window.
+float highBandDb (const std::vector<float>& x, double sampleRate, int start, int length);
+// Longest run of exact zeros in x from start on: a gap in the sound.
+int longestZeroRun (const std::vector<float>& x, int start = 0);
 // Level of one frequency component in dB re. a full-scale sine amplitude of 1 (Goertzel).
 float levelAtDb (const std::vector<float>& x, double frequency, double sampleRate, int start = 0, int length = -1);
 // Fundamental frequency by autocorrelation with parabolic refinement.
