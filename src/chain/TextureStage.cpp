@@ -77,7 +77,8 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position)
 
 void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
 {
-    if (!settings.active)
+    // A host may hand over an empty block: nothing to play, nothing to move on.
+    if (!settings.active || buffer.getNumSamples() == 0)
         return;
 
     switch (settings.presetType)

@@ -103,10 +103,10 @@ float VoiceFilter::applyDrive (float x) const noexcept
 
 void VoiceFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (!enabled || context.isBypassed)
+    auto& block = context.getOutputBlock();
+    if (!enabled || context.isBypassed || block.getNumSamples() == 0)
         return;
 
-    auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
     const auto numChannels = std::min<size_t> (block.getNumChannels(), 2);
 

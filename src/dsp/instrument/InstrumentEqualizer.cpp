@@ -92,7 +92,7 @@ void InstrumentEqualizer::updateBand (Band& band) noexcept
 
 void InstrumentEqualizer::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed)
+    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0)
         return;
 
     for (auto& band : bands)

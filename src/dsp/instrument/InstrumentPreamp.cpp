@@ -113,7 +113,7 @@ void InstrumentPreamp::updateTreble() noexcept
 
 void InstrumentPreamp::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (context.isBypassed)
+    if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0)
         return;
 
     auto& block = context.getOutputBlock();

@@ -47,7 +47,7 @@ void PitchStereo::setDepth (float percent) noexcept
 void PitchStereo::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
-    if (!enabled || context.isBypassed || block.getNumChannels() < 2 || !prepared)
+    if (!enabled || context.isBypassed || block.getNumChannels() < 2 || block.getNumSamples() == 0 || !prepared)
         return;
 
     const float msToSamples = static_cast<float> (0.001 * sampleRate);
