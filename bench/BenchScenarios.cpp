@@ -120,17 +120,28 @@ juce::Array<juce::File> writePadFiles()
         {&wav, "pad.wav"}, {&flac, "pad.flac"}, {&ogg, "pad.ogg"}};
     for (const auto& [format, name] : formats)
     {
+        // Written once and renamed into place: a processor made earlier may be opening the
+        // stored pads on its reader thread, and must never meet a file half rewritten.
         const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        auto stream = file.createOutputStream();
-        const int bits = format == &ogg ? 16 : 24;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), 44100.0, 2, bits, {}, format == &ogg ? 5 : 0));
-        if (writer == nullptr)
+        if (file.existsAsFile() && file.getSize() > 0)
+        {
+            files.add (file);
             continue;
-        stream.release();
-        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
-        files.add (file);
+        }
+        const auto part = folder.getChildFile (juce::String (name) + ".part");
+        part.deleteFile();
+        {
+            auto stream = part.createOutputStream();
+            const int bits = format == &ogg ? 16 : 24;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format->createWriterFor (stream.get(), 44100.0, 2, bits, {}, format == &ogg ? 5 : 0));
+            if (writer == nullptr)
+                continue;
+            stream.release();
+            writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+        }
+        if (part.moveFileTo (file))
+            files.add (file);
     }
     return files;
 }
