@@ -92,13 +92,7 @@ void writeSteadyWav (const juce::File& file)
 {
     juce::AudioBuffer<float> data (1, 44100);
     juce::FloatVectorOperations::fill (data.getWritePointer (0), 0.1f, data.getNumSamples());
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    ASSERT_NE (stream, nullptr);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 32, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    ASSERT_TRUE (test::writeWav (file, data, 44100.0, 32));
 }
 
 // A writer process of the two-writer test: the test binary itself, running only that test,

@@ -140,11 +140,7 @@ static juce::File writePadFile()
     juce::AudioBuffer<float> data (2, (int)tone.size());
     for (int ch = 0; ch < 2; ++ch)
         data.copyFrom (ch, 0, tone.data(), (int)tone.size());
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-    stream.release();
-    writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+    test::writeWav (file, data, 44100.0, 16);
     return file;
 }
 
@@ -244,11 +240,7 @@ TEST (RealtimeSafety, StreamedPadsNeitherAllocateNorLock)
         juce::AudioBuffer<float> data (2, (int)tone.size());
         for (int ch = 0; ch < 2; ++ch)
             data.copyFrom (ch, 0, tone.data(), (int)tone.size());
-        juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+        test::writeWav (file, data, 44100.0, 16);
     }
 
     auto p = test::createProcessor (false);

@@ -32,12 +32,7 @@ juce::File writeToneFile (const juce::File& file, double rate, double seconds)
         for (int i = 0; i < frames; ++i)
             data.setSample (c, i, fileSignal (c, i / rate));
 
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-    stream.release();
-    writer->writeFromAudioSampleBuffer (data, 0, frames);
+    test::writeWav (file, data, rate, 32);
     return file;
 }
 
@@ -182,11 +177,7 @@ TEST_F (PadStreamingTest, PauseResumeAndRestartInTheStreamedPart)
         juce::AudioBuffer<float> data (1, frames);
         for (int i = 0; i < frames; ++i)
             ramp[static_cast<size_t> (i)] = data.getWritePointer (0)[i] = static_cast<float> (i + 1) / frames;
-        juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer (data, 0, frames);
+        ASSERT_TRUE (test::writeWav (file, data, rate, 32));
     }
 
     constexpr int block = 441;
@@ -320,11 +311,7 @@ TEST_F (PadStreamingTest, StarvedStreamPlaysSilenceCountsItAndCatchesUp)
     {
         juce::AudioBuffer<float> data (1, 3 * 44100);
         juce::FloatVectorOperations::fill (data.getWritePointer (0), 0.5f, data.getNumSamples());
-        juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 32, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
+        ASSERT_TRUE (test::writeWav (file, data, 44100.0, 32));
     }
 
     // A reader thread that has not started yet: nothing past the head arrives.

@@ -3,6 +3,7 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "core/UserSettings.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
@@ -138,6 +139,21 @@ std::vector<float> aboveSixKilohertz (const std::vector<float>& x, double sample
 float highBandDb (const std::vector<float>& x, double sampleRate, int start, int length)
 {
     return rmsDb (aboveSixKilohertz (x, sampleRate), start, length);
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& data, double sampleRate, int bitsPerSample)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int)data.getNumChannels(), bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (data, 0, data.getNumSamples());
 }
 
 int longestZeroRun (const std::vector<float>& x, int start)

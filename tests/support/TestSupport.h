@@ -34,6 +34,8 @@ float rmsDb (const std::vector<float>& x, int start = 0, int length = -1);
 std::vector<float> aboveSixKilohertz (const std::vector<float>& x, double sampleRate);
 // RMS in dBFS above 6 kHz over a window.
 float highBandDb (const std::vector<float>& x, double sampleRate, int start, int length);
+// Writes data as a WAV file (replacing any file there); false when it could not.
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& data, double sampleRate, int bitsPerSample);
 // Longest run of exact zeros in x from start on: a gap in the sound.
 int longestZeroRun (const std::vector<float>& x, int start = 0);
 // Level of one frequency component in dB re. a full-scale sine amplitude of 1 (Goertzel).
