@@ -261,12 +261,11 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
 // blocks), the first block after prepareToPlay included. The same voice runs three times through
 // a freshly prepared processor and each block counts at its cheapest run, so the machine's noise
 // drops out and what remains is what the processing itself costs, block by block.
-void worstBlocks (double seconds)
+void worstBlocks (const Scenario* s, double seconds)
 {
-    const auto* s = findScenario ("full-voice");
     if (s == nullptr)
         return;
-    std::printf ("worst blocks of full-voice (each block's thread CPU time, minimum of 3 identical runs)\n");
+    std::printf ("worst blocks of %s (each block's thread CPU time, minimum of 3 identical runs)\n", s->name);
     for (const Setting setting : {Setting{192000.0, 64}, Setting{176400.0, 32}, Setting{96000.0, 64}, Setting{48000.0, 512}})
     {
         const int numBlocks = std::max (1, (int)((seconds > 0.0 ? seconds : 3.0) * setting.rate / setting.block));
@@ -580,7 +579,8 @@ void printUsage()
 {
     std::printf ("Usage: MivoraBench [options] [scenario ...] [write-presets] [worst-blocks] [editor-at-rest] [midi-bindings] [pad-load]\n"
                  "Measures the CPU time of each scenario at several rates and block sizes, beside the LADSPA peer\n"
-                 "chain. Without scenarios, runs them all and times preset writes.\n\n"
+                 "chain. Without scenarios, runs them all and times preset writes. worst-blocks with scenarios\n"
+                 "gives those scenarios' worst blocks (full-voice's without).\n\n"
                  "Options:\n"
                  "  --seconds S        audio seconds rendered per measurement\n"
                  "  --only RATE/BLOCK  one setting only, e.g. 48000/512\n"
@@ -675,8 +675,15 @@ int main (int argc, char** argv)
         {
             if (timeWrites || everything)
                 writePresets();
-            if (timeWorstBlocks || everything)
-                worstBlocks (seconds);
+            // Named scenarios with worst-blocks: their worst blocks in place of their ratios.
+            if (timeWorstBlocks && !wanted.empty())
+            {
+                for (const auto* s : wanted)
+                    worstBlocks (s, seconds);
+                wanted.clear();
+            }
+            else if (timeWorstBlocks || everything)
+                worstBlocks (findScenario ("full-voice"), seconds);
             if (timeEditor || everything)
                 editorAtRest();
             if (timeBindings || everything)
