@@ -28,6 +28,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -201,7 +202,13 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
     std::fflush (stdout);
 }
 
-int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wanted)
+// The settings a render or comparison covers: the scenario's own, or the one --only names.
+std::vector<Setting> settingsFor (const Scenario& s, const std::optional<Setting>& only)
+{
+    return only.has_value() ? std::vector<Setting>{*only} : s.settings;
+}
+
+int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wanted, const std::optional<Setting>& only)
 {
     if (!folder.createDirectory())
     {
@@ -210,7 +217,7 @@ int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wan
     }
     int failures = 0;
     for (const auto* s : wanted)
-        for (const auto& setting : s->settings)
+        for (const auto& setting : settingsFor (*s, only))
         {
             const auto file = folder.getChildFile (renderFileName (*s, setting));
             if (writeRender (file, render (*s, setting), setting.rate))
@@ -229,12 +236,12 @@ int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wan
 
 // Prints one line per render; the exit code is 0 only when every render was compared and
 // stayed within -100 dB of its reference.
-int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wanted)
+int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wanted, const std::optional<Setting>& only)
 {
     constexpr float limitDb = -100.0f;
     int failures = 0;
     for (const auto* s : wanted)
-        for (const auto& setting : s->settings)
+        for (const auto& setting : settingsFor (*s, only))
         {
             const auto name = renderFileName (*s, setting);
             const auto result = compareWithFile (render (*s, setting), setting.rate, folder.getChildFile (name));
@@ -583,7 +590,7 @@ void printUsage()
                  "gives those scenarios' worst blocks (full-voice's without).\n\n"
                  "Options:\n"
                  "  --seconds S        audio seconds rendered per measurement\n"
-                 "  --only RATE/BLOCK  one setting only, e.g. 48000/512\n"
+                 "  --only RATE/BLOCK  one setting only, e.g. 48000/512 (also for --render and --compare)\n"
                  "  --no-peer          skip the peer chain\n"
                  "  --render DIR       write each scenario's render to DIR instead of timing\n"
                  "  --compare DIR      compare each scenario's render with those in DIR\n"
@@ -663,13 +670,17 @@ int main (int argc, char** argv)
         const auto folder = [] (const juce::String& path)
         { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
 
+        std::optional<Setting> onlySetting;
+        if (only.isNotEmpty())
+            onlySetting = Setting{only.upToFirstOccurrenceOf ("/", false, false).getDoubleValue(),
+                                  only.fromFirstOccurrenceOf ("/", false, false).getIntValue()};
         if (result == 0 && renderDir.isNotEmpty())
         {
-            result = renderAll (folder (renderDir), wanted);
+            result = renderAll (folder (renderDir), wanted, onlySetting);
         }
         else if (result == 0 && compareDir.isNotEmpty())
         {
-            result = compareAll (folder (compareDir), wanted);
+            result = compareAll (folder (compareDir), wanted, onlySetting);
         }
         else if (result == 0)
         {
