@@ -91,6 +91,9 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     lagToleranceLimit = std::max (sampleRate * 0.002, 1.0);
     // Three spare samples: the splice search scores four candidates at a time.
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
+    aheadMargin = std::max (maxSearch / 8, 8);
+    aheadDots.assign (static_cast<size_t> (2 * (maxSearch + aheadMargin) + 1 + 4), 0.0);
+    aheadScratch.assign (static_cast<size_t> (maxOverlap + 3), 0.0f);
     grainShareStep = 1.0f / std::max (r * 0.01f, 1.0f);
     fixedLatency = std::min (fixedLatency, maxGrainSamples + maxSearch);
 
@@ -128,6 +131,8 @@ void PitchShifter::reset() noexcept
     hasTail = false;
     tailLength = 0;
     tailEnergy = 0.0;
+    aheadFrom = aheadUntil = 0;
+    aheadDone = 0;
     outputWriteCount = 0;
     outputReadCount = 0;
     dryPosition = 0;
@@ -348,6 +353,7 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
 
 void PitchShifter::processFixed (float* left, float* right, int numSamples) noexcept
 {
+    scoreAhead (numSamples);
     const auto dryLength = static_cast<int> (dryLine[0].size());
     mix.markRunning();
     auto ramp = mix.ramp();
@@ -475,9 +481,63 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     for (int j = 0; j < b; ++j)
         sourceSum += resampledSource[resampledRing.slot (p + j)];
     const double error = now + (b - 1) * 0.5 - sourceSum / b - heardLatency (b, ratio);
+    const double centringBefore = centring;
     centring =
         std::clamp (centring + centringGain * error, -static_cast<double> (maxSearch), static_cast<double> (maxSearch));
+
+    // The next grain is due once this one's output is used up, its place moved on by as much
+    // (and by the centring's step), in resampled samples.
+    const int hop = b - std::max (b / 4, 1);
+    planScoresAhead (v + static_cast<int64_t> (std::llround ((hop + centring - centringBefore) / ratio)), s);
     return true;
+}
+
+void PitchShifter::planScoresAhead (int64_t expectedSplice, int radius) noexcept
+{
+    const auto reach = static_cast<int64_t> (radius + aheadMargin);
+    aheadFrom = std::max<int64_t> (expectedSplice - reach, 0);
+    aheadUntil = std::min (expectedSplice + reach + 1, aheadFrom + static_cast<int64_t> (aheadDots.size()) - 4);
+    aheadDone = 0;
+}
+
+void PitchShifter::scoreAhead (int numSamples) noexcept
+{
+    const int n = tailLength;
+    const auto remaining = aheadUntil - (aheadFrom + aheadDone);
+    if (!hasTail || n <= 0 || remaining <= 0)
+        return;
+
+    // An even share of what is left over the samples until the grain is due.
+    const auto due = outputWriteCount - outputReadCount;
+    const auto share =
+        due <= numSamples ? remaining : (remaining * numSamples + due - 1) / std::max<int64_t> (due, 1);
+    // Four candidates at a time, each needing its stretch (and three samples more) resampled.
+    const int64_t lastReady = resampledCount - n - 3;
+    const auto& ring = resampledRing.data[0];
+    for (int64_t done = 0; done < share; done += 4)
+    {
+        const int64_t position = aheadFrom + aheadDone;
+        if (position >= aheadUntil || position > lastReady)
+            break;
+        const auto slot = resampledRing.slot (position);
+        const float* x = ring.data() + slot;
+        if (slot + static_cast<size_t> (n + 3) > ring.size())
+        {
+            copyLeft (position, n + 3, aheadScratch.data());
+            x = aheadScratch.data();
+        }
+        tailDots (tail[0].data(), x, n, 4, aheadDots.data() + aheadDone);
+        aheadDone += 4;
+    }
+}
+
+void PitchShifter::copyLeft (int64_t from, int count, float* dest) const noexcept
+{
+    const auto& ring = resampledRing.data[0];
+    const auto slot = resampledRing.slot (from);
+    const auto firstRun = std::min (static_cast<size_t> (count), ring.size() - slot);
+    std::memcpy (dest, ring.data() + slot, firstRun * sizeof (float));
+    std::memcpy (dest + firstRun, ring.data(), (static_cast<size_t> (count) - firstRun) * sizeof (float));
 }
 
 double PitchShifter::heardLatency (int grain, double ratio) const noexcept
@@ -525,8 +585,7 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
     // One linear copy of the searched stretch keeps the inner loops free of ring arithmetic.
     float* seg = searchScratch.data();
     const int segLength = candidates + n - 1;
-    for (int l = 0; l < segLength; ++l)
-        seg[l] = resampledRing.at (0, first + l);
+    copyLeft (first, segLength, seg);
 
     const float* t = tail[0].data();
     double energy = 0.0;
@@ -542,7 +601,14 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
         // On the grain lengths used here the float partial sums keep about six significant
         // digits, far finer than the differences between candidate splice points.
         if (k % 4 == 0)
-            tailDots (t, x, n, std::min (4, candidates - k), dots);
+        {
+            const int count = std::min (4, candidates - k);
+            const auto ahead = first + k - aheadFrom;
+            if (ahead >= 0 && ahead + count <= aheadDone)
+                std::copy_n (aheadDots.data() + ahead, count, dots);
+            else
+                tailDots (t, x, n, count, dots);
+        }
         const double c = dots[k % 4];
         double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
         // Beyond a quarter grain the search only has to find the phase of a low voice: a
@@ -635,6 +701,9 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
         tailSilent = tailSilent && l == 0.0f && r == 0.0f;
     }
     hasTail = true;
+    // A new tail: nothing scored ahead holds for it until the next grain is planned.
+    aheadFrom = aheadUntil = 0;
+    aheadDone = 0;
     return p;
 }
 

@@ -114,6 +114,12 @@ private:
     // shifted voice if that is more.
     int searchRadius (int grain) const noexcept;
     int findSplicePoint (int64_t v, int s, int freeRadius) noexcept;
+    // Scores ahead the splice candidates the next grain is expected to search, a share per block,
+    // so the search does not land whole inside the block that needs the grain.
+    void scoreAhead (int numSamples) noexcept;
+    void planScoresAhead (int64_t expectedSplice, int radius) noexcept;
+    // Left resampled samples [from, from + count) in order, copied out of the ring.
+    void copyLeft (int64_t from, int count, float* dest) const noexcept;
     int expectedWetDelay() const noexcept;
     void followWetDelay (double lag) noexcept;
     float readDry (int ch) const noexcept;
@@ -197,6 +203,17 @@ private:
 
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;
+    // Dot products of the current tail with the candidates at [aheadFrom, aheadFrom + aheadDone),
+    // scored ahead of the next splice, which is planned to search up to aheadUntil. The values
+    // are those the search itself would compute, so the splices do not change.
+    std::vector<double> aheadDots;
+    std::vector<float> aheadScratch;
+    int64_t aheadFrom = 0;
+    int64_t aheadUntil = 0;
+    int aheadDone = 0;
+    // Candidates scored ahead beyond the expected search on each side: the grain length and the
+    // centring may move a little before the splice.
+    int aheadMargin = 0;
     // Score handicap per half period of the lowest voice beyond a quarter grain from the
     // nominal splice point.
     static constexpr double farSplicePenalty = 0.005;
