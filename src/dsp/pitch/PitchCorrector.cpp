@@ -24,7 +24,8 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     shifter.setFixedLatency (
         shifter.latencyNeededFor (std::pow (2.0f, largestCorrectionSemitones / 12.0f), longestGrainMs));
 
-    ringSize = 4 * longestLag;
+    // The frame of an analysis in flight stays in the ring for the hop its steps run over.
+    ringSize = std::max (4 * longestLag, 3 * longestLag + hopSamples);
     analysisRing.assign (static_cast<size_t> (ringSize), 0.0f);
     analysisClear = true;
     // Sized here, never on the audio thread.
@@ -55,7 +56,11 @@ void PitchCorrector::reset() noexcept
         std::fill (analysisRing.begin(), analysisRing.end(), 0.0f);
     analysisClear = true;
     ringWrite = 0;
-    hopCountdown = 0;
+    hopCountdown = hopSamples;
+    frameEnd = 0;
+    analysisInFlight = false;
+    nextStep = analysisSteps;
+    detectedPeriod = -1;
     correctionSemitones = 0.0f;
     grainMsSmoothed = longestGrainMs;
     currentNote = -1;
@@ -94,10 +99,9 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
     int position = 0;
     while (position < numSamples)
     {
-        // Chunks end where the countdown runs out, so an analysis falls on a chunk's last sample.
-        // The analysis that ends a hop acts from the next sample on, wherever the host's blocks
-        // are cut, so the output does not depend on the block size.
-        const int chunk = std::min (hopCountdown > 0 ? hopCountdown : hopSamples, numSamples - position);
+        // Chunks end at the hops' ends, where the analysis in flight acts and the next starts, so
+        // the output does not depend on where the host's blocks are cut.
+        const int chunk = std::min (hopCountdown, numSamples - position);
 
         for (int i = 0; i < chunk; ++i)
         {
@@ -112,33 +116,55 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         juce::dsp::AudioBlock<float> chunkBlock (channels, right != nullptr ? 2u : 1u, static_cast<size_t> (chunk));
         shifter.process (juce::dsp::ProcessContextReplacing<float> (chunkBlock));
         position += chunk;
+        hopCountdown -= chunk;
 
-        hopCountdown = (hopCountdown > 0 ? hopCountdown : hopSamples) - chunk;
+        // The steps due by this point of the hop, the last a sixth of a hop before its end.
+        const int due = std::min ((hopSamples - hopCountdown) * (analysisSteps + 1) / hopSamples, analysisSteps);
+        while (nextStep < due)
+            runAnalysisStep (nextStep++);
+
         if (hopCountdown <= 0)
         {
-            analyseHop();
+            if (analysisInFlight)
+            {
+                while (nextStep < analysisSteps)
+                    runAnalysisStep (nextStep++);
+                applyAnalysis (detectedPeriod);
+            }
+            frameEnd = ringWrite;
+            nextStep = 0;
+            analysisInFlight = true;
             hopCountdown = hopSamples;
         }
     }
 }
 
+void PitchCorrector::transformWindow() noexcept
+{
+    // The window, zero-padded to the transform.
+    const int window = 2 * longestLag;
+    float* a = fft->timeA();
+    std::copy (frame.begin(), frame.begin() + window, a);
+    std::fill (a + window, a + fft->getSize(), 0.0f);
+    fft->forwardA();
+}
+
+void PitchCorrector::transformFrame() noexcept
+{
+    // The whole frame, zero-padded to the transform (samples beyond it are handled by the wrap
+    // fix in computeCorrelation).
+    const int size = fft->getSize();
+    float* b = fft->timeB();
+    const int inB = std::min (3 * longestLag, size);
+    std::copy (frame.begin(), frame.begin() + inB, b);
+    std::fill (b + inB, b + size, 0.0f);
+    fft->forwardB();
+}
+
 void PitchCorrector::computeCorrelation() noexcept
 {
     const int window = 2 * longestLag;
-    const int frameLength = 3 * longestLag;
     const int size = fft->getSize();
-
-    // The window and the whole frame, each zero-padded to the transform.
-    float* a = fft->timeA();
-    float* b = fft->timeB();
-    const int inB = std::min (frameLength, size);
-    std::copy (frame.begin(), frame.begin() + window, a);
-    std::fill (a + window, a + size, 0.0f);
-    std::copy (frame.begin(), frame.begin() + inB, b);
-    std::fill (b + inB, b + size, 0.0f);
-    // (frame samples beyond the transform are handled by the wrap fix below)
-    fft->forwardA();
-    fft->forwardB();
 
     // conj(X) * Y, whose inverse is sum_m x[m] y[m + j]; the transform leaves the scaling to us.
     auto* x = fft->spectrumA();
@@ -177,29 +203,62 @@ float PitchCorrector::scoreAt (int lag, double e0, bool& valid) const noexcept
 
 int PitchCorrector::detectPeriod() noexcept
 {
-    const int frameLength = 3 * longestLag;
-    if (ringSize < frameLength || fft == nullptr)
-        return -1;
+    frameEnd = ringWrite;
+    for (int step = 0; step < analysisSteps; ++step)
+        runAnalysisStep (step);
+    // A whole analysis ran here; none is left in flight.
+    nextStep = analysisSteps;
+    analysisInFlight = false;
+    return detectedPeriod;
+}
 
-    // Newest first: the ring read backwards from the last write, in at most two runs.
-    for (int k = 0, index = ringWrite - 1; k < frameLength; ++k, --index)
+void PitchCorrector::runAnalysisStep (int step) noexcept
+{
+    const int frameLength = 3 * longestLag;
+    if (step == 0)
     {
-        if (index < 0)
-            index += ringSize;
-        frame[static_cast<size_t> (k)] = analysisRing[static_cast<size_t> (index)];
+        detectedPeriod = -1;
+        frameSilent = ringSize < frameLength || fft == nullptr;
+        if (frameSilent)
+            return;
+
+        // Newest first: the ring read backwards from the frame's end.
+        for (int k = 0, index = frameEnd - 1; k < frameLength; ++k, --index)
+        {
+            if (index < 0)
+                index += ringSize;
+            frame[static_cast<size_t> (k)] = analysisRing[static_cast<size_t> (index)];
+        }
+
+        energyPrefix[0] = 0.0;
+        for (int k = 0; k < frameLength; ++k)
+            energyPrefix[static_cast<size_t> (k + 1)] =
+                energyPrefix[static_cast<size_t> (k)] +
+                static_cast<double> (frame[static_cast<size_t> (k)]) * frame[static_cast<size_t> (k)];
+        frameEnergy = energyPrefix[static_cast<size_t> (2 * longestLag)];
+        frameSilent = frameEnergy <= 0.0;
+        return;
+    }
+    if (frameSilent)
+        return;
+
+    if (step == 1)
+    {
+        transformWindow();
+        return;
+    }
+    if (step == 2)
+    {
+        transformFrame();
+        return;
+    }
+    if (step == 3)
+    {
+        computeCorrelation();
+        return;
     }
 
-    energyPrefix[0] = 0.0;
-    for (int k = 0; k < frameLength; ++k)
-        energyPrefix[static_cast<size_t> (k + 1)] =
-            energyPrefix[static_cast<size_t> (k)] +
-            static_cast<double> (frame[static_cast<size_t> (k)]) * frame[static_cast<size_t> (k)];
-    const double e0 = energyPrefix[static_cast<size_t> (2 * longestLag)];
-    if (e0 <= 0.0)
-        return -1;
-
-    computeCorrelation();
-
+    const double e0 = frameEnergy;
     float best = 0.0f;
     int lag = -1;
     for (int j = shortestLag; j <= longestLag; ++j)
@@ -253,12 +312,16 @@ int PitchCorrector::detectPeriod() noexcept
         }
     }
 
-    return (best >= 0.35f && lag >= 0) ? lag : -1;
+    detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;
 }
 
 void PitchCorrector::analyseHop() noexcept
 {
-    const int detected = detectPeriod();
+    applyAnalysis (detectPeriod());
+}
+
+void PitchCorrector::applyAnalysis (int detected) noexcept
+{
     if (detected > 0)
         periodSamples +=
             std::clamp (static_cast<float> (detected) - periodSamples, -0.25f * periodSamples, 0.25f * periodSamples);

@@ -14,6 +14,10 @@
 // threshold), smoothed, snapped to the nearest scale note with hysteresis, and a correction
 // in semitones moves towards that note at the retune speed. A fully wet PitchShifter, whose
 // grain follows the detected period, applies the correction to both channels.
+//
+// While processing, each analysis runs in steps spread over the following 512 samples and acts
+// from the end of them, so no single block carries a whole analysis at high rates and small
+// blocks; the voice itself is heard a shifter's delay later, so the correction still leads it.
 class PitchCorrector final
 {
 public:
@@ -44,7 +48,8 @@ public:
     // In place; channel 0 is analysed, channels 0 and 1 are shifted alike.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // The analysis steps, public so they can be checked on their own.
+    // The analysis steps, public so they can be checked on their own: a whole analysis of the
+    // newest samples, acting at once.
     void analyseHop() noexcept;
     // Period of the newest analysis window in samples, or -1 when unvoiced.
     int detectPeriod() noexcept;
@@ -64,6 +69,14 @@ public:
     int getShortestLag() const noexcept { return shortestLag; }
 
 private:
+    // One analysis in steps: the frame and its energies, the window's transform, the frame's,
+    // the correlation, the choice of period.
+    static constexpr int analysisSteps = 5;
+    void runAnalysisStep (int step) noexcept;
+    // Acts on a detected period (-1: unvoiced): smoothing, grain, note and correction.
+    void applyAnalysis (int detected) noexcept;
+    void transformWindow() noexcept;
+    void transformFrame() noexcept;
     void computeCorrelation() noexcept;
     float scoreAt (int lag, double e0, bool& valid) const noexcept;
 
@@ -80,6 +93,14 @@ private:
     bool analysisClear = false;
     int ringWrite = 0;
     int ringSize = 0;
+    // The analysis in flight: the ring position its frame ends at, the next step to run
+    // (analysisSteps when none is in flight) and what it found.
+    int frameEnd = 0;
+    bool analysisInFlight = false;
+    int nextStep = analysisSteps;
+    bool frameSilent = false;
+    int detectedPeriod = -1;
+    double frameEnergy = 0.0;
     std::vector<float> frame;
     float periodSamples = 200.0f;
     int hopCountdown = 0;
