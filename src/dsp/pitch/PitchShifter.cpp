@@ -92,8 +92,15 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     // Three spare samples: the splice search scores four candidates at a time.
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
     aheadMargin = std::max (maxSearch / 8, 8);
-    aheadDots.assign (static_cast<size_t> (2 * (maxSearch + aheadMargin) + 1 + 4), 0.0);
-    aheadScratch.assign (static_cast<size_t> (maxOverlap + 3), 0.0f);
+    aheadScores.assign (static_cast<size_t> (2 * (maxSearch + aheadMargin) + 1 + 4), 0.0);
+    aheadScratch.assign (static_cast<size_t> (maxOverlap + 4), 0.0f);
+    // The splice penalties by distance from the grain's place, for the usual search radius.
+    farPenalty.resize (static_cast<size_t> (2 * maxSearch + 1));
+    for (size_t excess = 0; excess < farPenalty.size(); ++excess)
+        farPenalty[excess] = farSplicePenalty * static_cast<double> (excess) / static_cast<double> (periodSearch);
+    pullPenalty.resize (static_cast<size_t> (periodSearch + 1));
+    for (size_t distance = 0; distance < pullPenalty.size(); ++distance)
+        pullPenalty[distance] = centrePull * static_cast<double> (distance) / static_cast<double> (periodSearch);
     grainShareStep = 1.0f / std::max (r * 0.01f, 1.0f);
     fixedLatency = std::min (fixedLatency, maxGrainSamples + maxSearch);
 
@@ -496,7 +503,7 @@ void PitchShifter::planScoresAhead (int64_t expectedSplice, int radius) noexcept
 {
     const auto reach = static_cast<int64_t> (radius + aheadMargin);
     aheadFrom = std::max<int64_t> (expectedSplice - reach, 0);
-    aheadUntil = std::min (expectedSplice + reach + 1, aheadFrom + static_cast<int64_t> (aheadDots.size()) - 4);
+    aheadUntil = std::min (expectedSplice + reach + 1, aheadFrom + static_cast<int64_t> (aheadScores.size()) - 4);
     aheadDone = 0;
 }
 
@@ -511,8 +518,9 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
     const auto due = outputWriteCount - outputReadCount;
     const auto share =
         due <= numSamples ? remaining : (remaining * numSamples + due - 1) / std::max<int64_t> (due, 1);
-    // Four candidates at a time, each needing its stretch (and three samples more) resampled.
-    const int64_t lastReady = resampledCount - n - 3;
+    // Four candidates at a time, each needing its stretch resampled, and four samples more to
+    // slide the energy on.
+    const int64_t lastReady = resampledCount - n - 4;
     const auto& ring = resampledRing.data[0];
     for (int64_t done = 0; done < share; done += 4)
     {
@@ -521,12 +529,24 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
             break;
         const auto slot = resampledRing.slot (position);
         const float* x = ring.data() + slot;
-        if (slot + static_cast<size_t> (n + 3) > ring.size())
+        if (slot + static_cast<size_t> (n + 4) > ring.size())
         {
-            copyLeft (position, n + 3, aheadScratch.data());
+            copyLeft (position, n + 4, aheadScratch.data());
             x = aheadScratch.data();
         }
-        tailDots (tail[0].data(), x, n, 4, aheadDots.data() + aheadDone);
+        if (aheadDone == 0)
+        {
+            aheadEnergy = 0.0;
+            for (int l = 0; l < n; ++l)
+                aheadEnergy += static_cast<double> (x[l]) * x[l];
+        }
+        double dots[4];
+        tailDots (tail[0].data(), x, n, 4, dots);
+        for (int c = 0; c < 4; ++c)
+        {
+            aheadScores[static_cast<size_t> (aheadDone + c)] = spliceScore (dots[c], aheadEnergy);
+            aheadEnergy += static_cast<double> (x[c + n]) * x[c + n] - static_cast<double> (x[c]) * x[c];
+        }
         aheadDone += 4;
     }
 }
@@ -576,58 +596,72 @@ void PitchShifter::resampleAhead() noexcept
             break;
 }
 
+double PitchShifter::spliceScore (double dot, double energy) const noexcept
+{
+    return dot / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
+}
+
 int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
 {
     const int n = tailLength;
     const int64_t first = std::max<int64_t> (v - s, 0);
     const auto candidates = static_cast<int> (v + s - first + 1);
 
+    // The candidates scored ahead, [hitFrom, hitTo); the others are scored here.
+    const auto hitFrom = static_cast<int> (std::clamp<int64_t> (aheadFrom - first, 0, candidates));
+    const auto hitTo = static_cast<int> (std::clamp<int64_t> (aheadFrom + aheadDone - first, hitFrom, candidates));
+
     // One linear copy of the searched stretch keeps the inner loops free of ring arithmetic.
     float* seg = searchScratch.data();
-    const int segLength = candidates + n - 1;
-    copyLeft (first, segLength, seg);
+    if (hitFrom > 0 || hitTo < candidates)
+        copyLeft (first, candidates + n - 1, seg);
 
     const float* t = tail[0].data();
-    double energy = 0.0;
-    for (int l = 0; l < n; ++l)
-        energy += static_cast<double> (seg[l]) * seg[l];
-
+    const double* pull = fixedLatency > 0 && s == periodSearch ? pullPenalty.data() : nullptr;
     int64_t best = v;
     double bestScore = -1.0e18;
-    double dots[4] = {};
-    for (int k = 0; k < candidates; ++k)
+    const auto consider = [&] (int k, double score)
     {
-        const float* x = seg + k;
-        // On the grain lengths used here the float partial sums keep about six significant
-        // digits, far finer than the differences between candidate splice points.
-        if (k % 4 == 0)
-        {
-            const int count = std::min (4, candidates - k);
-            const auto ahead = first + k - aheadFrom;
-            if (ahead >= 0 && ahead + count <= aheadDone)
-                std::copy_n (aheadDots.data() + ahead, count, dots);
-            else
-                tailDots (t, x, n, count, dots);
-        }
-        const double c = dots[k % 4];
-        double score = c / (std::sqrt (tailEnergy * std::max (energy, 0.0)) + 1.0e-9);
         // Beyond a quarter grain the search only has to find the phase of a low voice: a
         // candidate out there must match clearly better, or the grains would drift towards
         // the edge of the search (and the wet delay with them).
-        const auto excess = std::abs (first + k - v) - freeRadius;
+        const auto distance = std::abs (first + k - v);
+        const auto excess = distance - freeRadius;
         if (excess > 0)
-            score -= farSplicePenalty * static_cast<double> (excess) / static_cast<double> (periodSearch);
+            score -= farPenalty[static_cast<size_t> (excess)];
         if (fixedLatency > 0)
-            score -= centrePull * static_cast<double> (std::abs (first + k - v)) / static_cast<double> (s);
+            score -= pull != nullptr ? pull[distance]
+                                     : centrePull * static_cast<double> (distance) / static_cast<double> (s);
         if (score > bestScore)
         {
             bestScore = score;
             best = first + k;
         }
-        // Slide the window's energy by one sample; every square is exact in double.
-        if (k + 1 < candidates)
-            energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
-    }
+    };
+    const auto scoreRun = [&] (int from, int to)
+    {
+        double energy = 0.0;
+        for (int l = 0; l < n; ++l)
+            energy += static_cast<double> (seg[from + l]) * seg[from + l];
+        double dots[4] = {};
+        for (int k = from; k < to; ++k)
+        {
+            const float* x = seg + k;
+            // On the grain lengths used here the float partial sums keep about six significant
+            // digits, far finer than the differences between candidate splice points.
+            if ((k - from) % 4 == 0)
+                tailDots (t, x, n, std::min (4, to - k), dots);
+            consider (k, spliceScore (dots[(k - from) % 4], energy));
+            // Slide the window's energy by one sample; every square is exact in double.
+            if (k + 1 < to)
+                energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
+        }
+    };
+
+    scoreRun (0, hitFrom);
+    for (int k = hitFrom; k < hitTo; ++k)
+        consider (k, aheadScores[static_cast<size_t> (first + k - aheadFrom)]);
+    scoreRun (hitTo, candidates);
 
     return static_cast<int> (best - v);
 }

@@ -114,6 +114,8 @@ private:
     // shifted voice if that is more.
     int searchRadius (int grain) const noexcept;
     int findSplicePoint (int64_t v, int s, int freeRadius) noexcept;
+    // How well a candidate's stretch matches the tail, from their dot product and its energy.
+    double spliceScore (double dot, double energy) const noexcept;
     // Scores ahead the splice candidates the next grain is expected to search, a share per block,
     // so the search does not land whole inside the block that needs the grain.
     void scoreAhead (int numSamples) noexcept;
@@ -203,11 +205,15 @@ private:
 
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;
-    // Dot products of the current tail with the candidates at [aheadFrom, aheadFrom + aheadDone),
-    // scored ahead of the next splice, which is planned to search up to aheadUntil. The values
-    // are those the search itself would compute, so the splices do not change.
-    std::vector<double> aheadDots;
+    // Scores of the candidates at [aheadFrom, aheadFrom + aheadDone) against the current tail,
+    // before the penalties, computed ahead of the next splice, which is planned to search up to
+    // aheadUntil; aheadEnergy is the energy of the next candidate's stretch.
+    std::vector<double> aheadScores;
     std::vector<float> aheadScratch;
+    double aheadEnergy = 0.0;
+    // The splice penalties by distance, for the search radius of a low voice.
+    std::vector<double> farPenalty;
+    std::vector<double> pullPenalty;
     int64_t aheadFrom = 0;
     int64_t aheadUntil = 0;
     int aheadDone = 0;
