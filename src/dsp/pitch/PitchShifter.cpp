@@ -94,6 +94,8 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     aheadMargin = std::max (maxSearch / 8, 8);
     aheadScores.assign (static_cast<size_t> (2 * (maxSearch + aheadMargin) + 1 + 4), 0.0);
     aheadScratch.assign (static_cast<size_t> (maxOverlap + 4), 0.0f);
+    fadeWeights.assign (static_cast<size_t> (maxOverlap), 0.0f);
+    fadeWeightsLength = -1;
     // The splice penalties by distance from the grain's place, for the usual search radius.
     farPenalty.resize (static_cast<size_t> (2 * maxSearch + 1));
     for (size_t excess = 0; excess < farPenalty.size(); ++excess)
@@ -701,6 +703,15 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
     const auto sourceOf = [this] (int64_t position) { return resampledSource[resampledRing.slot (position)]; };
 
     const int fade = hasTail ? std::min (overlap, tailLength) : 0;
+    if (fade != fadeWeightsLength)
+    {
+        // Raised-cosine fade from the old tail (weight 1 at the start) into the new grain, made
+        // again only when the grain length changes.
+        for (int j = 0; j < fade; ++j)
+            fadeWeights[static_cast<size_t> (j)] = static_cast<float> (
+                0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
+        fadeWeightsLength = fade;
+    }
     for (int j = 0; j < overlap; ++j)
     {
         float outL = resampledRing.at (0, p + j);
@@ -708,9 +719,7 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
         double source = sourceOf (p + j);
         if (j < fade)
         {
-            // Raised-cosine fade from the old tail (weight 1 at the start) into the new grain.
-            const auto w = static_cast<float> (
-                0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
+            const float w = fadeWeights[static_cast<size_t> (j)];
             outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
             outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
             source = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;

@@ -214,6 +214,9 @@ private:
     // The splice penalties by distance, for the search radius of a low voice.
     std::vector<double> farPenalty;
     std::vector<double> pullPenalty;
+    // The crossfade's weights for a fade of fadeWeightsLength samples.
+    std::vector<float> fadeWeights;
+    int fadeWeightsLength = -1;
     int64_t aheadFrom = 0;
     int64_t aheadUntil = 0;
     int aheadDone = 0;
