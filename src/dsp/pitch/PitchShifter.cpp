@@ -346,9 +346,10 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
         float wL = 0.0f, wR = 0.0f;
         if (outputReadCount < outputWriteCount)
         {
-            wL = outputRing.at (0, outputReadCount);
-            wR = outputRing.at (1, outputReadCount);
-            followWetDelay (static_cast<double> (inputCount - 1) - outputSource[outputRing.slot (outputReadCount)]);
+            const auto slot = outputRing.slot (outputReadCount);
+            wL = outputRing.data[0][slot];
+            wR = outputRing.data[1][slot];
+            followWetDelay (static_cast<double> (inputCount - 1) - outputSource[slot]);
             ++outputReadCount;
         }
 
@@ -398,8 +399,9 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
                 writeGrainAtLatency();
             if (outputReadCount < outputWriteCount)
             {
-                wL = outputRing.at (0, outputReadCount);
-                wR = outputRing.at (1, outputReadCount);
+                const auto slot = outputRing.slot (outputReadCount);
+                wL = outputRing.data[0][slot];
+                wR = outputRing.data[1][slot];
                 ++outputReadCount;
             }
         }
@@ -426,9 +428,12 @@ bool PitchShifter::resampleNext() noexcept
     if (i + 1 >= inputCount)
         return false;
     const auto f = static_cast<float> (readPosition - static_cast<double> (i));
+    const auto from = inputRing.slot (i);
+    const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+    const auto to = resampledRing.slot (resampledCount);
     for (int ch = 0; ch < 2; ++ch)
-        resampledRing.at (ch, resampledCount) = (1.0f - f) * inputRing.at (ch, i) + f * inputRing.at (ch, i + 1);
-    resampledSource[resampledRing.slot (resampledCount)] = readPosition;
+        resampledRing.data[ch][to] = (1.0f - f) * inputRing.data[ch][from] + f * inputRing.data[ch][next];
+    resampledSource[to] = readPosition;
     ++resampledCount;
 
     readPosition += currentRatio;
@@ -573,8 +578,9 @@ double PitchShifter::heardLatency (int grain, double ratio) const noexcept
 
 void PitchShifter::pushInput (float left, float right) noexcept
 {
-    inputRing.at (0, inputCount) = left;
-    inputRing.at (1, inputCount) = right;
+    const auto slot = inputRing.slot (inputCount);
+    inputRing.data[0][slot] = left;
+    inputRing.data[1][slot] = right;
     ++inputCount;
 }
 
@@ -700,7 +706,6 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
     if (hasTail && s > 0 && tailLength > 0)
         p = v + findSplicePoint (v, s, b / 4);
 
-    const auto sourceOf = [this] (int64_t position) { return resampledSource[resampledRing.slot (position)]; };
 
     const int fade = hasTail ? std::min (overlap, tailLength) : 0;
     if (fade != fadeWeightsLength)
@@ -714,9 +719,10 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
     }
     for (int j = 0; j < overlap; ++j)
     {
-        float outL = resampledRing.at (0, p + j);
-        float outR = resampledRing.at (1, p + j);
-        double source = sourceOf (p + j);
+        const auto slot = resampledRing.slot (p + j);
+        float outL = resampledRing.data[0][slot];
+        float outR = resampledRing.data[1][slot];
+        double source = resampledSource[slot];
         if (j < fade)
         {
             const float w = fadeWeights[static_cast<size_t> (j)];
@@ -727,19 +733,22 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
         pushOutput (outL, outR, source);
     }
     for (int j = 0; j < middle; ++j)
-        pushOutput (resampledRing.at (0, p + overlap + j), resampledRing.at (1, p + overlap + j),
-                    sourceOf (p + overlap + j));
+    {
+        const auto slot = resampledRing.slot (p + overlap + j);
+        pushOutput (resampledRing.data[0][slot], resampledRing.data[1][slot], resampledSource[slot]);
+    }
 
     tailLength = std::min (overlap, maxOverlap);
     tailEnergy = 0.0;
     tailSilent = true;
     for (int j = 0; j < tailLength; ++j)
     {
-        const float l = resampledRing.at (0, p + overlap + middle + j);
-        const float r = resampledRing.at (1, p + overlap + middle + j);
+        const auto slot = resampledRing.slot (p + overlap + middle + j);
+        const float l = resampledRing.data[0][slot];
+        const float r = resampledRing.data[1][slot];
         tail[0][static_cast<size_t> (j)] = l;
         tail[1][static_cast<size_t> (j)] = r;
-        tailSource[static_cast<size_t> (j)] = sourceOf (p + overlap + middle + j);
+        tailSource[static_cast<size_t> (j)] = resampledSource[slot];
         tailEnergy += static_cast<double> (l) * l;
         tailSilent = tailSilent && l == 0.0f && r == 0.0f;
     }
@@ -754,8 +763,9 @@ void PitchShifter::pushOutput (float left, float right, double source) noexcept
 {
     if (outputWriteCount - outputReadCount >= outputRing.size)
         ++outputReadCount;
-    outputRing.at (0, outputWriteCount) = left;
-    outputRing.at (1, outputWriteCount) = right;
-    outputSource[outputRing.slot (outputWriteCount)] = source;
+    const auto slot = outputRing.slot (outputWriteCount);
+    outputRing.data[0][slot] = left;
+    outputRing.data[1][slot] = right;
+    outputSource[slot] = source;
     ++outputWriteCount;
 }

@@ -92,7 +92,6 @@ private:
             rest -= rest >= size ? size : 0;
             return static_cast<size_t> (rest);
         }
-        float& at (int ch, int64_t position) noexcept { return data[ch][slot (position)]; }
     };
 
     // right may be nullptr for a mono stream.
