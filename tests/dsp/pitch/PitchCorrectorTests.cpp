@@ -199,9 +199,9 @@ TEST (PitchCorrector, BothChannelsFollowTheFirstChannelsCorrection)
     EXPECT_NEAR (cents (300.0, pitchOver (out, fs, 0.5, 1.0, 1)), leftShift, 6.0);
 }
 
-// Host block sizes, odd or long, change nothing: a new correction starts on the sample after
-// its hop wherever the blocks are cut, so the voice ends on the same note, with no dropouts, in
-// the same samples.
+// Host block sizes, odd or long, change nothing: each analysis runs in steps over the next hop
+// and acts from the hop after it wherever the blocks are cut, so the voice ends on the same note,
+// with no dropouts, in the same samples.
 TEST (PitchCorrector, BlockSizeDoesNotChangeTheResult)
 {
     const double fs = 48000.0;
