@@ -4,10 +4,42 @@
 #include <array>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four lags at a time of what scoreAt gives one at a time: the square root, the division and the
+// rounding to float are exact in both, so the scores are the same to the bit. Returns the first
+// lag left for scoreAt.
+__attribute__ ((target ("avx2"))) int scoreLagsAvx2 (const float* correlation, const double* energyPrefix,
+                                                      int window, double e0, int from, int to, float* out) noexcept
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d smallest = _mm256_set1_pd (0.000000001);
+    const __m256d frameEnergy = _mm256_set1_pd (e0);
+    int j = from;
+    for (; j + 4 <= to + 1; j += 4)
+    {
+        const __m256d difference =
+            _mm256_sub_pd (_mm256_loadu_pd (energyPrefix + j + window), _mm256_loadu_pd (energyPrefix + j));
+        // (0 > e ? 0 : e), as std::max (e, 0.0) orders it.
+        const __m256d e = _mm256_max_pd (zero, difference);
+        const __m256d norm = _mm256_sqrt_pd (_mm256_mul_pd (e, frameEnergy));
+        const __m256d r = _mm256_div_pd (_mm256_cvtps_pd (_mm_loadu_ps (correlation + j)), norm);
+        const __m256d valid = _mm256_cmp_pd (norm, smallest, _CMP_GE_OQ);
+        _mm_storeu_ps (out + j, _mm256_cvtpd_ps (_mm256_blendv_pd (zero, r, valid)));
+    }
+    return j;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+#endif
 } // namespace
 
 void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -33,6 +65,7 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     frame.assign (static_cast<size_t> (frameLength), 0.0f);
     energyPrefix.assign (static_cast<size_t> (frameLength + 1), 0.0);
     correlation.assign (static_cast<size_t> (longestLag + 1), 0.0f);
+    lagScores.assign (static_cast<size_t> (longestLag + 1), 0.0f);
 
     // A circular correlation of the 2L window against the frame is exact for every lag up to
     // L once the transform holds 3L samples. When half that power of two still holds the
@@ -222,13 +255,11 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         if (frameSilent)
             return;
 
-        // Newest first: the ring read backwards from the frame's end.
-        for (int k = 0, index = frameEnd - 1; k < frameLength; ++k, --index)
-        {
-            if (index < 0)
-                index += ringSize;
-            frame[static_cast<size_t> (k)] = analysisRing[static_cast<size_t> (index)];
-        }
+        // Newest first: the ring read backwards from the frame's end, in at most two runs.
+        const int recent = std::min (frameEnd, frameLength);
+        const auto ring = analysisRing.begin();
+        std::reverse_copy (ring + (frameEnd - recent), ring + frameEnd, frame.begin());
+        std::reverse_copy (ring + (ringSize - (frameLength - recent)), ring + ringSize, frame.begin() + recent);
 
         energyPrefix[0] = 0.0;
         for (int k = 0; k < frameLength; ++k)
@@ -258,16 +289,27 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         return;
     }
 
+    // Every lag's score once (0 where the lagged stretch is silent, which no test below passes).
     const double e0 = frameEnergy;
+    float* score = lagScores.data();
+    int j0 = shortestLag;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2)
+        j0 = scoreLagsAvx2 (correlation.data(), energyPrefix.data(), 2 * longestLag, e0, shortestLag, longestLag, score);
+#endif
+    for (int j = j0; j <= longestLag; ++j)
+    {
+        bool valid = false;
+        score[j] = scoreAt (j, e0, valid);
+    }
+
     float best = 0.0f;
     int lag = -1;
     for (int j = shortestLag; j <= longestLag; ++j)
     {
-        bool valid = false;
-        const float r = scoreAt (j, e0, valid);
-        if (valid && r > best)
+        if (score[j] > best)
         {
-            best = r;
+            best = score[j];
             lag = j;
         }
     }
@@ -279,16 +321,14 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     {
         for (int j = shortestLag; j < lag; ++j)
         {
-            bool valid = false;
-            const float r = scoreAt (j, e0, valid);
-            if (valid && r >= 0.9f * best)
+            if (score[j] >= 0.9f * best)
             {
                 // Climb from the rising flank to the top of that peak.
-                float top = r;
+                float top = score[j];
                 while (j < lag)
                 {
-                    const float next = scoreAt (j + 1, e0, valid);
-                    if (!valid || next <= top)
+                    const float next = score[j + 1];
+                    if (next <= top)
                         break;
                     top = next;
                     ++j;
@@ -301,15 +341,10 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     }
 
     // The lower octave wins when it is nearly as good: a period's double also correlates.
-    if (lag > 0 && 2 * lag <= longestLag)
+    if (lag > 0 && 2 * lag <= longestLag && score[2 * lag] >= 0.85f * best)
     {
-        bool valid = false;
-        const float r2 = scoreAt (2 * lag, e0, valid);
-        if (valid && r2 >= 0.85f * best)
-        {
-            lag *= 2;
-            best = r2;
-        }
+        best = score[2 * lag];
+        lag *= 2;
     }
 
     detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;

@@ -116,6 +116,7 @@ private:
     std::unique_ptr<RealFft> fft;
     std::vector<double> energyPrefix;
     std::vector<float> correlation;
+    std::vector<float> lagScores;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchCorrector)
 };
