@@ -424,7 +424,8 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
 
 bool PitchShifter::resampleNext() noexcept
 {
-    const auto i = static_cast<int64_t> (std::floor (readPosition));
+    // The read position never falls below 0, where truncation is the floor (without a call).
+    const auto i = static_cast<int64_t> (readPosition);
     if (i + 1 >= inputCount)
         return false;
     const auto f = static_cast<float> (readPosition - static_cast<double> (i));
