@@ -509,8 +509,8 @@ bool PitchShifter::writeGrainAtLatency() noexcept
 
 void PitchShifter::planScoresAhead (int64_t expectedSplice, int radius) noexcept
 {
-    // Measured on voices, the splice lands within 32 samples of where it was expected nearly
-    // always; the rare ones further off are scored when they come.
+    // Measured on voices, the splice lands within a twelfth of the search (or 32 samples) of
+    // where it was expected nearly always; candidates further off are scored when they come.
     const auto reach = static_cast<int64_t> (radius + std::min (std::max (radius / 12, 32), aheadMargin));
     aheadFrom = std::max<int64_t> (expectedSplice - reach, 0);
     aheadUntil = std::min (expectedSplice + reach + 1, aheadFrom + static_cast<int64_t> (aheadScores.size()) - 4);
