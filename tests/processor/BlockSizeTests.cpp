@@ -8,8 +8,8 @@
 
 // An offline bounce does not depend on the host's buffer size: the effects whose clocks run
 // across blocks (the Pitcher's analysis hops, the shifters' grains, Wild Motion's wobble) give
-// the same samples, within -100 dBFS, at blocks of 64, 256, 2048 and 4096 as at one sample per
-// block, on recorded speech.
+// the same samples, within -100 dBFS, at blocks of 64, 256, 2048 and 4096 and in one block as at
+// one sample per block, on recorded speech.
 namespace
 {
 struct Effect
@@ -24,6 +24,9 @@ const Effect effects[] = {
     {"WildMotion",
      {{"motion_active", 1.0f}, {"motion_preset_type", 1.0f}, {"motion_amount", 100.0f}, {"motion_intensity", 100.0f}}},
 };
+
+// One block for the whole render, longer than every ring inside.
+constexpr int wholeRender = 1 << 18;
 
 struct BlockCase
 {
@@ -69,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SameSoundAtAnyBlockSize,
                                                                       {0, 256},
                                                                       {0, 2048},
                                                                       {0, 4096},
+                                                                      {0, wholeRender},
                                                                       {1, 64},
                                                                       {1, 256},
                                                                       {1, 2048},
@@ -76,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SameSoundAtAnyBlockSize,
                                                                       {2, 64},
                                                                       {2, 256},
                                                                       {2, 2048},
-                                                                      {2, 4096}}),
+                                                                      {2, 4096},
+                                                                      {2, wholeRender}}),
                           [] (const ::testing::TestParamInfo<BlockCase>& param) {
                               return std::string (effects[param.param.effect].name) + "_block" +
                                      std::to_string (param.param.block);

@@ -93,6 +93,7 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     searchScratch.assign (static_cast<size_t> (2 * maxSearch + maxOverlap + 1 + 3), 0.0f);
     aheadMargin = std::max (maxSearch / 8, 8);
     aheadScores.assign (static_cast<size_t> (2 * (maxSearch + aheadMargin) + 1 + 4), 0.0);
+    aheadEnergies.assign (aheadScores.size(), 0.0);
     aheadScratch.assign (static_cast<size_t> (maxOverlap + 4), 0.0f);
     fadeWeights.assign (static_cast<size_t> (maxOverlap), 0.0f);
     fadeWeightsLength = -1;
@@ -140,8 +141,7 @@ void PitchShifter::reset() noexcept
     hasTail = false;
     tailLength = 0;
     tailEnergy = 0.0;
-    aheadFrom = aheadUntil = 0;
-    aheadDone = 0;
+    clearScoresAhead();
     outputWriteCount = 0;
     outputReadCount = 0;
     dryPosition = 0;
@@ -504,7 +504,15 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     // (and by the centring's step), in resampled samples.
     const int hop = b - std::max (b / 4, 1);
     planScoresAhead (v + static_cast<int64_t> (std::llround ((hop + centring - centringBefore) / ratio)), s);
+    aheadFreeRadius = b / 4;
     return true;
+}
+
+void PitchShifter::clearScoresAhead() noexcept
+{
+    aheadFrom = aheadUntil = aheadCentre = 0;
+    energiesDone = scoredFrom = scoredUntil = 0;
+    leftScored = rightScored = true;
 }
 
 void PitchShifter::planScoresAhead (int64_t expectedSplice, int radius) noexcept
@@ -514,50 +522,153 @@ void PitchShifter::planScoresAhead (int64_t expectedSplice, int radius) noexcept
     const auto reach = static_cast<int64_t> (radius + std::min (std::max (radius / 12, 32), aheadMargin));
     aheadFrom = std::max<int64_t> (expectedSplice - reach, 0);
     aheadUntil = std::min (expectedSplice + reach + 1, aheadFrom + static_cast<int64_t> (aheadScores.size()) - 4);
-    aheadDone = 0;
+    aheadCentre = std::clamp (expectedSplice, aheadFrom, aheadUntil);
+    aheadRadius = std::max (radius, 1);
+    energiesDone = 0;
+    loudestEnergy = 0.0;
+    scoredFrom = scoredUntil = static_cast<int> (aheadCentre - aheadFrom);
+    leftScored = scoredFrom == 0;
+    rightScored = aheadFrom + scoredUntil >= aheadUntil;
+    bestAhead = -1.0e18;
+}
+
+double PitchShifter::splicePenalty (int distance, int s, int freeRadius) const noexcept
+{
+    // Beyond a quarter grain the search only has to find the phase of a low voice: a candidate
+    // out there must match clearly better, or the grains would drift towards the edge of the
+    // search (and the wet delay with them).
+    // (Estimates ahead of the splice may reach past the search; they count as its edge.)
+    distance = std::min (distance, s);
+    const int excess = distance - freeRadius;
+    double penalty = excess > 0 ? farPenalty[static_cast<size_t> (excess)] : 0.0;
+    // With a fixed latency, of splices nearly as good the one nearest the grain's place wins.
+    if (fixedLatency > 0)
+        penalty += s == periodSearch ? pullPenalty[static_cast<size_t> (distance)]
+                                     : centrePull * static_cast<double> (distance) / static_cast<double> (s);
+    return penalty;
+}
+
+const float* PitchShifter::leftStretch (int64_t from, int count) noexcept
+{
+    const auto slot = resampledRing.slot (from);
+    if (slot + static_cast<size_t> (count) <= resampledRing.data[0].size())
+        return resampledRing.data[0].data() + slot;
+    copyLeft (from, count, aheadScratch.data());
+    return aheadScratch.data();
 }
 
 void PitchShifter::scoreAhead (int numSamples) noexcept
 {
     const int n = tailLength;
-    const auto remaining = aheadUntil - (aheadFrom + aheadDone);
-    if (!hasTail || n <= 0 || remaining <= 0)
+    const auto planned = static_cast<int> (aheadUntil - aheadFrom);
+    if (!hasTail || n <= 0 || planned <= 0)
         return;
 
-    // An even share of what is left over the samples until the grain is due.
-    const auto due = outputWriteCount - outputReadCount;
-    const auto share =
-        due <= numSamples ? remaining : (remaining * numSamples + due - 1) / std::max<int64_t> (due, 1);
-    // Four candidates at a time, each needing its stretch resampled, and four samples more to
-    // slide the energy on.
-    const int64_t lastReady = resampledCount - n - 4;
+    // The energies as far as the signal has come.
     const auto& ring = resampledRing.data[0];
-    for (int64_t done = 0; done < share; done += 4)
+    const auto ringSize = ring.size();
+    if (energiesDone == 0 && aheadFrom + n <= resampledCount)
     {
-        const int64_t position = aheadFrom + aheadDone;
-        if (position >= aheadUntil || position > lastReady)
-            break;
-        const auto slot = resampledRing.slot (position);
-        const float* x = ring.data() + slot;
-        if (slot + static_cast<size_t> (n + 4) > ring.size())
+        aheadEnergy = 0.0;
+        const float* x = leftStretch (aheadFrom, n);
+        for (int l = 0; l < n; ++l)
+            aheadEnergy += static_cast<double> (x[l]) * x[l];
+        aheadEnergies[0] = aheadEnergy;
+        loudestEnergy = aheadEnergy;
+        energiesDone = 1;
+    }
+    if (energiesDone > 0)
+    {
+        // Slide the stretch's energy on by one sample at a time; every square is exact in double.
+        const auto ready = static_cast<int> (std::min<int64_t> (resampledCount - n - aheadFrom + 1, planned));
+        auto in = resampledRing.slot (aheadFrom + energiesDone + n - 1);
+        auto out = resampledRing.slot (aheadFrom + energiesDone - 1);
+        for (; energiesDone < ready; ++energiesDone)
         {
-            copyLeft (position, n + 4, aheadScratch.data());
-            x = aheadScratch.data();
+            aheadEnergy += static_cast<double> (ring[in]) * ring[in] - static_cast<double> (ring[out]) * ring[out];
+            aheadEnergies[static_cast<size_t> (energiesDone)] = aheadEnergy;
+            loudestEnergy = std::max (loudestEnergy, aheadEnergy);
+            in = in + 1 < ringSize ? in + 1 : 0;
+            out = out + 1 < ringSize ? out + 1 : 0;
         }
-        if (aheadDone == 0)
+    }
+
+    // An even share of what is left over the samples until the grain is due, four candidates at
+    // a time, outwards from the expected place on either side in turn.
+    const auto remaining = (leftScored ? 0 : scoredFrom) + (rightScored ? 0 : planned - scoredUntil);
+    const auto due = outputWriteCount - outputReadCount;
+    auto share = due <= numSamples ? static_cast<int64_t> (remaining)
+                                   : (remaining * static_cast<int64_t> (numSamples) + due - 1) / std::max<int64_t> (due, 1);
+    // A group is left out, with the rest of its side, when none of its candidates could beat
+    // the best so far even at its place's expected penalty.
+    const auto couldWin = [this] (int from, int count)
+    {
+        // The penalty grows with the distance, so the group's nearest candidate has the least.
+        int nearest = maxSearch;
+        for (int i = from; i < from + count; ++i)
         {
-            aheadEnergy = 0.0;
-            for (int l = 0; l < n; ++l)
-                aheadEnergy += static_cast<double> (x[l]) * x[l];
+            if (!energyTrusted (aheadEnergies[static_cast<size_t> (i)]))
+                return true;
+            nearest = std::min (nearest, static_cast<int> (std::abs (aheadFrom + i - aheadCentre)));
         }
+        return highestScore - splicePenalty (std::max (nearest - 16, 0), aheadRadius, aheadFreeRadius) >= bestAhead;
+    };
+    const auto scoreGroup = [this, n] (int from, int count)
+    {
         double dots[4];
-        tailDots (tail[0].data(), x, n, 4, dots);
-        for (int c = 0; c < 4; ++c)
+        tailDots (tail[0].data(), leftStretch (aheadFrom + from, n + 3), n, count, dots);
+        for (int c = 0; c < count; ++c)
         {
-            aheadScores[static_cast<size_t> (aheadDone + c)] = spliceScore (dots[c], aheadEnergy);
-            aheadEnergy += static_cast<double> (x[c + n]) * x[c + n] - static_cast<double> (x[c]) * x[c];
+            const auto i = static_cast<size_t> (from + c);
+            aheadScores[i] = spliceScore (dots[c], aheadEnergies[i]);
+            const auto distance = static_cast<int> (std::abs (aheadFrom + from + c - aheadCentre));
+            bestAhead = std::max (bestAhead, aheadScores[i] - splicePenalty (std::min (distance + 16, maxSearch),
+                                                                           aheadRadius, aheadFreeRadius));
         }
-        aheadDone += 4;
+    };
+    // A side waits while its next group's energies (and so its stretches) are not in.
+    const auto stepRight = [&]
+    {
+        const int count = std::min (4, planned - scoredUntil);
+        if (rightScored || scoredUntil + count > energiesDone)
+            return false;
+        if (couldWin (scoredUntil, count))
+        {
+            scoreGroup (scoredUntil, count);
+            scoredUntil += count;
+            rightScored = scoredUntil >= planned;
+        }
+        else
+        {
+            rightScored = true;
+        }
+        share -= count;
+        return true;
+    };
+    const auto stepLeft = [&]
+    {
+        const int count = std::min (4, scoredFrom);
+        if (leftScored || scoredFrom > energiesDone)
+            return false;
+        if (couldWin (scoredFrom - count, count))
+        {
+            scoreGroup (scoredFrom - count, count);
+            scoredFrom -= count;
+            leftScored = scoredFrom <= 0;
+        }
+        else
+        {
+            leftScored = true;
+        }
+        share -= count;
+        return true;
+    };
+    while (share > 0)
+    {
+        const bool right = stepRight();
+        const bool left = share > 0 && stepLeft();
+        if (!right && !left)
+            break;
     }
 }
 
@@ -617,62 +728,83 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
     const int n = tailLength;
     const int64_t first = std::max<int64_t> (v - s, 0);
     const auto candidates = static_cast<int> (v + s - first + 1);
+    const auto inSearch = [&] (int64_t index)
+    { return static_cast<int> (std::clamp<int64_t> (aheadFrom + index - first, 0, candidates)); };
 
-    // The candidates scored ahead, [hitFrom, hitTo); the others are scored here.
-    const auto hitFrom = static_cast<int> (std::clamp<int64_t> (aheadFrom - first, 0, candidates));
-    const auto hitTo = static_cast<int> (std::clamp<int64_t> (aheadFrom + aheadDone - first, hitFrom, candidates));
-
-    // One linear copy of the searched stretch keeps the inner loops free of ring arithmetic.
-    float* seg = searchScratch.data();
-    if (hitFrom > 0 || hitTo < candidates)
-        copyLeft (first, candidates + n - 1, seg);
+    // Candidates with their energies slid ahead, [hitFrom, hitTo), of which [scoredFrom,
+    // scoredUntil) were scored ahead; the others are scored here.
+    const int hitFrom = inSearch (0);
+    const int hitTo = std::max (inSearch (energiesDone), hitFrom);
+    const int doneFrom = std::clamp (inSearch (scoredFrom), hitFrom, hitTo);
+    const int doneTo = std::clamp (inSearch (scoredUntil), doneFrom, hitTo);
 
     const float* t = tail[0].data();
-    const double* pull = fixedLatency > 0 && s == periodSearch ? pullPenalty.data() : nullptr;
     int64_t best = v;
     double bestScore = -1.0e18;
+    // Candidates are taken in any order; of equal scores the earliest wins, as in a sweep from
+    // the first.
     const auto consider = [&] (int k, double score)
     {
-        // Beyond a quarter grain the search only has to find the phase of a low voice: a
-        // candidate out there must match clearly better, or the grains would drift towards
-        // the edge of the search (and the wet delay with them).
-        const auto distance = std::abs (first + k - v);
+        const auto distance = static_cast<int> (std::abs (first + k - v));
         const auto excess = distance - freeRadius;
         if (excess > 0)
             score -= farPenalty[static_cast<size_t> (excess)];
         if (fixedLatency > 0)
-            score -= pull != nullptr ? pull[distance]
-                                     : centrePull * static_cast<double> (distance) / static_cast<double> (s);
-        if (score > bestScore)
+            score -= s == periodSearch ? pullPenalty[static_cast<size_t> (distance)]
+                                       : centrePull * static_cast<double> (distance) / static_cast<double> (s);
+        if (score > bestScore || (score == bestScore && first + k < best))
         {
             bestScore = score;
             best = first + k;
         }
     };
-    const auto scoreRun = [&] (int from, int to)
-    {
-        double energy = 0.0;
-        for (int l = 0; l < n; ++l)
-            energy += static_cast<double> (seg[from + l]) * seg[from + l];
-        double dots[4] = {};
-        for (int k = from; k < to; ++k)
-        {
-            const float* x = seg + k;
-            // On the grain lengths used here the float partial sums keep about six significant
-            // digits, far finer than the differences between candidate splice points.
-            if ((k - from) % 4 == 0)
-                tailDots (t, x, n, std::min (4, to - k), dots);
-            consider (k, spliceScore (dots[(k - from) % 4], energy));
-            // Slide the window's energy by one sample; every square is exact in double.
-            if (k + 1 < to)
-                energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
-        }
-    };
 
-    scoreRun (0, hitFrom);
-    for (int k = hitFrom; k < hitTo; ++k)
+    for (int k = doneFrom; k < doneTo; ++k)
         consider (k, aheadScores[static_cast<size_t> (first + k - aheadFrom)]);
-    scoreRun (hitTo, candidates);
+
+    // Outside what was planned, every candidate, with its energy slid along a linear copy.
+    if (hitFrom > 0 || hitTo < candidates)
+    {
+        float* seg = searchScratch.data();
+        copyLeft (first, candidates + n - 1, seg);
+        const auto scoreRun = [&] (int from, int to)
+        {
+            double energy = 0.0;
+            for (int l = 0; l < n; ++l)
+                energy += static_cast<double> (seg[from + l]) * seg[from + l];
+            double dots[4] = {};
+            for (int k = from; k < to; ++k)
+            {
+                const float* x = seg + k;
+                // On the grain lengths used here the float partial sums keep about six
+                // significant digits, far finer than the differences between splice points.
+                if ((k - from) % 4 == 0)
+                    tailDots (t, x, n, std::min (4, to - k), dots);
+                consider (k, spliceScore (dots[(k - from) % 4], energy));
+                // Slide the window's energy by one sample; every square is exact in double.
+                if (k + 1 < to)
+                    energy += static_cast<double> (x[n]) * x[n] - static_cast<double> (x[0]) * x[0];
+            }
+        };
+        scoreRun (0, hitFrom);
+        scoreRun (hitTo, candidates);
+    }
+
+    // Planned but left out: scored now unless even a perfect match there could not win.
+    const auto catchUp = [&] (int k)
+    {
+        const double energy = aheadEnergies[static_cast<size_t> (first + k - aheadFrom)];
+        const auto distance = static_cast<int> (std::abs (first + k - v));
+        if (energyTrusted (energy) && highestScore - splicePenalty (distance, s, freeRadius) < bestScore)
+            return;
+        double dot = 0.0;
+        tailDots (t, leftStretch (first + k, n + 3), n, 1, &dot);
+        consider (k, spliceScore (dot, energy));
+    };
+    for (int k = doneTo; k < hitTo; ++k)
+        catchUp (k);
+    for (int k = doneFrom - 1; k >= hitFrom; --k)
+        catchUp (k);
 
     return static_cast<int> (best - v);
 }
@@ -757,8 +889,7 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
     }
     hasTail = true;
     // A new tail: nothing scored ahead holds for it until the next grain is planned.
-    aheadFrom = aheadUntil = 0;
-    aheadDone = 0;
+    clearScoresAhead();
     return p;
 }
 

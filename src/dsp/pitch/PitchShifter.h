@@ -115,6 +115,14 @@ private:
     int findSplicePoint (int64_t v, int s, int freeRadius) noexcept;
     // How well a candidate's stretch matches the tail, from their dot product and its energy.
     double spliceScore (double dot, double energy) const noexcept;
+    // What a candidate loses for lying distance from the grain's place.
+    double splicePenalty (int distance, int s, int freeRadius) const noexcept;
+    // Whether the energy slid to this value is close enough to the stretch's own that its
+    // score cannot exceed highestScore.
+    bool energyTrusted (double energy) const noexcept { return energy >= 0.000001 * loudestEnergy; }
+    // The left resampled stretch [from, from + count): in the ring, or copied out where it wraps.
+    const float* leftStretch (int64_t from, int count) noexcept;
+    void clearScoresAhead() noexcept;
     // Scores ahead the splice candidates the next grain is expected to search, a share per block,
     // so the search does not land whole inside the block that needs the grain.
     void scoreAhead (int numSamples) noexcept;
@@ -204,24 +212,41 @@ private:
 
     // Linear copy of the left resampled samples the splice search reads.
     std::vector<float> searchScratch;
-    // Scores of the candidates at [aheadFrom, aheadFrom + aheadDone) against the current tail,
-    // before the penalties, computed ahead of the next splice, which is planned to search up to
-    // aheadUntil; aheadEnergy is the energy of the next candidate's stretch.
+    // The candidates planned for the next splice, [aheadFrom, aheadUntil) around aheadCentre:
+    // the energies of their stretches, slid on from aheadFrom as the signal comes in (the first
+    // energiesDone of them), and the scores before the penalties of [scoredFrom, scoredUntil)
+    // (counted from aheadFrom), grown outwards from the centre until what lies further out could
+    // not beat the best found (bestAhead, reckoned with the penalties expected).
+    std::vector<double> aheadEnergies;
     std::vector<double> aheadScores;
     std::vector<float> aheadScratch;
+    int64_t aheadFrom = 0;
+    int64_t aheadUntil = 0;
+    int64_t aheadCentre = 0;
+    int aheadRadius = 1;
+    int aheadFreeRadius = 0;
+    int energiesDone = 0;
     double aheadEnergy = 0.0;
+    // The loudest stretch the energies slid over: the sliding sum is trusted on stretches not
+    // far quieter than that.
+    double loudestEnergy = 0.0;
+    int scoredFrom = 0;
+    int scoredUntil = 0;
+    bool leftScored = true;
+    bool rightScored = true;
+    double bestAhead = -1.0e18;
     // The splice penalties by distance, for the search radius of a low voice.
     std::vector<double> farPenalty;
     std::vector<double> pullPenalty;
     // The crossfade's weights for a fade of fadeWeightsLength samples.
     std::vector<float> fadeWeights;
     int fadeWeightsLength = -1;
-    int64_t aheadFrom = 0;
-    int64_t aheadUntil = 0;
-    int aheadDone = 0;
     // Candidates scored ahead beyond the expected search on each side: the grain length and the
     // centring may move a little before the splice.
     int aheadMargin = 0;
+    // No score exceeds this: the dot product of two stretches is at most the root of their
+    // energies' product, and the float sums and slid energies stay far within the slack.
+    static constexpr double highestScore = 1.001;
     // Score handicap per half period of the lowest voice beyond a quarter grain from the
     // nominal splice point.
     static constexpr double farSplicePenalty = 0.005;

@@ -427,33 +427,40 @@ TEST (PitchShifter, DryTapMovesWithoutClicks)
 
 // The result must not depend on how the host slices the stream: single samples, odd sizes and
 // one block longer than every internal ring give the same output. With a fixed delay the next
-// splice is scored ahead, a share per block; one block scores it all at the splice.
+// splice is scored ahead, a share per block, and candidates that cannot win are left out; one
+// block scores every candidate at the splice.
 TEST (PitchShifter, BlockSizeDoesNotChangeTheOutput)
 {
     const double fs = 48000.0;
-    const int n = 100000;
-    const auto in = test::toStereo (test::harmonicTone (150.0, fs, n));
+    const auto speech = test::recordedSpeech (fs);
+    ASSERT_FALSE (speech.empty());
+    const auto tone = test::harmonicTone (150.0, fs, 100000);
 
     for (const bool fixedDelay : {false, true})
-    {
-        auto render = [&] (int block)
+        for (const auto* signal : {&tone, &speech})
         {
-            PitchShifter s;
-            s.prepare (test::processSpec (fs, block));
-            if (fixedDelay)
-                s.setFixedLatency (s.latencyNeededFor (std::pow (2.0f, -5.0f / 12.0f), s.getGrainMs()));
-            s.setSemitones (-5.0f);
-            s.setMix (70.0f);
-            return runShifter (s, in, block);
-        };
-        const auto reference = render (n);
-        for (int block : {1, 37, 511, 4096})
-        {
-            const auto out = render (block);
-            EXPECT_EQ (test::channel (out, 0), test::channel (reference, 0)) << "block " << block << " fixed " << fixedDelay;
-            EXPECT_EQ (test::channel (out, 1), test::channel (reference, 1)) << "block " << block << " fixed " << fixedDelay;
+            const auto in = test::toStereo (*signal);
+            const int n = in.getNumSamples();
+            auto render = [&] (int block)
+            {
+                PitchShifter s;
+                s.prepare (test::processSpec (fs, block));
+                if (fixedDelay)
+                    s.setFixedLatency (s.latencyNeededFor (std::pow (2.0f, -5.0f / 12.0f), s.getGrainMs()));
+                s.setSemitones (-5.0f);
+                s.setMix (70.0f);
+                return runShifter (s, in, block);
+            };
+            const auto reference = render (n);
+            for (int block : {1, 37, 511, 4096})
+            {
+                const auto out = render (block);
+                const auto what = std::string (signal == &tone ? "tone" : "speech") + (fixedDelay ? ", fixed delay" : "") +
+                                  ", block " + std::to_string (block);
+                EXPECT_EQ (test::channel (out, 0), test::channel (reference, 0)) << what;
+                EXPECT_EQ (test::channel (out, 1), test::channel (reference, 1)) << what;
+            }
         }
-    }
 }
 
 // Each channel is shifted on its own path; a mono buffer is processed as itself.
