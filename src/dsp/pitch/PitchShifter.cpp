@@ -135,8 +135,10 @@ void PitchShifter::reset() noexcept
     }
 
     inputCount = 0;
+    inputSlot = 0;
     readPosition = 0.0;
     resampledCount = 0;
+    resampledSlot = 0;
     analysisPosition = 0.0;
     hasTail = false;
     tailLength = 0;
@@ -364,6 +366,9 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
 void PitchShifter::processFixed (float* left, float* right, int numSamples) noexcept
 {
     scoreAhead (numSamples);
+    const bool steadyAtUnityKnown = glideRemaining == 0;
+    const bool steadyAtUnity =
+        juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
     const auto dryLength = static_cast<int> (dryLine[0].size());
     mix.markRunning();
     auto ramp = mix.ramp();
@@ -387,8 +392,11 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
         pushInput (inL, inR);
         resampleAll();
 
-        const bool atUnity =
-            juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
+        // The ratio only moves while it glides; otherwise whether it rests at 1 holds all block.
+        const bool atUnity = glideRemaining > 0 || !steadyAtUnityKnown
+                                 ? juce::approximatelyEqual (currentRatio, 1.0f) &&
+                                       juce::approximatelyEqual (targetRatio, 1.0f)
+                                 : steadyAtUnity;
         grainShare =
             atUnity ? std::max (grainShare - grainShareStep, 0.0f) : std::min (grainShare + grainShareStep, 1.0f);
 
@@ -431,11 +439,12 @@ bool PitchShifter::resampleNext() noexcept
     const auto f = static_cast<float> (readPosition - static_cast<double> (i));
     const auto from = inputRing.slot (i);
     const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
-    const auto to = resampledRing.slot (resampledCount);
+    const auto to = resampledSlot;
     for (int ch = 0; ch < 2; ++ch)
         resampledRing.data[ch][to] = (1.0f - f) * inputRing.data[ch][from] + f * inputRing.data[ch][next];
     resampledSource[to] = readPosition;
     ++resampledCount;
+    resampledSlot = to + 1 < resampledSource.size() ? to + 1 : 0;
 
     readPosition += currentRatio;
     if (glideRemaining > 0)
@@ -692,10 +701,10 @@ double PitchShifter::heardLatency (int grain, double ratio) const noexcept
 
 void PitchShifter::pushInput (float left, float right) noexcept
 {
-    const auto slot = inputRing.slot (inputCount);
-    inputRing.data[0][slot] = left;
-    inputRing.data[1][slot] = right;
+    inputRing.data[0][inputSlot] = left;
+    inputRing.data[1][inputSlot] = right;
     ++inputCount;
+    inputSlot = inputSlot + 1 < inputRing.data[0].size() ? inputSlot + 1 : 0;
 }
 
 int PitchShifter::grainForUse() const noexcept

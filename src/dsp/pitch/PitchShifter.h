@@ -160,12 +160,16 @@ private:
 
     Ring inputRing;
     int64_t inputCount = 0;
+    // inputCount's slot in the ring, kept alongside it.
+    size_t inputSlot = 0;
     double readPosition = 0.0;
 
     Ring resampledRing;
     // Input position each resampled sample was read from (same slots as resampledRing).
     std::vector<double> resampledSource;
     int64_t resampledCount = 0;
+    // resampledCount's slot in the ring, kept alongside it.
+    size_t resampledSlot = 0;
     double analysisPosition = 0.0;
 
     bool hasTail = false;
