@@ -2,6 +2,7 @@
 
 #include "chain/BlockTools.h"
 #include "chain/ModuleCall.h"
+#include "dsp/blocks/VectorMath.h"
 
 ControlStage::ControlStage (const ParameterReader& p)
     : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
@@ -168,17 +169,21 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     auto* left = up.getChannelPointer (0);
     auto* right = up.getChannelPointer (1);
     const int upSamples = static_cast<int> (up.getNumSamples());
-    // The gate sample by sample, then the compressor over the run, each pair with its level.
-    constexpr int runLength = 64;
-    float levels[runLength];
+    // The gate over a run, then the compressor over it, each pair with its level.
+    constexpr int runLength = NoiseGate::maxRunLength;
+    float levels[runLength], peaks[runLength];
     for (int start = 0; start < upSamples; start += runLength)
     {
         const int count = std::min (runLength, upSamples - start);
-        for (int i = start; i < start + count; ++i)
+        if (neural)
         {
-            if (!neural)
-                gate.processStereoSample (left[i], right[i], peakLevels);
-            levels[i - start] = peakLevels (std::max (std::abs (left[i]), std::abs (right[i])));
+            for (int i = 0; i < count; ++i)
+                peaks[i] = std::max (std::abs (left[start + i]), std::abs (right[start + i]));
+            dsp::gainToDbRun (peaks, levels, count);
+        }
+        else
+        {
+            gate.processStereoRun (left + start, right + start, levels, count);
         }
         compressor.processStereoRun (left + start, right + start, levels, count);
     }

@@ -369,14 +369,27 @@ void VocalCompressor::processSettledRun (float* left, float* right, const float*
         reduction[i] = gainReductionDb;
     }
 
+    // The powers of ten for the whole run at once, where any reduction is under way.
+    float exponents[runLength], powers[runLength];
+    bool reducing = false;
+    for (int i = 0; i < n; ++i)
+    {
+        exponents[i] = -reduction[i] * 0.05f;
+        reducing |= reduction[i] != 0.0f;
+    }
+    if (reducing)
+        dsp::powTenRun (exponents, powers, n);
+
     float gain[runLength];
     for (int i = 0; i < n; ++i)
     {
-        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
+        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1; so
+        // does an exponent under 2^-30 (see powTenOrOne).
         const float reductionDb = -reduction[i];
-        const float g = reduction[i] == 0.0f    ? 1.0f
-                        : reductionDb <= -100.0f ? 0.0f
-                                                 : dsp::powTenOrOne (reductionDb * 0.05f);
+        const float g = reduction[i] == 0.0f                   ? 1.0f
+                        : reductionDb <= -100.0f                ? 0.0f
+                        : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
+                                                                : powers[i];
         gain[i] = g * makeupGain;
     }
 
