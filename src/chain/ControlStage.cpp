@@ -5,7 +5,7 @@
 #include "dsp/blocks/VectorMath.h"
 
 ControlStage::ControlStage (const ParameterReader& p)
-    : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+    : params (p)
 {
 }
 
@@ -20,7 +20,7 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     compressor.prepare (oversampled);
     deEsser.prepare (oversampled);
     denoiser.prepare (rate, maxBlock);
-    oversampler.initProcessing (static_cast<size_t> (maxBlock));
+    oversampler.prepare (maxBlock);
 
     denoiserActive.store (isDenoiserChosenAndRunning());
     denoiserLatency.store (denoiser.getLatencySamples());
