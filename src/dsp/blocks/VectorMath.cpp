@@ -275,7 +275,6 @@ __attribute__ ((target ("avx2,fma"))) inline __m256 powTenOfEight (__m256 x, boo
                                            powTenOfFour (_mm256_castps256_ps128 (x), logTen));
     const __m256 magnitude = _mm256_and_ps (x, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
     const __m256 zero = _mm256_cmp_ps (magnitude, _mm256_setzero_ps(), _CMP_EQ_OQ);
-    // Beyond ±30 (and for a NaN) the library's own edge cases take over.
     needsLibrary = _mm256_movemask_ps (_mm256_cmp_ps (magnitude, _mm256_set1_ps (30.0f), _CMP_NLE_UQ)) != 0;
     return _mm256_blendv_ps (result, _mm256_set1_ps (1.0f), zero);
 }
@@ -299,23 +298,33 @@ __attribute__ ((target ("avx2,fma"))) void gainToDbRunAvx2 (const float* gains, 
 
 __attribute__ ((target ("avx2,fma"))) void powTenRunAvx2 (const float* x, float* y, int numValues) noexcept
 {
-    alignas (32) float lanes[8];
+    alignas (32) float in[8], out[8];
     for (int i = 0; i < numValues; i += 8)
     {
         const int count = std::min (8, numValues - i);
-        for (int k = 0; k < 8; ++k)
-            lanes[k] = k < count ? x[i + k] : 0.0f;
-        bool needsLibrary = false;
-        const __m256 result = powTenOfEight (_mm256_load_ps (lanes), needsLibrary);
-        if (needsLibrary)
+        __m256 v;
+        if (count == 8)
         {
-            for (int k = 0; k < count; ++k)
-                y[i + k] = std::pow (10.0f, x[i + k]);
+            v = _mm256_loadu_ps (x + i);
+        }
+        else
+        {
+            for (int k = 0; k < 8; ++k)
+                in[k] = k < count ? x[i + k] : 0.0f;
+            v = _mm256_load_ps (in);
+        }
+        bool needsLibrary = false;
+        const __m256 result = powTenOfEight (v, needsLibrary);
+        if (count == 8 && !needsLibrary)
+        {
+            _mm256_storeu_ps (y + i, result);
             continue;
         }
-        _mm256_store_ps (lanes, result);
+        // Beyond ±30 (and for a NaN) the library's own edge cases take over.
+        _mm256_store_ps (in, v);
+        _mm256_store_ps (out, result);
         for (int k = 0; k < count; ++k)
-            y[i + k] = lanes[k];
+            y[i + k] = std::abs (in[k]) <= 30.0f ? out[k] : std::pow (10.0f, in[k]);
     }
 }
 } // namespace
