@@ -91,6 +91,27 @@ void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) n
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Rows of eight floats become columns: out[k][c] = in[c][k].
+__attribute__ ((target ("avx2"))) inline void transposeEight (const __m256 (&in)[8], __m256 (&out)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (in[0], in[1]), t1 = _mm256_unpackhi_ps (in[0], in[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (in[2], in[3]), t3 = _mm256_unpackhi_ps (in[2], in[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (in[4], in[5]), t5 = _mm256_unpackhi_ps (in[4], in[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (in[6], in[7]), t7 = _mm256_unpackhi_ps (in[6], in[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    out[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    out[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    out[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    out[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    out[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    out[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    out[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    out[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
 // The eight sweeps side by side, one lane each, the table read by gathers: each lane does the
 // same float operations in the same order as sweepLfo (no fused multiply-add), so the result is
 // the same to the bit.
@@ -111,19 +132,29 @@ sweepLfosAvx2 (std::array<ModulatedReverb::Comb, ModulatedReverb::numCombs>& com
     const __m256 depth = _mm256_set1_ps (modulationDepthSamples);
     const __m256i one = _mm256_set1_epi32 (1);
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < numSamples; n += 8)
     {
-        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
-        const __m256 next = _mm256_add_ps (phase, increment);
-        phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
-        const __m256 index = _mm256_mul_ps (scaler, phase);
-        const __m256i i = _mm256_cvttps_epi32 (index);
-        const __m256 f = _mm256_sub_ps (index, _mm256_cvtepi32_ps (i));
-        const __m256 x0 = _mm256_i32gather_ps (sweepTable.values, i, 4);
-        const __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (i, one), 4);
-        _mm256_store_ps (lanes, _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0)))));
+        // Eight samples of the eight sweeps, then turned into the combs' rows (past the run's
+        // end the rows take values nobody reads).
+        __m256 columns[8], rows[8];
+        const int steps = std::min (8, numSamples - n);
+        for (int k = 0; k < steps; ++k)
+        {
+            // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
+            const __m256 next = _mm256_add_ps (phase, increment);
+            phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
+            const __m256 index = _mm256_mul_ps (scaler, phase);
+            const __m256i i = _mm256_cvttps_epi32 (index);
+            const __m256 f = _mm256_sub_ps (index, _mm256_cvtepi32_ps (i));
+            const __m256 x0 = _mm256_i32gather_ps (sweepTable.values, i, 4);
+            const __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (i, one), 4);
+            columns[k] = _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0))));
+        }
+        for (int k = steps; k < 8; ++k)
+            columns[k] = _mm256_setzero_ps();
+        transposeEight (columns, rows);
         for (int c = 0; c < 8; ++c)
-            modulation[c][n] = lanes[c];
+            _mm256_storeu_ps (&modulation[c][n], rows[c]);
     }
 
     _mm256_store_ps (lanes, phase);
@@ -232,27 +263,6 @@ void readCombLine (const float* line, int length, int writeIndex, int delaySampl
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Rows of eight floats become columns: out[k][c] = in[c][k].
-__attribute__ ((target ("avx2"))) inline void transposeEight (const __m256 (&in)[8], __m256 (&out)[8]) noexcept
-{
-    const __m256 t0 = _mm256_unpacklo_ps (in[0], in[1]), t1 = _mm256_unpackhi_ps (in[0], in[1]);
-    const __m256 t2 = _mm256_unpacklo_ps (in[2], in[3]), t3 = _mm256_unpackhi_ps (in[2], in[3]);
-    const __m256 t4 = _mm256_unpacklo_ps (in[4], in[5]), t5 = _mm256_unpackhi_ps (in[4], in[5]);
-    const __m256 t6 = _mm256_unpacklo_ps (in[6], in[7]), t7 = _mm256_unpackhi_ps (in[6], in[7]);
-    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
-    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
-    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
-    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
-    out[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
-    out[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
-    out[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
-    out[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
-    out[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
-    out[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
-    out[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
-    out[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
-}
-
 // The eight combs of one side over a run of samples, their feedback loops side by side, one lane
 // each: the lines are read for the run first, then the damping of each lane does the same float
 // operations in the same order as processCombPair, eight samples at a time turned from the
