@@ -573,6 +573,7 @@ void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void ModulatedReverb::reset() noexcept
 {
+    pendingSilence = 0;
     for (auto* combs : {&combsLeft, &combsRight})
         for (auto& comb : *combs)
         {
@@ -618,6 +619,37 @@ void ModulatedReverb::skipSilence (int numSamples) noexcept
 {
     if (numSamples <= 0 || !isPrepared())
         return;
+
+    // A resting reverb is told of every block; the time is gathered and taken in steps of
+    // thousands of samples, which land every sweep and position exactly where the blocks one by
+    // one would (see advancePhase), at a fraction of the cost per block.
+    if (numSamples <= maxPendingSilence - pendingSilence)
+    {
+        pendingSilence += numSamples;
+        if (pendingSilence < maxPendingSilence)
+            return;
+        numSamples = pendingSilence;
+    }
+    else
+    {
+        settleSilence();
+    }
+    pendingSilence = 0;
+    advanceOverSilence (numSamples);
+}
+
+void ModulatedReverb::settleSilence() noexcept
+{
+    if (pendingSilence > 0)
+    {
+        const int numSamples = pendingSilence;
+        pendingSilence = 0;
+        advanceOverSilence (numSamples);
+    }
+}
+
+void ModulatedReverb::advanceOverSilence (int numSamples) noexcept
+{
 
     float phases[numCombs], increments[numCombs];
     for (int i = 0; i < numCombs; ++i)
@@ -666,6 +698,7 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             block.getSingleChannelBlock ((size_t)ch).clear();
         return;
     }
+    settleSilence();
 
     // The tail decays towards denormals; keep them from slowing the loop.
     juce::ScopedNoDenormals noDenormals;

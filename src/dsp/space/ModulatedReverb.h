@@ -84,6 +84,8 @@ public:
 
 private:
     void updateToneFilters() noexcept;
+    void settleSilence() noexcept;
+    void advanceOverSilence (int numSamples) noexcept;
     bool isPrepared() const noexcept { return !combsLeft[0].buffer.empty(); }
 
     std::array<Comb, numCombs> combsLeft;
@@ -99,6 +101,9 @@ private:
     float toneHighDb = 0.0f;
     double sampleRate = 44100.0;
     int toneUpdateCount = 0;
+    // Silence skipped but not yet taken into the sweeps and positions.
+    int pendingSilence = 0;
+    static constexpr int maxPendingSilence = 8192;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulatedReverb)
 };
