@@ -65,8 +65,18 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
     changed |= characterEq.setLowGain (lowGain);
     changed |= characterEq.setMidGain (midGain);
     changed |= characterEq.setHighGain (highGain);
-    changed |= characterEq.setLowCutHz (dsp::cutKnobToHz (lowCut));
-    changed |= characterEq.setHighCutHz (dsp::cutKnobToHz (highCut));
+    if (!(lowCut == lowCutKnob))
+    {
+        lowCutKnob = lowCut;
+        lowCutHz = dsp::cutKnobToHz (lowCut);
+    }
+    if (!(highCut == highCutKnob))
+    {
+        highCutKnob = highCut;
+        highCutHz = dsp::cutKnobToHz (highCut);
+    }
+    changed |= characterEq.setLowCutHz (lowCutHz);
+    changed |= characterEq.setHighCutHz (highCutHz);
     if (changed && studio)
         linearPhaseEq.requestRebuild();
 
@@ -82,6 +92,13 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
         if (!studioBypassRan)
             studioBypassDelay.reset();
         studioBypassRan = true;
+        // Off, the delayed voice is the block itself.
+        if (fade.isDry())
+        {
+            studioBypassDelay.process (buffer, buffer);
+            linearPhaseRan = false;
+            return;
+        }
         studioBypassDelay.process (buffer, dry);
     }
     else

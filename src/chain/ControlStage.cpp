@@ -109,11 +109,6 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
     const auto& voice = gateSettled ? buffer : delayed;
 
-    // The voice as it leaves while Control is off: delayed by the stage's own latency too, kept
-    // ready at every block so a switch can fade straight to it.
-    auto dry = chain::blockView (dryScratch, n);
-    bypassDelay.process (voice, dry);
-
     const int warmUp =
         static_cast<int> (oversampler.getLatencyInSamples()) + (gateSettled ? 0 : denoiserLatency.load());
     if (fade.setTarget (on, warmUp))
@@ -125,12 +120,16 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
         deEsser.reset();
         gain.reset();
     }
+
+    // The voice as it leaves while Control is off: delayed by the stage's own latency too, kept
+    // ready at every block so a switch can fade straight to it. Off, it is the block itself.
     if (fade.isDry())
     {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, dry, ch, 0, n);
+        bypassDelay.process (voice, buffer);
         return;
     }
+    auto dry = chain::blockView (dryScratch, n);
+    bypassDelay.process (voice, dry);
 
     const bool fading = !fade.isWet();
     if (modeSettled)
