@@ -781,13 +781,16 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
 void ModulatedReverb::setRoomSize (float newRoomSize) noexcept
 {
     roomSize = unitOr (newRoomSize, roomSize);
-    updateParameters();
+    // The chain sets the room at every block; the combs only need it when it moves.
+    if (!(roomSize == appliedRoomSize && damping == appliedDamping))
+        updateParameters();
 }
 
 void ModulatedReverb::setDamping (float newDamping) noexcept
 {
     damping = unitOr (newDamping, damping);
-    updateParameters();
+    if (!(roomSize == appliedRoomSize && damping == appliedDamping))
+        updateParameters();
 }
 
 void ModulatedReverb::setWidth (float newWidth) noexcept
@@ -825,7 +828,8 @@ void ModulatedReverb::updateParameters() noexcept
             comb.feedback = feedback;
             comb.damp1 = damp1;
             comb.damp2 = damp2;
-        }
+        }    appliedRoomSize = roomSize;
+    appliedDamping = damping;
 }
 
 double ModulatedReverb::ringSeconds (float roomSize) noexcept

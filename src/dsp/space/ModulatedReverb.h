@@ -6,6 +6,7 @@
 #include "dsp/blocks/FilterRun.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 // Stereo comb-and-all-pass reverb (eight combs, four all-passes per side) whose combs
@@ -101,6 +102,9 @@ private:
     float toneHighDb = 0.0f;
     double sampleRate = 44100.0;
     int toneUpdateCount = 0;
+    // The room size and damping the combs were last given.
+    float appliedRoomSize = std::numeric_limits<float>::quiet_NaN();
+    float appliedDamping = std::numeric_limits<float>::quiet_NaN();
     // Silence skipped but not yet taken into the sweeps and positions.
     int pendingSilence = 0;
     static constexpr int maxPendingSilence = 8192;
