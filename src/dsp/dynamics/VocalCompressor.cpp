@@ -307,14 +307,19 @@ void VocalCompressor::processSettledRun (float* left, float* right, const float*
     // The detectors and the reduction's follower depend on their last sample; what lies between
     // them, and the gain and colour after them, are taken for the whole run at once.
     float slow[runLength], medium[runLength], fast[runLength];
+    float slowEnvelope = detectors[0].envelopeDb, mediumEnvelope = detectors[1].envelopeDb,
+          fastEnvelope = detectors[2].envelopeDb;
     for (int i = 0; i < n; ++i)
     {
         // The upper bound keeps one non-finite sample from locking the detectors at infinity.
         const float levelDb = std::min (levelsDb[i], 100.0f);
-        slow[i] = detectors[0].process (levelDb);
-        medium[i] = detectors[1].process (levelDb);
-        fast[i] = detectors[2].process (levelDb);
+        slow[i] = slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
+        medium[i] = mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
+        fast[i] = fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
     }
+    detectors[0].envelopeDb = slowEnvelope;
+    detectors[1].envelopeDb = mediumEnvelope;
+    detectors[2].envelopeDb = fastEnvelope;
 
     // The slow and medium opinions are averaged; the fast one only adds its excess over that
     // average, in the share the curve allows, so transients are caught without pumping.
@@ -361,13 +366,15 @@ void VocalCompressor::processSettledRun (float* left, float* right, const float*
         reduction[i] = std::min (maxReductionDb, combined);
     }
 
+    float followed = gainReductionDb;
     for (int i = 0; i < n; ++i)
     {
         const float target = reduction[i];
-        const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
-        gainReductionDb = target + (gainReductionDb - target) * factor;
-        reduction[i] = gainReductionDb;
+        const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
+        followed = target + (followed - target) * factor;
+        reduction[i] = followed;
     }
+    gainReductionDb = followed;
 
     // The powers of ten for the whole run at once, where any reduction is under way.
     float exponents[runLength], powers[runLength];
