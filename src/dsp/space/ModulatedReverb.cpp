@@ -767,10 +767,9 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             outRight[n] = r * wet1 + l * wet2;
         }
 
-        lowShelfLeft.process (*lowShelfCoefficients, outLeft, count);
-        highShelfLeft.process (*highShelfCoefficients, outLeft, count);
-        lowShelfRight.process (*lowShelfCoefficients, outRight, count);
-        highShelfRight.process (*highShelfCoefficients, outRight, count);
+        ::dsp::processStereoCascade (::dsp::BiquadCoefficients (*lowShelfCoefficients), lowShelfLeft, lowShelfRight,
+                                     ::dsp::BiquadCoefficients (*highShelfCoefficients), highShelfLeft,
+                                     highShelfRight, outLeft, outRight, count);
 
         // A one-channel buffer gets both writes and ends holding the right output.
         std::copy (outLeft, outLeft + count, chunkLeft);
