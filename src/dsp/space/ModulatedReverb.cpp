@@ -217,7 +217,13 @@ __attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int l
         const bool nearby = _mm256_movemask_epi8 (_mm256_or_si256 (_mm256_cmpgt_epi32 (offset, fourteen),
                                                                    _mm256_cmpgt_epi32 (zeroInt, offset)))
                             == 0;
-        if (nearby && first + 16 <= length)
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (offset, lane)) == -1 && first + 9 <= length)
+        {
+            // Mostly the sweep moves no read across a sample within the eight: they follow on.
+            a = _mm256_loadu_ps (line + first);
+            b = _mm256_loadu_ps (line + first + 1);
+        }
+        else if (nearby && first + 16 <= length)
         {
             const __m256 low = _mm256_loadu_ps (line + first), high = _mm256_loadu_ps (line + first + 8);
             const __m256i offset1 = _mm256_add_epi32 (offset, _mm256_set1_epi32 (1));
