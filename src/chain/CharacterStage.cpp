@@ -99,7 +99,11 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
             linearPhaseRan = false;
             return;
         }
-        studioBypassDelay.process (buffer, dry);
+        // On and settled, the delayed voice is not heard this block: the line is only fed.
+        if (fade.isWet())
+            studioBypassDelay.push (buffer);
+        else
+            studioBypassDelay.process (buffer, dry);
     }
     else
     {

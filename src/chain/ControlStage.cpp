@@ -128,8 +128,12 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
         bypassDelay.process (voice, buffer);
         return;
     }
+    // On and settled, nobody hears it this block: the line is only fed.
     auto dry = chain::blockView (dryScratch, n);
-    bypassDelay.process (voice, dry);
+    if (fade.isWet())
+        bypassDelay.push (voice);
+    else
+        bypassDelay.process (voice, dry);
 
     const bool fading = !fade.isWet();
     if (modeSettled)
