@@ -136,19 +136,52 @@ sweepLfosAvx2 (std::array<ModulatedReverb::Comb, ModulatedReverb::numCombs>& com
     {
         // Eight samples of the eight sweeps, then turned into the combs' rows (past the run's
         // end the rows take values nobody reads).
-        __m256 columns[8], rows[8];
+        __m256 columns[8], rows[8], fractions[8];
+        __m256i indices[8];
         const int steps = std::min (8, numSamples - n);
+        __m256i sameStep = _mm256_set1_epi32 (-1);
+        // Mostly no sweep completes a turn within the eight samples, and the phases are plain
+        // sums (taking off zero is exact); only where one does are the steps taken with the turn.
+        __m256 phases[8];
+        __m256 turned = _mm256_setzero_ps();
+        __m256 p = phase;
         for (int k = 0; k < steps; ++k)
         {
-            // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
-            const __m256 next = _mm256_add_ps (phase, increment);
-            phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
-            const __m256 index = _mm256_mul_ps (scaler, phase);
-            const __m256i i = _mm256_cvttps_epi32 (index);
-            const __m256 f = _mm256_sub_ps (index, _mm256_cvtepi32_ps (i));
-            const __m256 x0 = _mm256_i32gather_ps (sweepTable.values, i, 4);
-            const __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (i, one), 4);
-            columns[k] = _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0))));
+            phases[k] = p = _mm256_add_ps (p, increment);
+            turned = _mm256_or_ps (turned, _mm256_cmp_ps (p, turn, _CMP_GT_OQ));
+        }
+        if (_mm256_movemask_ps (turned) != 0)
+        {
+            p = phase;
+            for (int k = 0; k < steps; ++k)
+            {
+                // Past a full turn a lane takes the turn off; the others take off zero.
+                const __m256 next = _mm256_add_ps (p, increment);
+                phases[k] = p = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
+            }
+        }
+        phase = p;
+        for (int k = 0; k < steps; ++k)
+        {
+            const __m256 index = _mm256_mul_ps (scaler, phases[k]);
+            indices[k] = _mm256_cvttps_epi32 (index);
+            fractions[k] = _mm256_sub_ps (index, _mm256_cvtepi32_ps (indices[k]));
+            sameStep = _mm256_and_si256 (sameStep, _mm256_cmpeq_epi32 (indices[k], indices[0]));
+        }
+        // A sweep crosses a step of the table only every eighty-odd samples: mostly the eight
+        // samples of every lane read the same two points, gathered once.
+        const bool oneStep = _mm256_movemask_epi8 (sameStep) == -1;
+        __m256 x0 = _mm256_i32gather_ps (sweepTable.values, indices[0], 4);
+        __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (indices[0], one), 4);
+        for (int k = 0; k < steps; ++k)
+        {
+            if (k > 0 && !oneStep)
+            {
+                x0 = _mm256_i32gather_ps (sweepTable.values, indices[k], 4);
+                x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (indices[k], one), 4);
+            }
+            columns[k] =
+                _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (fractions[k], _mm256_sub_ps (x1, x0))));
         }
         for (int k = steps; k < 8; ++k)
             columns[k] = _mm256_setzero_ps();
