@@ -66,6 +66,8 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
     float* out1 = target.getNumChannels() > 1 ? target.getChannelPointer (1) : nullptr;
 
     float smallestGain = 1.0f;
+    // The follower in a local: the block's writes cannot touch it.
+    float level = levelDb;
     constexpr int runLength = 64;
     float levels[runLength];
     for (int i = 0; i < numSamples; ++i)
@@ -83,10 +85,10 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
         }
         const float inputDb = juce::jmin (levels[inRun], 100.0f);
 
-        const float c = inputDb > levelDb ? attackCoefficient : releaseCoefficient;
-        levelDb = (levelDb - inputDb) * c + inputDb;
+        const float c = inputDb > level ? attackCoefficient : releaseCoefficient;
+        level = (level - inputDb) * c + inputDb;
 
-        const float depth = juce::jlimit (0.0f, 1.0f, (levelDb - depthStartDb) / depthSpanDb);
+        const float depth = juce::jlimit (0.0f, 1.0f, (level - depthStartDb) / depthSpanDb);
         const float gain = 1.0f - depth * amount;
 
         if (out0 != nullptr)
@@ -95,6 +97,7 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
             out1[i] *= gain;
         smallestGain = juce::jmin (smallestGain, gain);
     }
+    levelDb = level;
 
     duckingMeterDb.store (smallestGain > 0.0f ? juce::jmax (meterFloorDb, 20.0f * std::log10 (smallestGain))
                                               : meterFloorDb);
