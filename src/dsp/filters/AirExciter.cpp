@@ -102,16 +102,28 @@ void AirExciter::Band::run (const float* left, const float* right, int count, fl
                             float* gains) noexcept
 {
     const auto c = coefficients;
-    auto leftState = filterStates[0], rightState = filterStates[1];
-    for (int i = 0; i < count; ++i)
+    if (left != nullptr && right != nullptr)
     {
-        const auto l = left != nullptr ? left[i] : 0.0f;
-        const auto r = right != nullptr ? right[i] : l;
-        highLeft[i] = leftState.processSample (c, l);
-        highRight[i] = right != nullptr ? rightState.processSample (c, r) : highLeft[i];
+        // Both sides in the lanes of one register, each with BiquadRun's steps.
+        const ::dsp::StereoBiquadCoefficients both (c);
+        ::dsp::StereoBiquadRun state (filterStates[0], filterStates[1]);
+        for (int i = 0; i < count; ++i)
+            state.processSample (both, ::dsp::StereoSample::load (left + i, right + i)).store (highLeft + i, highRight + i);
+        state.storeTo (filterStates[0], filterStates[1]);
     }
-    filterStates[0] = leftState;
-    filterStates[1] = rightState;
+    else
+    {
+        auto leftState = filterStates[0], rightState = filterStates[1];
+        for (int i = 0; i < count; ++i)
+        {
+            const auto l = left != nullptr ? left[i] : 0.0f;
+            const auto r = right != nullptr ? right[i] : l;
+            highLeft[i] = leftState.processSample (c, l);
+            highRight[i] = right != nullptr ? rightState.processSample (c, r) : highLeft[i];
+        }
+        filterStates[0] = leftState;
+        filterStates[1] = rightState;
+    }
 
     // Levels four at a time, then the followers.
     float levels[runLength];
