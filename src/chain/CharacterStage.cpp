@@ -65,8 +65,18 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
     changed |= characterEq.setLowGain (lowGain);
     changed |= characterEq.setMidGain (midGain);
     changed |= characterEq.setHighGain (highGain);
-    changed |= characterEq.setLowCutHz (dsp::cutKnobToHz (lowCut));
-    changed |= characterEq.setHighCutHz (dsp::cutKnobToHz (highCut));
+    if (!(lowCut == lowCutKnob))
+    {
+        lowCutKnob = lowCut;
+        lowCutHz = dsp::cutKnobToHz (lowCut);
+    }
+    if (!(highCut == highCutKnob))
+    {
+        highCutKnob = highCut;
+        highCutHz = dsp::cutKnobToHz (highCut);
+    }
+    changed |= characterEq.setLowCutHz (lowCutHz);
+    changed |= characterEq.setHighCutHz (highCutHz);
     if (changed && studio)
         linearPhaseEq.requestRebuild();
 
@@ -82,7 +92,18 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
         if (!studioBypassRan)
             studioBypassDelay.reset();
         studioBypassRan = true;
-        studioBypassDelay.process (buffer, dry);
+        // Off, the delayed voice is the block itself.
+        if (fade.isDry())
+        {
+            studioBypassDelay.process (buffer, buffer);
+            linearPhaseRan = false;
+            return;
+        }
+        // On and settled, the delayed voice is not heard this block: the line is only fed.
+        if (fade.isWet())
+            studioBypassDelay.push (buffer);
+        else
+            studioBypassDelay.process (buffer, dry);
     }
     else
     {

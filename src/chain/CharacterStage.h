@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <limits>
 
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
@@ -47,6 +48,9 @@ private:
     chain::BlockDelay studioBypassDelay;
     bool studioBypassRan = false;
     bool linearPhaseRan = false;
+    // The cut knobs as last read and their corners, worked out again only when a knob moves.
+    float lowCutKnob = std::numeric_limits<float>::quiet_NaN(), lowCutHz = 0.0f;
+    float highCutKnob = std::numeric_limits<float>::quiet_NaN(), highCutHz = 0.0f;
     chain::SwitchFade fade;
     juce::AudioBuffer<float> dryScratch;
 

@@ -2,9 +2,10 @@
 
 #include "chain/BlockTools.h"
 #include "chain/ModuleCall.h"
+#include "dsp/blocks/VectorMath.h"
 
 ControlStage::ControlStage (const ParameterReader& p)
-    : params (p), oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+    : params (p)
 {
 }
 
@@ -19,7 +20,7 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     compressor.prepare (oversampled);
     deEsser.prepare (oversampled);
     denoiser.prepare (rate, maxBlock);
-    oversampler.initProcessing (static_cast<size_t> (maxBlock));
+    oversampler.prepare (maxBlock);
 
     denoiserActive.store (isDenoiserChosenAndRunning());
     denoiserLatency.store (denoiser.getLatencySamples());
@@ -108,11 +109,6 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
     const auto& voice = gateSettled ? buffer : delayed;
 
-    // The voice as it leaves while Control is off: delayed by the stage's own latency too, kept
-    // ready at every block so a switch can fade straight to it.
-    auto dry = chain::blockView (dryScratch, n);
-    bypassDelay.process (voice, dry);
-
     const int warmUp =
         static_cast<int> (oversampler.getLatencyInSamples()) + (gateSettled ? 0 : denoiserLatency.load());
     if (fade.setTarget (on, warmUp))
@@ -124,12 +120,20 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
         deEsser.reset();
         gain.reset();
     }
+
+    // The voice as it leaves while Control is off: delayed by the stage's own latency too, kept
+    // ready at every block so a switch can fade straight to it. Off, it is the block itself.
     if (fade.isDry())
     {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, dry, ch, 0, n);
+        bypassDelay.process (voice, buffer);
         return;
     }
+    // On and settled, nobody hears it this block: the line is only fed.
+    auto dry = chain::blockView (dryScratch, n);
+    if (fade.isWet())
+        bypassDelay.push (voice);
+    else
+        bypassDelay.process (voice, dry);
 
     const bool fading = !fade.isWet();
     if (modeSettled)
@@ -168,17 +172,21 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
     auto* left = up.getChannelPointer (0);
     auto* right = up.getChannelPointer (1);
     const int upSamples = static_cast<int> (up.getNumSamples());
-    // The gate sample by sample, then the compressor over the run, each pair with its level.
-    constexpr int runLength = 64;
-    float levels[runLength];
+    // The gate over a run, then the compressor over it, each pair with its level.
+    constexpr int runLength = NoiseGate::maxRunLength;
+    float levels[runLength], peaks[runLength];
     for (int start = 0; start < upSamples; start += runLength)
     {
         const int count = std::min (runLength, upSamples - start);
-        for (int i = start; i < start + count; ++i)
+        if (neural)
         {
-            if (!neural)
-                gate.processStereoSample (left[i], right[i], peakLevels);
-            levels[i - start] = peakLevels (std::max (std::abs (left[i]), std::abs (right[i])));
+            for (int i = 0; i < count; ++i)
+                peaks[i] = std::max (std::abs (left[start + i]), std::abs (right[start + i]));
+            dsp::gainToDbRun (peaks, levels, count);
+        }
+        else
+        {
+            gate.processStereoRun (left + start, right + start, levels, count);
         }
         compressor.processStereoRun (left + start, right + start, levels, count);
     }

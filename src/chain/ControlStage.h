@@ -9,6 +9,7 @@
 #include "chain/ParameterReader.h"
 #include "chain/SwitchFade.h"
 #include "dsp/blocks/GlidingValue.h"
+#include "dsp/blocks/HalfBandOversampler.h"
 #include "dsp/dynamics/DeEsser.h"
 #include "dsp/dynamics/NeuralDenoiser.h"
 #include "dsp/dynamics/NoiseGate.h"
@@ -38,8 +39,8 @@ private:
                                         float gainDb) noexcept;
 
     const ParameterReader& params;
-    // Twice oversampling of the dynamics; integer latency off.
-    juce::dsp::Oversampling<float> oversampler;
+    // Twice oversampling of the dynamics.
+    HalfBandOversampler oversampler;
     NoiseGate gate;
     NeuralDenoiser denoiser;
     VocalCompressor compressor;

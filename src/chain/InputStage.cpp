@@ -1,9 +1,12 @@
 #include "chain/InputStage.h"
 
 #include "chain/BlockTools.h"
+#include "dsp/blocks/PeakLevels.h"
 #include "dsp/dynamics/OutputLimiter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 InputStage::InputStage (const ParameterReader& p, const std::atomic<int>& voiceSource,
                         const std::atomic<int>& instrumentInput)
@@ -53,12 +56,21 @@ void InputStage::process (juce::AudioBuffer<float>& buffer, bool routeInputs) no
     const float gainDb = params.get (ParamIndex::globalInputGainDb);
 
     // One bad sample from a device or host would poison every filter and reverb state for good.
+    // The peaks find one (a NaN counts as larger than any number); they are the meter's too
+    // while nothing below changes the block.
+    float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            if (!std::isfinite (data[i]))
-                data[i] = 0.0f;
+        float channelPeak = dsp::peakMagnitude (data, numSamples);
+        if (!(channelPeak <= std::numeric_limits<float>::max()))
+        {
+            for (int i = 0; i < numSamples; ++i)
+                if (!std::isfinite (data[i]))
+                    data[i] = 0.0f;
+            channelPeak = dsp::peakMagnitude (data, numSamples);
+        }
+        peak = std::max (peak, channelPeak);
     }
 
     if (routeInputs)
@@ -71,6 +83,8 @@ void InputStage::process (juce::AudioBuffer<float>& buffer, bool routeInputs) no
         routePair (routed.getWritePointer (0), routed.getWritePointer (1), numSamples, instrumentSource.load());
     }
 
-    chain::applyGainDb (gain, buffer, gainDb);
-    levelDb.exchange (getPeakLevelDb (buffer));
+    gain.setTarget (dsp::dbToGain (gainDb));
+    const bool unchanged = !routeInputs && !gain.isGliding() && gain.getTarget() == 1.0f;
+    gain.applyGain (juce::dsp::AudioBlock<float> (buffer));
+    levelDb.exchange (unchanged ? juce::Decibels::gainToDecibels (peak, -100.0f) : getPeakLevelDb (buffer));
 }

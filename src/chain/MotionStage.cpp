@@ -80,7 +80,12 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     // A doubler holds the voice at its delay, so the dry voice beside it waits as long. Fed at
     // every block, so the delayed dry voice is there the moment it is wanted.
     if (isDoubler (type))
-        busDryDelay.process (buffer, dry);
+    {
+        if (busMix)
+            busDryDelay.process (buffer, dry);
+        else
+            busDryDelay.push (buffer);
+    }
 
     // In bus-mix mode the effect runs fully wet and is added in parallel at the amount. It runs
     // also at amount 0, so a rising amount brings in the effect as it sounds now rather than

@@ -29,7 +29,8 @@ juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, b
 {
     auto send = chain::blockView (sendBuffer, voice.getNumSamples());
     chain::feedSendFaded (feedFade, send, voice, on);
-    inputLevelDb.exchange (getPeakLevelDb (send));
+    // Faded out, the send is silence.
+    inputLevelDb.exchange (feedFade.isDry() ? -100.0f : getPeakLevelDb (send));
     return send;
 }
 

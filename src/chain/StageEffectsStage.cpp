@@ -179,10 +179,16 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     spookyAmount.markRunning();
     auto copy = chain::blockView (spookyCopy, n);
     auto delayedDry = chain::blockView (spookyDry, n);
-    for (int ch = 0; ch < 2; ++ch)
-        copy.copyFrom (ch, 0, buffer, ch, 0, n);
+    // Off and faded out, neither the shifter nor the send hears the voice this block.
+    const bool heard = on || !spookyFade.isDry() || !spookySendFade.isDry();
+    if (heard)
+        for (int ch = 0; ch < 2; ++ch)
+            copy.copyFrom (ch, 0, buffer, ch, 0, n);
     // Fed at every block, so the delayed voice is there the moment spooky is switched on.
-    spookyDryDelay.process (buffer, delayedDry);
+    if (heard)
+        spookyDryDelay.process (buffer, delayedDry);
+    else
+        spookyDryDelay.push (buffer);
     spookyShifter.setSemitones (spookySemitones);
     const int warmUp = spookyShifter.getLatencySamples() + spookyShifter.getGrainSamples();
     chain::runSwitched (
@@ -213,6 +219,11 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
     // The reverb's return rides the same ramp of the share.
     auto ramp = spookyAmount.ramp();
+    if (!ramp.isSmoothing())
+    {
+        chain::addScaled (buffer, send, ramp.getTargetValue());
+        return;
+    }
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);

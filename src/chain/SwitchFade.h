@@ -201,6 +201,21 @@ public:
         position = (position + n) % size;
     }
 
+    // Feeds the line as process does, for a block whose delayed voice nobody wants.
+    void push (const juce::AudioBuffer<float>& in) noexcept
+    {
+        const int n = in.getNumSamples();
+        const int size = line.getNumSamples();
+        if (n <= 0)
+            return;
+        // Only the last `size` samples of a block longer than the line stay in it.
+        const int kept = juce::jmin (n, size);
+        const int from = (position + (n - kept)) % size;
+        for (int ch = 0; ch < 2; ++ch)
+            copyIntoRing (line.getWritePointer (ch), size, from, in.getReadPointer (ch) + (n - kept), kept);
+        position = (position + n) % size;
+    }
+
 private:
     static void copyIntoRing (float* ring, int size, int from, const float* source, int n) noexcept
     {

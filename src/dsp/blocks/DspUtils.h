@@ -5,10 +5,11 @@
 
 namespace dsp
 {
-// dB to linear gain; anything at or below -100 dB is silence.
+// dB to linear gain; anything at or below -100 dB is silence. 0 dB, where every gain knob rests,
+// is exactly 1 without the call.
 inline float dbToGain (float db) noexcept
 {
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+    return db <= -100.0f ? 0.0f : db == 0.0f ? 1.0f : std::pow (10.0f, db * 0.05f);
 }
 
 // Linear level to dB with a floor of -100 dB, the meters' silence.

@@ -214,4 +214,20 @@ inline void processStereo (const BiquadCoefficients& coefficients, BiquadRun& le
         state.processSample (c, StereoSample::load (left + n, right + n)).store (left + n, right + n);
     state.storeTo (leftState, rightState);
 }
+// Two channels through two sections in series (first, then second) in one loop: each section
+// of each channel sample for sample what BiquadRun::process gives it, the second section's
+// steps on one sample overlapping the first's on the next.
+inline void processStereoCascade (const BiquadCoefficients& firstCoefficients, BiquadRun& firstLeft,
+                                  BiquadRun& firstRight, const BiquadCoefficients& secondCoefficients,
+                                  BiquadRun& secondLeft, BiquadRun& secondRight, float* left, float* right,
+                                  int numSamples) noexcept
+{
+    const StereoBiquadCoefficients c1 (firstCoefficients), c2 (secondCoefficients);
+    StereoBiquadRun first (firstLeft, firstRight), second (secondLeft, secondRight);
+    for (int n = 0; n < numSamples; ++n)
+        second.processSample (c2, first.processSample (c1, StereoSample::load (left + n, right + n)))
+            .store (left + n, right + n);
+    first.storeTo (firstLeft, firstRight);
+    second.storeTo (secondLeft, secondRight);
+}
 } // namespace dsp

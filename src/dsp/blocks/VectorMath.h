@@ -9,4 +9,12 @@ namespace dsp
 // Input and output may be the same array. A single value goes through the same arithmetic.
 void tanhRun (const float* x, float* y, int numValues) noexcept;
 float tanhOf (float x) noexcept;
+
+// dsp::gainToDb of each value and std::pow (10.0f, x) of each value, eight at a time where the
+// processor has AVX2 and FMA, with the C library's bits: its float log and pow are formed in
+// double from small tables, and these follow them step for step (the library picks the same
+// fused steps on such processors). Followers that take a level or a gain per sample spent much
+// of their time in the calls. Input and output may be the same array.
+void gainToDbRun (const float* gains, float* levelsDb, int numValues) noexcept;
+void powTenRun (const float* exponents, float* values, int numValues) noexcept;
 } // namespace dsp

@@ -127,9 +127,15 @@ void DeEsser::processCut (juce::dsp::AudioBlock<float>& block, int from, int to)
     for (int start = from; start < to;)
     {
         const int length = std::min (samplesToUpdate, to - start);
-        detect (block, start, length);
-
-        filterChannels (block, cutCoefficients, cutStates, start, length);
+        if (block.getNumChannels() == 2)
+        {
+            detectAndCut (block, start, length);
+        }
+        else
+        {
+            detect (block, start, length);
+            filterChannels (block, cutCoefficients, cutStates, start, length);
+        }
 
         start += length;
         samplesToUpdate -= length;
@@ -207,6 +213,35 @@ void DeEsser::filterChannels (juce::dsp::AudioBlock<float>& block, const Coeffic
         states[0].process (c, left, length);
     else
         ::dsp::processStereo (c, states[0], states[1], left, block.getChannelPointer (1) + start, length);
+}
+
+void DeEsser::detectAndCut (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept
+{
+    // detect() and then filterChannels() over a stereo stretch, in one loop: the detector hears
+    // each pair before the cut takes it, as when the detector runs over the stretch first, and
+    // the cut's coefficients stand until the stretch ends either way.
+    const float follow = 1.0f - cutCoefficient;
+    const ::dsp::BiquadCoefficients c (detectorCoefficients);
+    const ::dsp::StereoBiquadCoefficients cut { ::dsp::BiquadCoefficients (cutCoefficients) };
+    auto state = detectorState;
+    ::dsp::StereoBiquadRun cutState (cutStates[0], cutStates[1]);
+    float env = envelope, reduction = reductionDb;
+    const float target = targetDb, release = releaseCoefficient;
+
+    float* left = block.getChannelPointer (0);
+    float* right = block.getChannelPointer (1);
+    for (int i = start; i < start + length; ++i)
+    {
+        const float band = std::abs (state.processSample (c, ((0.0f + left[i]) + right[i]) * 0.5f));
+        env = std::max (band, env * release);
+        reduction += (target - reduction) * follow;
+        cutState.processSample (cut, ::dsp::StereoSample::load (left + i, right + i)).store (left + i, right + i);
+    }
+
+    detectorState = state;
+    cutState.storeTo (cutStates[0], cutStates[1]);
+    envelope = env;
+    reductionDb = reduction;
 }
 
 void DeEsser::detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept

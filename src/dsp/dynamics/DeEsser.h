@@ -45,6 +45,7 @@ private:
     void updateCutFilter (float reduction) noexcept;
     float filterFrequency() const noexcept;
     void detect (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept;
+    void detectAndCut (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept;
     // Detection and cut over samples from .. to, redrawing the cut on its grid.
     void processCut (juce::dsp::AudioBlock<float>& block, int from, int to) noexcept;
     void processListenFade (juce::dsp::AudioBlock<float>& block) noexcept;

@@ -1,11 +1,14 @@
 #include "Ducker.h"
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/VectorMath.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr float floorDb = -100.0f;
+// The sidechain levels come from dsp::gainToDb, whose floor this is.
+static_assert (floorDb == -100.0f);
 constexpr float meterFloorDb = -24.0f;
 // Depth runs from nothing at -50 dB to full at -6 dB of sidechain level.
 constexpr float depthStartDb = -50.0f;
@@ -63,16 +66,29 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
     float* out1 = target.getNumChannels() > 1 ? target.getChannelPointer (1) : nullptr;
 
     float smallestGain = 1.0f;
+    // The follower in a local: the block's writes cannot touch it.
+    float level = levelDb;
+    constexpr int runLength = 64;
+    float levels[runLength];
     for (int i = 0; i < numSamples; ++i)
     {
-        const float peak = side0 != nullptr ? juce::jmax (std::abs (side0[i]), std::abs (side1[i])) : 0.0f;
-        // The ceiling keeps an infinite sample from poisoning the follower.
-        const float inputDb = peak > 0.0f ? juce::jlimit (floorDb, 100.0f, 20.0f * std::log10 (peak)) : floorDb;
+        // The sidechain's levels a run at a time: 20·log10 of the peak within the floor (the
+        // floor and gainToDb's are one) and a ceiling that keeps an infinite sample from
+        // poisoning the follower.
+        const int inRun = i % runLength;
+        if (inRun == 0)
+        {
+            const int count = juce::jmin (runLength, numSamples - i);
+            for (int k = 0; k < count; ++k)
+                levels[k] = side0 != nullptr ? juce::jmax (std::abs (side0[i + k]), std::abs (side1[i + k])) : 0.0f;
+            dsp::gainToDbRun (levels, levels, count);
+        }
+        const float inputDb = juce::jmin (levels[inRun], 100.0f);
 
-        const float c = inputDb > levelDb ? attackCoefficient : releaseCoefficient;
-        levelDb = (levelDb - inputDb) * c + inputDb;
+        const float c = inputDb > level ? attackCoefficient : releaseCoefficient;
+        level = (level - inputDb) * c + inputDb;
 
-        const float depth = juce::jlimit (0.0f, 1.0f, (levelDb - depthStartDb) / depthSpanDb);
+        const float depth = juce::jlimit (0.0f, 1.0f, (level - depthStartDb) / depthSpanDb);
         const float gain = 1.0f - depth * amount;
 
         if (out0 != nullptr)
@@ -81,6 +97,7 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
             out1[i] *= gain;
         smallestGain = juce::jmin (smallestGain, gain);
     }
+    levelDb = level;
 
     duckingMeterDb.store (smallestGain > 0.0f ? juce::jmax (meterFloorDb, 20.0f * std::log10 (smallestGain))
                                               : meterFloorDb);

@@ -24,6 +24,11 @@ public:
     void processStereoSample (float& left, float& right) noexcept;
     // The same, taking the peak's level from a memo the next detector in line shares.
     void processStereoSample (float& left, float& right, dsp::PeakLevelMemo& levels) noexcept;
+    // Gates a run of up to `maxRunLength` pairs, sample for sample as processStereoSample, and
+    // gives each gated pair's peak level in dB (dsp::gainToDb of the larger magnitude) for the
+    // next detector in line. The levels and gains are taken for the run at once.
+    void processStereoRun (float* left, float* right, float* gatedLevelsDb, int numSamples) noexcept;
+    static constexpr int maxRunLength = 64;
 
     float getThresholdDb() const noexcept { return thresholdDb; }
     float getRatio() const noexcept { return ratio; }

@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/PeakLevels.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +29,11 @@ void OutputLimiter::reset() noexcept
 
 namespace
 {
-// The followers and the gain for one sample pair whose peak level is levelDb. The state is
-// passed in, so a run keeps it in registers rather than in the object the samples might alias.
-inline __attribute__ ((always_inline)) void limitPair (float& left, float& right, float levelDb, float& envelopeDb,
-                                                        float& gainDb, float attackCoefficient,
-                                                        float releaseCoefficient) noexcept
+// The followers for one sample pair whose peak level is levelDb; returns the gain in dB. The
+// state is passed in, so a run keeps it in registers rather than in the object the samples
+// might alias.
+inline __attribute__ ((always_inline)) float followLevel (float levelDb, float& envelopeDb, float& gainDb,
+                                                          float attackCoefficient, float releaseCoefficient) noexcept
 {
     const float envFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
     envelopeDb = levelDb + (envelopeDb - levelDb) * envFactor;
@@ -41,12 +42,19 @@ inline __attribute__ ((always_inline)) void limitPair (float& left, float& right
     const float targetDb = std::min (OutputLimiter::ceilingDb - envelopeDb, 0.0f);
     const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
+    return gainDb;
+}
 
-    // Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1.
-    const float g = gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? dsp::powTenOrOne (gainDb * 0.05f) : 0.0f;
-    constexpr float clip = OutputLimiter::clipLevel;
-    left = std::clamp (left * g, -clip, clip);
-    right = std::clamp (right * g, -clip, clip);
+// Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1; powerOfTen is
+// 10^(gainDb / 20).
+inline float gainOf (float gainDb, float powerOfTen) noexcept
+{
+    return gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? powerOfTen : 0.0f;
+}
+
+inline float clip (float x) noexcept
+{
+    return std::clamp (x, -OutputLimiter::clipLevel, OutputLimiter::clipLevel);
 }
 } // namespace
 
@@ -59,8 +67,11 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     if (!std::isfinite (right))
         right = 0.0f;
 
-    limitPair (left, right, dsp::peakDb (std::max (std::abs (left), std::abs (right))), envelopeDb, gainDb,
-               attackCoefficient, releaseCoefficient);
+    const float db = followLevel (dsp::peakDb (std::max (std::abs (left), std::abs (right))), envelopeDb, gainDb,
+                                  attackCoefficient, releaseCoefficient);
+    const float g = db == 0.0f ? 1.0f : gainOf (db, dsp::powTenOrOne (db * 0.05f));
+    left = clip (left * g);
+    right = clip (right * g);
 }
 
 void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -78,21 +89,47 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
             for (int i = 0; i < numSamples; ++i)
                 channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0f;
 
-    // The levels of a run first (no state, four at a time), then the followers sample by sample.
+    // The levels of a run first (no state, four at a time), then the followers sample by sample,
+    // then the gains and the clip for the run at once.
     constexpr int runLength = 64;
-    float levels[runLength];
+    float levels[runLength], gains[runLength];
     float envelope = envelopeDb, gain = gainDb;
     const float attack = attackCoefficient, release = releaseCoefficient;
     for (int start = 0; start < numSamples; start += runLength)
     {
         const int count = std::min (runLength, numSamples - start);
-        dsp::stereoPeakLevelsDb (left + start, (right != nullptr ? right : left) + start, levels, count);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        dsp::stereoPeakLevelsDb (l, r != nullptr ? r : l, levels, count);
+        bool unity = true;
         for (int i = 0; i < count; ++i)
         {
-            float copy = left[start + i];
-            limitPair (left[start + i], right != nullptr ? right[start + i] : copy, levels[i], envelope, gain, attack,
-                       release);
+            gains[i] = followLevel (levels[i], envelope, gain, attack, release);
+            unity &= gains[i] == 0.0f;
         }
+
+        if (!unity)
+        {
+            float exponents[runLength];
+            for (int i = 0; i < count; ++i)
+                exponents[i] = gains[i] * 0.05f;
+            dsp::powTenRun (exponents, levels, count);
+            for (int i = 0; i < count; ++i)
+            {
+                // Below 2^-30 the power is exactly 1 (see powTenOrOne); the run gives it so too.
+                gains[i] = gainOf (gains[i], std::abs (exponents[i]) < 0x1p-30f ? 1.0f : levels[i]);
+                l[i] *= gains[i];
+            }
+            if (r != nullptr)
+                for (int i = 0; i < count; ++i)
+                    r[i] *= gains[i];
+        }
+        // At unity the product is the sample itself.
+        for (int i = 0; i < count; ++i)
+            l[i] = clip (l[i]);
+        if (r != nullptr)
+            for (int i = 0; i < count; ++i)
+                r[i] = clip (r[i]);
     }
     envelopeDb = envelope;
     gainDb = gain;

@@ -305,78 +305,100 @@ void VocalCompressor::processStereoRun (float* left, float* right, const float* 
 void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb, int n) noexcept
 {
     // The detectors and the reduction's follower depend on their last sample; what lies between
-    // them, and the gain and colour after them, are taken for the whole run at once.
-    float slow[runLength], medium[runLength], fast[runLength];
-    for (int i = 0; i < n; ++i)
-    {
-        // The upper bound keeps one non-finite sample from locking the detectors at infinity.
-        const float levelDb = std::min (levelsDb[i], 100.0f);
-        slow[i] = detectors[0].process (levelDb);
-        medium[i] = detectors[1].process (levelDb);
-        fast[i] = detectors[2].process (levelDb);
-    }
-
-    // The slow and medium opinions are averaged; the fast one only adds its excess over that
-    // average, in the share the curve allows, so transients are caught without pumping.
+    // them is taken four samples at a time. Each group's detectors, reductions and follower
+    // run in one pass, so the follower's steps over one group overlap the detectors' over the
+    // next. The gain and colour after them are taken for the whole run at once.
     float reduction[runLength];
-    int done = 0;
+    float slowEnvelope = detectors[0].envelopeDb, mediumEnvelope = detectors[1].envelopeDb,
+          fastEnvelope = detectors[2].envelopeDb;
+    float followed = gainReductionDb;
+
+    // Four at a time in lanes, the same steps as computeGainReduction and the lines below (the
+    // compiler will not turn their choices into lanes by itself).
+    using Lanes = float __attribute__ ((vector_size (16)));
+    using Masks = int __attribute__ ((vector_size (16)));
+    const auto reductionOf = [this] (Lanes level)
     {
-        // Four at a time in lanes, the same steps as computeGainReduction and the lines below
-        // (the compiler will not turn their choices into lanes by itself).
-        using Lanes = float __attribute__ ((vector_size (16)));
-        using Masks = int __attribute__ ((vector_size (16)));
-        const auto reductionOf = [this] (Lanes level)
+        const Lanes over = level - thresholdDb;
+        const Lanes x = over + halfKneeDb;
+        const Lanes knee = slope * x * x / twoKneeDb;
+        const Lanes line = slope * over;
+        const Lanes twoOver = 2.0f * over;
+        Masks bits;
+        std::memcpy (&bits, &twoOver, sizeof (bits));
+        bits &= 0x7fffffff;
+        Lanes magnitude;
+        std::memcpy (&magnitude, &bits, sizeof (magnitude));
+        return twoOver < -kneeDb ? Lanes{} : magnitude <= kneeDb ? knee : line;
+    };
+    const auto follow = [this, &followed] (float target)
+    {
+        const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
+        followed = target + (followed - target) * factor;
+        return followed;
+    };
+
+    int done = 0;
+    for (; done + 4 <= n; done += 4)
+    {
+        Lanes s, m, f;
+        for (int k = 0; k < 4; ++k)
         {
-            const Lanes over = level - thresholdDb;
-            const Lanes x = over + halfKneeDb;
-            const Lanes knee = slope * x * x / twoKneeDb;
-            const Lanes line = slope * over;
-            const Lanes twoOver = 2.0f * over;
-            Masks bits;
-            std::memcpy (&bits, &twoOver, sizeof (bits));
-            bits &= 0x7fffffff;
-            Lanes magnitude;
-            std::memcpy (&magnitude, &bits, sizeof (magnitude));
-            return twoOver < -kneeDb ? Lanes{} : magnitude <= kneeDb ? knee : line;
-        };
-        for (; done + 4 <= n; done += 4)
-        {
-            Lanes s, m, f;
-            std::memcpy (&s, slow + done, sizeof (s));
-            std::memcpy (&m, medium + done, sizeof (m));
-            std::memcpy (&f, fast + done, sizeof (f));
-            const Lanes mean = (mediumWeight * reductionOf (m) + slowWeight * reductionOf (s)) / meanDivisor;
-            const Lanes excess = fastScale * reductionOf (f) - mean;
-            const Lanes combined = mean + fastShare * (excess < 0.0f ? Lanes{} : excess);
-            const Lanes r = combined < maxReductionDb ? combined : maxReductionDb;
-            std::memcpy (reduction + done, &r, sizeof (r));
+            // The upper bound keeps one non-finite sample from locking the detectors at infinity.
+            const float levelDb = std::min (levelsDb[done + k], 100.0f);
+            s[k] = slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
+            m[k] = mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
+            f[k] = fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
         }
+
+        // The slow and medium opinions are averaged; the fast one only adds its excess over
+        // that average, in the share the curve allows, so transients are caught without pumping.
+        const Lanes mean = (mediumWeight * reductionOf (m) + slowWeight * reductionOf (s)) / meanDivisor;
+        const Lanes excess = fastScale * reductionOf (f) - mean;
+        const Lanes combined = mean + fastShare * (excess < 0.0f ? Lanes{} : excess);
+        const Lanes r = combined < maxReductionDb ? combined : maxReductionDb;
+        for (int k = 0; k < 4; ++k)
+            reduction[done + k] = follow (r[k]);
     }
     for (int i = done; i < n; ++i)
     {
-        const float mean =
-            (mediumWeight * computeGainReduction (medium[i]) + slowWeight * computeGainReduction (slow[i])) /
-            meanDivisor;
-        const float combined = mean + fastShare * std::max (fastScale * computeGainReduction (fast[i]) - mean, 0.0f);
-        reduction[i] = std::min (maxReductionDb, combined);
+        const float levelDb = std::min (levelsDb[i], 100.0f);
+        slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
+        mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
+        fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
+        const float mean = (mediumWeight * computeGainReduction (mediumEnvelope)
+                            + slowWeight * computeGainReduction (slowEnvelope))
+                           / meanDivisor;
+        const float combined =
+            mean + fastShare * std::max (fastScale * computeGainReduction (fastEnvelope) - mean, 0.0f);
+        reduction[i] = follow (std::min (maxReductionDb, combined));
     }
+    detectors[0].envelopeDb = slowEnvelope;
+    detectors[1].envelopeDb = mediumEnvelope;
+    detectors[2].envelopeDb = fastEnvelope;
+    gainReductionDb = followed;
 
+    // The powers of ten for the whole run at once, where any reduction is under way.
+    float exponents[runLength], powers[runLength];
+    bool reducing = false;
     for (int i = 0; i < n; ++i)
     {
-        const float target = reduction[i];
-        const float factor = target > gainReductionDb ? gainAttackCoefficient : gainReleaseCoefficient;
-        gainReductionDb = target + (gainReductionDb - target) * factor;
-        reduction[i] = gainReductionDb;
+        exponents[i] = -reduction[i] * 0.05f;
+        reducing |= reduction[i] != 0.0f;
     }
+    if (reducing)
+        dsp::powTenRun (exponents, powers, n);
 
     float gain[runLength];
     for (int i = 0; i < n; ++i)
     {
-        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
+        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1; so
+        // does an exponent under 2^-30 (see powTenOrOne).
         const float reductionDb = -reduction[i];
-        const float g = reduction[i] == 0.0f    ? 1.0f
-                        : reductionDb <= -100.0f ? 0.0f
-                                                 : dsp::powTenOrOne (reductionDb * 0.05f);
+        const float g = reduction[i] == 0.0f                   ? 1.0f
+                        : reductionDb <= -100.0f                ? 0.0f
+                        : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
+                                                                : powers[i];
         gain[i] = g * makeupGain;
     }
 

@@ -35,9 +35,15 @@ struct CompressorDetector
 
     float process (float levelDb) noexcept
     {
-        const float factor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
-        envelopeDb = levelDb + (envelopeDb - levelDb) * factor;
+        envelopeDb = follow (levelDb, envelopeDb);
         return envelopeDb;
+    }
+
+    // The follower's next value from a given one, for runs that keep it in a register.
+    float follow (float levelDb, float envelope) const noexcept
+    {
+        const float factor = levelDb > envelope ? attackCoefficient : releaseCoefficient;
+        return levelDb + (envelope - levelDb) * factor;
     }
 };
 

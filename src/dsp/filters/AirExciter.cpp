@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/PeakLevels.h"
+#include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,39 +102,66 @@ void AirExciter::Band::run (const float* left, const float* right, int count, fl
                             float* gains) noexcept
 {
     const auto c = coefficients;
-    auto leftState = filterStates[0], rightState = filterStates[1];
-    for (int i = 0; i < count; ++i)
+    if (left != nullptr && right != nullptr)
     {
-        const auto l = left != nullptr ? left[i] : 0.0f;
-        const auto r = right != nullptr ? right[i] : l;
-        highLeft[i] = leftState.processSample (c, l);
-        highRight[i] = right != nullptr ? rightState.processSample (c, r) : highLeft[i];
+        // Both sides in the lanes of one register, each with BiquadRun's steps.
+        const ::dsp::StereoBiquadCoefficients both (c);
+        ::dsp::StereoBiquadRun state (filterStates[0], filterStates[1]);
+        for (int i = 0; i < count; ++i)
+            state.processSample (both, ::dsp::StereoSample::load (left + i, right + i)).store (highLeft + i, highRight + i);
+        state.storeTo (filterStates[0], filterStates[1]);
     }
-    filterStates[0] = leftState;
-    filterStates[1] = rightState;
+    else
+    {
+        auto leftState = filterStates[0], rightState = filterStates[1];
+        for (int i = 0; i < count; ++i)
+        {
+            const auto l = left != nullptr ? left[i] : 0.0f;
+            const auto r = right != nullptr ? right[i] : l;
+            highLeft[i] = leftState.processSample (c, l);
+            highRight[i] = right != nullptr ? rightState.processSample (c, r) : highLeft[i];
+        }
+        filterStates[0] = leftState;
+        filterStates[1] = rightState;
+    }
 
     // Levels four at a time, then the followers.
     float levels[runLength];
     ::dsp::stereoPeakLevelsDb (highLeft, highRight, levels, count);
+    float bandDb[runLength];
+    float envelope = envelopeDb, reduction = gainReductionDb;
+    bool settled = true;
     for (int i = 0; i < count; ++i)
     {
         const auto levelDb = levels[i];
-        const auto envelopeFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
-        envelopeDb = levelDb + (envelopeDb - levelDb) * envelopeFactor;
+        const auto envelopeFactor = levelDb > envelope ? attackCoefficient : releaseCoefficient;
+        envelope = levelDb + (envelope - levelDb) * envelopeFactor;
 
-        const auto target = envelopeDb > thresholdDb ? slope * (envelopeDb - thresholdDb) : 0.0f;
-        const auto reductionFactor = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
-        gainReductionDb = target + (gainReductionDb - target) * reductionFactor;
+        const auto target = envelope > thresholdDb ? slope * (envelope - thresholdDb) : 0.0f;
+        const auto reductionFactor = target > reduction ? attackCoefficient : releaseCoefficient;
+        reduction = target + (reduction - target) * reductionFactor;
 
-        // Once the reduction has settled the gain in dB stays put: no power per sample then.
-        const auto bandDb = makeupDb - gainReductionDb;
-        if (!(bandDb == lastBandDb))
-        {
-            lastBandDb = bandDb;
-            lastBandGain = ::dsp::dbToGain (bandDb);
-        }
-        gains[i] = lastBandGain;
+        bandDb[i] = makeupDb - reduction;
+        settled &= bandDb[i] == lastBandDb;
     }
+    envelopeDb = envelope;
+    gainReductionDb = reduction;
+
+    // Once the reduction has settled the gain in dB stays put: no power then. Otherwise the
+    // powers come for the run at once, each as dbToGain gives it.
+    if (settled)
+    {
+        std::fill (gains, gains + count, lastBandGain);
+        return;
+    }
+    float exponents[runLength];
+    for (int i = 0; i < count; ++i)
+        exponents[i] = bandDb[i] * 0.05f;
+    ::dsp::powTenRun (exponents, gains, count);
+    for (int i = 0; i < count; ++i)
+        gains[i] = bandDb[i] <= -100.0f ? 0.0f : bandDb[i] == 0.0f ? 1.0f : gains[i];
+    lastBandDb = bandDb[count - 1];
+    lastBandGain = gains[count - 1];
 }
 
 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -9,6 +9,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
+#include <emmintrin.h>
 
 namespace
 {
@@ -90,6 +91,27 @@ void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) n
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Rows of eight floats become columns: out[k][c] = in[c][k].
+__attribute__ ((target ("avx2"))) inline void transposeEight (const __m256 (&in)[8], __m256 (&out)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (in[0], in[1]), t1 = _mm256_unpackhi_ps (in[0], in[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (in[2], in[3]), t3 = _mm256_unpackhi_ps (in[2], in[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (in[4], in[5]), t5 = _mm256_unpackhi_ps (in[4], in[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (in[6], in[7]), t7 = _mm256_unpackhi_ps (in[6], in[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee);
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee);
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee);
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    out[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    out[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    out[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    out[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    out[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    out[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    out[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    out[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
 // The eight sweeps side by side, one lane each, the table read by gathers: each lane does the
 // same float operations in the same order as sweepLfo (no fused multiply-add), so the result is
 // the same to the bit.
@@ -110,19 +132,62 @@ sweepLfosAvx2 (std::array<ModulatedReverb::Comb, ModulatedReverb::numCombs>& com
     const __m256 depth = _mm256_set1_ps (modulationDepthSamples);
     const __m256i one = _mm256_set1_epi32 (1);
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < numSamples; n += 8)
     {
-        // Past a full turn a lane takes the turn off; the others take off zero, which is exact.
-        const __m256 next = _mm256_add_ps (phase, increment);
-        phase = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
-        const __m256 index = _mm256_mul_ps (scaler, phase);
-        const __m256i i = _mm256_cvttps_epi32 (index);
-        const __m256 f = _mm256_sub_ps (index, _mm256_cvtepi32_ps (i));
-        const __m256 x0 = _mm256_i32gather_ps (sweepTable.values, i, 4);
-        const __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (i, one), 4);
-        _mm256_store_ps (lanes, _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0)))));
+        // Eight samples of the eight sweeps, then turned into the combs' rows (past the run's
+        // end the rows take values nobody reads).
+        __m256 columns[8], rows[8], fractions[8];
+        __m256i indices[8];
+        const int steps = std::min (8, numSamples - n);
+        __m256i sameStep = _mm256_set1_epi32 (-1);
+        // Mostly no sweep completes a turn within the eight samples, and the phases are plain
+        // sums (taking off zero is exact); only where one does are the steps taken with the turn.
+        __m256 phases[8];
+        __m256 turned = _mm256_setzero_ps();
+        __m256 p = phase;
+        for (int k = 0; k < steps; ++k)
+        {
+            phases[k] = p = _mm256_add_ps (p, increment);
+            turned = _mm256_or_ps (turned, _mm256_cmp_ps (p, turn, _CMP_GT_OQ));
+        }
+        if (_mm256_movemask_ps (turned) != 0)
+        {
+            p = phase;
+            for (int k = 0; k < steps; ++k)
+            {
+                // Past a full turn a lane takes the turn off; the others take off zero.
+                const __m256 next = _mm256_add_ps (p, increment);
+                phases[k] = p = _mm256_sub_ps (next, _mm256_and_ps (_mm256_cmp_ps (next, turn, _CMP_GT_OQ), turn));
+            }
+        }
+        phase = p;
+        for (int k = 0; k < steps; ++k)
+        {
+            const __m256 index = _mm256_mul_ps (scaler, phases[k]);
+            indices[k] = _mm256_cvttps_epi32 (index);
+            fractions[k] = _mm256_sub_ps (index, _mm256_cvtepi32_ps (indices[k]));
+            sameStep = _mm256_and_si256 (sameStep, _mm256_cmpeq_epi32 (indices[k], indices[0]));
+        }
+        // A sweep crosses a step of the table only every eighty-odd samples: mostly the eight
+        // samples of every lane read the same two points, gathered once.
+        const bool oneStep = _mm256_movemask_epi8 (sameStep) == -1;
+        __m256 x0 = _mm256_i32gather_ps (sweepTable.values, indices[0], 4);
+        __m256 x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (indices[0], one), 4);
+        for (int k = 0; k < steps; ++k)
+        {
+            if (k > 0 && !oneStep)
+            {
+                x0 = _mm256_i32gather_ps (sweepTable.values, indices[k], 4);
+                x1 = _mm256_i32gather_ps (sweepTable.values, _mm256_add_epi32 (indices[k], one), 4);
+            }
+            columns[k] =
+                _mm256_mul_ps (depth, _mm256_add_ps (x0, _mm256_mul_ps (fractions[k], _mm256_sub_ps (x1, x0))));
+        }
+        for (int k = steps; k < 8; ++k)
+            columns[k] = _mm256_setzero_ps();
+        transposeEight (columns, rows);
         for (int c = 0; c < 8; ++c)
-            modulation[c][n] = lanes[c];
+            _mm256_storeu_ps (&modulation[c][n], rows[c]);
     }
 
     _mm256_store_ps (lanes, phase);
@@ -161,6 +226,7 @@ __attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int l
     const __m256i delays = _mm256_set1_epi32 (delaySamples);
     const __m256 lengthF = _mm256_set1_ps ((float)length);
     const __m256 zero = _mm256_setzero_ps();
+    const __m256i zeroInt = _mm256_setzero_si256(), seven = _mm256_set1_epi32 (7), fourteen = _mm256_set1_epi32 (14);
     int n = 0;
     for (; n + 8 <= numSamples; n += 8)
     {
@@ -174,11 +240,38 @@ __attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int l
         readPosition = _mm256_blendv_ps (readPosition, _mm256_sub_ps (readPosition, lengthF),
                                          _mm256_cmp_ps (readPosition, lengthF, _CMP_GE_OQ));
         const __m256i index0 = _mm256_min_epi32 (_mm256_cvttps_epi32 (readPosition), lastIndex);
-        __m256i index1 = _mm256_add_epi32 (index0, _mm256_set1_epi32 (1));
-        index1 = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (index1, lengths), index1);
         const __m256 frac = _mm256_sub_ps (readPosition, _mm256_cvtepi32_ps (index0));
-        const __m256 a = _mm256_i32gather_ps (line, index0, 4);
-        const __m256 b = _mm256_i32gather_ps (line, index1, 4);
+        __m256 a, b;
+        // The sweep moves a read by far less than a sample per sample, so the eight reads lie
+        // within sixteen samples of the first: two loads and a shuffle of each serve them where
+        // those sixteen do not cross the ring's end. Elsewhere they are gathered.
+        const int first = _mm256_cvtsi256_si32 (index0);
+        const __m256i offset = _mm256_sub_epi32 (index0, _mm256_set1_epi32 (first));
+        const bool nearby = _mm256_movemask_epi8 (_mm256_or_si256 (_mm256_cmpgt_epi32 (offset, fourteen),
+                                                                   _mm256_cmpgt_epi32 (zeroInt, offset)))
+                            == 0;
+        if (_mm256_movemask_epi8 (_mm256_cmpeq_epi32 (offset, lane)) == -1 && first + 9 <= length)
+        {
+            // Mostly the sweep moves no read across a sample within the eight: they follow on.
+            a = _mm256_loadu_ps (line + first);
+            b = _mm256_loadu_ps (line + first + 1);
+        }
+        else if (nearby && first + 16 <= length)
+        {
+            const __m256 low = _mm256_loadu_ps (line + first), high = _mm256_loadu_ps (line + first + 8);
+            const __m256i offset1 = _mm256_add_epi32 (offset, _mm256_set1_epi32 (1));
+            a = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, offset), _mm256_permutevar8x32_ps (high, offset),
+                                  _mm256_castsi256_ps (_mm256_cmpgt_epi32 (offset, seven)));
+            b = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, offset1), _mm256_permutevar8x32_ps (high, offset1),
+                                  _mm256_castsi256_ps (_mm256_cmpgt_epi32 (offset1, seven)));
+        }
+        else
+        {
+            __m256i index1 = _mm256_add_epi32 (index0, _mm256_set1_epi32 (1));
+            index1 = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (index1, lengths), index1);
+            a = _mm256_i32gather_ps (line, index0, 4);
+            b = _mm256_i32gather_ps (line, index1, 4);
+        }
         _mm256_storeu_ps (out + n, _mm256_add_ps (a, _mm256_mul_ps (frac, _mm256_sub_ps (b, a))));
     }
     return n;
@@ -210,9 +303,11 @@ void readCombLine (const float* line, int length, int writeIndex, int delaySampl
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The eight combs of one side over a run of samples, their feedback loops side by side, one lane
-// each: the lines are read for the run first, then the damping and the write of each lane do
-// the same float operations in the same order as processCombPair, and the outputs are added to
-// the sum in comb order, as the comb-by-comb loop adds them. The same to the bit.
+// each: the lines are read for the run first, then the damping of each lane does the same float
+// operations in the same order as processCombPair, eight samples at a time turned from the
+// combs' rows into columns and back; the new samples are written to the lines after the run
+// (the run reads none of them), and the outputs are added to the sum in comb order, as the
+// comb-by-comb loop adds them. The same to the bit.
 __attribute__ ((target ("avx2"))) void processCombSideAvx2 (std::array<ModulatedReverb::Comb, 8>& combs,
                                                             const Modulations& modulation, const float* input,
                                                             float* sum, int numSamples, Modulations& outputs) noexcept
@@ -224,10 +319,6 @@ __attribute__ ((target ("avx2"))) void processCombSideAvx2 (std::array<Modulated
     const int longestRun = std::max (1, shortestDelay - 4);
 
     alignas (32) float values[8];
-    alignas (32) int positions[8];
-    float* lines[8];
-    for (int c = 0; c < 8; ++c)
-        lines[c] = combs[(size_t)c].buffer.data();
     const auto fill = [&combs, &values] (float ModulatedReverb::Comb::*field)
     {
         for (int c = 0; c < 8; ++c)
@@ -241,47 +332,55 @@ __attribute__ ((target ("avx2"))) void processCombSideAvx2 (std::array<Modulated
     const __m256 feedback = _mm256_load_ps (values);
     fill (&ModulatedReverb::Comb::filterStore);
     __m256 store = _mm256_load_ps (values);
-    for (int c = 0; c < 8; ++c)
-        positions[c] = (int)combs[(size_t)c].buffer.size();
-    const __m256i lengths = _mm256_load_si256 ((const __m256i*)positions);
-    const __m256i rows = _mm256_setr_epi32 (0, chunkSize, 2 * chunkSize, 3 * chunkSize, 4 * chunkSize, 5 * chunkSize,
-                                            6 * chunkSize, 7 * chunkSize);
-    const __m256i one = _mm256_set1_epi32 (1);
+
+    // What each comb writes over the run, in rows like the outputs.
+    alignas (32) float written[8][chunkSize + 8];
 
     for (int start = 0; start < numSamples;)
     {
-        const int count = std::min (numSamples - start, longestRun);
+        const int count = std::min ({numSamples - start, longestRun, chunkSize});
         for (int c = 0; c < 8; ++c)
         {
             auto& comb = combs[(size_t)c];
             readCombLine (comb.buffer.data(), (int)comb.buffer.size(), comb.writeIndex, comb.delaySamples,
                           modulation[c] + start, outputs[c], count);
-            positions[c] = comb.writeIndex;
-        }
-        __m256i position = _mm256_load_si256 ((const __m256i*)positions);
-
-        for (int n = 0; n < count; ++n)
-        {
-            const __m256 output = _mm256_i32gather_ps (&outputs[0][n], rows, 4);
-            store = _mm256_add_ps (_mm256_mul_ps (store, damp1), _mm256_mul_ps (output, damp2));
-            _mm256_store_ps (values,
-                             _mm256_add_ps (_mm256_mul_ps (store, feedback), _mm256_set1_ps (input[start + n])));
-            _mm256_store_si256 ((__m256i*)positions, position);
-            for (int c = 0; c < 8; ++c)
-                lines[c][positions[c]] = values[c];
-            const __m256i next = _mm256_add_epi32 (position, one);
-            position = _mm256_and_si256 (next, _mm256_cmpgt_epi32 (lengths, next));
-
-            _mm256_store_ps (values, output);
-            float total = sum[start + n];
-            for (int c = 0; c < 8; ++c)
-                total += values[c];
-            sum[start + n] = total;
         }
 
-        _mm256_store_si256 ((__m256i*)positions, position);
         for (int c = 0; c < 8; ++c)
-            combs[(size_t)c].writeIndex = positions[c];
+            for (int n = 0; n < count; ++n)
+                sum[start + n] += outputs[c][n];
+
+        for (int n = 0; n < count; n += 8)
+        {
+            // Past the run's end the rows hold stale samples; their lanes are never used.
+            __m256 rows[8], columns[8];
+            for (int c = 0; c < 8; ++c)
+                rows[c] = _mm256_loadu_ps (&outputs[c][n]);
+            transposeEight (rows, columns);
+            const int steps = std::min (8, count - n);
+            for (int k = 0; k < steps; ++k)
+            {
+                store = _mm256_add_ps (_mm256_mul_ps (store, damp1), _mm256_mul_ps (columns[k], damp2));
+                columns[k] = _mm256_add_ps (_mm256_mul_ps (store, feedback), _mm256_set1_ps (input[start + n + k]));
+            }
+            transposeEight (columns, rows);
+            for (int c = 0; c < 8; ++c)
+                _mm256_store_ps (&written[c][n], rows[c]);
+        }
+
+        for (int c = 0; c < 8; ++c)
+        {
+            auto& comb = combs[(size_t)c];
+            float* line = comb.buffer.data();
+            const int length = (int)comb.buffer.size();
+            // Into the ring at the write position, wrapping once at most (a run is shorter
+            // than any line).
+            const int first = std::min (count, length - comb.writeIndex);
+            std::copy (written[c], written[c] + first, line + comb.writeIndex);
+            std::copy (written[c] + first, written[c] + count, line);
+            comb.writeIndex = comb.writeIndex + count >= length ? comb.writeIndex + count - length
+                                                                : comb.writeIndex + count;
+        }
         start += count;
     }
 
@@ -345,14 +444,33 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
     const int length = (int)allpass.buffer.size();
     int index = allpass.index;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Up to the ring's end each sample meets a line sample no other sample of the stretch
+    // touches (a stretch is never longer than the line), so four go at once.
+    const __m128 halfFeedback = _mm_set1_ps (allpassFeedback);
+    for (int n = 0; n < numSamples;)
     {
-        const float input = samples[n];
-        const float buffered = line[index];
-        line[index] = buffered * allpassFeedback + input;
-        if (++index >= length)
+        const int stretch = std::min (numSamples - n, length - index);
+        float* in = samples + n;
+        float* at = line + index;
+        int k = 0;
+        for (; k + 4 <= stretch; k += 4)
+        {
+            const __m128 input = _mm_loadu_ps (in + k);
+            const __m128 buffered = _mm_loadu_ps (at + k);
+            _mm_storeu_ps (at + k, _mm_add_ps (_mm_mul_ps (buffered, halfFeedback), input));
+            _mm_storeu_ps (in + k, _mm_sub_ps (buffered, input));
+        }
+        for (; k < stretch; ++k)
+        {
+            const float input = in[k];
+            const float buffered = at[k];
+            at[k] = buffered * allpassFeedback + input;
+            in[k] = buffered - input;
+        }
+        n += stretch;
+        index += stretch;
+        if (index >= length)
             index = 0;
-        samples[n] = buffered - input;
     }
 
     allpass.index = index;
@@ -494,6 +612,7 @@ void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void ModulatedReverb::reset() noexcept
 {
+    pendingSilence = 0;
     for (auto* combs : {&combsLeft, &combsRight})
         for (auto& comb : *combs)
         {
@@ -539,6 +658,37 @@ void ModulatedReverb::skipSilence (int numSamples) noexcept
 {
     if (numSamples <= 0 || !isPrepared())
         return;
+
+    // A resting reverb is told of every block; the time is gathered and taken in steps of
+    // thousands of samples, which land every sweep and position exactly where the blocks one by
+    // one would (see advancePhase), at a fraction of the cost per block.
+    if (numSamples <= maxPendingSilence - pendingSilence)
+    {
+        pendingSilence += numSamples;
+        if (pendingSilence < maxPendingSilence)
+            return;
+        numSamples = pendingSilence;
+    }
+    else
+    {
+        settleSilence();
+    }
+    pendingSilence = 0;
+    advanceOverSilence (numSamples);
+}
+
+void ModulatedReverb::settleSilence() noexcept
+{
+    if (pendingSilence > 0)
+    {
+        const int numSamples = pendingSilence;
+        pendingSilence = 0;
+        advanceOverSilence (numSamples);
+    }
+}
+
+void ModulatedReverb::advanceOverSilence (int numSamples) noexcept
+{
 
     float phases[numCombs], increments[numCombs];
     for (int i = 0; i < numCombs; ++i)
@@ -587,6 +737,7 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             block.getSingleChannelBlock ((size_t)ch).clear();
         return;
     }
+    settleSilence();
 
     // The tail decays towards denormals; keep them from slowing the loop.
     juce::ScopedNoDenormals noDenormals;
@@ -655,10 +806,9 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
             outRight[n] = r * wet1 + l * wet2;
         }
 
-        lowShelfLeft.process (*lowShelfCoefficients, outLeft, count);
-        highShelfLeft.process (*highShelfCoefficients, outLeft, count);
-        lowShelfRight.process (*lowShelfCoefficients, outRight, count);
-        highShelfRight.process (*highShelfCoefficients, outRight, count);
+        ::dsp::processStereoCascade (::dsp::BiquadCoefficients (*lowShelfCoefficients), lowShelfLeft, lowShelfRight,
+                                     ::dsp::BiquadCoefficients (*highShelfCoefficients), highShelfLeft,
+                                     highShelfRight, outLeft, outRight, count);
 
         // A one-channel buffer gets both writes and ends holding the right output.
         std::copy (outLeft, outLeft + count, chunkLeft);
@@ -669,13 +819,16 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
 void ModulatedReverb::setRoomSize (float newRoomSize) noexcept
 {
     roomSize = unitOr (newRoomSize, roomSize);
-    updateParameters();
+    // The chain sets the room at every block; the combs only need it when it moves.
+    if (!(roomSize == appliedRoomSize && damping == appliedDamping))
+        updateParameters();
 }
 
 void ModulatedReverb::setDamping (float newDamping) noexcept
 {
     damping = unitOr (newDamping, damping);
-    updateParameters();
+    if (!(roomSize == appliedRoomSize && damping == appliedDamping))
+        updateParameters();
 }
 
 void ModulatedReverb::setWidth (float newWidth) noexcept
@@ -713,7 +866,8 @@ void ModulatedReverb::updateParameters() noexcept
             comb.feedback = feedback;
             comb.damp1 = damp1;
             comb.damp2 = damp2;
-        }
+        }    appliedRoomSize = roomSize;
+    appliedDamping = damping;
 }
 
 double ModulatedReverb::ringSeconds (float roomSize) noexcept

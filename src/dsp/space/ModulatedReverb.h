@@ -6,6 +6,7 @@
 #include "dsp/blocks/FilterRun.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 // Stereo comb-and-all-pass reverb (eight combs, four all-passes per side) whose combs
@@ -84,6 +85,8 @@ public:
 
 private:
     void updateToneFilters() noexcept;
+    void settleSilence() noexcept;
+    void advanceOverSilence (int numSamples) noexcept;
     bool isPrepared() const noexcept { return !combsLeft[0].buffer.empty(); }
 
     std::array<Comb, numCombs> combsLeft;
@@ -99,6 +102,12 @@ private:
     float toneHighDb = 0.0f;
     double sampleRate = 44100.0;
     int toneUpdateCount = 0;
+    // The room size and damping the combs were last given.
+    float appliedRoomSize = std::numeric_limits<float>::quiet_NaN();
+    float appliedDamping = std::numeric_limits<float>::quiet_NaN();
+    // Silence skipped but not yet taken into the sweeps and positions.
+    int pendingSilence = 0;
+    static constexpr int maxPendingSilence = 8192;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulatedReverb)
 };

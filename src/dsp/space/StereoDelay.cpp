@@ -1,4 +1,5 @@
 #include "StereoDelay.h"
+#include "dsp/blocks/FilterRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,31 +90,36 @@ void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
     float* lineL = lineLeft.data();
     float* lineR = lineRight.data();
     int w = writeIndex;
+    // The two sides' damping in the lanes of one register: the same steps, one instruction each.
+    using ::dsp::StereoSample;
+    const auto damping = StereoSample::broadcast (dampingCoefficient);
+    const auto feedback = StereoSample::broadcast (feedbackGain);
+    auto lowpass = StereoSample::of (lowpassLeft, lowpassRight);
     for (int i = 0; i < numSamples; ++i)
     {
         const int read = w - delaySamples < 0 ? w - delaySamples + lineLength : w - delaySamples;
-        const float tapLeft = lineL[read];
-        const float tapRight = lineR[read];
+        const auto tap = StereoSample::load (lineL + read, lineR + read);
         // Only the repeats pass the damping; the first echo is the plain tap.
-        lowpassLeft += (tapLeft - lowpassLeft) * dampingCoefficient;
-        lowpassRight += (tapRight - lowpassRight) * dampingCoefficient;
+        lowpass = lowpass + (tap - lowpass) * damping;
         const float input = (left[i] + right[i]) * 0.5f;
+        const auto fed = lowpass * feedback;
         if (pingPong)
         {
             // The input enters the left line only and the lines feed each other, so repeats alternate.
-            lineL[w] = lowpassRight * feedbackGain + input;
-            lineR[w] = lowpassLeft * feedbackGain;
+            lineL[w] = fed.right() + input;
+            lineR[w] = fed.left();
         }
         else
         {
-            lineL[w] = lowpassLeft * feedbackGain + input;
-            lineR[w] = lowpassRight * feedbackGain + input;
+            (fed + StereoSample::broadcast (input)).store (lineL + w, lineR + w);
         }
         if (++w == lineLength)
             w = 0;
         // A one-channel buffer gets both writes and ends holding the right tap.
-        left[i] = tapLeft;
-        right[i] = tapRight;
+        left[i] = tap.left();
+        right[i] = tap.right();
     }
+    lowpassLeft = lowpass.left();
+    lowpassRight = lowpass.right();
     writeIndex = w;
 }

@@ -1,9 +1,11 @@
 #include "dsp/texture/PowerDrive.h"
 
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -66,6 +68,17 @@ float PowerDrive::shape (float x) const noexcept
     return x >= 0.0f ? std::tanh (positiveDrive * x) / positiveNorm : std::tanh (negativeDrive * x) / negativeNorm;
 }
 
+void PowerDrive::shapeRun (const float* x, float* shaped, size_t numSamples) const noexcept
+{
+    // shape() over a run of at most 64 samples.
+    float driven[64];
+    for (size_t i = 0; i < numSamples; ++i)
+        driven[i] = x[i] >= 0.0f ? positiveDrive * x[i] : negativeDrive * x[i];
+    dsp::tanhRun (driven, driven, (int)numSamples);
+    for (size_t i = 0; i < numSamples; ++i)
+        shaped[i] = x[i] >= 0.0f ? driven[i] / positiveNorm : driven[i] / negativeNorm;
+}
+
 void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed)
@@ -81,23 +94,31 @@ void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& conte
     auto ramp = mix.ramp();
     if (block.getNumChannels() == 2)
     {
-        // Both sides in one pass: a mono voice on two channels is shaped once per sample.
+        // Both sides a run at a time, their tanh taken for the run at once; a mono voice on two
+        // channels is shaped once.
         auto* left = block.getChannelPointer (0);
         auto* right = block.getChannelPointer (1);
-        const auto mixPair = [this, left, right] (size_t i, float m)
+        constexpr size_t runLength = 64;
+        float mixes[runLength], shapedLeft[runLength], shapedRight[runLength];
+        for (size_t start = 0; start < numSamples; start += runLength)
         {
-            const float l = left[i], r = right[i];
-            const float shapedLeft = shape (l);
-            const float shapedRight = dsp::sameBits (l, r) ? shapedLeft : shape (r);
-            left[i] = (1.0f - m) * l + m * shapedLeft;
-            right[i] = (1.0f - m) * r + m * shapedRight;
-        };
-        if (ramp.isSmoothing())
-            for (size_t i = 0; i < numSamples; ++i)
-                mixPair (i, ramp.getNextValue());
-        else
-            for (size_t i = 0; i < numSamples; ++i)
-                mixPair (i, ramp.getTargetValue());
+            const size_t count = std::min (runLength, numSamples - start);
+            float* l = left + start;
+            float* r = right + start;
+            shapeRun (l, shapedLeft, count);
+            if (std::memcmp (l, r, count * sizeof (float)) == 0)
+                std::copy (shapedLeft, shapedLeft + count, shapedRight);
+            else
+                shapeRun (r, shapedRight, count);
+            for (size_t i = 0; i < count; ++i)
+                mixes[i] = ramp.isSmoothing() ? ramp.getNextValue() : ramp.getTargetValue();
+            for (size_t i = 0; i < count; ++i)
+            {
+                const float m = mixes[i];
+                l[i] = (1.0f - m) * l[i] + m * shapedLeft[i];
+                r[i] = (1.0f - m) * r[i] + m * shapedRight[i];
+            }
+        }
         mix.advanceTo (ramp);
         return;
     }

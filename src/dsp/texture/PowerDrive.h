@@ -31,6 +31,8 @@ public:
     float getMix() const noexcept { return mix.getTarget(); }
 
 private:
+    void shapeRun (const float* x, float* shaped, size_t numSamples) const noexcept;
+
     GlidingValue mix;
     float intensityScale = 1.0f;
     float positiveBase = 2.0f, negativeBase = 1.7f;

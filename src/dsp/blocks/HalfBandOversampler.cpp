@@ -1,0 +1,160 @@
+#include "dsp/blocks/HalfBandOversampler.h"
+
+#include <vector>
+
+namespace
+{
+// The framework's first stage of a twice oversampler at its highest quality.
+constexpr float upTransitionWidth = 0.10f * 0.5f, upStopbandDb = -90.0f;
+constexpr float downTransitionWidth = 0.12f * 0.5f, downStopbandDb = -75.0f;
+} // namespace
+
+HalfBandOversampler::HalfBandOversampler()
+{
+    up.design (upTransitionWidth, upStopbandDb);
+    down.design (downTransitionWidth, downStopbandDb);
+    // The framework's own figure for the same filters (its phase at a very low frequency).
+    latency = juce::dsp::Oversampling<float> (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true,
+                                              false)
+                  .getLatencyInSamples();
+}
+
+template <int CommonStages, bool ExtraDirectStage>
+void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::design (float transitionWidth, float stopbandDb)
+{
+    auto structure =
+        juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
+    std::vector<float> direct, delayed;
+    for (int i = 0; i < structure.directPath.size(); ++i)
+        direct.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+    // The delayed path's first section is the delay itself.
+    for (int i = 1; i < structure.delayedPath.size(); ++i)
+        delayed.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+
+    // As the framework splits its list of stages, the delayed path taking the smaller half.
+    const bool asExpected = (int)delayed.size() == CommonStages && (int)direct.size() == numStages;
+    jassert (asExpected);
+    if (!asExpected)
+        direct.resize ((size_t)numStages, 0.0f), delayed.resize ((size_t)CommonStages, 0.0f);
+    for (int n = 0; n < CommonStages; ++n)
+        alphas[n] = _mm_setr_ps (direct[(size_t)n], direct[(size_t)n], delayed[(size_t)n], delayed[(size_t)n]);
+    if constexpr (ExtraDirectStage)
+        alphas[CommonStages] = _mm_setr_ps (direct.back(), direct.back(), 0.0f, 0.0f);
+    clear();
+}
+
+template <int CommonStages, bool ExtraDirectStage>
+void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::clear() noexcept
+{
+    for (auto& s : states)
+        s = _mm_setzero_ps();
+}
+
+template <int CommonStages, bool ExtraDirectStage>
+void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::snapToZero() noexcept
+{
+    // As the framework does after every block: a state within 1e-8 of zero becomes zero.
+    const __m128 above = _mm_set1_ps (1.0e-8f), below = _mm_set1_ps (-1.0e-8f);
+    for (auto& s : states)
+        s = _mm_and_ps (s, _mm_or_ps (_mm_cmplt_ps (s, below), _mm_cmpgt_ps (s, above)));
+}
+
+namespace
+{
+// The four lanes through every stage of a filter whose states are held in `states`: the direct
+// lanes come out of all their stages, the delayed ones out of theirs. Each lane: output =
+// alpha·input + state, state = input - alpha·output, as the framework computes one all-pass
+// section.
+template <int CommonStages, bool ExtraDirectStage>
+inline __attribute__ ((always_inline)) __m128 runStages (const __m128* alphas, __m128* states, __m128 input) noexcept
+{
+    for (int n = 0; n < CommonStages; ++n)
+    {
+        const __m128 output = _mm_add_ps (_mm_mul_ps (alphas[n], input), states[n]);
+        states[n] = _mm_sub_ps (input, _mm_mul_ps (alphas[n], output));
+        input = output;
+    }
+    if constexpr (!ExtraDirectStage)
+    {
+        return input;
+    }
+    else
+    {
+        constexpr int n = CommonStages;
+        const __m128 output = _mm_add_ps (_mm_mul_ps (alphas[n], input), states[n]);
+        states[n] = _mm_sub_ps (input, _mm_mul_ps (alphas[n], output));
+        // The direct lanes from the last stage, the delayed ones from before it.
+        return _mm_shuffle_ps (output, input, _MM_SHUFFLE (3, 2, 1, 0));
+    }
+}
+} // namespace
+
+void HalfBandOversampler::prepare (int maxBlockSize)
+{
+    buffer.setSize (2, 2 * std::max (1, maxBlockSize), false, false, true);
+    reset();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    up.clear();
+    down.clear();
+    delayLeft = delayRight = 0.0f;
+    buffer.clear();
+}
+
+juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
+    const juce::dsp::AudioBlock<const float>& block) noexcept
+{
+    jassert (block.getNumChannels() == 2 && (int)block.getNumSamples() * 2 <= buffer.getNumSamples());
+    const auto n = (int)block.getNumSamples();
+    const float* left = block.getChannelPointer (0);
+    const float* right = block.getChannelPointer (1);
+    float* upLeft = buffer.getWritePointer (0);
+    float* upRight = buffer.getWritePointer (1);
+    alignas (16) float lanes[4];
+    __m128 states[up.numStages];
+    std::copy (std::begin (up.states), std::end (up.states), states);
+    for (int i = 0; i < n; ++i)
+    {
+        // Both paths hear the same sample; the direct one gives the even output, the delayed
+        // one the odd.
+        _mm_store_ps (lanes, runStages<3, true> (up.alphas, states, _mm_setr_ps (left[i], right[i], left[i], right[i])));
+        upLeft[2 * i] = lanes[0];
+        upRight[2 * i] = lanes[1];
+        upLeft[2 * i + 1] = lanes[2];
+        upRight[2 * i + 1] = lanes[3];
+    }
+    std::copy (std::begin (states), std::end (states), up.states);
+    up.snapToZero();
+    return juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)(2 * n));
+}
+
+void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    jassert (block.getNumChannels() == 2 && (int)block.getNumSamples() * 2 <= buffer.getNumSamples());
+    const auto n = (int)block.getNumSamples();
+    float* left = block.getChannelPointer (0);
+    float* right = block.getChannelPointer (1);
+    const float* upLeft = buffer.getReadPointer (0);
+    const float* upRight = buffer.getReadPointer (1);
+    alignas (16) float lanes[4];
+    float dl = delayLeft, dr = delayRight;
+    __m128 states[down.numStages];
+    std::copy (std::begin (down.states), std::end (down.states), states);
+    for (int i = 0; i < n; ++i)
+    {
+        // The even samples through the direct path, the odd through the delayed one; their
+        // sum is halved a sample apart, as the framework does.
+        _mm_store_ps (lanes, runStages<3, false> (down.alphas, states, _mm_setr_ps (upLeft[2 * i], upRight[2 * i],
+                                                                                    upLeft[2 * i + 1], upRight[2 * i + 1])));
+        left[i] = (dl + lanes[0]) * 0.5f;
+        right[i] = (dr + lanes[1]) * 0.5f;
+        dl = lanes[2];
+        dr = lanes[3];
+    }
+    delayLeft = dl;
+    delayRight = dr;
+    std::copy (std::begin (states), std::end (states), down.states);
+    down.snapToZero();
+}
