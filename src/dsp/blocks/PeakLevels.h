@@ -13,54 +13,88 @@ namespace dsp
 using Float4 = float __attribute__ ((vector_size (16)));
 using Int4 = int __attribute__ ((vector_size (16)));
 
-// 20·log10 (x) for four positive finite values; anything else gives a meaningless number that
-// callers mask out.
-inline Float4 decibels4 (Float4 x) noexcept
+// 20·log10 (x) for positive finite values, a lane each (four or eight); anything else gives a
+// meaningless number that callers mask out. Every lane does the same float operations whatever
+// the width, so a value gets the same level in either. (Vectors go by reference: passing eight
+// lanes by value would tie the code to one vector ABI.)
+template <typename Floats, typename Ints>
+inline __attribute__ ((always_inline)) void decibelsOf (const Floats& x, Floats& result) noexcept
 {
-    Int4 bits;
+    Ints bits;
     std::memcpy (&bits, &x, sizeof (bits));
-    Int4 exponent = ((bits >> 23) & 0xff) - 127;
-    const Int4 mantissaBits = (bits & 0x007fffff) | 0x3f800000;
-    Float4 m;
+    Ints exponent = ((bits >> 23) & 0xff) - 127;
+    const Ints mantissaBits = (bits & 0x007fffff) | 0x3f800000;
+    Floats m;
     std::memcpy (&m, &mantissaBits, sizeof (m));
 
     // Mantissa into [1/√2, √2), where the series converges fastest.
-    const Int4 high = m > Float4{1.41421356f, 1.41421356f, 1.41421356f, 1.41421356f};
-    const Float4 halved = m * 0.5f;
-    Int4 mInt, halvedInt;
+    const Ints high = m > 1.41421356f;
+    const Floats halved = m * 0.5f;
+    Ints mInt, halvedInt;
     std::memcpy (&mInt, &m, sizeof (mInt));
     std::memcpy (&halvedInt, &halved, sizeof (halvedInt));
-    const Int4 chosen = (halvedInt & high) | (mInt & ~high);
+    const Ints chosen = (halvedInt & high) | (mInt & ~high);
     std::memcpy (&m, &chosen, sizeof (m));
     exponent -= high; // a true mask is -1
 
     // ln m = 2 atanh s, s = (m - 1) / (m + 1), |s| < 0.172: five terms reach 1e-9.
-    const Float4 s = (m - 1.0f) / (m + 1.0f);
-    const Float4 s2 = s * s;
-    Float4 series = s2 * (1.0f / 9.0f) + 1.0f / 7.0f;
+    const Floats s = (m - 1.0f) / (m + 1.0f);
+    const Floats s2 = s * s;
+    Floats series = s2 * (1.0f / 9.0f) + 1.0f / 7.0f;
     series = series * s2 + 1.0f / 5.0f;
     series = series * s2 + 1.0f / 3.0f;
     series = series * s2 + 1.0f;
-    const Float4 lnM = 2.0f * s * series;
+    const Floats lnM = 2.0f * s * series;
 
     // 20·log10 (2) in two parts, the first short enough that its product with the exponent is
     // exact, so the level keeps the precision of a float near full scale and far below it.
-    const Float4 e = __builtin_convertvector(exponent, Float4);
-    return e * 6.0205078125f + (e * 0.0000921007796f + lnM * 8.68588964f); // 20 / ln 10
+    const Floats e = __builtin_convertvector (exponent, Floats);
+    result = e * 6.0205078125f + (e * 0.0000921007796f + lnM * 8.68588964f); // 20 / ln 10
 }
 
 // max (20·log10 (peak), -100), and -100 for a peak of zero: peak a finite magnitude.
-inline Float4 peakDb4 (Float4 peak) noexcept
+template <typename Floats, typename Ints>
+inline __attribute__ ((always_inline)) void peakDbOf (const Floats& peak, Floats& result) noexcept
 {
-    const Float4 floor = {-100.0f, -100.0f, -100.0f, -100.0f};
-    const Float4 db = decibels4 (peak);
-    const Int4 audible = (peak > 0.0f) & (db > floor);
-    Int4 dbInt, floorInt;
+    const Floats floor = Floats{} - 100.0f;
+    Floats db;
+    decibelsOf<Floats, Ints> (peak, db);
+    const Ints audible = (peak > 0.0f) & (db > floor);
+    Ints dbInt, floorInt;
     std::memcpy (&dbInt, &db, sizeof (dbInt));
     std::memcpy (&floorInt, &floor, sizeof (floorInt));
-    const Int4 chosen = (dbInt & audible) | (floorInt & ~audible);
-    Float4 result;
+    const Ints chosen = (dbInt & audible) | (floorInt & ~audible);
     std::memcpy (&result, &chosen, sizeof (result));
+}
+
+// peakDbOf of stereo pairs, the peak being the larger magnitude of each pair.
+template <typename Floats, typename Ints>
+inline __attribute__ ((always_inline)) void stereoPeakDbOf (const Floats& l, const Floats& r, Floats& result) noexcept
+{
+    Ints lInt, rInt;
+    std::memcpy (&lInt, &l, sizeof (lInt));
+    std::memcpy (&rInt, &r, sizeof (rInt));
+    lInt &= 0x7fffffff;
+    rInt &= 0x7fffffff;
+    // For magnitudes the integer order is the float order.
+    const Ints larger = lInt > rInt;
+    const Ints peakInt = (lInt & larger) | (rInt & ~larger);
+    Floats peak;
+    std::memcpy (&peak, &peakInt, sizeof (peak));
+    peakDbOf<Floats, Ints> (peak, result);
+}
+
+inline Float4 decibels4 (Float4 x) noexcept
+{
+    Float4 result;
+    decibelsOf<Float4, Int4> (x, result);
+    return result;
+}
+
+inline Float4 peakDb4 (Float4 peak) noexcept
+{
+    Float4 result;
+    peakDbOf<Float4, Int4> (peak, result);
     return result;
 }
 
@@ -70,47 +104,16 @@ inline float peakDb (float peak) noexcept
     return peakDb4 (Float4{peak, peak, peak, peak})[0];
 }
 
-// peakDb of four stereo pairs, the peak being the larger magnitude of each pair.
 inline Float4 stereoPeakDb4 (Float4 l, Float4 r) noexcept
 {
-    Int4 lInt, rInt;
-    std::memcpy (&lInt, &l, sizeof (lInt));
-    std::memcpy (&rInt, &r, sizeof (rInt));
-    lInt &= 0x7fffffff;
-    rInt &= 0x7fffffff;
-    // For magnitudes the integer order is the float order.
-    const Int4 larger = lInt > rInt;
-    const Int4 peakInt = (lInt & larger) | (rInt & ~larger);
-    Float4 peak;
-    std::memcpy (&peak, &peakInt, sizeof (peak));
-    return peakDb4 (peak);
+    Float4 result;
+    stereoPeakDbOf<Float4, Int4> (l, r, result);
+    return result;
 }
 
-// levels[i] = peakDb (max (|left[i]|, |right[i]|)) for finite samples.
-inline void stereoPeakLevelsDb (const float* left, const float* right, float* levels, int numSamples) noexcept
-{
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        Float4 l, r;
-        std::memcpy (&l, left + i, sizeof (l));
-        std::memcpy (&r, right + i, sizeof (r));
-        const Float4 db = stereoPeakDb4 (l, r);
-        std::memcpy (levels + i, &db, sizeof (db));
-    }
-    if (i < numSamples)
-    {
-        Float4 l = {}, r = {};
-        for (int k = 0; i + k < numSamples; ++k)
-        {
-            l[k] = left[i + k];
-            r[k] = right[i + k];
-        }
-        const Float4 db = stereoPeakDb4 (l, r);
-        for (int k = 0; i + k < numSamples; ++k)
-            levels[i + k] = db[k];
-    }
-}
+// levels[i] = peakDb (max (|left[i]|, |right[i]|)) for finite samples; eight at a time where the
+// processor has AVX2.
+void stereoPeakLevelsDb (const float* left, const float* right, float* levels, int numSamples) noexcept;
 
 // The largest magnitude among the samples (a NaN counts as larger than any number). Compared as
 // integers: for magnitudes their order is the floats' order, and integer lanes take a maximum

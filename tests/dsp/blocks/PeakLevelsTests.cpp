@@ -31,7 +31,7 @@ TEST (PeakLevels, FollowTwentyLogTenFromTheFloorToFarAboveFullScale)
         EXPECT_NEAR (dsp::peakDb (row.peak), row.db, 1.0e-3f) << row.peak;
 
     // Runs of any length take the louder side of each pair, whatever its sign.
-    for (int length : {0, 1, 3, 4, 5, 64})
+    for (int length : {0, 1, 3, 4, 5, 7, 8, 9, 17, 64})
     {
         std::vector<float> left ((size_t)length), right ((size_t)length), levels ((size_t)length, 1.0f);
         for (int i = 0; i < length; ++i)
