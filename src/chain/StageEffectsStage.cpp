@@ -141,7 +141,11 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
         superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
         [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); });
     superReverbAmount.setTarget (chain::percentToFraction (superReverbAmountPercent));
-    chain::addGliding (buffer, superSend, superReverbAmount);
+    // A resting super reverb returns exact silence: nothing to add while its amount holds still.
+    if (superReverbGate.isResting() && !superReverbAmount.isGliding())
+        superReverbAmount.markRunning();
+    else
+        chain::addGliding (buffer, superSend, superReverbAmount);
 
     pitchStereo.setMix (pitchStereoAmount);
     chain::runSwitched (
