@@ -221,11 +221,12 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
-    // The reverb's return rides the same ramp of the share.
+    // The reverb's return rides the same ramp of the share; resting, it is exact silence.
     auto ramp = spookyAmount.ramp();
     if (!ramp.isSmoothing())
     {
-        chain::addScaled (buffer, send, ramp.getTargetValue());
+        if (!spookyReverbGate.isResting())
+            chain::addScaled (buffer, send, ramp.getTargetValue());
         return;
     }
     for (int ch = 0; ch < 2; ++ch)
