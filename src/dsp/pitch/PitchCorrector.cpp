@@ -223,15 +223,14 @@ void PitchCorrector::computeCorrelation() noexcept
     }
 }
 
-float PitchCorrector::scoreAt (int lag, double e0, bool& valid) const noexcept
+float PitchCorrector::scoreAt (int lag, double e0) const noexcept
 {
     const int window = 2 * longestLag;
     const double c = correlation[static_cast<size_t> (lag)];
     const double e =
         std::max (energyPrefix[static_cast<size_t> (lag + window)] - energyPrefix[static_cast<size_t> (lag)], 0.0);
     const double norm = std::sqrt (e * e0);
-    valid = norm >= 0.000000001;
-    return valid ? static_cast<float> (c / norm) : 0.0f;
+    return norm >= 0.000000001 ? static_cast<float> (c / norm) : 0.0f;
 }
 
 int PitchCorrector::detectPeriod() noexcept
@@ -298,10 +297,7 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         j0 = scoreLagsAvx2 (correlation.data(), energyPrefix.data(), 2 * longestLag, e0, shortestLag, longestLag, score);
 #endif
     for (int j = j0; j <= longestLag; ++j)
-    {
-        bool valid = false;
-        score[j] = scoreAt (j, e0, valid);
-    }
+        score[j] = scoreAt (j, e0);
 
     float best = 0.0f;
     int lag = -1;

@@ -78,7 +78,8 @@ private:
     void transformWindow() noexcept;
     void transformFrame() noexcept;
     void computeCorrelation() noexcept;
-    float scoreAt (int lag, double e0, bool& valid) const noexcept;
+    // The normalised correlation at a lag, 0 where the lagged stretch is silent.
+    float scoreAt (int lag, double e0) const noexcept;
 
     PitchShifter shifter;
     double sampleRate = 44100.0;

@@ -366,7 +366,9 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
 void PitchShifter::processFixed (float* left, float* right, int numSamples) noexcept
 {
     scoreAhead (numSamples);
-    const bool steadyAtUnityKnown = glideRemaining == 0;
+    // The ratio only moves while it glides (set between blocks); otherwise whether it rests at 1
+    // holds all block.
+    const bool glidingAtStart = glideRemaining > 0;
     const bool steadyAtUnity =
         juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
     const auto dryLength = static_cast<int> (dryLine[0].size());
@@ -392,11 +394,10 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
         pushInput (inL, inR);
         resampleAll();
 
-        // The ratio only moves while it glides; otherwise whether it rests at 1 holds all block.
-        const bool atUnity = glideRemaining > 0 || !steadyAtUnityKnown
-                                 ? juce::approximatelyEqual (currentRatio, 1.0f) &&
-                                       juce::approximatelyEqual (targetRatio, 1.0f)
-                                 : steadyAtUnity;
+        const bool atUnity =
+            glidingAtStart
+                ? juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f)
+                : steadyAtUnity;
         grainShare =
             atUnity ? std::max (grainShare - grainShareStep, 0.0f) : std::min (grainShare + grainShareStep, 1.0f);
 
@@ -541,7 +542,7 @@ void PitchShifter::planScoresAhead (int64_t expectedSplice, int radius) noexcept
     bestAhead = -1.0e18;
 }
 
-double PitchShifter::splicePenalty (int distance, int s, int freeRadius) const noexcept
+PitchShifter::SplicePenalty PitchShifter::splicePenalty (int distance, int s, int freeRadius) const noexcept
 {
     // Beyond a quarter grain the search only has to find the phase of a low voice: a candidate
     // out there must match clearly better, or the grains would drift towards the edge of the
@@ -549,11 +550,13 @@ double PitchShifter::splicePenalty (int distance, int s, int freeRadius) const n
     // (Estimates ahead of the splice may reach past the search; they count as its edge.)
     distance = std::min (distance, s);
     const int excess = distance - freeRadius;
-    double penalty = excess > 0 ? farPenalty[static_cast<size_t> (excess)] : 0.0;
+    SplicePenalty penalty;
+    if (excess > 0)
+        penalty.far = farPenalty[static_cast<size_t> (excess)];
     // With a fixed latency, of splices nearly as good the one nearest the grain's place wins.
     if (fixedLatency > 0)
-        penalty += s == periodSearch ? pullPenalty[static_cast<size_t> (distance)]
-                                     : centrePull * static_cast<double> (distance) / static_cast<double> (s);
+        penalty.pull = s == periodSearch ? pullPenalty[static_cast<size_t> (distance)]
+                                         : centrePull * static_cast<double> (distance) / static_cast<double> (s);
     return penalty;
 }
 
@@ -620,7 +623,8 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
                 return true;
             nearest = std::min (nearest, static_cast<int> (std::abs (aheadFrom + i - aheadCentre)));
         }
-        return highestScore - splicePenalty (std::max (nearest - 16, 0), aheadRadius, aheadFreeRadius) >= bestAhead;
+        return highestScore - splicePenalty (std::max (nearest - 16, 0), aheadRadius, aheadFreeRadius).total() >=
+               bestAhead;
     };
     const auto scoreGroup = [this, n] (int from, int count)
     {
@@ -632,7 +636,8 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
             aheadScores[i] = spliceScore (dots[c], aheadEnergies[i]);
             const auto distance = static_cast<int> (std::abs (aheadFrom + from + c - aheadCentre));
             bestAhead = std::max (bestAhead, aheadScores[i] - splicePenalty (std::min (distance + 16, maxSearch),
-                                                                           aheadRadius, aheadFreeRadius));
+                                                                           aheadRadius, aheadFreeRadius)
+                                                                 .total());
         }
     };
     // A side waits while its next group's energies (and so its stretches) are not in.
@@ -754,13 +759,9 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
     // the first.
     const auto consider = [&] (int k, double score)
     {
-        const auto distance = static_cast<int> (std::abs (first + k - v));
-        const auto excess = distance - freeRadius;
-        if (excess > 0)
-            score -= farPenalty[static_cast<size_t> (excess)];
-        if (fixedLatency > 0)
-            score -= s == periodSearch ? pullPenalty[static_cast<size_t> (distance)]
-                                       : centrePull * static_cast<double> (distance) / static_cast<double> (s);
+        const auto penalty = splicePenalty (static_cast<int> (std::abs (first + k - v)), s, freeRadius);
+        score -= penalty.far;
+        score -= penalty.pull;
         if (score > bestScore || (score == bestScore && first + k < best))
         {
             bestScore = score;
@@ -804,7 +805,7 @@ int PitchShifter::findSplicePoint (int64_t v, int s, int freeRadius) noexcept
     {
         const double energy = aheadEnergies[static_cast<size_t> (first + k - aheadFrom)];
         const auto distance = static_cast<int> (std::abs (first + k - v));
-        if (energyTrusted (energy) && highestScore - splicePenalty (distance, s, freeRadius) < bestScore)
+        if (energyTrusted (energy) && highestScore - splicePenalty (distance, s, freeRadius).total() < bestScore)
             return;
         double dot = 0.0;
         tailDots (t, leftStretch (first + k, n + 3), n, 1, &dot);

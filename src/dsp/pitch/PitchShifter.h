@@ -115,8 +115,15 @@ private:
     int findSplicePoint (int64_t v, int s, int freeRadius) noexcept;
     // How well a candidate's stretch matches the tail, from their dot product and its energy.
     double spliceScore (double dot, double energy) const noexcept;
-    // What a candidate loses for lying distance from the grain's place.
-    double splicePenalty (int distance, int s, int freeRadius) const noexcept;
+    // What a candidate loses for lying distance from the grain's place, in its two parts (taken
+    // off a score one after the other).
+    struct SplicePenalty
+    {
+        double far = 0.0;
+        double pull = 0.0;
+        double total() const noexcept { return far + pull; }
+    };
+    SplicePenalty splicePenalty (int distance, int s, int freeRadius) const noexcept;
     // Whether the energy slid to this value is close enough to the stretch's own that its
     // score cannot exceed highestScore.
     bool energyTrusted (double energy) const noexcept { return energy >= 0.000001 * loudestEnergy; }

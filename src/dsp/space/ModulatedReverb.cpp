@@ -476,6 +476,17 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
     allpass.index = index;
 }
 
+// The binade [top / 2, top) holding a positive normal phase, and the spacing of its floats.
+inline void binadeOf (float phase, float& top, float& spacing) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &phase, sizeof (bits));
+    const std::uint32_t exponentBits = bits & 0x7f800000u;
+    const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
+    std::memcpy (&top, &topBits, sizeof (top));
+    std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+}
+
 // One sweep's phase moved on by numSamples of sweepLfo's steps (add the increment, take off a
 // full turn once past it), to the bit, without taking them one by one. Within one binade of the
 // phase every step adds the same amount: the increment rounded to the binade's spacing, unless
@@ -490,14 +501,8 @@ float advancePhase (float phase, float increment, int numSamples) noexcept
         int jump = 0;
         if (phase >= increment && increment > 1.0e-30f && phase < twoPi)
         {
-            // The binade [top / 2, top) holding the phase, and the spacing of its floats.
-            std::uint32_t bits;
-            std::memcpy (&bits, &phase, sizeof (bits));
-            const std::uint32_t exponentBits = bits & 0x7f800000u;
             float top, spacing;
-            const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
-            std::memcpy (&top, &topBits, sizeof (top));
-            std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+            binadeOf (phase, top, spacing);
 
             const float quantum = (phase + increment) - phase; // exact within the binade
             const double error = (double)increment - (double)quantum;
@@ -550,13 +555,8 @@ bool jumpAllPhases (float* phases, const float* increments, int numSamples) noex
     for (int i = 0; i < ModulatedReverb::numCombs; ++i)
     {
         const float phase = phases[i], increment = increments[i];
-        std::uint32_t bits;
-        std::memcpy (&bits, &phase, sizeof (bits));
-        const std::uint32_t exponentBits = bits & 0x7f800000u;
         float top, spacing;
-        const std::uint32_t topBits = exponentBits + 0x00800000u, spacingBits = exponentBits - (23u << 23);
-        std::memcpy (&top, &topBits, sizeof (top));
-        std::memcpy (&spacing, &spacingBits, sizeof (spacing));
+        binadeOf (phase, top, spacing);
         const float quantum = (phase + increment) - phase;
         const double error = (double)increment - (double)quantum;
         const double end = (double)phase + steps * quantum;
