@@ -222,20 +222,7 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
     // The reverb's return rides the same ramp of the share; resting, it is exact silence.
-    auto ramp = spookyAmount.ramp();
-    if (!ramp.isSmoothing())
-    {
-        if (!spookyReverbGate.isResting())
-            chain::addScaled (buffer, send, ramp.getTargetValue());
+    if (spookyReverbGate.isResting() && !spookyAmount.isGliding())
         return;
-    }
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* out = buffer.getWritePointer (ch);
-        const auto* r = send.getReadPointer (ch);
-        ramp = spookyAmount.ramp();
-        for (int i = 0; i < n; ++i)
-            out[i] += ramp.getNextValue() * r[i];
-    }
-    spookyAmount.advanceTo (ramp);
+    chain::addGliding (buffer, send, spookyAmount);
 }

@@ -59,6 +59,14 @@ bool isValidUtf8 (const char* data, size_t numBytes) noexcept
     return true;
 }
 
+namespace
+{
+bool startsWithUtf16ByteOrderMark (const unsigned char* bytes, size_t numBytes) noexcept
+{
+    return numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+}
+} // namespace
+
 bool decode (const void* data, size_t numBytes, juce::String& text)
 {
     text = {};
@@ -68,8 +76,7 @@ bool decode (const void* data, size_t numBytes, juce::String& text)
         return false;
 
     const auto* bytes = static_cast<const unsigned char*> (data);
-    const bool utf16 =
-        numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    const bool utf16 = startsWithUtf16ByteOrderMark (bytes, numBytes);
     if (utf16)
     {
         // The framework reads UTF-16 unit by unit and never steps past the end.
@@ -97,8 +104,7 @@ bool decodeWhole (const void* data, size_t numBytes, juce::String& text)
         return false;
 
     const auto* bytes = static_cast<const unsigned char*> (data);
-    const bool utf16 =
-        numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    const bool utf16 = startsWithUtf16ByteOrderMark (bytes, numBytes);
     // A half code unit at the end of UTF-16 is a torn file as well.
     if (utf16 && numBytes % 2 != 0)
     {

@@ -507,8 +507,10 @@ TEST (DamagedFiles, ADeviceFifoSocketDirectoryOrLinkLoopReadsAsMissingAndStaysAs
             EXPECT_FALSE (keptAside (reader).exists());
             if (stand == Stand::linkToAFile)
             {
-                // Written through the link: the file it leads to holds the new content.
+                // Written through the link: the file it leads to holds the new content (the writer's
+                // own layout, not the text placed there), and still reads.
                 juce::var rewritten;
+                EXPECT_NE (linkedFile (reader.file).loadFileAsString(), juce::String (content));
                 EXPECT_EQ (JsonReader::readFile (linkedFile (reader.file), rewritten), JsonReader::FileState::parsed);
                 EXPECT_EQ (reader.load(), reading);
             }

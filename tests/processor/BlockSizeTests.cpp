@@ -63,8 +63,12 @@ TEST_P (SameSoundAtAnyBlockSize, RenderMatchesSingleSampleBlocks)
     for (size_t i = 0; i < out.size(); ++i)
         worst = std::max (worst, std::abs (out[i] - reference[i]));
     EXPECT_LT (worst, 1.0e-5f);
-    // The effect did sound.
-    EXPECT_GT (test::rmsDb (out), -40.0f);
+    // The effect did sound: the render is not the dry voice.
+    const auto dry = renderAt (Effect{"dry", {}}, speech, GetParam().block);
+    std::vector<float> change (out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        change[i] = out[i] - dry[i];
+    EXPECT_GT (test::rmsDb (change), -40.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSize, SameSoundAtAnyBlockSize,

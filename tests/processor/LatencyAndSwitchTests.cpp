@@ -292,8 +292,7 @@ TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
             test::setParam (p, id, value);
             block.clear();
             p.processBlock (block, midi);
-            for (int wait = 0; wait < 100 && p.getLatencySamples() != latency; ++wait)
-                test::runMessageLoop (20);
+            test::waitUntil ([&] { return p.getLatencySamples() == latency; }, 2000);
             EXPECT_EQ (p.getLatencySamples(), latency) << id << " " << value;
         }
     }

@@ -259,7 +259,7 @@ TEST (RealtimeSafety, StreamedPadsNeitherAllocateNorLock)
 
     juce::AudioBuffer<float> buffer (2, maxBlock);
     juce::MidiBuffer midi;
-    long allocations = 0, locks = 0;
+    long allocations = 0, frees = 0, locks = 0;
     int soundingStreamedBlocks = 0;
     const int blocks = static_cast<int> (2.5 * rate / maxBlock);
     const int firstStreamedBlock = static_cast<int> (1.1 * rate / maxBlock);
@@ -278,6 +278,7 @@ TEST (RealtimeSafety, StreamedPadsNeitherAllocateNorLock)
         RealtimeGuard guard;
         p->processBlock (buffer, midi);
         allocations += guard.allocations();
+        frees += guard.frees();
         locks += guard.locks();
 
         // Before the new triggers, only the streams can sound; their first half second was read ahead
@@ -287,6 +288,7 @@ TEST (RealtimeSafety, StreamedPadsNeitherAllocateNorLock)
     }
 
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (frees, 0);
     EXPECT_EQ (locks, 0);
     EXPECT_EQ (soundingStreamedBlocks, 10);
     EXPECT_TRUE (test::allFinite (buffer));

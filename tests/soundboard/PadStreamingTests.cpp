@@ -363,7 +363,8 @@ TEST_F (PadStreamingTest, StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWi
         EXPECT_TRUE (engine.isLoadingPadSet());
         EXPECT_FALSE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadMode (1), PadPlaybackMode::loop);
-        EXPECT_EQ (engine.getMemoryBytes(), engine.getMemoryBytes()); // answers while loading
+        // Answers while loading, without waiting for the reader (which has not started).
+        engine.getMemoryBytes();
 
         ASSERT_TRUE (engine.loadPadFile (1, chosen));
         reader.startThread();

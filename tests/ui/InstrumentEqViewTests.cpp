@@ -341,7 +341,8 @@ TEST_F (InstrumentEqViewTest, SelectorDoesNotFollowTheParameter)
     setFromOutside (tree, "instrument_eq_category", (float)guitar);
     auto view = build();
     setFromOutside (tree, "instrument_eq_category", (float)keyboards);
-    uitest::runMessageLoopUntil ([&] { return view->categoryBox.getText() == "Guitar"; });
+    // Time for a change to arrive, were the page following it.
+    uitest::runMessageLoop (250);
     EXPECT_EQ (view->categoryBox.getText(), "Guitar");
     EXPECT_EQ (view->getNumBandSliders(), 7);
     EXPECT_FALSE (getInstrumentEqLastUsedFile().exists());

@@ -84,13 +84,6 @@ inline __attribute__ ((always_inline)) void stereoPeakDbOf (const Floats& l, con
     peakDbOf<Floats, Ints> (peak, result);
 }
 
-inline Float4 decibels4 (Float4 x) noexcept
-{
-    Float4 result;
-    decibelsOf<Float4, Int4> (x, result);
-    return result;
-}
-
 inline Float4 peakDb4 (Float4 peak) noexcept
 {
     Float4 result;
@@ -102,13 +95,6 @@ inline Float4 peakDb4 (Float4 peak) noexcept
 inline float peakDb (float peak) noexcept
 {
     return peakDb4 (Float4{peak, peak, peak, peak})[0];
-}
-
-inline Float4 stereoPeakDb4 (Float4 l, Float4 r) noexcept
-{
-    Float4 result;
-    stereoPeakDbOf<Float4, Int4> (l, r, result);
-    return result;
 }
 
 // levels[i] = peakDb (max (|left[i]|, |right[i]|)) for finite samples; eight at a time where the

@@ -346,11 +346,6 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;
 }
 
-void PitchCorrector::analyseHop() noexcept
-{
-    applyAnalysis (detectPeriod());
-}
-
 void PitchCorrector::applyAnalysis (int detected) noexcept
 {
     if (detected > 0)

@@ -48,10 +48,8 @@ public:
     // In place; channel 0 is analysed, channels 0 and 1 are shifted alike.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    // The analysis steps, public so they can be checked on their own: a whole analysis of the
-    // newest samples, acting at once.
-    void analyseHop() noexcept;
-    // Period of the newest analysis window in samples, or -1 when unvoiced.
+    // Period of the newest analysis window in samples, or -1 when unvoiced (a whole analysis at
+    // once, public so it can be checked on its own).
     int detectPeriod() noexcept;
     // Shift in semitones that puts a pitch of hz on the held scale note (updates that note).
     float snapToScale (float hz) noexcept;

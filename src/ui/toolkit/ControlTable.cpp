@@ -145,14 +145,6 @@ RightClickReset* ControlTable::menuFor (const juce::Component& control) const
     return nullptr;
 }
 
-ParameterBinding* ControlTable::bindingFor (const juce::Component& control) const
-{
-    for (const auto& entry : entries)
-        if (entry->control == &control || entry->menuTarget == &control)
-            return entry->binding;
-    return nullptr;
-}
-
 void ControlTable::setFocusReturnTarget (juce::Component* component)
 {
     for (const auto& entry : entries)

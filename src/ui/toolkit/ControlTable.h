@@ -69,8 +69,6 @@ public:
 
     // The right-click menu of a control (or of a knob's slider); null when it has none.
     RightClickReset* menuFor (const juce::Component& control) const;
-    // The binding of a control; null for hover-only rows and missing parameters.
-    ParameterBinding* bindingFor (const juce::Component& control) const;
 
     void setFocusReturnTarget (juce::Component* component);
     void closePopups();

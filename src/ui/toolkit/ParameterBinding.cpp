@@ -40,14 +40,10 @@ juce::String formatValue (ValueUnit unit, double value)
 }
 
 //==============================================================================
-ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p, Show s)
-    : parameter (p), show (std::move (s)), attachment (p,
-                                                       [this] (float value)
-                                                       {
-                                                           if (show)
-                                                               show (value);
-                                                       })
+ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p, Show s) : parameter (p), show (std::move (s))
 {
+    if (show)
+        attachment = std::make_unique<juce::ParameterAttachment> (p, [this] (float value) { show (value); });
 }
 
 ParameterBinding::~ParameterBinding()
@@ -71,13 +67,13 @@ void ParameterBinding::showCurrent()
 void ParameterBinding::beginGesture()
 {
     if (gestureDepth++ == 0)
-        attachment.beginGesture();
+        parameter.beginChangeGesture();
 }
 
 void ParameterBinding::endGesture()
 {
     if (gestureDepth > 0 && --gestureDepth == 0)
-        attachment.endGesture();
+        parameter.endChangeGesture();
 }
 
 void ParameterBinding::write (double naturalValue)

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class DragValueBox;
 
@@ -23,9 +24,10 @@ juce::String formatValue (ValueUnit unit, double naturalValue);
 // The one way the editor writes a parameter. Values go in and come out in the parameter's own
 // units, snapped to its legal values. Every write is wrapped in a host gesture: inside a drag it is
 // part of the drag's gesture, any other write is a gesture of its own, so a host recording touch
-// automation sees every move. The framework's attachment reports changes from any writer (the
-// audio thread's MIDI, automation, presets) on the message thread, which is the one re-read the
-// controls that write themselves need.
+// automation sees every move. With something to show, the framework's attachment reports changes
+// from any writer (the audio thread's MIDI, automation, presets) on the message thread, which is
+// the one re-read the controls that write themselves need; a binding that only writes does not
+// listen, so a change on the audio thread posts nothing for it.
 class ParameterBinding final
 {
 public:
@@ -35,8 +37,6 @@ public:
     ParameterBinding (juce::RangedAudioParameter& parameter, Show show);
     ~ParameterBinding();
 
-    juce::RangedAudioParameter& getParameter() const noexcept { return parameter; }
-
     // The current value: the normalised value clamped, converted and snapped.
     float read() const;
     void showCurrent();
@@ -44,7 +44,6 @@ public:
     // Nested pairs are counted: only the outermost reaches the host.
     void beginGesture();
     void endGesture();
-    bool isInGesture() const noexcept { return gestureDepth > 0; }
 
     // Snapped, clamped and written with host notification; a value that is not finite is dropped.
     void write (double naturalValue);
@@ -52,7 +51,7 @@ public:
 private:
     juce::RangedAudioParameter& parameter;
     Show show;
-    juce::ParameterAttachment attachment;
+    std::unique_ptr<juce::ParameterAttachment> attachment;
     int gestureDepth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterBinding)
