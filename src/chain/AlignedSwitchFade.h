@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "dsp/blocks/DspUtils.h"
+
 #include <cmath>
 
 namespace chain
@@ -70,9 +72,7 @@ private:
 
     float gainAt (int p) const noexcept
     {
-        const int clamped = juce::jlimit (0, length, p);
-        return 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (clamped) /
-                                       static_cast<float> (length));
+        return dsp::raisedCosineShare (juce::jlimit (0, length, p), length);
     }
 
     int length = 441;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "dsp/blocks/DspUtils.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -106,8 +108,7 @@ private:
 
     float gainAt (int p) const noexcept
     {
-        return 0.5f -
-               0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (p) / static_cast<float> (length));
+        return dsp::raisedCosineShare (p, length);
     }
 
     int length = 441;

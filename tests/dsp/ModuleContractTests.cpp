@@ -98,18 +98,12 @@ template <>
 struct Contract<VocalCompressor>
 {
     static constexpr const char* name = "VocalCompressor";
-    // The compressor is a sample-by-sample stage of the oversampled Control chain.
+    // Through its block call, which runs the compressor's runs as the oversampled Control chain
+    // does (empty and one-channel blocks included).
     static void process (VocalCompressor& c, juce::AudioBuffer<float>& buffer)
     {
-        if (buffer.getNumChannels() < 2)
-            return;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            float l = buffer.getSample (0, i), r = buffer.getSample (1, i);
-            c.processStereoSample (l, r);
-            buffer.setSample (0, i, l);
-            buffer.setSample (1, i, r);
-        }
+        juce::dsp::AudioBlock<float> block (buffer);
+        c.process (juce::dsp::ProcessContextReplacing<float> (block));
     }
     static void checkState (const VocalCompressor&, double) {}
 

@@ -12,6 +12,13 @@ inline float dbToGain (float db) noexcept
     return db <= -100.0f ? 0.0f : db == 0.0f ? 1.0f : std::pow (10.0f, db * 0.05f);
 }
 
+// The share at position of a raised-cosine crossfade over length samples, 0 to 1; two shares at
+// position and length - position add up to one.
+inline float raisedCosineShare (int position, int length) noexcept
+{
+    return 0.5f - 0.5f * std::cos (3.14159265358979323846f * static_cast<float> (position) / static_cast<float> (length));
+}
+
 // Linear level to dB with a floor of -100 dB, the meters' silence.
 inline float gainToDb (float gain) noexcept
 {

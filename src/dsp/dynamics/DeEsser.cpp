@@ -181,9 +181,7 @@ void DeEsser::processListenFade (juce::dsp::AudioBlock<float>& block) noexcept
         for (int i = 0; i < count; ++i)
         {
             listenPosition += listenPosition < target ? 1 : (listenPosition > target ? -1 : 0);
-            const float share =
-                0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (listenPosition) /
-                                        static_cast<float> (listenFadeLength));
+            const float share = dsp::raisedCosineShare (listenPosition, listenFadeLength);
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto& y = block.getChannelPointer (static_cast<size_t> (ch))[start + i];

@@ -215,9 +215,7 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
         for (int i = 0; i < count; ++i)
         {
             fadePosition = std::min (fadePosition + 1, fadeLength);
-            const auto share =
-                0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * static_cast<float> (fadePosition) /
-                                        static_cast<float> (fadeLength));
+            const auto share = dsp::raisedCosineShare (fadePosition, fadeLength);
             const auto m = ramp.getNextValue();
             const auto newGain = gains[i] * share * m;
             const auto oldGain = oldGains[i] * (1.0f - share) * m;
