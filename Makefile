@@ -11,13 +11,19 @@ deps:
 bench-deps:
 	@bash scripts/install-deps.sh bench
 
-$(BUILD_DIR)/build.ninja: | deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
-
-build: deps $(BUILD_DIR)/build.ninja
+# A folder is configured when it is new, and again when it was left on the SpeexDSP fallback and
+# the noise network can be built in now (scripts/configure.sh).
+build: deps
+	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The standalone application opens a window: without a graphical session it cannot start.
 run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	    echo "make run: MIVORA opens a window and needs a graphical session (no DISPLAY is set)." >&2; \
+	    echo "Start it from a desktop session, or use the plug-in in a host (make install)." >&2; \
+	    exit 1; \
+	fi
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
 # Copies the VST3 bundle where hosts look for a user's plug-ins.
@@ -29,12 +35,12 @@ install: build
 	@echo "Installed $(VST3_DIR)/MIVORA.vst3"
 
 # Every run always happens; the target fails if any fails.
-# The test builds refuse the SpeexDSP fallback (MIVORA_REQUIRE_RNNOISE): a build that could not
-# build the noise network in fails at its configure step instead of passing without it. A build
-# folder configured without the option is configured again with it.
+# The test builds refuse the SpeexDSP fallback (MIVORA_REQUIRE_RNNOISE, for these commands only):
+# a build that could not build the noise network in fails at its configure step instead of
+# passing without it.
+test: export MIVORA_REQUIRE_RNNOISE = 1
 test: deps
-	@test -f $(BUILD_DIR)/build.ninja && grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt || \
-	    cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIVORA_REQUIRE_RNNOISE=ON
+	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
@@ -50,7 +56,8 @@ bench: bench-deps build
 	else xvfb-run -a -s "-screen 0 1600x1000x24" "$(BUILD_DIR)/MivoraBench" $(BENCH_ARGS); fi
 
 # Draws the committed pictures under resources/ again.
-pictures: deps $(BUILD_DIR)/build.ninja
+pictures: deps
+	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) --target pictures
 
 # Every reader under libFuzzer and AddressSanitizer for a minute each (build-fuzz/, clang).

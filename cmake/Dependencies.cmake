@@ -18,6 +18,13 @@ else()
     set(MIVORA_DENOISER_DEFINE MIVORA_DENOISER_SPEEXDSP=1)
 endif()
 message(STATUS "MIVORA noise suppressor: ${MIVORA_DENOISER_BACKEND}")
+# Read by the Makefile and the test scripts: a folder left on the fallback is configured again
+# once the network can be built in.
+if(MIVORA_RNNOISE_FOUND)
+    set(MIVORA_NOISE_SUPPRESSOR rnnoise CACHE INTERNAL "")
+else()
+    set(MIVORA_NOISE_SUPPRESSOR speexdsp CACHE INTERNAL "")
+endif()
 
 # FFTW for the framework's FFT (pitch detection, linear-phase convolution): much faster than
 # its portable fallback, so the worst block stays short at high sample rates.

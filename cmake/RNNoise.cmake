@@ -4,7 +4,15 @@
 # Sets MIVORA_RNNOISE_FOUND; when anything is missing it says why and leaves it false, or, with
 # MIVORA_REQUIRE_RNNOISE on (as the project's own test builds have it), stops the configure step
 # with the failing tool's own message, so a build can never pass with the fallback unnoticed.
-option(MIVORA_REQUIRE_RNNOISE "Fail the configure step when the RNNoise network cannot be built in" OFF)
+# Required per command, never cached: `make test` and CI require it (the environment variable, or
+# -DMIVORA_REQUIRE_RNNOISE=ON for that one configure step), while `make run` in the same folder
+# later still builds with the fallback where npm is missing.
+if(MIVORA_REQUIRE_RNNOISE OR "$ENV{MIVORA_REQUIRE_RNNOISE}" MATCHES "^(1|ON|on|YES|yes|TRUE|true)$")
+    set(MIVORA_REQUIRE_RNNOISE ON)
+else()
+    set(MIVORA_REQUIRE_RNNOISE OFF)
+endif()
+unset(MIVORA_REQUIRE_RNNOISE CACHE)
 
 set(MIVORA_RNNOISE_PACKAGE "@jitsi/rnnoise-wasm@0.2.1")
 set(MIVORA_RNNOISE_TARBALL "jitsi-rnnoise-wasm-0.2.1.tgz")

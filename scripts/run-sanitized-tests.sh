@@ -7,12 +7,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-build-asan}"
 
-# Like every test build it refuses the SpeexDSP fallback, so a folder configured without that
-# is configured again.
-if [ ! -f "$build_dir/build.ninja" ] || ! grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' "$build_dir/CMakeCache.txt"; then
-    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIVORA_SANITIZERS=address,undefined \
-        -DMIVORA_REQUIRE_RNNOISE=ON
-fi
+# Like every test build it refuses the SpeexDSP fallback.
+MIVORA_REQUIRE_RNNOISE=1 bash "$root/scripts/configure.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
+    -DMIVORA_SANITIZERS=address,undefined
+export MIVORA_REQUIRE_RNNOISE=1
 cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
 
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"

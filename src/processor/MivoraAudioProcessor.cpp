@@ -3,6 +3,7 @@
 #include "core/PluginStateReader.h"
 #include "core/UserSettings.h"
 #include "presets/MasterPresetLibrary.h"
+#include "processor/JackMessages.h"
 #include "processor/QuitSignals.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
 
@@ -253,6 +254,9 @@ int MivoraAudioProcessor::loadInstrumentSource()
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    {
         QuitSignals::installForStandalone();
+        JackMessages::quietUnlessJackIsChosen();
+    }
     return new MivoraAudioProcessor();
 }
