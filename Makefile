@@ -45,6 +45,10 @@ test: deps
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
 	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
+	echo "== The DSP and chain tests with the vector paths switched off (build-scalar/) =="; \
+	bash scripts/run-scalar-tests.sh || status=1; \
+	echo "== Every source compiled for arm64, syntax only =="; \
+	python3 scripts/check-arm64-syntax.py $(BUILD_DIR) || status=1; \
 	echo "== Fuzz smoke run: every file, state and reply reader, a few seconds each (build-fuzz/) =="; \
 	bash scripts/run-fuzz.sh 5 || status=1; \
 	exit $$status
@@ -65,4 +69,4 @@ fuzz: deps
 	bash scripts/run-fuzz.sh 60
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) build-scalar

@@ -19,6 +19,7 @@ packages=(
     lame
     wabt alsa-utils
     clang libclang-rt-14-dev
+    g++-aarch64-linux-gnu
 )
 
 # The peer chain of `make bench`: LSP gate, compressor, equaliser and limiter; TAP de-esser,

@@ -2,12 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define MIVORA_STEREO_BIQUAD_SSE 1
-#else
-#define MIVORA_STEREO_BIQUAD_SSE 0
-#endif
+#include "dsp/blocks/Simd.h"
 
 namespace dsp
 {
@@ -78,7 +73,7 @@ struct BiquadRun
 // the scalar instructions do, so each channel's result is the same to the bit.
 struct StereoSample
 {
-#if MIVORA_STEREO_BIQUAD_SSE
+#if MIVORA_SIMD_X86
     __m128 v;
 
     static StereoSample broadcast (float x) noexcept

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+using dsp::simd::Float4;
+
 namespace
 {
 // The framework's first stage of a twice oversampler at its highest quality.
@@ -37,9 +39,9 @@ void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::design (float 
     if (!asExpected)
         direct.resize ((size_t)numStages, 0.0f), delayed.resize ((size_t)CommonStages, 0.0f);
     for (int n = 0; n < CommonStages; ++n)
-        alphas[n] = _mm_setr_ps (direct[(size_t)n], direct[(size_t)n], delayed[(size_t)n], delayed[(size_t)n]);
+        alphas[n] = Float4::of (direct[(size_t)n], direct[(size_t)n], delayed[(size_t)n], delayed[(size_t)n]);
     if constexpr (ExtraDirectStage)
-        alphas[CommonStages] = _mm_setr_ps (direct.back(), direct.back(), 0.0f, 0.0f);
+        alphas[CommonStages] = Float4::of (direct.back(), direct.back(), 0.0f, 0.0f);
     clear();
 }
 
@@ -47,16 +49,15 @@ template <int CommonStages, bool ExtraDirectStage>
 void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::clear() noexcept
 {
     for (auto& s : states)
-        s = _mm_setzero_ps();
+        s = Float4::zero();
 }
 
 template <int CommonStages, bool ExtraDirectStage>
 void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::snapToZero() noexcept
 {
     // As the framework does after every block: a state within 1e-8 of zero becomes zero.
-    const __m128 above = _mm_set1_ps (1.0e-8f), below = _mm_set1_ps (-1.0e-8f);
     for (auto& s : states)
-        s = _mm_and_ps (s, _mm_or_ps (_mm_cmplt_ps (s, below), _mm_cmpgt_ps (s, above)));
+        s = s.snappedToZero (1.0e-8f);
 }
 
 namespace
@@ -66,12 +67,12 @@ namespace
 // alpha·input + state, state = input - alpha·output, as the framework computes one all-pass
 // section.
 template <int CommonStages, bool ExtraDirectStage>
-inline __attribute__ ((always_inline)) __m128 runStages (const __m128* alphas, __m128* states, __m128 input) noexcept
+inline __attribute__ ((always_inline)) Float4 runStages (const Float4* alphas, Float4* states, Float4 input) noexcept
 {
     for (int n = 0; n < CommonStages; ++n)
     {
-        const __m128 output = _mm_add_ps (_mm_mul_ps (alphas[n], input), states[n]);
-        states[n] = _mm_sub_ps (input, _mm_mul_ps (alphas[n], output));
+        const Float4 output = alphas[n] * input + states[n];
+        states[n] = input - alphas[n] * output;
         input = output;
     }
     if constexpr (!ExtraDirectStage)
@@ -81,10 +82,10 @@ inline __attribute__ ((always_inline)) __m128 runStages (const __m128* alphas, _
     else
     {
         constexpr int n = CommonStages;
-        const __m128 output = _mm_add_ps (_mm_mul_ps (alphas[n], input), states[n]);
-        states[n] = _mm_sub_ps (input, _mm_mul_ps (alphas[n], output));
+        const Float4 output = alphas[n] * input + states[n];
+        states[n] = input - alphas[n] * output;
         // The direct lanes from the last stage, the delayed ones from before it.
-        return _mm_shuffle_ps (output, input, _MM_SHUFFLE (3, 2, 1, 0));
+        return Float4::lowOfHighOf (output, input);
     }
 }
 } // namespace
@@ -113,13 +114,13 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
     float* upLeft = buffer.getWritePointer (0);
     float* upRight = buffer.getWritePointer (1);
     alignas (16) float lanes[4];
-    __m128 states[up.numStages];
+    Float4 states[up.numStages];
     std::copy (std::begin (up.states), std::end (up.states), states);
     for (int i = 0; i < n; ++i)
     {
         // Both paths hear the same sample; the direct one gives the even output, the delayed
         // one the odd.
-        _mm_store_ps (lanes, runStages<3, true> (up.alphas, states, _mm_setr_ps (left[i], right[i], left[i], right[i])));
+        runStages<3, true> (up.alphas, states, Float4::of (left[i], right[i], left[i], right[i])).storeTo (lanes);
         upLeft[2 * i] = lanes[0];
         upRight[2 * i] = lanes[1];
         upLeft[2 * i + 1] = lanes[2];
@@ -140,14 +141,15 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& bloc
     const float* upRight = buffer.getReadPointer (1);
     alignas (16) float lanes[4];
     float dl = delayLeft, dr = delayRight;
-    __m128 states[down.numStages];
+    Float4 states[down.numStages];
     std::copy (std::begin (down.states), std::end (down.states), states);
     for (int i = 0; i < n; ++i)
     {
         // The even samples through the direct path, the odd through the delayed one; their
         // sum is halved a sample apart, as the framework does.
-        _mm_store_ps (lanes, runStages<3, false> (down.alphas, states, _mm_setr_ps (upLeft[2 * i], upRight[2 * i],
-                                                                                    upLeft[2 * i + 1], upRight[2 * i + 1])));
+        runStages<3, false> (down.alphas, states,
+                             Float4::of (upLeft[2 * i], upRight[2 * i], upLeft[2 * i + 1], upRight[2 * i + 1]))
+            .storeTo (lanes);
         left[i] = (dl + lanes[0]) * 0.5f;
         right[i] = (dr + lanes[1]) * 0.5f;
         dl = lanes[2];

@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <emmintrin.h>
+#include "dsp/blocks/Simd.h"
 
 // Twice oversampling of a stereo voice by the framework's half-band polyphase IIR design at its
 // highest quality, with the framework's own arithmetic step for step, so the samples are the
@@ -35,8 +35,8 @@ private:
     struct Filter
     {
         static constexpr size_t numStages = CommonStages + (ExtraDirectStage ? 1u : 0u);
-        __m128 alphas[numStages];
-        __m128 states[numStages];
+        dsp::simd::Float4 alphas[numStages];
+        dsp::simd::Float4 states[numStages];
 
         void design (float transitionWidth, float stopbandDb);
         void clear() noexcept;

@@ -1,5 +1,7 @@
 #include "dsp/blocks/PeakLevels.h"
 
+#include "dsp/blocks/Simd.h"
+
 namespace dsp
 {
 namespace
@@ -37,20 +39,25 @@ inline __attribute__ ((always_inline)) void stereoPeakLevelsOf (const float* lef
     }
 }
 
-__attribute__ ((target ("avx2"))) void stereoPeakLevelsAvx2 (const float* left, const float* right, float* levels,
-                                                             int numSamples) noexcept
+#if MIVORA_SIMD_X86
+MIVORA_TARGET ("avx2") void stereoPeakLevelsAvx2 (const float* left, const float* right, float* levels,
+                                                  int numSamples) noexcept
 {
     stereoPeakLevelsOf<Float8, Int8> (left, right, levels, numSamples);
 }
 
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+#endif
 } // namespace
 
 void stereoPeakLevelsDb (const float* left, const float* right, float* levels, int numSamples) noexcept
 {
-    if (hasAvx2)
+#if MIVORA_SIMD_X86
+    if (simd::hasAvx2())
+    {
         stereoPeakLevelsAvx2 (left, right, levels, numSamples);
-    else
-        stereoPeakLevelsOf<Float4, Int4> (left, right, levels, numSamples);
+        return;
+    }
+#endif
+    stereoPeakLevelsOf<Float4, Int4> (left, right, levels, numSamples);
 }
 } // namespace dsp

@@ -2,7 +2,7 @@
 
 #include "dsp/blocks/DspUtils.h"
 
-#include <immintrin.h>
+#include "dsp/blocks/Simd.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 namespace dsp
 {
+#if MIVORA_SIMD_X86
 namespace
 {
 // Eight lanes: one AVX register, two SSE ones.
@@ -122,7 +123,7 @@ inline __attribute__ ((always_inline)) void tanhOfEight (const Floats& x, Floats
     result = ix > 0x7f800000u ? x + x : withSign; // NaN stays NaN
 }
 
-__attribute__ ((target ("avx2"))) void tanhRunAvx2 (const float* x, float* y, int numValues) noexcept
+MIVORA_TARGET ("avx2") void tanhRunAvx2 (const float* x, float* y, int numValues) noexcept
 {
     int i = 0;
     for (; i + 8 <= numValues; i += 8)
@@ -143,14 +144,9 @@ __attribute__ ((target ("avx2"))) void tanhRunAvx2 (const float* x, float* y, in
     }
 }
 
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-
 // From here on every step is the one written: a product and a sum must not be fused where the
 // library does not fuse them.
 #pragma GCC optimize("fp-contract=off")
-
-// The library's float log and pow take their fused steps where the processor has both.
-const bool hasAvx2AndFma = hasAvx2 && __builtin_cpu_supports ("fma");
 
 // The float logarithm's table: 1/c and ln c for sixteen intervals of [0.7, 1.4), then ln 2 and
 // the polynomial for ln (1 + r).
@@ -185,7 +181,7 @@ constexpr double exp2C0 = 0x1.c6af84b912394p-5, exp2C1 = 0x1.ebfce50fac4f3p-3, e
 
 // log2 10 as pow forms it for its base: 10 = 2^3 · 1.25, 1.25 in the table's fourteenth interval,
 // and a polynomial of degree five for log2 (1 + r).
-__attribute__ ((target ("fma"))) double powLog2OfTen() noexcept
+MIVORA_TARGET ("fma") double powLog2OfTen() noexcept
 {
     constexpr double invC = 0x1.9c2d163a1aa2dp-1, log2C = 0x1.40645f0c6651cp-2;
     constexpr double a0 = 0x1.27616c9496e0bp-2, a1 = -0x1.71969a075c67ap-2, a2 = 0x1.ec70a6ca7baddp-2,
@@ -199,7 +195,7 @@ __attribute__ ((target ("fma"))) double powLog2OfTen() noexcept
 }
 
 // Four floats' doubles in, four floats out, each rounded once as the library rounds its result.
-__attribute__ ((target ("avx2,fma"))) inline __m128 logOfFour (__m128i hx) noexcept
+MIVORA_TARGET ("avx2,fma") inline __m128 logOfFour (__m128i hx) noexcept
 {
     const __m128i tmp = _mm_sub_epi32 (hx, _mm_set1_epi32 (0x3f330000));
     const __m128i index = _mm_and_si128 (_mm_srli_epi32 (tmp, 19), _mm_set1_epi32 (15));
@@ -219,7 +215,7 @@ __attribute__ ((target ("avx2,fma"))) inline __m128 logOfFour (__m128i hx) noexc
     return _mm_andnot_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (hx, _mm_set1_epi32 (0x3f800000))), result);
 }
 
-__attribute__ ((target ("avx2,fma"))) inline __m256 gainToDbOfEight (__m256 gain) noexcept
+MIVORA_TARGET ("avx2,fma") inline __m256 gainToDbOfEight (__m256 gain) noexcept
 {
     const __m256i bits = _mm256_castps_si256 (gain);
     const __m256i exponent = _mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (127));
@@ -247,7 +243,7 @@ __attribute__ ((target ("avx2,fma"))) inline __m256 gainToDbOfEight (__m256 gain
 }
 
 // 10^x for x in ±30, not zero: log2 10 times x, then 2^(that) from the table.
-__attribute__ ((target ("avx2,fma"))) inline __m128 powTenOfFour (__m128 x, __m256d logTen) noexcept
+MIVORA_TARGET ("avx2,fma") inline __m128 powTenOfFour (__m128 x, __m256d logTen) noexcept
 {
     const __m256d shift = _mm256_set1_pd (exp2Shift);
     const __m256d power = _mm256_mul_pd (_mm256_cvtps_pd (x), logTen);
@@ -266,9 +262,9 @@ __attribute__ ((target ("avx2,fma"))) inline __m128 powTenOfFour (__m128 x, __m2
     return _mm256_cvtpd_ps (_mm256_mul_pd (y, scale));
 }
 
-const double logTenForPow = hasAvx2AndFma ? powLog2OfTen() : 0.0;
+const double logTenForPow = simd::hasAvx2AndFma() ? powLog2OfTen() : 0.0;
 
-__attribute__ ((target ("avx2,fma"))) inline __m256 powTenOfEight (__m256 x, bool& needsLibrary) noexcept
+MIVORA_TARGET ("avx2,fma") inline __m256 powTenOfEight (__m256 x, bool& needsLibrary) noexcept
 {
     const __m256d logTen = _mm256_set1_pd (logTenForPow);
     const __m256 result = _mm256_set_m128 (powTenOfFour (_mm256_extractf128_ps (x, 1), logTen),
@@ -279,7 +275,7 @@ __attribute__ ((target ("avx2,fma"))) inline __m256 powTenOfEight (__m256 x, boo
     return _mm256_blendv_ps (result, _mm256_set1_ps (1.0f), zero);
 }
 
-__attribute__ ((target ("avx2,fma"))) void gainToDbRunAvx2 (const float* gains, float* levelsDb,
+MIVORA_TARGET ("avx2,fma") void gainToDbRunAvx2 (const float* gains, float* levelsDb,
                                                              int numValues) noexcept
 {
     int i = 0;
@@ -296,7 +292,7 @@ __attribute__ ((target ("avx2,fma"))) void gainToDbRunAvx2 (const float* gains, 
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void powTenRunAvx2 (const float* x, float* y, int numValues) noexcept
+MIVORA_TARGET ("avx2,fma") void powTenRunAvx2 (const float* x, float* y, int numValues) noexcept
 {
     alignas (32) float in[8], out[8];
     for (int i = 0; i < numValues; i += 8)
@@ -328,15 +324,20 @@ __attribute__ ((target ("avx2,fma"))) void powTenRunAvx2 (const float* x, float*
     }
 }
 } // namespace
+#endif
 
 void tanhRun (const float* x, float* y, int numValues) noexcept
 {
+#if MIVORA_SIMD_X86
     // Without AVX2 the eight lanes cost more than the library's own calls.
-    if (hasAvx2)
+    if (simd::hasAvx2())
+    {
         tanhRunAvx2 (x, y, numValues);
-    else
-        for (int i = 0; i < numValues; ++i)
-            y[i] = std::tanh (x[i]);
+        return;
+    }
+#endif
+    for (int i = 0; i < numValues; ++i)
+        y[i] = std::tanh (x[i]);
 }
 
 float tanhOf (float x) noexcept
@@ -347,19 +348,27 @@ float tanhOf (float x) noexcept
 
 void gainToDbRun (const float* gains, float* levelsDb, int numValues) noexcept
 {
-    if (hasAvx2AndFma)
+#if MIVORA_SIMD_X86
+    if (simd::hasAvx2AndFma())
+    {
         gainToDbRunAvx2 (gains, levelsDb, numValues);
-    else
-        for (int i = 0; i < numValues; ++i)
-            levelsDb[i] = gainToDb (gains[i]);
+        return;
+    }
+#endif
+    for (int i = 0; i < numValues; ++i)
+        levelsDb[i] = gainToDb (gains[i]);
 }
 
 void powTenRun (const float* exponents, float* values, int numValues) noexcept
 {
-    if (hasAvx2AndFma)
+#if MIVORA_SIMD_X86
+    if (simd::hasAvx2AndFma())
+    {
         powTenRunAvx2 (exponents, values, numValues);
-    else
-        for (int i = 0; i < numValues; ++i)
-            values[i] = std::pow (10.0f, exponents[i]);
+        return;
+    }
+#endif
+    for (int i = 0; i < numValues; ++i)
+        values[i] = std::pow (10.0f, exponents[i]);
 }
 } // namespace dsp

@@ -4,20 +4,18 @@
 #include <array>
 #include <cmath>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "dsp/blocks/Simd.h"
 
 namespace
 {
 constexpr std::array<int, 7> majorOffsets{0, 2, 4, 5, 7, 9, 11};
 constexpr std::array<int, 7> minorOffsets{0, 2, 3, 5, 7, 8, 10};
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVORA_SIMD_X86
 // Four lags at a time of what scoreAt gives one at a time: the square root, the division and the
 // rounding to float are exact in both, so the scores are the same to the bit. Returns the first
 // lag left for scoreAt.
-__attribute__ ((target ("avx2"))) int scoreLagsAvx2 (const float* correlation, const double* energyPrefix,
+MIVORA_TARGET ("avx2") int scoreLagsAvx2 (const float* correlation, const double* energyPrefix,
                                                       int window, double e0, int from, int to, float* out) noexcept
 {
     const __m256d zero = _mm256_setzero_pd();
@@ -38,7 +36,6 @@ __attribute__ ((target ("avx2"))) int scoreLagsAvx2 (const float* correlation, c
     return j;
 }
 
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
 #endif
 } // namespace
 
@@ -292,8 +289,8 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     const double e0 = frameEnergy;
     float* score = lagScores.data();
     int j0 = shortestLag;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx2)
+#if MIVORA_SIMD_X86
+    if (dsp::simd::hasAvx2())
         j0 = scoreLagsAvx2 (correlation.data(), energyPrefix.data(), 2 * longestLag, e0, shortestLag, longestLag, score);
 #endif
     for (int j = j0; j <= longestLag; ++j)

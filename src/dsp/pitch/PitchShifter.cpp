@@ -1,5 +1,7 @@
 #include "dsp/pitch/PitchShifter.h"
 
+#include "dsp/blocks/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,10 +16,7 @@ namespace
 // so the scores are the same to the bit on every machine.
 using EightLanes = float __attribute__ ((vector_size (32)));
 
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
-void tailDots (const float* t, const float* x, int n, int count, double* out) noexcept
+MIVORA_TARGET_CLONES_AVX2 void tailDots (const float* t, const float* x, int n, int count, double* out) noexcept
 {
     EightLanes lanes[4] = {};
     int l = 0;

@@ -1,15 +1,12 @@
 #include "ModulatedReverb.h"
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/Simd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-#include <emmintrin.h>
 
 namespace
 {
@@ -90,9 +87,9 @@ void sweepLfo (ModulatedReverb::Comb& comb, float* modulation, int numSamples) n
     comb.lfoPhase = phase;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVORA_SIMD_X86
 // Rows of eight floats become columns: out[k][c] = in[c][k].
-__attribute__ ((target ("avx2"))) inline void transposeEight (const __m256 (&in)[8], __m256 (&out)[8]) noexcept
+MIVORA_TARGET ("avx2") inline void transposeEight (const __m256 (&in)[8], __m256 (&out)[8]) noexcept
 {
     const __m256 t0 = _mm256_unpacklo_ps (in[0], in[1]), t1 = _mm256_unpackhi_ps (in[0], in[1]);
     const __m256 t2 = _mm256_unpacklo_ps (in[2], in[3]), t3 = _mm256_unpackhi_ps (in[2], in[3]);
@@ -115,7 +112,7 @@ __attribute__ ((target ("avx2"))) inline void transposeEight (const __m256 (&in)
 // The eight sweeps side by side, one lane each, the table read by gathers: each lane does the
 // same float operations in the same order as sweepLfo (no fused multiply-add), so the result is
 // the same to the bit.
-__attribute__ ((target ("avx2"))) void
+MIVORA_TARGET ("avx2") void
 sweepLfosAvx2 (std::array<ModulatedReverb::Comb, ModulatedReverb::numCombs>& combs, Modulations& modulation,
                int numSamples) noexcept
 {
@@ -213,11 +210,11 @@ inline float readCombSample (const float* line, int length, int position, int de
     return line[index0] + frac * (line[index1] - line[index0]);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVORA_SIMD_X86
 // The same reads eight samples at a time, the two points of each gathered: each lane does the
 // same float operations in the same order as readCombSample (no fused multiply-add), so the
 // result is the same to the bit. Returns how many samples it read.
-__attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int length, int writeIndex, int delaySamples,
+MIVORA_TARGET ("avx2") int readCombLineAvx2 (const float* line, int length, int writeIndex, int delaySamples,
                                                         const float* modulation, float* out, int numSamples) noexcept
 {
     const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
@@ -277,8 +274,6 @@ __attribute__ ((target ("avx2"))) int readCombLineAvx2 (const float* line, int l
     return n;
 }
 
-// The lane code runs where the processor has AVX2; elsewhere the plain loops give the same.
-const bool hasAvx2 = __builtin_cpu_supports ("avx2");
 #endif
 
 // What a comb's line gives over a run of samples. The run is at most as long as the shortest
@@ -288,8 +283,8 @@ void readCombLine (const float* line, int length, int writeIndex, int delaySampl
                    int numSamples) noexcept
 {
     int n = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx2)
+#if MIVORA_SIMD_X86
+    if (dsp::simd::hasAvx2())
         n = readCombLineAvx2 (line, length, writeIndex, delaySamples, modulation, out, numSamples);
 #endif
     for (; n < numSamples; ++n)
@@ -301,14 +296,14 @@ void readCombLine (const float* line, int length, int writeIndex, int delaySampl
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if MIVORA_SIMD_X86
 // The eight combs of one side over a run of samples, their feedback loops side by side, one lane
 // each: the lines are read for the run first, then the damping of each lane does the same float
 // operations in the same order as processCombPair, eight samples at a time turned from the
 // combs' rows into columns and back; the new samples are written to the lines after the run
 // (the run reads none of them), and the outputs are added to the sum in comb order, as the
 // comb-by-comb loop adds them. The same to the bit.
-__attribute__ ((target ("avx2"))) void processCombSideAvx2 (std::array<ModulatedReverb::Comb, 8>& combs,
+MIVORA_TARGET ("avx2") void processCombSideAvx2 (std::array<ModulatedReverb::Comb, 8>& combs,
                                                             const Modulations& modulation, const float* input,
                                                             float* sum, int numSamples, Modulations& outputs) noexcept
 {
@@ -446,7 +441,7 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
 
     // Up to the ring's end each sample meets a line sample no other sample of the stretch
     // touches (a stretch is never longer than the line), so four go at once.
-    const __m128 halfFeedback = _mm_set1_ps (allpassFeedback);
+    const auto halfFeedback = dsp::simd::Float4::all (allpassFeedback);
     for (int n = 0; n < numSamples;)
     {
         const int stretch = std::min (numSamples - n, length - index);
@@ -455,10 +450,10 @@ void processAllpassBlock (ModulatedReverb::Allpass& allpass, float* samples, int
         int k = 0;
         for (; k + 4 <= stretch; k += 4)
         {
-            const __m128 input = _mm_loadu_ps (in + k);
-            const __m128 buffered = _mm_loadu_ps (at + k);
-            _mm_storeu_ps (at + k, _mm_add_ps (_mm_mul_ps (buffered, halfFeedback), input));
-            _mm_storeu_ps (in + k, _mm_sub_ps (buffered, input));
+            const auto input = dsp::simd::Float4::load (in + k);
+            const auto buffered = dsp::simd::Float4::load (at + k);
+            (buffered * halfFeedback + input).storeTo (at + k);
+            (buffered - input).storeTo (in + k);
         }
         for (; k < stretch; ++k)
         {
@@ -767,8 +762,8 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
         }
 
         Modulations modulation;
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (hasAvx2)
+#if MIVORA_SIMD_X86
+        if (dsp::simd::hasAvx2())
             sweepLfosAvx2 (combsLeft, modulation, count);
         else
 #endif
@@ -777,8 +772,8 @@ void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& 
 
         for (int i = 0; i < numCombs; ++i)
             combsRight[(size_t)i].lfoPhase = combsLeft[(size_t)i].lfoPhase;
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (hasAvx2)
+#if MIVORA_SIMD_X86
+        if (dsp::simd::hasAvx2())
         {
             processCombSideAvx2 (combsLeft, modulation, input, sumLeft, count, combOutputs);
             processCombSideAvx2 (combsRight, modulation, input, sumRight, count, combOutputs);
