@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -55,7 +56,8 @@ bool waitFor (Condition condition, std::chrono::seconds limit)
 // The standalone application, run as a user runs it, with a home of its own.
 struct RunningStandalone
 {
-    explicit RunningStandalone (const juce::File& home)
+    // Its error output goes to `errors`.
+    RunningStandalone (const juce::File& home, const juce::File& errors)
     {
         std::vector<std::string> env{"HOME=" + home.getFullPathName().toStdString()};
         for (char** e = environ; *e != nullptr; ++e)
@@ -67,8 +69,13 @@ struct RunningStandalone
         envp.push_back (nullptr);
         std::string path = MIVORA_STANDALONE_PATH;
         char* argv[] = {path.data(), nullptr};
-        if (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
+        if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
             pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
     }
 
     ~RunningStandalone()
@@ -124,7 +131,8 @@ TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
     const auto home = homeFolder.getFile();
     ASSERT_TRUE (home.createDirectory());
 
-    RunningStandalone app (home);
+    const auto errors = home.getSiblingFile (home.getFileName() + "-stderr.txt");
+    RunningStandalone app (home, errors);
     ASSERT_GT (app.pid, 0);
     ASSERT_TRUE (waitFor ([&] { return hasWindowNamed (display, DefaultRootWindow (display), "MIVORA"); },
                           std::chrono::seconds (60)))
@@ -138,6 +146,11 @@ TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
     ASSERT_TRUE (settings.existsAsFile()) << "no window and plug-in state saved";
     EXPECT_TRUE (settings.loadFileAsString().contains ("filterState"));
     EXPECT_TRUE (findUnder (home, "soundboard.json").existsAsFile());
+    // ALSA is in use: the device scan's failed attempts to reach a JACK server stay quiet.
+    const auto printed = errors.loadFileAsString();
+    EXPECT_FALSE (printed.contains ("Cannot connect to server")) << printed.toStdString();
+    EXPECT_FALSE (printed.contains ("jack server is not running")) << printed.toStdString();
+    errors.deleteFile();
     home.deleteRecursively();
 }
 
