@@ -811,6 +811,7 @@ TEST_F (SoundboardTest, UnreadablePadFileIsKeptAsideBeforeItIsReplaced)
             SoundboardEngine engine;
             ASSERT_TRUE (test::waitForStoredPads (engine));
             EXPECT_FALSE (engine.isPadLoaded (0));
+            EXPECT_TRUE (engine.setPadGain (5, 1.0f)); // the first change writes the set
         }
 
         const auto saved = readSavedPads();
