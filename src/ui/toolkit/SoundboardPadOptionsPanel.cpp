@@ -46,7 +46,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
         {
             if (!hasPad())
                 return;
-            soundboard->setPadMode (padIndex, i);
+            changed (soundboard->setPadMode (padIndex, i));
             updateRetriggerSectionEnabled();
         };
         addAndMakeVisible (button);
@@ -65,7 +65,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
         button->onClick = [this, j]
         {
             if (hasPad())
-                soundboard->setPadRetrigger (padIndex, j);
+                changed (soundboard->setPadRetrigger (padIndex, j));
         };
         addAndMakeVisible (button);
     }
@@ -86,7 +86,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     volumeSlider.onValueChange = [this]
     {
         if (hasPad())
-            soundboard->setPadGain (padIndex, (float)volumeSlider.getValue());
+            changed (soundboard->setPadGain (padIndex, (float)volumeSlider.getValue()));
     };
     addAndMakeVisible (volumeSlider);
 
@@ -136,7 +136,11 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     {
         if (!hasPad())
             return;
-        soundboard->clearPad (padIndex);
+        if (!soundboard->clearPad (padIndex))
+        {
+            changed (false);
+            return;
+        }
         dismissCallOut();
     };
     doneButton.onClick = [this] { dismissCallOut(); };
@@ -156,6 +160,15 @@ SoundboardPadOptionsPanel::~SoundboardPadOptionsPanel()
 {
     getThemeChangeBroadcaster().removeChangeListener (this);
     closeHoldWarning();
+}
+
+void SoundboardPadOptionsPanel::changed (bool stored)
+{
+    if (stored)
+        return;
+    setPad (padIndex, titleLabel.getText(), soundboard, midiEngine, hotkeyEngine);
+    if (onStoreFailed)
+        onStoreFailed();
 }
 
 bool SoundboardPadOptionsPanel::hasPad() const noexcept
