@@ -163,16 +163,17 @@ bool TopBar::themesMenuClosed (int result)
     return setCurrentTheme (result - 1);
 }
 
+void TopBar::chooseTheme (int result)
+{
+    if (!themesMenuClosed (result))
+        showWriteFailureOver (*this, menus, getThemeSettingsFile());
+}
+
 void TopBar::showThemesMenu()
 {
     auto menu = makeThemesMenu();
     auto* modalBefore = juce::Component::getCurrentlyModalComponent();
-    showMenuFor (menu, themesButton,
-                 [this] (int result)
-                 {
-                     if (!themesMenuClosed (result))
-                         showWriteFailureOver (*this, menus, getThemeSettingsFile());
-                 });
+    showMenuFor (menu, themesButton, [this] (int result) { chooseTheme (result); });
     // The menu's window is in our look: it closes with the bar.
     if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && window != modalBefore)
         menus.add (*window, false);

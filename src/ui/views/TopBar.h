@@ -38,6 +38,8 @@ public:
     static juce::PopupMenu makeThemesMenu();
     // False when the choice could not be stored (and so was not made).
     static bool themesMenuClosed (int result);
+    // The themes menu's answer: as themesMenuClosed, telling the user when it was not stored.
+    void chooseTheme (int result);
 
     // Closes the themes menu and the tempo box's right-click menu.
     void closePopups();
