@@ -109,6 +109,11 @@ bool keepAsideIfStillUnusable (const juce::File& file)
 }
 } // namespace
 
+bool writeSetting (const juce::File& file, const juce::String& text)
+{
+    return file == juce::File() || writeUserFile (file, text);
+}
+
 bool writeUserFile (const juce::File& file, const juce::String& text)
 {
     if (file == juce::File() || file.getFullPathName().isEmpty())
@@ -132,8 +137,15 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
 bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
                           juce::Array<juce::var>* written)
 {
+    // No per-user folder at all: nothing is kept beyond this session, and nothing fails.
     if (file == juce::File() || file.getFullPathName().isEmpty())
-        return false;
+    {
+        juce::Array<juce::var> entries;
+        change (entries);
+        if (written != nullptr)
+            *written = std::move (entries);
+        return true;
+    }
     if (!file.getParentDirectory().createDirectory().wasOk())
         return false;
 

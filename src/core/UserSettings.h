@@ -31,6 +31,10 @@ bool writeUserFile (const juce::File& file, const juce::String& text);
 // CRLF, as UTF-8; in one pass.
 juce::MemoryBlock toCrlfUtf8 (const juce::String& text);
 
+// writeUserFile for a one-value setting, except that without a per-user folder (an empty
+// File) there is nothing to write and so nothing fails: the value lasts for this session.
+bool writeSetting (const juce::File& file, const juce::String& text);
+
 // Changes one shared per-user list (a JSON array) as the other instances left it: under the
 // list's advisory lock (".<name>.lock" beside it), reads what the file holds at that moment
 // (nothing when it is missing; an unusable file reads as nothing and is kept aside by the
@@ -38,6 +42,8 @@ juce::MemoryBlock toCrlfUtf8 (const juce::String& text);
 // that returns false writes nothing (and succeeds). Message or file thread only: it waits for
 // other holders of the lock. Returns false when the write failed; then `written` is untouched
 // and the file is as it was. `written`, when given, receives the list as it now stands.
+// Without a per-user folder (an empty File) the change applies to an empty list, for this
+// session only, and does not fail.
 bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
                           juce::Array<juce::var>* written = nullptr);
 

@@ -208,7 +208,7 @@ bool MivoraAudioProcessor::setQualityMode (int mode)
     if (mode == qualityMode.load())
         return true;
 
-    if (!UserSettings::writeUserFile (UserSettings::getQualityModeFile(), juce::String (mode)))
+    if (!UserSettings::writeSetting (UserSettings::getQualityModeFile(), juce::String (mode)))
         return false;
     qualityMode.store (mode);
     reportLatency();
@@ -218,7 +218,7 @@ bool MivoraAudioProcessor::setQualityMode (int mode)
 
 bool MivoraAudioProcessor::setInputSource (int source)
 {
-    if (!UserSettings::writeUserFile (UserSettings::getInputSourceFile(), juce::String (source)))
+    if (!UserSettings::writeSetting (UserSettings::getInputSourceFile(), juce::String (source)))
         return false;
     inputSource.store (source);
     return true;
@@ -226,7 +226,7 @@ bool MivoraAudioProcessor::setInputSource (int source)
 
 bool MivoraAudioProcessor::setInstrumentSource (int source)
 {
-    if (!UserSettings::writeUserFile (UserSettings::getInstrumentSourceFile(), juce::String (source)))
+    if (!UserSettings::writeSetting (UserSettings::getInstrumentSourceFile(), juce::String (source)))
         return false;
     instrumentSource.store (source);
     return true;
@@ -234,7 +234,7 @@ bool MivoraAudioProcessor::setInstrumentSource (int source)
 
 bool MivoraAudioProcessor::saveLaunchMasterPreset (const juce::String& name)
 {
-    return UserSettings::writeUserFile (UserSettings::getLaunchMasterPresetFile(), name);
+    return UserSettings::writeSetting (UserSettings::getLaunchMasterPresetFile(), name);
 }
 
 juce::String MivoraAudioProcessor::loadLaunchMasterPreset()

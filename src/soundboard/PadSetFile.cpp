@@ -39,11 +39,10 @@ juce::var toVar (const PadRecord& pad)
 
 bool storePad (int index, const PadRecord& pad, int numPads)
 {
-    const auto file = getFile();
-    if (file == juce::File() || index < 0 || index >= numPads)
+    if (index < 0 || index >= numPads)
         return false;
 
-    return UserSettings::updateUserJsonArray (file,
+    return UserSettings::updateUserJsonArray (getFile(),
                                               [index, &pad, numPads] (juce::Array<juce::var>& entries)
                                               {
                                                   while (entries.size() < numPads)

@@ -214,7 +214,7 @@ bool setCurrentTheme (int index)
         return true;
 
     // A choice that could not be stored would be gone at the next start: it is not made.
-    if (!UserSettings::writeUserFile (getThemeSettingsFile(), juce::String (index)))
+    if (!UserSettings::writeSetting (getThemeSettingsFile(), juce::String (index)))
         return false;
     current = index;
     getThemeChangeBroadcaster().sendChangeMessage();
