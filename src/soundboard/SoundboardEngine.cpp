@@ -238,7 +238,7 @@ bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std
     pad.loaded.store (true);
     pad.playing.store (false);
     pad.progress.store (0.0f);
-    pad.gainDb.store (clampGainDb (pad.gainDb.load()));
+    pad.gainDb.store (pad.storedGainDb);
     return true;
 }
 
@@ -299,6 +299,7 @@ bool SoundboardEngine::clearPad (int index)
         pad.playing.store (false);
         pad.progress.store (0.0f);
         pad.gainDb.store (0.0f);
+        pad.storedGainDb = 0.0f;
     }
     replaced.reset();
     return true;
@@ -326,15 +327,28 @@ bool SoundboardEngine::setPadGain (int index, float gainDb)
 
     auto& pad = pads[static_cast<size_t> (index)];
     const auto gain = clampGainDb (gainDb);
-    if (gain == pad.gainDb.load())
+    if (gain == pad.storedGainDb)
+    {
+        pad.gainDb.store (gain);
         return true;
+    }
     const juce::ScopedLock sl (loadLock);
     auto record = recordOf (pad);
     record.gainDb = gain;
     if (!storePad (index, record))
+    {
+        pad.gainDb.store (pad.storedGainDb);
         return false;
+    }
     pad.gainDb.store (gain);
+    pad.storedGainDb = gain;
     return true;
+}
+
+void SoundboardEngine::previewPadGain (int index, float gainDb)
+{
+    if (isValidIndex (index))
+        pads[static_cast<size_t> (index)].gainDb.store (clampGainDb (gainDb));
 }
 
 bool SoundboardEngine::setPadMode (int index, int mode)
@@ -428,6 +442,7 @@ void SoundboardEngine::readSettingsFile()
         pad.mode.store (record.mode);
         pad.retrigger.store (record.retrigger);
         pad.gainDb.store (record.gainDb);
+        pad.storedGainDb = record.gainDb;
 
         const auto& path = record.path;
         if (path.isEmpty())
@@ -450,7 +465,7 @@ PadRecord SoundboardEngine::recordOf (const Pad& pad) const
     record.path = pad.filePath.isNotEmpty() ? pad.filePath : pad.unloadedPath;
     record.mode = juce::jlimit (0, PadPlaybackMode::count - 1, pad.mode.load());
     record.retrigger = juce::jlimit (0, RetriggerBehaviour::count - 1, pad.retrigger.load());
-    record.gainDb = pad.gainDb.load();
+    record.gainDb = pad.storedGainDb;
     return record;
 }
 

@@ -80,6 +80,10 @@ public:
     bool loadPadFile (int index, const juce::File& file);
     bool clearPad (int index);
     bool setPadGain (int index, float gainDb);
+    // While a control is dragged: the gain is heard at once but stored only by the setPadGain
+    // that ends the drag (a write per step would hold the message thread up); a failed store
+    // goes back to the stored gain.
+    void previewPadGain (int index, float gainDb);
     bool setPadMode (int index, int mode);
     bool setPadRetrigger (int index, int behaviour);
     // Whether the last of those calls failed because the pad set could not be written.
@@ -125,6 +129,8 @@ private:
         std::atomic<int> mode{PadPlaybackMode::oneShot};
         std::atomic<int> retrigger{RetriggerBehaviour::restart};
         std::atomic<float> gainDb{0.0f};
+        // The gain the pad set holds: written on the message thread under loadLock.
+        float storedGainDb = 0.0f;
         std::atomic<int> pendingRestarts{0};
         // Counts loads and clears, so requests queued for the previous file are not applied to the next.
         std::atomic<std::uint32_t> generation{0};

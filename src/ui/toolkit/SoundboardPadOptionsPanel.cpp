@@ -83,7 +83,17 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     volumeSlider.setNumDecimalPlacesToDisplay (1);
     volumeSlider.setTextValueSuffix ("dB");
     volumeSlider.setValue (0.0, juce::dontSendNotification);
+    // A drag is heard at every step and stored once, where it ends.
     volumeSlider.onValueChange = [this]
+    {
+        if (!hasPad())
+            return;
+        if (volumeSlider.isMouseButtonDown())
+            soundboard->previewPadGain (padIndex, (float)volumeSlider.getValue());
+        else
+            changed (soundboard->setPadGain (padIndex, (float)volumeSlider.getValue()));
+    };
+    volumeSlider.onDragEnd = [this]
     {
         if (hasPad())
             changed (soundboard->setPadGain (padIndex, (float)volumeSlider.getValue()));
