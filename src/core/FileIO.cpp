@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,5 +246,36 @@ bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
     if (errno == EEXIST)
         return false;
     return !to.exists() && ::rename (fromPath.c_str(), toPath.c_str()) == 0;
+}
+
+ExclusiveFileLock::ExclusiveFileLock (const juce::File& lockFile)
+{
+    const auto path = lockFile.getFullPathName();
+    if (path.isEmpty())
+        return;
+
+    fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+
+    // Only a regular file: a FIFO or device put in its place must not be acted on.
+    struct stat info = {};
+    int result = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) ? 0 : -1;
+    while (result == 0 && ::flock (fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            result = -1;
+
+    if (result != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+}
+
+ExclusiveFileLock::~ExclusiveFileLock()
+{
+    // Closing the descriptor lets the lock go.
+    if (fd >= 0)
+        ::close (fd);
 }
 } // namespace FileIO

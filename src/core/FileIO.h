@@ -48,6 +48,28 @@ void removeStaleTemporaryFiles (const juce::File& resolvedTarget);
 // made in the meantime by another process, is never overwritten. False when it exists.
 bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 
+// An advisory lock (flock) on a lock file, held from construction to destruction. Every
+// holder of the same lock file, in this process or another, waits for the one before it, so
+// a read-modify-write of a shared file under it sees the last one's result. The lock file is
+// made when missing and left in place (removing it would let two holders lock two files).
+// Never on the audio thread: taking it waits.
+class ExclusiveFileLock final
+{
+public:
+    explicit ExclusiveFileLock (const juce::File& lockFile);
+    ~ExclusiveFileLock();
+
+    // False when the lock file could not be opened or locked: the caller goes on unguarded,
+    // no worse off than without the lock.
+    bool isHeld() const noexcept { return fd >= 0; }
+
+    ExclusiveFileLock (const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator= (const ExclusiveFileLock&) = delete;
+
+private:
+    int fd = -1;
+};
+
 // Temporary files this old or older belong to a write that will never finish.
 inline constexpr juce::int64 staleTemporaryMilliseconds = 60 * 1000;
 } // namespace FileIO

@@ -109,6 +109,11 @@ bool keepAsideIfStillUnusable (const juce::File& file)
 }
 } // namespace
 
+bool writeSetting (const juce::File& file, const juce::String& text)
+{
+    return file == juce::File() || writeUserFile (file, text);
+}
+
 bool writeUserFile (const juce::File& file, const juce::String& text)
 {
     if (file == juce::File() || file.getFullPathName().isEmpty())
@@ -127,6 +132,44 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
     // An unusable file is moved aside only once its replacement is safely written.
     return FileIO::replaceWithBytes (target, bytes.getData(), bytes.getSize(),
                                      [&target] { return keepAsideIfStillUnusable (target); });
+}
+
+bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
+                          juce::Array<juce::var>* written)
+{
+    // No per-user folder at all: nothing is kept beyond this session, and nothing fails.
+    if (file == juce::File() || file.getFullPathName().isEmpty())
+    {
+        juce::Array<juce::var> entries;
+        change (entries);
+        if (written != nullptr)
+            *written = std::move (entries);
+        return true;
+    }
+    if (!file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // Under the name the list goes by, so that a link and its target share one lock.
+    const auto target = FileIO::resolveLinks (file);
+    if (target == juce::File())
+        return false;
+    const FileIO::ExclusiveFileLock lock (
+        target.getSiblingFile ("." + target.getFileName() + ".lock"));
+
+    juce::Array<juce::var> entries;
+    const auto current = readUserJsonFile (file, isJsonArray);
+    if (const auto* array = current.getArray())
+        entries = *array;
+
+    if (!change (entries))
+        return true;
+
+    if (!writeUserFile (file, juce::JSON::toString (juce::var (entries))))
+        return false;
+
+    if (written != nullptr)
+        *written = std::move (entries);
+    return true;
 }
 
 juce::var readUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&))
@@ -189,16 +232,25 @@ namespace
 // The one-value files hold a number or a preset name: a few bytes.
 constexpr juce::int64 maxSettingBytes = 64 * 1024;
 
+// The bytes of a setting that is text; a file that is there but is not (too large, not a
+// regular file, not whole text) is remembered, so the next write keeps it aside.
 bool loadSettingBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    return FileIO::readRegularFile (file, maxSettingBytes, bytes) == FileIO::ReadResult::read;
+    const auto result = FileIO::readRegularFile (file, maxSettingBytes, bytes);
+    juce::String text;
+    if (result == FileIO::ReadResult::read && TextDecoding::decodeWhole (bytes.getData(), bytes.getSize(), text))
+        return true;
+
+    if (result != FileIO::ReadResult::missing)
+        noteUnusableFile (file);
+    return false;
 }
 } // namespace
 
 int parseIntSetting (const void* data, size_t numBytes, int maxValue)
 {
     juce::String text;
-    if (!TextDecoding::decode (data, numBytes, text))
+    if (!TextDecoding::decodeWhole (data, numBytes, text))
         return 0;
 
     // strtol rather than atol: it clamps instead of overflowing on huge numbers.
@@ -213,7 +265,7 @@ int parseIntSetting (const void* data, size_t numBytes, int maxValue)
 juce::String parseTextSetting (const void* data, size_t numBytes)
 {
     juce::String text;
-    return TextDecoding::decode (data, numBytes, text) ? text.trim() : juce::String();
+    return TextDecoding::decodeWhole (data, numBytes, text) ? text.trim() : juce::String();
 }
 
 int readIntSetting (const juce::File& file, int maxValue)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Per-user files: one folder, one write procedure, and the read rules of the
 // one-value settings files.
 namespace UserSettings
@@ -29,15 +31,33 @@ bool writeUserFile (const juce::File& file, const juce::String& text);
 // CRLF, as UTF-8; in one pass.
 juce::MemoryBlock toCrlfUtf8 (const juce::String& text);
 
+// writeUserFile for a one-value setting, except that without a per-user folder (an empty
+// File) there is nothing to write and so nothing fails: the value lasts for this session.
+bool writeSetting (const juce::File& file, const juce::String& text);
+
+// Changes one shared per-user list (a JSON array) as the other instances left it: under the
+// list's advisory lock (".<name>.lock" beside it), reads what the file holds at that moment
+// (nothing when it is missing; an unusable file reads as nothing and is kept aside by the
+// write), lets `change` edit that, and writes the result through writeUserFile. A `change`
+// that returns false writes nothing (and succeeds). Message or file thread only: it waits for
+// other holders of the lock. Returns false when the write failed; then `written` is untouched
+// and the file is as it was. `written`, when given, receives the list as it now stands.
+// Without a per-user folder (an empty File) the change applies to an empty list, for this
+// session only, and does not fail.
+bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
+                          juce::Array<juce::var>* written = nullptr);
+
 // Integer read rule: missing or unreadable file (one that is not a regular file, or larger
 // than a setting can be, included), no digits, or a value outside 0..maxValue (negative
-// numbers included) gives 0.
+// numbers included) gives 0. A file that is not text (a NUL character, UTF-16 without its
+// byte-order mark) reads as 0 and is kept aside at the next write, as the JSON files are.
 int readIntSetting (const juce::File& file, int maxValue);
 
-// Text read rule: the trimmed content, or an empty string.
+// Text read rule: the trimmed content, or an empty string (a file that is not text, as above).
 juce::String readTextSetting (const juce::File& file);
 
-// The two rules applied to a file's bytes. A file that is not text reads as 0 or "".
+// The two rules applied to a file's bytes. Bytes that are not whole text (see
+// TextDecoding::decodeWhole) read as 0 or "".
 int parseIntSetting (const void* data, size_t numBytes, int maxValue);
 juce::String parseTextSetting (const void* data, size_t numBytes);
 

@@ -63,7 +63,7 @@ bool HotkeyLearnEngine::handleKeyPress (const juce::KeyPress& key, juce::AudioPr
         learned.resolvedParameter = lookUp (learned, parameters);
         bindings.push_back (std::move (learned));
         learning = false;
-        saveBindings();
+        storeTarget (learnType, learnParamID, learnPadIndex);
         return true; // consumed: it neither toggles nor triggers
     }
 
@@ -146,7 +146,7 @@ void HotkeyLearnEngine::clearParameterBinding (const juce::String& paramID)
                                     [&] (const HotkeyBinding& b)
                                     { return sameTarget (b, HotkeyBinding::parameter, paramID, -1); }),
                     bindings.end());
-    saveBindings();
+    storeTarget (HotkeyBinding::parameter, paramID, -1);
 }
 
 void HotkeyLearnEngine::clearPadBinding (int padIndex)
@@ -155,7 +155,7 @@ void HotkeyLearnEngine::clearPadBinding (int padIndex)
                                     [&] (const HotkeyBinding& b)
                                     { return sameTarget (b, HotkeyBinding::pad, {}, padIndex); }),
                     bindings.end());
-    saveBindings();
+    storeTarget (HotkeyBinding::pad, {}, padIndex);
 }
 
 juce::String HotkeyLearnEngine::describe (const HotkeyBinding& binding)
@@ -208,11 +208,52 @@ void HotkeyLearnEngine::loadBindings()
     resolvedTree = nullptr;
 }
 
-void HotkeyLearnEngine::saveBindings() const
+bool HotkeyLearnEngine::saveBindings()
 {
-    juce::Array<juce::var> entries;
-    for (const auto& binding : bindings)
-        entries.add (bindingToVar (binding));
+    auto held = bindings;
+    return store ([held] (const HotkeyBinding& b)
+                  {
+                      return std::any_of (held.begin(), held.end(), [&b] (const HotkeyBinding& h)
+                                          { return sameTarget (b, h.type, h.paramID, h.padIndex); });
+                  });
+}
 
-    UserSettings::writeUserFile (getBindingsFile(), juce::JSON::toString (juce::var (entries)));
+bool HotkeyLearnEngine::storeTarget (int type, const juce::String& paramID, int padIndex)
+{
+    return store ([type, paramID, padIndex] (const HotkeyBinding& b)
+                  { return sameTarget (b, type, paramID, padIndex); });
+}
+
+bool HotkeyLearnEngine::store (const std::function<bool (const HotkeyBinding&)>& changed)
+{
+    juce::Array<juce::var> written;
+    const bool stored = UserSettings::updateUserJsonArray (
+        getBindingsFile(),
+        [this, &changed] (juce::Array<juce::var>& entries)
+        {
+            for (int i = entries.size(); --i >= 0;)
+                if (changed (bindingFromVar (entries.getReference (i))))
+                    entries.remove (i);
+            for (const auto& binding : bindings)
+                if (changed (binding))
+                    entries.add (bindingToVar (binding));
+            return true;
+        },
+        &written);
+
+    if (!stored)
+    {
+        // What was not stored does not act either: back to what the file holds.
+        saveFailed = true;
+        written.clear();
+        const auto onDisk = UserSettings::readUserJsonFile (getBindingsFile(), UserSettings::isJsonArray);
+        if (const auto* entries = onDisk.getArray())
+            written = *entries;
+    }
+
+    bindings.clear();
+    for (const auto& entry : written)
+        bindings.push_back (bindingFromVar (entry));
+    resolvedTree = nullptr;
+    return stored;
 }

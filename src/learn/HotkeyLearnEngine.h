@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "learn/HotkeyBinding.h"
@@ -11,7 +12,8 @@
 class SoundboardEngine;
 
 // Key bindings of parameters and pads, key learn, held pads, and
-// "hotkeyBindings.json" (written at every change). Message thread only.
+// "hotkeyBindings.json" (written at every change: only the changed target's bindings, into
+// the file as it stands, so another instance's stay). Message thread only.
 class HotkeyLearnEngine final
 {
 public:
@@ -44,7 +46,12 @@ public:
     const std::vector<int>& getHeldPads() const noexcept { return heldPads; }
 
     void loadBindings();
-    void saveBindings() const;
+    // Stores the bindings of every target this engine holds into the file as it stands (other
+    // targets' bindings there stay). False when the write failed; see takeSaveFailure.
+    bool saveBindings();
+    // True once after a write of a learn or clear failed: the engine went back to what the file
+    // holds, and the editor tells the user.
+    bool takeSaveFailure() noexcept { return std::exchange (saveFailed, false); }
 
     static juce::File getBindingsFile();
     static HotkeyBinding bindingFromVar (const juce::var& value);
@@ -52,11 +59,15 @@ public:
     static juce::String describe (const HotkeyBinding& binding);
 
 private:
+    // Stores the bindings of the targets `changed` accepts; on failure goes back to the file.
+    bool store (const std::function<bool (const HotkeyBinding&)>& changed);
+    bool storeTarget (int type, const juce::String& paramID, int padIndex);
     void resolveParameters (juce::AudioProcessorValueTreeState& parameters);
 
     std::vector<HotkeyBinding> bindings;
     std::vector<int> heldPads;
     bool learning = false;
+    bool saveFailed = false;
     int learnType = HotkeyBinding::parameter;
     juce::String learnParamID;
     int learnPadIndex = -1;

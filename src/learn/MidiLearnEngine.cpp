@@ -204,6 +204,7 @@ bool MidiLearnEngine::absorbCapture() const
     learned.paramID = target.paramID;
     learned.padIndex = target.padIndex;
     bindings.push_back (learned);
+    unsavedTargets.push_back (target);
 
     absorbedGeneration = generation;
     return true;
@@ -422,6 +423,7 @@ void MidiLearnEngine::clearParameterBinding (const juce::String& paramID)
                                     [&] (const MidiBinding& b)
                                     { return sameTarget (b, MidiBinding::parameter, paramID, -1); }),
                     bindings.end());
+    unsavedTargets.push_back ({MidiBinding::parameter, paramID, -1});
     dirty.store (true);
     publish();
 }
@@ -433,6 +435,7 @@ void MidiLearnEngine::clearPadBinding (int padIndex)
                                     [&] (const MidiBinding& b)
                                     { return sameTarget (b, MidiBinding::pad, {}, padIndex); }),
                     bindings.end());
+    unsavedTargets.push_back ({MidiBinding::pad, {}, padIndex});
     dirty.store (true);
     publish();
 }
@@ -511,13 +514,52 @@ void MidiLearnEngine::loadBindings()
     publish();
 }
 
-void MidiLearnEngine::saveBindings()
+bool MidiLearnEngine::saveBindings()
 {
-    const auto copy = getBindings();
+    refresh();
+    if (unsavedTargets.empty())
+        return true;
 
-    juce::Array<juce::var> entries;
-    for (const auto& binding : copy)
-        entries.add (bindingToVar (binding));
+    const auto changed = [targets = unsavedTargets] (const MidiBinding& b)
+    {
+        return std::any_of (targets.begin(), targets.end(), [&b] (const LearnTarget& t)
+                            { return sameTarget (b, t.type, t.paramID, t.padIndex); });
+    };
 
-    UserSettings::writeUserFile (getBindingsFile(), juce::JSON::toString (juce::var (entries)));
+    juce::Array<juce::var> written;
+    const bool stored = UserSettings::updateUserJsonArray (
+        getBindingsFile(),
+        [this, &changed] (juce::Array<juce::var>& entries)
+        {
+            for (int i = entries.size(); --i >= 0;)
+                if (changed (bindingFromVar (entries.getReference (i))))
+                    entries.remove (i);
+            for (const auto& binding : bindings)
+                if (changed (binding))
+                    entries.add (bindingToVar (binding));
+            return true;
+        },
+        &written);
+
+    unsavedTargets.clear();
+    if (stored)
+    {
+        std::vector<MidiBinding> merged;
+        for (const auto& entry : written)
+            merged.push_back (bindingFromVar (entry));
+        bindings.swap (merged);
+        publish();
+        return true;
+    }
+
+    // What was not stored does not act either: back to what the file holds.
+    saveFailed.store (true);
+    std::vector<MidiBinding> kept;
+    const auto onDisk = UserSettings::readUserJsonFile (getBindingsFile(), UserSettings::isJsonArray);
+    if (const auto* entries = onDisk.getArray())
+        for (const auto& entry : *entries)
+            kept.push_back (bindingFromVar (entry));
+    bindings.swap (kept);
+    publish();
+    return false;
 }

@@ -60,7 +60,13 @@ public:
     void timerCallback() override;
 
     void loadBindings();
-    void saveBindings();
+    // Stores the bindings of every target changed (learned or cleared) since the last save into
+    // the file as it stands, under its lock: other targets' bindings there, another instance's
+    // included, stay, and the list written becomes this engine's. When the write fails the
+    // engine goes back to what the file holds and remembers the failure for takeSaveFailure.
+    bool saveBindings();
+    // Message thread: true once after a save failed (the editor tells the user).
+    bool takeSaveFailure() noexcept { return saveFailed.exchange (false); }
 
     static juce::File getBindingsFile();
     static MidiBinding bindingFromVar (const juce::var& value);
@@ -165,6 +171,9 @@ private:
     std::uint32_t armCounter = 0;
     LearnTarget armedTarget;
     const juce::AudioProcessorValueTreeState* knownParameters = nullptr;
+    // Targets whose bindings changed since the last save.
+    mutable std::vector<LearnTarget> unsavedTargets;
+    std::atomic<bool> saveFailed{false};
 
     // Between the threads.
     mutable std::atomic<Index*> pending{nullptr};

@@ -1,5 +1,7 @@
 #include "presets/MasterPresetLibrary.h"
 
+#include "core/JsonReader.h"
+#include "core/UserSettings.h"
 #include "presets/FactoryPresets.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
@@ -100,18 +102,76 @@ bool MasterPresetLibrary::selectFirstMatchingPreset()
     return false;
 }
 
-void MasterPresetLibrary::toggleFavorite()
+bool MasterPresetLibrary::toggleFavorite()
 {
     if (selectedPresetName.isEmpty())
-        return;
+        return true;
 
-    const int index = favoritePresets.indexOf (selectedPresetName);
-    if (index >= 0)
-        favoritePresets.remove (index);
-    else
-        favoritePresets.add (selectedPresetName);
+    const auto name = selectedPresetName;
+    const bool adding = !favoritePresets.contains (name);
+    juce::Array<juce::var> written;
+    const bool stored = UserSettings::updateUserJsonArray (
+        getFavoritePresetsFile(),
+        [&name, adding] (juce::Array<juce::var>& entries)
+        {
+            for (int i = 0; i < entries.size(); ++i)
+            {
+                if (JsonReader::isScalar (entries.getReference (i)) && entries.getReference (i).toString() == name)
+                {
+                    if (!adding)
+                        entries.remove (i);
+                    return !adding;
+                }
+            }
+            if (adding)
+                entries.add (name);
+            return adding;
+        },
+        &written);
+    if (!stored)
+        return false;
 
-    saveFavoritePresets (favoritePresets);
+    // Nothing written (the file already had it as asked, or is empty now): as the file holds it.
+    favoritePresets = written.isEmpty() ? loadFavoritePresets() : favoritesFromVar (juce::var (written));
+    return true;
+}
+
+void MasterPresetLibrary::takeUserPresets (const juce::Array<juce::var>& entries)
+{
+    userPresets.clear();
+    for (const auto& entry : entries)
+        userPresets.push_back (masterPresetFromVar (entry));
+}
+
+juce::String MasterPresetLibrary::storeNewUserPreset (MasterPreset preset)
+{
+    juce::Array<juce::var> written;
+    const bool stored = UserSettings::updateUserJsonArray (
+        getMasterPresetsFile(),
+        [this, &preset] (juce::Array<juce::var>& entries)
+        {
+            // Unique among the names the file holds now, which may include another instance's.
+            const auto base = preset.name;
+            const auto taken = [this, &entries] (const juce::String& candidate)
+            {
+                if (candidate == defaultPreset.name)
+                    return true;
+                for (const auto& entry : entries)
+                    if (masterPresetFromVar (entry).name == candidate)
+                        return true;
+                return false;
+            };
+            for (int suffix = 2; taken (preset.name); ++suffix)
+                preset.name = base + " (" + juce::String (suffix) + ")";
+            entries.add (masterPresetToVar (preset));
+            return true;
+        },
+        &written);
+    if (!stored)
+        return {};
+
+    takeUserPresets (written);
+    return preset.name;
 }
 
 MasterPresetLibrary::AddResult
@@ -122,12 +182,13 @@ MasterPresetLibrary::saveCurrentStateAsNewMasterPreset (const juce::String& name
     if (trimmed.isEmpty())
         return AddResult::emptyName;
 
-    const auto unique = makeUniqueUserName (trimmed);
-    userPresets.push_back (captureMasterPreset (tree, unique, selection.getShownIndex (PresetModule::control),
-                                                selection.getShownIndex (PresetModule::character),
-                                                selection.getShownIndex (PresetModule::atmosphere),
-                                                selection.getShownIndex (PresetModule::texture)));
-    saveUserPresets (userPresets);
+    const auto unique = storeNewUserPreset (captureMasterPreset (
+        tree, makeUniqueUserName (trimmed), selection.getShownIndex (PresetModule::control),
+        selection.getShownIndex (PresetModule::character), selection.getShownIndex (PresetModule::atmosphere),
+        selection.getShownIndex (PresetModule::texture)));
+    if (unique.isEmpty())
+        return AddResult::writeFailed;
+
     selectedPresetName = unique;
     steppedPosition = -1;
     return AddResult::added;
@@ -143,8 +204,10 @@ MasterPresetLibrary::AddResult MasterPresetLibrary::addImportedPreset (const Mas
     imported.name = makeUniqueUserName (preset.name);
     imported.isUser = true;
     imported.category = {};
-    userPresets.push_back (imported);
-    saveUserPresets (userPresets);
+    imported.name = storeNewUserPreset (imported);
+    if (imported.name.isEmpty())
+        return AddResult::writeFailed;
+
     selectMasterPreset (imported.name, selection);
     return AddResult::added;
 }
@@ -155,19 +218,35 @@ const MasterPreset* MasterPresetLibrary::getSelectedUserPreset() const
     return preset != nullptr && preset->isUser ? preset : nullptr;
 }
 
-bool MasterPresetLibrary::deleteSelectedPreset()
+MasterPresetLibrary::DeleteResult MasterPresetLibrary::deleteSelectedPreset()
 {
     if (getSelectedUserPreset() == nullptr)
-        return false;
+        return DeleteResult::notAUserPreset;
 
     const auto name = selectedPresetName;
-    userPresets.erase (std::remove_if (userPresets.begin(), userPresets.end(),
-                                       [&name] (const MasterPreset& p) { return p.name == name; }),
-                       userPresets.end());
-    saveUserPresets (userPresets);
+    juce::Array<juce::var> written;
+    const bool stored = UserSettings::updateUserJsonArray (
+        getMasterPresetsFile(),
+        [&name] (juce::Array<juce::var>& entries)
+        {
+            const auto before = entries.size();
+            for (int i = entries.size(); --i >= 0;)
+                if (masterPresetFromVar (entries.getReference (i)).name == name)
+                    entries.remove (i);
+            return entries.size() != before;
+        },
+        &written);
+    if (!stored)
+        return DeleteResult::writeFailed;
+
+    // Nothing written: another instance had deleted it already.
+    if (written.isEmpty())
+        userPresets = loadUserPresets();
+    else
+        takeUserPresets (written);
     selectedPresetName.clear();
     steppedPosition = -1;
-    return true;
+    return DeleteResult::deleted;
 }
 
 juce::String MasterPresetLibrary::makeUniqueUserName (const juce::String& name) const

@@ -42,8 +42,10 @@ public:
     bool selectFirstMatchingPreset();
 
     bool isFavorite (const juce::String& name) const { return favoritePresets.contains (name); }
-    // Adds or removes (its first copy) the selected name and stores the favourites.
-    void toggleFavorite();
+    // Adds or removes (its first copy) the selected name in the favourites file as it stands
+    // (another instance may have changed it) and takes that list in. False when the write
+    // failed: then nothing changes, in memory as on disk.
+    bool toggleFavorite();
 
     // The limit test of save and import, made when the operation starts (before its dialog
     // or chooser opens); at 30 or more the view shows the limit message instead. Confirming
@@ -53,12 +55,17 @@ public:
     enum class AddResult
     {
         added,
-        emptyName
+        emptyName,
+        writeFailed // the file could not be written: nothing was added or selected
     };
 
+    // Every change of the user presets is made to the file as it stands at that moment (another
+    // instance may have written it since), under its lock, and the list then written is the one
+    // this library holds. A failed write changes nothing, in memory as on disk.
+
     // The save dialog's confirmation: captures the current parameters under the trimmed name
-    // (made unique, see makeUniqueUserName) with the selectors' shown indices, stores the list
-    // and selects it (nothing is applied).
+    // (made unique, see makeUniqueUserName, also against the file's names) with the selectors'
+    // shown indices, stores it and selects it (nothing is applied).
     AddResult saveCurrentStateAsNewMasterPreset (const juce::String& name, const ModulePresetSelection& selection);
     // The import chooser's result: appends the preset under a unique name, stores the list, then
     // selects (and applies) it. A preset without a name is refused.
@@ -72,11 +79,23 @@ public:
 
     // The selected preset when it is a user preset (what delete and export act on).
     const MasterPreset* getSelectedUserPreset() const;
-    // Removes every user preset with the selected name and clears the selection; false when
-    // the selected name does not find a user preset.
-    bool deleteSelectedPreset();
+    enum class DeleteResult
+    {
+        deleted,
+        notAUserPreset, // the selected name does not find a user preset
+        writeFailed     // the file could not be written: the preset stays, still selected
+    };
+
+    // Removes every user preset with the selected name and clears the selection.
+    DeleteResult deleteSelectedPreset();
 
 private:
+    // Adds the preset to the file's list under a name unique there; its stored name, or an
+    // empty one when the write failed.
+    juce::String storeNewUserPreset (MasterPreset preset);
+    // The file's list, as one update left it, becomes this library's.
+    void takeUserPresets (const juce::Array<juce::var>& entries);
+
     juce::AudioProcessorValueTreeState& tree;
     MasterPreset defaultPreset;
     std::vector<MasterPreset> userPresets;

@@ -37,15 +37,16 @@ public:
 
     virtual bool isStandalone() const noexcept = 0;
 
-    // One-value settings; each setter also writes its per-user file.
+    // One-value settings; each setter writes its per-user file first, and a value whose file
+    // could not be written does not take effect: the setter then returns false.
     virtual int getQualityMode() const noexcept = 0;
-    virtual void setQualityMode (int mode) = 0;
+    virtual bool setQualityMode (int mode) = 0;
     virtual int getInputSource() const noexcept = 0;
-    virtual void setInputSource (int source) = 0;
+    virtual bool setInputSource (int source) = 0;
     virtual int getInstrumentSource() const noexcept = 0;
-    virtual void setInstrumentSource (int source) = 0;
+    virtual bool setInstrumentSource (int source) = 0;
     virtual juce::String getLaunchMasterPreset() const = 0;
-    virtual void setLaunchMasterPreset (const juce::String& name) = 0;
+    virtual bool setLaunchMasterPreset (const juce::String& name) = 0;
 
     // True once a state was restored or the editor applied the first module presets.
     virtual bool isStateInitialised() const noexcept = 0;

@@ -204,32 +204,38 @@ void MivoraAudioProcessor::setStateInformation (const void* data, int sizeInByte
 }
 
 //==============================================================================
-void MivoraAudioProcessor::setQualityMode (int mode)
+bool MivoraAudioProcessor::setQualityMode (int mode)
 {
     if (mode == qualityMode.load())
-        return;
+        return true;
 
+    if (!UserSettings::writeSetting (UserSettings::getQualityModeFile(), juce::String (mode)))
+        return false;
     qualityMode.store (mode);
-    UserSettings::writeUserFile (UserSettings::getQualityModeFile(), juce::String (mode));
     reportLatency();
     character.requestStudioRebuild();
+    return true;
 }
 
-void MivoraAudioProcessor::setInputSource (int source)
+bool MivoraAudioProcessor::setInputSource (int source)
 {
+    if (!UserSettings::writeSetting (UserSettings::getInputSourceFile(), juce::String (source)))
+        return false;
     inputSource.store (source);
-    UserSettings::writeUserFile (UserSettings::getInputSourceFile(), juce::String (source));
+    return true;
 }
 
-void MivoraAudioProcessor::setInstrumentSource (int source)
+bool MivoraAudioProcessor::setInstrumentSource (int source)
 {
+    if (!UserSettings::writeSetting (UserSettings::getInstrumentSourceFile(), juce::String (source)))
+        return false;
     instrumentSource.store (source);
-    UserSettings::writeUserFile (UserSettings::getInstrumentSourceFile(), juce::String (source));
+    return true;
 }
 
-void MivoraAudioProcessor::saveLaunchMasterPreset (const juce::String& name)
+bool MivoraAudioProcessor::saveLaunchMasterPreset (const juce::String& name)
 {
-    UserSettings::writeUserFile (UserSettings::getLaunchMasterPresetFile(), name);
+    return UserSettings::writeSetting (UserSettings::getLaunchMasterPresetFile(), name);
 }
 
 juce::String MivoraAudioProcessor::loadLaunchMasterPreset()

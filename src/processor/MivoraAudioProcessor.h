@@ -75,18 +75,18 @@ public:
 
     // One-value settings, written on the message thread.
     int getQualityMode() const noexcept override { return qualityMode.load(); }
-    void setQualityMode (int mode) override;
+    bool setQualityMode (int mode) override;
     int getInputSource() const noexcept override { return inputSource.load(); }
-    void setInputSource (int source) override;
+    bool setInputSource (int source) override;
     int getInstrumentSource() const noexcept override { return instrumentSource.load(); }
-    void setInstrumentSource (int source) override;
+    bool setInstrumentSource (int source) override;
     juce::String getLaunchMasterPreset() const override { return loadLaunchMasterPreset(); }
-    void setLaunchMasterPreset (const juce::String& name) override { saveLaunchMasterPreset (name); }
+    bool setLaunchMasterPreset (const juce::String& name) override { return saveLaunchMasterPreset (name); }
 
     bool isStateInitialised() const noexcept override { return stateInitialised.load(); }
     void markStateInitialised() noexcept override { stateInitialised.store (true); }
 
-    static void saveLaunchMasterPreset (const juce::String& name);
+    static bool saveLaunchMasterPreset (const juce::String& name);
     static juce::String loadLaunchMasterPreset();
     static int loadQualityMode();
     static int loadInputSource();

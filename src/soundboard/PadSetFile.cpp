@@ -24,23 +24,31 @@ std::vector<PadRecord> read (int maxPads)
     return records;
 }
 
-void write (const std::vector<PadRecord>& pads)
+namespace
 {
-    const auto file = getFile();
-    if (file == juce::File())
-        return;
+juce::var toVar (const PadRecord& pad)
+{
+    auto* entry = new juce::DynamicObject();
+    entry->setProperty ("path", pad.path);
+    entry->setProperty ("mode", pad.mode);
+    entry->setProperty ("retrigger", pad.retrigger);
+    entry->setProperty ("gain", static_cast<double> (pad.gainDb));
+    return juce::var (entry);
+}
+} // namespace
 
-    juce::Array<juce::var> entries;
-    for (const auto& pad : pads)
-    {
-        auto* entry = new juce::DynamicObject();
-        entry->setProperty ("path", pad.path);
-        entry->setProperty ("mode", pad.mode);
-        entry->setProperty ("retrigger", pad.retrigger);
-        entry->setProperty ("gain", static_cast<double> (pad.gainDb));
-        entries.add (juce::var (entry));
-    }
+bool storePad (int index, const PadRecord& pad, int numPads)
+{
+    if (index < 0 || index >= numPads)
+        return false;
 
-    UserSettings::writeUserFile (file, juce::JSON::toString (juce::var (entries)));
+    return UserSettings::updateUserJsonArray (getFile(),
+                                              [index, &pad, numPads] (juce::Array<juce::var>& entries)
+                                              {
+                                                  while (entries.size() < numPads)
+                                                      entries.add (toVar (PadRecord{}));
+                                                  entries.set (index, toVar (pad));
+                                                  return true;
+                                              });
 }
 } // namespace PadSetFile

@@ -44,8 +44,7 @@ SoundboardEngine::~SoundboardEngine()
     }
     if (ownReaderThread != nullptr)
         ownReaderThread->stopThread (2000);
-
-    writeSettingsFile();
+    // Nothing to write: every change was stored when it was made.
 }
 
 juce::File SoundboardEngine::getSettingsFile()
@@ -213,13 +212,21 @@ void SoundboardEngine::swapSource (Pad& pad, std::unique_ptr<PadSource>& source)
     std::swap (pad.source, source);
 }
 
-bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced)
+bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced,
+                                          bool store)
 {
     auto source = PadSource::open (formatManager, file);
     if (source == nullptr)
         return false;
 
     auto& pad = pads[static_cast<size_t> (index)];
+    if (store)
+    {
+        auto record = recordOf (pad);
+        record.path = file.getFullPathName();
+        if (!storePad (index, record))
+            return false;
+    }
     pad.storedLoadPending = false;
     PadVoices::prepareSource (*source, sampleRate);
     source->attachTo (readerThread);
@@ -231,19 +238,20 @@ bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std
     pad.loaded.store (true);
     pad.playing.store (false);
     pad.progress.store (0.0f);
-    setPadGain (index, pad.gainDb.load());
+    pad.gainDb.store (pad.storedGainDb);
     return true;
 }
 
 bool SoundboardEngine::loadPadFile (int index, const juce::File& file)
 {
+    lastStoreFailed = false;
     if (!isValidIndex (index))
         return false;
 
     // The previous file goes after the lock is let go (declared first), on the calling thread.
     std::unique_ptr<PadSource> replaced;
     const juce::ScopedLock sl (loadLock);
-    return loadPadFileLocked (index, file, replaced);
+    return loadPadFileLocked (index, file, replaced, true);
 }
 
 bool SoundboardEngine::loadNextStoredPad()
@@ -260,7 +268,7 @@ bool SoundboardEngine::loadNextStoredPad()
         // A file that is missing or unreadable today may be back tomorrow (an unplugged
         // drive): its path stays as the unloaded one for the next write.
         std::unique_ptr<PadSource> none;
-        loadPadFileLocked (i, juce::File (pad.unloadedPath), none);
+        loadPadFileLocked (i, juce::File (pad.unloadedPath), none, false);
         return true;
     }
 
@@ -268,15 +276,18 @@ bool SoundboardEngine::loadNextStoredPad()
     return false;
 }
 
-void SoundboardEngine::clearPad (int index)
+bool SoundboardEngine::clearPad (int index)
 {
+    lastStoreFailed = false;
     if (!isValidIndex (index))
-        return;
+        return false;
 
     std::unique_ptr<PadSource> replaced;
     {
         const juce::ScopedLock sl (loadLock);
         auto& pad = pads[static_cast<size_t> (index)];
+        if (!storePad (index, PadRecord{}))
+            return false;
 
         swapSource (pad, replaced);
         pad.storedLoadPending = false;
@@ -287,9 +298,11 @@ void SoundboardEngine::clearPad (int index)
         pad.loaded.store (false);
         pad.playing.store (false);
         pad.progress.store (0.0f);
-        setPadGain (index, 0.0f);
+        pad.gainDb.store (0.0f);
+        pad.storedGainDb = 0.0f;
     }
     replaced.reset();
+    return true;
 }
 
 std::size_t SoundboardEngine::getMemoryBytes() const
@@ -306,28 +319,75 @@ std::size_t SoundboardEngine::getMemoryBytes() const
 }
 
 //==============================================================================
-void SoundboardEngine::setPadGain (int index, float gainDb)
+bool SoundboardEngine::setPadGain (int index, float gainDb)
+{
+    lastStoreFailed = false;
+    if (!isValidIndex (index))
+        return false;
+
+    auto& pad = pads[static_cast<size_t> (index)];
+    const auto gain = clampGainDb (gainDb);
+    if (gain == pad.storedGainDb)
+    {
+        pad.gainDb.store (gain);
+        return true;
+    }
+    const juce::ScopedLock sl (loadLock);
+    auto record = recordOf (pad);
+    record.gainDb = gain;
+    if (!storePad (index, record))
+    {
+        pad.gainDb.store (pad.storedGainDb);
+        return false;
+    }
+    pad.gainDb.store (gain);
+    pad.storedGainDb = gain;
+    return true;
+}
+
+void SoundboardEngine::previewPadGain (int index, float gainDb)
 {
     if (isValidIndex (index))
         pads[static_cast<size_t> (index)].gainDb.store (clampGainDb (gainDb));
 }
 
-void SoundboardEngine::setPadMode (int index, int mode)
+bool SoundboardEngine::setPadMode (int index, int mode)
 {
-    // Stored as given; a value outside 0..6 makes triggers do nothing.
-    if (isValidIndex (index))
-        pads[static_cast<size_t> (index)].mode.store (mode);
+    lastStoreFailed = false;
+    if (!isValidIndex (index))
+        return false;
+
+    // Kept as given; a value outside 0..6 makes triggers do nothing (the file holds it clamped).
+    auto& pad = pads[static_cast<size_t> (index)];
+    if (mode == pad.mode.load())
+        return true;
+    const juce::ScopedLock sl (loadLock);
+    auto record = recordOf (pad);
+    record.mode = juce::jlimit (0, PadPlaybackMode::count - 1, mode);
+    if (!storePad (index, record))
+        return false;
+    pad.mode.store (mode);
+    return true;
 }
 
-void SoundboardEngine::setPadRetrigger (int index, int behaviour)
+bool SoundboardEngine::setPadRetrigger (int index, int behaviour)
 {
+    lastStoreFailed = false;
     if (!isValidIndex (index))
-        return;
+        return false;
 
     auto& pad = pads[static_cast<size_t> (index)];
+    {
+        const juce::ScopedLock sl (loadLock);
+        auto record = recordOf (pad);
+        record.retrigger = juce::jlimit (0, RetriggerBehaviour::count - 1, behaviour);
+        if (behaviour != pad.retrigger.load() && !storePad (index, record))
+            return false;
+    }
     pad.retrigger.store (behaviour);
     pad.pendingRestarts.store (0);
     pushEvent (index, PadEventQueue::Kind::dropPendingRestarts);
+    return true;
 }
 
 float SoundboardEngine::getPadGain (int index) const
@@ -382,6 +442,7 @@ void SoundboardEngine::readSettingsFile()
         pad.mode.store (record.mode);
         pad.retrigger.store (record.retrigger);
         pad.gainDb.store (record.gainDb);
+        pad.storedGainDb = record.gainDb;
 
         const auto& path = record.path;
         if (path.isEmpty())
@@ -398,18 +459,18 @@ void SoundboardEngine::readSettingsFile()
     }
 }
 
-void SoundboardEngine::writeSettingsFile()
+PadRecord SoundboardEngine::recordOf (const Pad& pad) const
 {
-    const juce::ScopedLock sl (loadLock);
-    std::vector<PadRecord> records;
-    for (const auto& pad : pads)
-    {
-        PadRecord record;
-        record.path = pad.filePath.isNotEmpty() ? pad.filePath : pad.unloadedPath;
-        record.mode = pad.mode.load();
-        record.retrigger = pad.retrigger.load();
-        record.gainDb = pad.gainDb.load();
-        records.push_back (record);
-    }
-    PadSetFile::write (records);
+    PadRecord record;
+    record.path = pad.filePath.isNotEmpty() ? pad.filePath : pad.unloadedPath;
+    record.mode = juce::jlimit (0, PadPlaybackMode::count - 1, pad.mode.load());
+    record.retrigger = juce::jlimit (0, RetriggerBehaviour::count - 1, pad.retrigger.load());
+    record.gainDb = pad.storedGainDb;
+    return record;
+}
+
+bool SoundboardEngine::storePad (int index, const PadRecord& record)
+{
+    lastStoreFailed = !PadSetFile::storePad (index, record, numPads);
+    return !lastStoreFailed;
 }

@@ -12,11 +12,13 @@
 #include "soundboard/PadSource.h"
 #include "soundboard/PadVoices.h"
 #include "soundboard/RetriggerBehaviour.h"
+#include "soundboard/SoundboardFile.h"
 
 // The twelve sample pads of the stage. Each pad holds the first second of its file in
 // memory and streams the rest from disk (see PadSource), eight voices that resample it
 // to the device rate as they play, a mode, a retrigger behaviour and a gain; the set is
-// kept across sessions in "soundboard.json".
+// kept across sessions in "soundboard.json", where each change of a pad is stored as it is
+// made (only that pad's entry: another instance's pads stay), so a crash loses nothing.
 //
 // Threads: loading, clearing, settings and getters belong to the message thread. The
 // stored set is read at construction, but its files are opened by the reader thread
@@ -72,12 +74,20 @@ public:
     void releasePad (int index) noexcept;
 
     //==============================================================================
-    // Message thread.
+    // Message thread. Each change is stored in "soundboard.json" before it takes effect: when
+    // the file cannot be written it does not take effect, the call returns false and
+    // didLastStoreFail() tells it apart from a file that could not be loaded.
     bool loadPadFile (int index, const juce::File& file);
-    void clearPad (int index);
-    void setPadGain (int index, float gainDb);
-    void setPadMode (int index, int mode);
-    void setPadRetrigger (int index, int behaviour);
+    bool clearPad (int index);
+    bool setPadGain (int index, float gainDb);
+    // While a control is dragged: the gain is heard at once but stored only by the setPadGain
+    // that ends the drag (a write per step would hold the message thread up); a failed store
+    // goes back to the stored gain.
+    void previewPadGain (int index, float gainDb);
+    bool setPadMode (int index, int mode);
+    bool setPadRetrigger (int index, int behaviour);
+    // Whether the last of those calls failed because the pad set could not be written.
+    bool didLastStoreFail() const noexcept { return lastStoreFailed; }
 
     float getPadGain (int index) const;
     int getPadMode (int index) const;
@@ -119,6 +129,8 @@ private:
         std::atomic<int> mode{PadPlaybackMode::oneShot};
         std::atomic<int> retrigger{RetriggerBehaviour::restart};
         std::atomic<float> gainDb{0.0f};
+        // The gain the pad set holds: written on the message thread under loadLock.
+        float storedGainDb = 0.0f;
         std::atomic<int> pendingRestarts{0};
         // Counts loads and clears, so requests queued for the previous file are not applied to the next.
         std::atomic<std::uint32_t> generation{0};
@@ -136,7 +148,8 @@ private:
     // Hands the new source to the pad and the old one back to the caller, to be let go
     // outside loadLock (leaving the reader thread may wait for a read in progress).
     void swapSource (Pad& pad, std::unique_ptr<PadSource>& source);
-    bool loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced);
+    // store: the pad's new entry is written first, and a failed write loads nothing.
+    bool loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced, bool store);
 
     // Reader thread: opens the next stored file; false when none is left.
     bool loadNextStoredPad();
@@ -154,7 +167,10 @@ private:
     void drainEvents() noexcept;
 
     void readSettingsFile();
-    void writeSettingsFile();
+    // The pad's entry as it would be stored; the caller holds loadLock (the reader thread sets paths).
+    PadRecord recordOf (const Pad& pad) const;
+    // Stores one pad's entry; remembers a failure for didLastStoreFail.
+    bool storePad (int index, const PadRecord& record);
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::TimeSliceThread> ownReaderThread;
@@ -167,6 +183,7 @@ private:
     std::atomic<juce::int64> starvedSamples{0};
     double sampleRate = 44100.0;
     int blockSize = 512;
+    bool lastStoreFailed = false;
 
     // Serialises loads, clears and prepares, which may come from different threads.
     juce::CriticalSection loadLock;

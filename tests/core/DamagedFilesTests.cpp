@@ -70,7 +70,7 @@ std::vector<Reader> readers()
              return juce::String (engine.getPadMode (0)) + "/" + juce::String (engine.getPadRetrigger (0)) + "/" +
                     juce::String (engine.getPadGain (0));
          },
-         [] { SoundboardEngine(); }},
+         [] { SoundboardEngine().setPadMode (SoundboardEngine::numPads - 1, 1); }},
         {"masterPresets", getMasterPresetsFile(),
          []
          {

@@ -224,10 +224,11 @@ TEST (FileWrites, AFullDiskAtTheSoundboardsWriteKeepsEveryPad)
     ASSERT_GT (good.getSize(), 4096u);
 
     {
-        auto engine = std::make_unique<SoundboardEngine>();
-        engine->setPadGain (0, 6.0f);
+        SoundboardEngine engine;
         const FileSizeLimit full (4096);
-        engine.reset(); // writes the pad set
+        EXPECT_FALSE (engine.setPadGain (0, 6.0f)) << "the failure reaches the caller";
+        EXPECT_TRUE (engine.didLastStoreFail());
+        EXPECT_EQ (engine.getPadGain (0), 0.0f) << "a change that was not stored is not made";
     }
     EXPECT_TRUE (bytesOf (file) == good);
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "processor/MivoraAudioProcessor.h"
 #include "core/UserSettings.h"
 #include "support/TestSupport.h"
+#include "ui/toolkit/Theme.h"
 
 namespace
 {
@@ -143,4 +146,69 @@ TEST_F (UserSettingsTest, ProcessorReadsItsSettingsAtConstruction)
     EXPECT_EQ (p.getInputSource(), 2);
     EXPECT_EQ (p.getInstrumentSource(), 3);
     EXPECT_EQ (p.getQualityMode(), 1);
+}
+
+// A setting that is not text (a NUL, UTF-16 without its byte-order mark) is not read as the
+// bit of text before its first NUL: the default is used and the file is kept aside, byte for
+// byte, when the setting is next written, as the JSON files are.
+TEST_F (UserSettingsTest, SettingsThatAreNotTextReadAsDefaultsAndAreKeptAside)
+{
+    const auto utf16le = [] (const char* ascii, bool withMark)
+    {
+        std::string bytes = withMark ? std::string ("\xff\xfe", 2) : std::string();
+        for (const char* c = ascii; *c != 0; ++c)
+            bytes += std::string (1, *c) + std::string (1, '\0');
+        return bytes;
+    };
+
+    const struct
+    {
+        const char* setting;
+        juce::File file;
+        std::function<juce::String()> read;
+        std::function<void()> write; // what the program writes next
+        std::string content;
+        const char* expected;
+        bool keptAside;
+    } cases[] = {
+        {"launch preset", UserSettings::getLaunchMasterPresetFile(), [] { return MivoraAudioProcessor::loadLaunchMasterPreset(); },
+         [] { MivoraAudioProcessor::saveLaunchMasterPreset ("Night Show"); }, utf16le ("Launch1", false), "", true},
+        {"launch preset with its mark", UserSettings::getLaunchMasterPresetFile(),
+         [] { return MivoraAudioProcessor::loadLaunchMasterPreset(); },
+         [] { MivoraAudioProcessor::saveLaunchMasterPreset ("Night Show"); }, utf16le ("Launch1", true), "Launch1", false},
+        {"quality mode", UserSettings::getQualityModeFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadQualityMode()); },
+         [] { UserSettings::writeUserFile (UserSettings::getQualityModeFile(), "0"); }, std::string ("1\0", 2), "0", true},
+        {"input source", UserSettings::getInputSourceFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadInputSource()); },
+         [] { UserSettings::writeUserFile (UserSettings::getInputSourceFile(), "0"); }, utf16le ("2", false), "0", true},
+        {"instrument source", UserSettings::getInstrumentSourceFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadInstrumentSource()); },
+         [] { UserSettings::writeUserFile (UserSettings::getInstrumentSourceFile(), "0"); }, std::string ("3\0\0\0", 4),
+         "0", true},
+        {"theme", getThemeSettingsFile(), [] { return juce::String (UserSettings::readIntSetting (getThemeSettingsFile(), numThemes - 1)); },
+         [] { UserSettings::writeUserFile (getThemeSettingsFile(), "0"); }, std::string ("4\0", 2), "0", true},
+        {"a plain number stays in place", UserSettings::getInputSourceFile(),
+         [] { return juce::String (MivoraAudioProcessor::loadInputSource()); },
+         [] { UserSettings::writeUserFile (UserSettings::getInputSourceFile(), "0"); }, "2\r\n", "2", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.setting);
+        UserSettings::getUserSettingsFolder().deleteRecursively();
+        ASSERT_TRUE (c.file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (c.file.replaceWithData (c.content.data(), c.content.size()));
+
+        EXPECT_EQ (c.read(), c.expected);
+        c.write();
+
+        const auto kept = c.file.getSiblingFile (c.file.getFileNameWithoutExtension() + "-unreadable" +
+                                                 c.file.getFileExtension());
+        EXPECT_EQ (kept.existsAsFile(), c.keptAside);
+        if (c.keptAside)
+        {
+            EXPECT_TRUE (bytesOf (kept) == juce::MemoryBlock (c.content.data(), c.content.size()));
+        }
+    }
 }

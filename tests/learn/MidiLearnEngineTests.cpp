@@ -210,12 +210,16 @@ TEST_F (MidiLearnTest, ClearingRemovesTheTargetsBindingsAndAlwaysSaves)
     ])");
 
     MidiLearnEngine engine;
-    MidiLearnEngine::getBindingsFile().deleteFile();
+    // Another instance learns the key since: this one's clear removes it from the file too.
+    const auto withAnother = MidiLearnEngine::getBindingsFile().loadFileAsString().trimEnd().dropLastCharacters (1) +
+                             R"(, {"type": "parameter", "channel": 3, "ccOrNote": 9, "paramID": "pitcher_key"}])";
+    writeBindingsText (withAnother);
 
-    engine.clearParameterBinding ("pitcher_key"); // has none: still marks the list changed
+    engine.clearParameterBinding ("pitcher_key"); // has none here: still marks the list changed
     EXPECT_TRUE (engine.isDirty());
     engine.timerCallback();
     EXPECT_EQ (juce::JSON::parse (MidiLearnEngine::getBindingsFile().loadFileAsString()).size(), 4);
+    EXPECT_EQ (engine.describeParameterBinding ("pitcher_key"), "");
 
     engine.clearParameterBinding ("control_gain_db");
     engine.clearPadBinding (2);

@@ -195,11 +195,11 @@ TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
     {
         EXPECT_FALSE (library.canAddUserPreset()) << i;
         library.selectMasterPreset ("P" + juce::String (i), selection);
-        ASSERT_TRUE (library.deleteSelectedPreset());
+        ASSERT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::deleted);
     }
     EXPECT_FALSE (library.canAddUserPreset()); // 30 left
     library.selectMasterPreset ("P5", selection);
-    ASSERT_TRUE (library.deleteSelectedPreset());
+    ASSERT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::deleted);
     ASSERT_TRUE (library.canAddUserPreset()); // 29: an import chooser may open now
 
     // A save confirmed meanwhile makes 30; the import's result is not tested again.
@@ -239,14 +239,14 @@ TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversThe
     writeUserPresets ({userPreset ("Pop", 11), userPreset ("Keep", 12), userPreset ("Pop", 13)});
     MasterPresetLibrary library (processor.getValueTreeState());
 
-    EXPECT_FALSE (library.deleteSelectedPreset()); // nothing selected
+    EXPECT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::notAUserPreset); // nothing selected
     library.selectMasterPreset ("Default", selection);
-    EXPECT_FALSE (library.deleteSelectedPreset()); // not a user preset
+    EXPECT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::notAUserPreset); // not a user preset
     EXPECT_EQ (library.getUserPresets().size(), 3u);
 
     library.selectMasterPreset ("Pop", selection);
     ASSERT_NE (library.getSelectedUserPreset(), nullptr);
-    EXPECT_TRUE (library.deleteSelectedPreset());
+    EXPECT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::deleted);
     EXPECT_TRUE (library.getSelectedPresetName().isEmpty());
     ASSERT_EQ (library.getUserPresets().size(), 1u);
     EXPECT_EQ (loadUserPresets().size(), 1u);
@@ -303,7 +303,7 @@ TEST_F (MasterPresetLibraryTest, AddedPresetsGetNamesNoOtherPresetHas)
 
     // Deleting one no longer takes its namesake with it.
     library.selectMasterPreset ("Warm (3)", selection);
-    ASSERT_TRUE (library.deleteSelectedPreset());
+    ASSERT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::deleted);
     EXPECT_NE (library.findMasterPreset ("Warm"), nullptr);
     EXPECT_NE (library.findMasterPreset ("Warm (4)"), nullptr);
     EXPECT_EQ (loadUserPresets().size(), library.getUserPresets().size());

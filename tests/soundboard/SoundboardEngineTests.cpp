@@ -798,6 +798,23 @@ TEST_F (SoundboardTest, MissingPadFileKeepsItsPathForLater)
     EXPECT_EQ (readSavedPads()[0]["path"].toString(), "");
 }
 
+// A volume drag is heard at every step and stored where it ends (a write per step would hold
+// the message thread up); each other change is on the disk as soon as it returns.
+TEST_F (SoundboardTest, EveryChangeIsStoredAsMadeAndADraggedGainWhereTheDragEnds)
+{
+    SoundboardEngine engine;
+    ASSERT_TRUE (engine.setPadMode (2, PadPlaybackMode::loop));
+    EXPECT_EQ (static_cast<int> (readSavedPads()[2]["mode"]), PadPlaybackMode::loop);
+    ASSERT_TRUE (engine.setPadGain (2, 3.0f));
+    EXPECT_EQ (static_cast<double> (readSavedPads()[2]["gain"]), 3.0);
+
+    engine.previewPadGain (2, -6.0f);
+    EXPECT_EQ (engine.getPadGain (2), -6.0f);
+    EXPECT_EQ (static_cast<double> (readSavedPads()[2]["gain"]), 3.0);
+    ASSERT_TRUE (engine.setPadGain (2, -6.0f));
+    EXPECT_EQ (static_cast<double> (readSavedPads()[2]["gain"]), -6.0);
+}
+
 TEST_F (SoundboardTest, UnreadablePadFileIsKeptAsideBeforeItIsReplaced)
 {
     const char* texts[] = {"{ this is not json", R"({"pads": []})", "[{\"path\": \"/x.wav\""};
@@ -811,6 +828,7 @@ TEST_F (SoundboardTest, UnreadablePadFileIsKeptAsideBeforeItIsReplaced)
             SoundboardEngine engine;
             ASSERT_TRUE (test::waitForStoredPads (engine));
             EXPECT_FALSE (engine.isPadLoaded (0));
+            EXPECT_TRUE (engine.setPadGain (5, 1.0f)); // the first change writes the set
         }
 
         const auto saved = readSavedPads();

@@ -28,3 +28,33 @@ void openDialog (juce::AlertWindow& dialog, std::function<void (int)> onClose, b
         editor->setHighlightedRegion ({0, editor->getTotalNumChars()});
     }
 }
+
+juce::AlertWindow* showMessageOver (juce::Component& owner, DesktopWindowCloser& closer, const juce::String& title,
+                      const juce::String& text, std::function<void()> onClosed)
+{
+    auto box = makeMessageBoxOver (owner, title, text, juce::MessageBoxIconType::WarningIcon);
+    closer.add (*box, false);
+    juce::Component::SafePointer<juce::Component> safe (&owner);
+    auto* shown = box.release();
+    openDialog (
+        *shown,
+        [safe, onClosed = std::move (onClosed)] (int)
+        {
+            if (safe != nullptr && onClosed)
+                onClosed();
+        },
+        true);
+    return shown;
+}
+
+juce::String writeFailureText (const juce::File& file)
+{
+    return "Couldn't write to \"" + file.getFullPathName() +
+           "\", so the change was not kept. Check that the disk has room and the folder can be written to.";
+}
+
+juce::AlertWindow* showWriteFailureOver (juce::Component& owner, DesktopWindowCloser& closer, const juce::File& file,
+                                         std::function<void()> onClosed)
+{
+    return showMessageOver (owner, closer, writeFailureTitle, writeFailureText (file), std::move (onClosed));
+}

@@ -46,7 +46,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
         {
             if (!hasPad())
                 return;
-            soundboard->setPadMode (padIndex, i);
+            changed (soundboard->setPadMode (padIndex, i));
             updateRetriggerSectionEnabled();
         };
         addAndMakeVisible (button);
@@ -65,7 +65,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
         button->onClick = [this, j]
         {
             if (hasPad())
-                soundboard->setPadRetrigger (padIndex, j);
+                changed (soundboard->setPadRetrigger (padIndex, j));
         };
         addAndMakeVisible (button);
     }
@@ -83,10 +83,20 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     volumeSlider.setNumDecimalPlacesToDisplay (1);
     volumeSlider.setTextValueSuffix ("dB");
     volumeSlider.setValue (0.0, juce::dontSendNotification);
+    // A drag is heard at every step and stored once, where it ends.
     volumeSlider.onValueChange = [this]
     {
+        if (!hasPad())
+            return;
+        if (volumeSlider.isMouseButtonDown())
+            soundboard->previewPadGain (padIndex, (float)volumeSlider.getValue());
+        else
+            changed (soundboard->setPadGain (padIndex, (float)volumeSlider.getValue()));
+    };
+    volumeSlider.onDragEnd = [this]
+    {
         if (hasPad())
-            soundboard->setPadGain (padIndex, (float)volumeSlider.getValue());
+            changed (soundboard->setPadGain (padIndex, (float)volumeSlider.getValue()));
     };
     addAndMakeVisible (volumeSlider);
 
@@ -136,7 +146,11 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     {
         if (!hasPad())
             return;
-        soundboard->clearPad (padIndex);
+        if (!soundboard->clearPad (padIndex))
+        {
+            changed (false);
+            return;
+        }
         dismissCallOut();
     };
     doneButton.onClick = [this] { dismissCallOut(); };
@@ -156,6 +170,15 @@ SoundboardPadOptionsPanel::~SoundboardPadOptionsPanel()
 {
     getThemeChangeBroadcaster().removeChangeListener (this);
     closeHoldWarning();
+}
+
+void SoundboardPadOptionsPanel::changed (bool stored)
+{
+    if (stored)
+        return;
+    setPad (padIndex, titleLabel.getText(), soundboard, midiEngine, hotkeyEngine);
+    if (onStoreFailed)
+        onStoreFailed();
 }
 
 bool SoundboardPadOptionsPanel::hasPad() const noexcept

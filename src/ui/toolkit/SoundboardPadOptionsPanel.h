@@ -36,11 +36,17 @@ public:
     // press must reach the editor, so its owner gives the keyboard focus back.
     std::function<void()> onHotkeyLearnStarted;
 
+    // Runs when a change could not be stored in the pad set (and so was not made); the panel
+    // shows the pad as it still is.
+    std::function<void()> onStoreFailed;
+
     // The component whose window the panel's dialogs open over (in the editor, a view of it);
     // the panel's own call-out when none is given.
     void setDialogOwner (juce::Component& owner);
 
 private:
+    void changed (bool stored);
+
     int padIndex = -1;
     juce::Component::SafePointer<juce::Component> dialogOwner;
     SoundboardEngine* soundboard = nullptr;

@@ -207,16 +207,18 @@ juce::ChangeBroadcaster& getThemeChangeBroadcaster()
     return broadcaster;
 }
 
-void setCurrentTheme (int index)
+bool setCurrentTheme (int index)
 {
     auto& current = getCurrentThemeIndex();
     if (index < 0 || index >= numThemes || index == current)
-        return;
+        return true;
 
+    // A choice that could not be stored would be gone at the next start: it is not made.
+    if (!UserSettings::writeSetting (getThemeSettingsFile(), juce::String (index)))
+        return false;
     current = index;
-    // A failed write leaves the choice in effect for this process only.
-    UserSettings::writeUserFile (getThemeSettingsFile(), juce::String (index));
     getThemeChangeBroadcaster().sendChangeMessage();
+    return true;
 }
 
 // Each picture is decoded once and kept by its caller's static. The framework's image cache

@@ -91,9 +91,9 @@ juce::Colour themeFrameFill();
 // shows, else the current theme's text or secondary text colour, else white or black.
 juce::Colour readableTextColour (juce::Colour preferred, SurfaceColours surface);
 
-// Makes the index current, stores it and tells every listener; the current index
-// or one outside 0..9 changes nothing.
-void setCurrentTheme (int index);
+// Stores the index, makes it current and tells every listener; the current index or one
+// outside 0..9 changes nothing. False when it could not be stored: then nothing changes.
+bool setCurrentTheme (int index);
 
 juce::ChangeBroadcaster& getThemeChangeBroadcaster();
 

@@ -3,7 +3,9 @@
 #include "presets/FactoryPresets.h"
 #include "presets/MasterPresetFiles.h"
 #include "processor/EditorContext.h"
+#include "core/UserSettings.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
 
@@ -39,9 +41,17 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
     autoReconnectToggle.setToggleState (true, juce::dontSendNotification);
 
     fillRoutingBox (micInputBox, context.getInputSource());
-    micInputBox.onChange = [this] { context.setInputSource (micInputBox.getSelectedId() - 1); };
+    micInputBox.onChange = [this]
+    {
+        if (!context.setInputSource (micInputBox.getSelectedId() - 1))
+            settingNotStored (UserSettings::getInputSourceFile());
+    };
     fillRoutingBox (instrumentInputBox, context.getInstrumentSource());
-    instrumentInputBox.onChange = [this] { context.setInstrumentSource (instrumentInputBox.getSelectedId() - 1); };
+    instrumentInputBox.onChange = [this]
+    {
+        if (!context.setInstrumentSource (instrumentInputBox.getSelectedId() - 1))
+            settingNotStored (UserSettings::getInstrumentSourceFile());
+    };
 
     importPadsButton.setTooltip ("Select up to 12 audio files -- assigned to pads 1-12 in the order you pick them");
     importPadsButton.onClick = [this] { importPadsBatch(); };
@@ -55,13 +65,18 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
         "Studio Mode: 2x-oversampled Gate/Compressor (reduced aliasing) plus a linear-phase Character EQ (same "
         "curve, more transparent) -- genuinely adds latency (reported to your DAW/interface), so it's recommended "
         "for recording/streaming setups with headroom to spare, not necessarily live monitoring on modest hardware.");
-    studioModeToggle.onClick = [this] { context.setQualityMode (studioModeToggle.getToggleState() ? 1 : 0); };
+    studioModeToggle.onClick = [this]
+    {
+        if (!context.setQualityMode (studioModeToggle.getToggleState() ? 1 : 0))
+            settingNotStored (UserSettings::getQualityModeFile());
+    };
 
     fillLaunchPresetBox();
     launchPresetBox.onChange = [this]
     {
         const auto name = launchPresetBox.getText();
-        context.setLaunchMasterPreset (name == defaultPresetName ? juce::String() : name);
+        if (!context.setLaunchMasterPreset (name == defaultPresetName ? juce::String() : name))
+            settingNotStored (UserSettings::getLaunchMasterPresetFile());
     };
 
     for (auto* child : std::initializer_list<juce::Component*>{
@@ -78,7 +93,25 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
         child->setVisible (standalone);
 }
 
-GeneralSettingsPage::~GeneralSettingsPage() = default;
+GeneralSettingsPage::~GeneralSettingsPage()
+{
+    messages.closeAll();
+}
+
+void GeneralSettingsPage::settingNotStored (const juce::File& file)
+{
+    showSettings();
+    showWriteFailureOver (*this, messages, file);
+}
+
+void GeneralSettingsPage::showSettings()
+{
+    micInputBox.setSelectedId (context.getInputSource() + 1, juce::dontSendNotification);
+    instrumentInputBox.setSelectedId (context.getInstrumentSource() + 1, juce::dontSendNotification);
+    studioModeToggle.setToggleState (context.getQualityMode() == 1, juce::dontSendNotification);
+    launchPresetBox.clear (juce::dontSendNotification);
+    fillLaunchPresetBox();
+}
 
 void GeneralSettingsPage::fillLaunchPresetBox()
 {
@@ -132,11 +165,15 @@ void GeneralSettingsPage::importPadFiles (const juce::Array<juce::File>& files)
     {
         if (soundboard.loadPadFile (i, files.getReference (i)))
             ++loaded;
+        else if (soundboard.didLastStoreFail())
+            break; // the rest would fail alike: the pads loaded so far are stored, the others untouched
         else
             ++skipped;
     }
 
     importStatusLabel.setText (describeImport (loaded, skipped, numSelected), juce::dontSendNotification);
+    if (soundboard.didLastStoreFail())
+        showWriteFailureOver (*this, messages, SoundboardEngine::getSettingsFile());
 }
 
 juce::String GeneralSettingsPage::describeImport (int loaded, int skipped, int numSelected)

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "ui/toolkit/DesktopWindows.h"
+
 class EditorContext;
 
 // The "General" tab: the standalone application's input routing and launch preset, the
@@ -46,11 +48,18 @@ public:
     juce::Label launchPresetLabel;
     juce::ComboBox launchPresetBox;
 
+    DesktopWindowCloser& getMessages() noexcept { return messages; }
+
 private:
     void fillLaunchPresetBox();
+    // A setting whose file could not be written did not change: the controls show the value
+    // in effect again and the user is told.
+    void settingNotStored (const juce::File& file);
+    void showSettings();
 
     EditorContext& context;
     std::unique_ptr<juce::FileChooser> padChooser;
+    DesktopWindowCloser messages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralSettingsPage)
 };

@@ -192,24 +192,19 @@ void MasterPresetBrowser::updateFavoriteButton()
 
 void MasterPresetBrowser::toggleFavorite()
 {
-    masterPresets.toggleFavorite();
+    if (!masterPresets.toggleFavorite())
+        showWriteFailure (getFavoritePresetsFile());
     updateFavoriteButton();
 }
 
 void MasterPresetBrowser::showPresetMessage (const juce::String& title, const juce::String& text)
 {
-    // Closed with the view; deleted by the framework once answered.
-    auto box = makeMessageBoxOver (*this, title, text, juce::MessageBoxIconType::WarningIcon);
-    presetWindows.add (*box, false);
-    juce::Component::SafePointer<MasterPresetBrowser> safe (this);
-    openDialog (
-        *box.release(),
-        [safe] (int)
-        {
-            if (safe != nullptr)
-                safe->returnKeyboardFocus();
-        },
-        true);
+    showMessageOver (*this, presetWindows, title, text, [this] { returnKeyboardFocus(); });
+}
+
+void MasterPresetBrowser::showWriteFailure (const juce::File& file)
+{
+    showPresetMessage (writeFailureTitle, writeFailureText (file));
 }
 
 void MasterPresetBrowser::returnKeyboardFocus()
@@ -252,13 +247,19 @@ void MasterPresetBrowser::saveDialogClosed (int result)
     if (result == 1 && saveDialog != nullptr)
     {
         const auto name = saveDialog->getTextEditorContents ("name");
-        if (masterPresets.saveCurrentStateAsNewMasterPreset (name, presetSelection) ==
-            MasterPresetLibrary::AddResult::added)
+        const auto saved = masterPresets.saveCurrentStateAsNewMasterPreset (name, presetSelection);
+        if (saved == MasterPresetLibrary::AddResult::added)
         {
             // Nothing is applied: the parameters already hold what was captured.
             topBar.presetBrowserButton.setButtonText (getSelectedPresetName());
             topBar.deletePresetButton.setVisible (true);
             updateFavoriteButton();
+        }
+        else if (saved == MasterPresetLibrary::AddResult::writeFailed)
+        {
+            saveDialog.reset();
+            showWriteFailure (getMasterPresetsFile());
+            return;
         }
     }
     saveDialog.reset();
@@ -267,7 +268,10 @@ void MasterPresetBrowser::saveDialogClosed (int result)
 
 void MasterPresetBrowser::deleteSelectedPreset()
 {
-    if (!masterPresets.deleteSelectedPreset())
+    const auto result = masterPresets.deleteSelectedPreset();
+    if (result == MasterPresetLibrary::DeleteResult::writeFailed)
+        showWriteFailure (getMasterPresetsFile());
+    if (result != MasterPresetLibrary::DeleteResult::deleted)
         return;
     topBar.presetBrowserButton.setButtonText ("Master Preset");
     topBar.deletePresetButton.setVisible (false);
@@ -312,8 +316,11 @@ void MasterPresetBrowser::importPresetFile (const juce::File& file)
         return;
     }
     // Stored under a name of its own, then selected and applied.
-    if (masterPresets.addImportedPreset (preset, presetSelection) == MasterPresetLibrary::AddResult::added)
+    const auto result = masterPresets.addImportedPreset (preset, presetSelection);
+    if (result == MasterPresetLibrary::AddResult::added)
         showSelectedPreset();
+    else if (result == MasterPresetLibrary::AddResult::writeFailed)
+        showWriteFailure (getMasterPresetsFile());
 }
 
 void MasterPresetBrowser::exportSelectedPresetToDisk()

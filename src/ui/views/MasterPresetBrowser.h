@@ -63,6 +63,8 @@ private:
     void connectButtons();
     void showSelectedPreset();
     void showPresetMessage (const juce::String& title, const juce::String& text);
+    // A per-user file that could not be written: the change was not kept.
+    void showWriteFailure (const juce::File& file);
     void returnKeyboardFocus();
     void saveDialogClosed (int result);
     void exportDialogClosed (int result, MasterPreset preset);

@@ -2,6 +2,8 @@
 
 #include "core/UpdateChecker.h"
 #include "learn/HotkeyLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/Theme.h"
 
 MivoraAudioProcessorEditor::MivoraAudioProcessorEditor (juce::AudioProcessor& p, EditorContext& c)
@@ -20,6 +22,7 @@ MivoraAudioProcessorEditor::MivoraAudioProcessorEditor (juce::AudioProcessor& p,
     setSize (editorWidth, editorHeight);
     repaint();
     startTimer (250);
+    writeFailureWatcher.startTimer (250);
 }
 
 MivoraAudioProcessorEditor::~MivoraAudioProcessorEditor()
@@ -29,6 +32,7 @@ MivoraAudioProcessorEditor::~MivoraAudioProcessorEditor()
     desktopWindows.closeAll();
     updateNotice.close();
     showingWatcher.stopTimer();
+    writeFailureWatcher.stopTimer();
 
     getThemeChangeBroadcaster().removeChangeListener (this);
     setLookAndFeel (nullptr);
@@ -57,7 +61,21 @@ void MivoraAudioProcessorEditor::paint (juce::Graphics& g)
 
 bool MivoraAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    return context.getHotkeys().handleKeyPress (key, context.getValueTreeState());
+    const bool handled = context.getHotkeys().handleKeyPress (key, context.getValueTreeState());
+    // A learn that could not be stored is told at once, where the key was pressed.
+    writeFailureWatcher.timerCallback();
+    return handled;
+}
+
+void MivoraAudioProcessorEditor::WriteFailureWatcher::timerCallback()
+{
+    juce::File failed;
+    if (editor.context.getMidiLearn().takeSaveFailure())
+        failed = MidiLearnEngine::getBindingsFile();
+    if (editor.context.getHotkeys().takeSaveFailure())
+        failed = HotkeyLearnEngine::getBindingsFile();
+    if (failed != juce::File() && shown == nullptr)
+        shown = showWriteFailureOver (editor, editor.desktopWindows, failed);
 }
 
 bool MivoraAudioProcessorEditor::keyStateChanged (bool)

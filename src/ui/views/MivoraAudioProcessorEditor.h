@@ -49,12 +49,23 @@ private:
         int triesLeft = 0;
     };
 
+    // Learned bindings are stored off the user's hand (the MIDI engine's save timer, a capture
+    // on the audio thread): a failed write shows here, once, while the editor is open.
+    struct WriteFailureWatcher final : juce::Timer
+    {
+        explicit WriteFailureWatcher (MivoraAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override;
+        MivoraAudioProcessorEditor& editor;
+        juce::Component::SafePointer<juce::Component> shown;
+    };
+
     EditorContext& context;
     MivoraLookAndFeel lookAndFeel;
     MainView mainView;
     DesktopWindowCloser desktopWindows;
     UpdateNotice updateNotice;
     ShowingWatcher showingWatcher{*this};
+    WriteFailureWatcher writeFailureWatcher{*this};
     bool focusTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessorEditor)

@@ -1,9 +1,12 @@
 #include "ui/views/StageView.h"
 
+#include "ui/toolkit/Dialogs.h"
+
 #include "core/ParamIDs.h"
 #include "learn/HotkeyLearnEngine.h"
 #include "learn/MidiLearnEngine.h"
 #include "soundboard/SoundboardEngine.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/EditorLayout.h"
 
 StageView::StageView (juce::AudioProcessorValueTreeState& parameters, HoverInfoTarget& hoverTarget,
@@ -122,11 +125,23 @@ void StageView::importFileForPad (int padIndex)
 
 void StageView::loadFileIntoPad (int padIndex, const juce::File& file)
 {
-    // A file the engine cannot read leaves the pad's sound and label as they were.
+    // A file the engine cannot read, or a pad set that cannot be written, leaves the pad's sound
+    // and label as they were.
     if (!soundboard.loadPadFile (padIndex, file))
+    {
+        if (soundboard.didLastStoreFail())
+            showStoreFailure();
         return;
+    }
     if (juce::isPositiveAndBelow (padIndex, pads.size()))
         pads[padIndex]->setDisplayName (getPadDisplayName (file.getFullPathName()));
+}
+
+void StageView::showStoreFailure()
+{
+    // One message at a time: a volume drag fails at every step.
+    if (storeFailure == nullptr)
+        storeFailure = showWriteFailureOver (*this, desktopWindows, SoundboardEngine::getSettingsFile());
 }
 
 juce::String StageView::getPadTitle (int padIndex) const
@@ -152,6 +167,11 @@ void StageView::showPadOptions (int padIndex)
                 if (safe != nullptr && safe->focusReturnTarget != nullptr)
                     safe->focusReturnTarget->grabKeyboardFocus();
             });
+    };
+    panel->onStoreFailed = [safe]
+    {
+        if (safe != nullptr)
+            safe->showStoreFailure();
     };
     openPadOptions = panel.get();
     launchCallOutFor (std::move (panel), *pads[padIndex], desktopWindows);

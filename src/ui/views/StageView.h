@@ -78,12 +78,16 @@ private:
     void timerCallback() override;
     void importFileForPad (int padIndex);
     void loadFileIntoPad (int padIndex, const juce::File& file);
+    // Tells the user that a pad change could not be stored in the pad set, and so was not made.
+    void showStoreFailure();
     void showPadOptions (int padIndex);
     juce::String getPadTitle (int padIndex) const;
 
     juce::Component::SafePointer<juce::Component> focusReturnTarget;
     juce::Component::SafePointer<SoundboardPadOptionsPanel> openPadOptions;
     DesktopWindowCloser desktopWindows;
+    // The open message about a pad change that could not be stored.
+    juce::Component::SafePointer<juce::Component> storeFailure;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageView)
 };

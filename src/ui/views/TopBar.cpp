@@ -2,6 +2,7 @@
 
 #include "core/ParamIDs.h"
 #include "ui/toolkit/DesktopWindows.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
@@ -154,19 +155,25 @@ juce::PopupMenu TopBar::makeThemesMenu()
     return menu;
 }
 
-void TopBar::themesMenuClosed (int result)
+bool TopBar::themesMenuClosed (int result)
 {
     // Dismissed, or the current theme again: nothing is written.
     if (result < 1 || result - 1 == getCurrentThemeIndex())
-        return;
-    setCurrentTheme (result - 1);
+        return true;
+    return setCurrentTheme (result - 1);
+}
+
+void TopBar::chooseTheme (int result)
+{
+    if (!themesMenuClosed (result))
+        showWriteFailureOver (*this, menus, getThemeSettingsFile());
 }
 
 void TopBar::showThemesMenu()
 {
     auto menu = makeThemesMenu();
     auto* modalBefore = juce::Component::getCurrentlyModalComponent();
-    showMenuFor (menu, themesButton, [] (int result) { themesMenuClosed (result); });
+    showMenuFor (menu, themesButton, [this] (int result) { chooseTheme (result); });
     // The menu's window is in our look: it closes with the bar.
     if (auto* window = juce::Component::getCurrentlyModalComponent(); window != nullptr && window != modalBefore)
         menus.add (*window, false);

@@ -36,7 +36,10 @@ public:
     void showThemesMenu();
     // The themes menu's items: id = theme index + 1, the current theme ticked.
     static juce::PopupMenu makeThemesMenu();
-    static void themesMenuClosed (int result);
+    // False when the choice could not be stored (and so was not made).
+    static bool themesMenuClosed (int result);
+    // The themes menu's answer: as themesMenuClosed, telling the user when it was not stored.
+    void chooseTheme (int result);
 
     // Closes the themes menu and the tempo box's right-click menu.
     void closePopups();

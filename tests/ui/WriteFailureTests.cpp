@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "learn/HotkeyLearnEngine.h"
+#include "learn/MidiLearnEngine.h"
+#include "presets/MasterPresetFiles.h"
+#include "presets/MasterPresetLibrary.h"
+#include "soundboard/SoundboardEngine.h"
+#include "ui/EditorTestSupport.h"
+#include "ui/toolkit/Dialogs.h"
+#include "ui/toolkit/Theme.h"
+#include "ui/views/GeneralSettingsPage.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+// Every action of the user that writes a per-user file, on a disk that is full: the user is told,
+// the file stays as it was, and what the editor shows and holds stays as it was too (nothing
+// looks saved that would be gone at the next start).
+namespace
+{
+// The kernel refuses to let any file grow (as a full disk does), for this process, while it lives.
+struct FullDisk
+{
+    FullDisk()
+    {
+        ::getrlimit (RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = saved;
+        limited.rlim_cur = 0;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+    ~FullDisk()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    FullDisk (const FullDisk&) = delete;
+    FullDisk& operator= (const FullDisk&) = delete;
+
+    rlimit saved = {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+juce::AlertWindow* findWriteFailure()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->isVisible() && w->getName() == writeFailureTitle)
+                return w;
+    return nullptr;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock m;
+    file.loadFileAsData (m);
+    return m;
+}
+
+juce::File writePad (const juce::File& folder)
+{
+    juce::AudioBuffer<float> data (1, 4410);
+    data.clear();
+    const auto file = folder.getChildFile ("pad.wav");
+    EXPECT_TRUE (test::writeWav (file, data, 44100.0, 16));
+    return file;
+}
+
+struct Editor
+{
+    explicit Editor (MivoraAudioProcessor& p) : open (p), view (open.view())
+    {
+        open.putOnDesktop ({60, 60});
+        view.setStageShown (true);
+        uitest::runMessageLoop (30);
+    }
+
+    SoundboardPadOptionsPanel* padOptions (int pad)
+    {
+        view.stageView.getPad (pad).onOptionsRequest();
+        uitest::runMessageLoopUntil ([this] { return view.stageView.getOpenPadOptions() != nullptr; });
+        return view.stageView.getOpenPadOptions();
+    }
+
+    juce::String presetState()
+    {
+        auto& library = open.processor.getMasterPresetLibrary();
+        juce::StringArray names;
+        for (const auto& preset : library.getUserPresets())
+            names.add (preset.name);
+        return library.getSelectedPresetName() + "|" + view.topBar.presetBrowserButton.getButtonText() + "|" +
+               names.joinIntoString (",") + "|" + library.getFavoritePresets().joinIntoString (",") + "|" +
+               view.topBar.favoriteButton.getButtonText();
+    }
+
+    juce::String padState (int pad)
+    {
+        auto& pads = open.processor.getSoundboard();
+        juce::String state;
+        state << (int)pads.isPadLoaded (pad) << "|" << pads.getPadMode (pad) << "|" << pads.getPadRetrigger (pad)
+              << "|" << pads.getPadGain (pad);
+        if (auto* options = view.stageView.getOpenPadOptions())
+        {
+            state << "|" << options->volumeSlider.getValue();
+            for (auto* button : options->modeButtons)
+                state << (int)button->getToggleState();
+            for (auto* button : options->retriggerButtons)
+                state << (int)button->getToggleState();
+        }
+        return state;
+    }
+
+    uitest::OpenEditor open;
+    MainView& view;
+};
+
+struct Fixture
+{
+    test::CleanUserFolder clean;
+    std::unique_ptr<MivoraAudioProcessor> processor = test::createProcessor (true);
+    std::unique_ptr<Editor> editor;
+    std::unique_ptr<GeneralSettingsPage> page;
+    juce::File pad;
+};
+
+juce::String settingsState (Fixture& f)
+{
+    auto& p = *f.processor;
+    juce::String state;
+    state << p.getQualityMode() << "|" << p.getInputSource() << "|" << p.getInstrumentSource() << "|"
+          << p.getLaunchMasterPreset() << "|" << (int)f.page->studioModeToggle.getToggleState() << "|"
+          << f.page->micInputBox.getSelectedId() << "|" << f.page->instrumentInputBox.getSelectedId() << "|"
+          << f.page->launchPresetBox.getText();
+    return state;
+}
+} // namespace
+
+TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullDisk)
+{
+    UI_NEEDS_DISPLAY();
+
+    const auto selectMine = [] (Fixture& f) { f.editor->view.presetBrowser.selectMasterPreset ("Mine"); };
+    const auto presets = [] (Fixture& f) { return f.editor->presetState(); };
+    const auto padZero = [] (Fixture& f) { return f.editor->padState (0); };
+    const auto loadPadZero = [] (Fixture& f)
+    {
+        ASSERT_TRUE (f.processor->getSoundboard().loadPadFile (0, f.pad));
+        ASSERT_NE (f.editor->padOptions (0), nullptr);
+    };
+    const auto settings = [] (Fixture& f) { return settingsState (f); };
+    const auto bindings = [] (Fixture& f)
+    {
+        return f.processor->getMidiLearn().describeParameterBinding ("global_output_gain_db") + "|" +
+               f.processor->getHotkeys().describeParameterBinding ("global_output_gain_db");
+    };
+
+    const struct
+    {
+        const char* action;
+        juce::File file;
+        std::function<void (Fixture&)> arrange; // with room on the disk
+        std::function<void (Fixture&)> act;     // on the full disk
+        std::function<juce::String (Fixture&)> state;
+    } rows[] = {
+        {"save preset", getMasterPresetsFile(), {},
+         [] (Fixture& f)
+         {
+             auto& browser = f.editor->view.presetBrowser;
+             browser.saveCurrentStateAsNewMasterPreset();
+             ASSERT_NE (browser.getSaveDialog(), nullptr);
+             browser.getSaveDialog()->getTextEditor ("name")->setText ("P2");
+             browser.getSaveDialog()->exitModalState (1);
+         },
+         presets},
+        {"delete preset", getMasterPresetsFile(), selectMine,
+         [] (Fixture& f) { f.editor->view.presetBrowser.deleteSelectedPreset(); }, presets},
+        {"favourite", getFavoritePresetsFile(), selectMine,
+         [] (Fixture& f) { f.editor->view.presetBrowser.toggleFavorite(); }, presets},
+        {"import preset", getMasterPresetsFile(), {},
+         [] (Fixture& f) { f.editor->view.presetBrowser.importPresetFile (f.clean.folder.getChildFile ("In.mvpreset")); },
+         presets},
+        {"theme", getThemeSettingsFile(), {},
+         [] (Fixture& f) { f.editor->view.topBar.chooseTheme ((getCurrentThemeIndex() + 1) % numThemes + 1); },
+         [] (Fixture&) { return juce::String (getCurrentThemeIndex()); }},
+        {"studio mode", UserSettings::getQualityModeFile(), {},
+         [] (Fixture& f)
+         {
+             f.page->studioModeToggle.setToggleState (true, juce::dontSendNotification);
+             f.page->studioModeToggle.onClick();
+         },
+         settings},
+        {"mic input", UserSettings::getInputSourceFile(), {},
+         [] (Fixture& f) { f.page->micInputBox.setSelectedId (3, juce::sendNotificationSync); }, settings},
+        {"instrument input", UserSettings::getInstrumentSourceFile(), {},
+         [] (Fixture& f) { f.page->instrumentInputBox.setSelectedId (4, juce::sendNotificationSync); }, settings},
+        {"launch preset", UserSettings::getLaunchMasterPresetFile(), {},
+         [] (Fixture& f) { f.page->launchPresetBox.setSelectedItemIndex (3, juce::sendNotificationSync); }, settings},
+        {"pad load", SoundboardEngine::getSettingsFile(), {},
+         [] (Fixture& f) { f.editor->view.stageView.getPad (0).onFilesDropped ({f.pad.getFullPathName()}); }, padZero},
+        {"batch pad import", SoundboardEngine::getSettingsFile(), {},
+         [] (Fixture& f) { f.page->importPadFiles ({f.pad}); }, padZero},
+        {"pad mode", SoundboardEngine::getSettingsFile(), loadPadZero,
+         [] (Fixture& f)
+         {
+             auto* button = f.editor->view.stageView.getOpenPadOptions()->modeButtons[2];
+             button->setToggleState (true, juce::dontSendNotification);
+             button->onClick();
+         },
+         padZero},
+        {"pad volume", SoundboardEngine::getSettingsFile(), loadPadZero,
+         [] (Fixture& f)
+         { f.editor->view.stageView.getOpenPadOptions()->volumeSlider.setValue (6.0, juce::sendNotificationSync); },
+         padZero},
+        {"clear pad", SoundboardEngine::getSettingsFile(), loadPadZero,
+         [] (Fixture& f) { f.editor->view.stageView.getOpenPadOptions()->clearPadButton.onClick(); }, padZero},
+        {"hotkey learn", HotkeyLearnEngine::getBindingsFile(), {},
+         [] (Fixture& f)
+         {
+             f.processor->getHotkeys().startLearningParameter ("global_output_gain_db");
+             f.editor->open.editor->keyPressed (juce::KeyPress ('k'));
+         },
+         bindings},
+        {"MIDI learn", MidiLearnEngine::getBindingsFile(), {},
+         [] (Fixture& f)
+         {
+             auto& midi = f.processor->getMidiLearn();
+             midi.startLearningParameter ("global_output_gain_db");
+             juce::MidiBuffer events;
+             events.addEvent (juce::MidiMessage::controllerEvent (1, 30, 64), 0);
+             midi.processMidi (events, f.processor->getValueTreeState());
+         },
+         bindings},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.action);
+        Fixture f;
+        // Every file already holds something of the user's, which a failed write must not touch.
+        MasterPreset mine;
+        mine.name = "Mine";
+        ASSERT_TRUE (saveUserPresets ({mine}));
+        ASSERT_TRUE (saveFavoritePresets ({"Natural"}));
+        MasterPreset imported;
+        imported.name = "Imported";
+        ASSERT_TRUE (writePresetFile (imported, f.clean.folder.getChildFile ("In.mvpreset")));
+        f.pad = writePad (f.clean.folder);
+        ASSERT_TRUE (UserSettings::writeUserFile (getThemeSettingsFile(), juce::String (getCurrentThemeIndex())));
+        for (const auto& file : {UserSettings::getQualityModeFile(), UserSettings::getInputSourceFile(),
+                                 UserSettings::getInstrumentSourceFile()})
+            ASSERT_TRUE (UserSettings::writeUserFile (file, "0"));
+        ASSERT_TRUE (UserSettings::writeUserFile (UserSettings::getLaunchMasterPresetFile(), ""));
+        ASSERT_TRUE (UserSettings::writeUserFile (SoundboardEngine::getSettingsFile(), "[]"));
+        ASSERT_TRUE (UserSettings::writeUserFile (MidiLearnEngine::getBindingsFile(), "[]"));
+        ASSERT_TRUE (UserSettings::writeUserFile (HotkeyLearnEngine::getBindingsFile(), "[]"));
+
+        f.editor = std::make_unique<Editor> (*f.processor);
+        f.page = std::make_unique<GeneralSettingsPage> (*f.processor);
+        f.page->setBounds (0, 0, 360, 464);
+        if (row.arrange)
+            row.arrange (f);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        const auto stateBefore = row.state (f);
+        const auto bytesBefore = bytesOf (row.file);
+        {
+            const FullDisk full;
+            row.act (f);
+            // A learn is stored by the engine's timer and told by the editor's.
+            uitest::runMessageLoopUntil ([] { return findWriteFailure() != nullptr; }, 5000);
+        }
+
+        auto* message = findWriteFailure();
+        ASSERT_NE (message, nullptr) << "the user is told";
+        EXPECT_TRUE (message->getDescription().contains (row.file.getFullPathName())) << message->getDescription();
+        EXPECT_TRUE (bytesOf (row.file) == bytesBefore) << "the file stays as it was";
+        EXPECT_EQ (row.state (f), stateBefore) << "nothing shows or acts as saved";
+
+        message->exitModalState (0);
+        uitest::runMessageLoop (30);
+        f.page.reset();
+        f.editor.reset();
+    }
+}
