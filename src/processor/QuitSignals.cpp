@@ -43,6 +43,7 @@ void QuitSignals::installForStandalone()
     action.sa_handler = onQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction (SIGTERM, &action, nullptr);
-    ::sigaction (SIGHUP, &action, nullptr);
+    // Ctrl+C too: the framework's own handler for it quits without the standalone's save.
+    for (const auto signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction (signal, &action, nullptr);
 }

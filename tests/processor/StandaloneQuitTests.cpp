@@ -120,8 +120,8 @@ class StandaloneQuit : public ::testing::TestWithParam<int>
 {
 };
 
-// A logout, `kill` or a session manager ends the application with SIGTERM or SIGHUP: it must save as
-// it does when its window is closed, and exit cleanly.
+// Ctrl+C in its terminal, a logout, `kill` or a session manager ends the application with SIGINT,
+// SIGTERM or SIGHUP: it must save as it does when its window is closed, and exit cleanly.
 TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
 {
     Display* display = XOpenDisplay (nullptr);
@@ -154,8 +154,9 @@ TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
     home.deleteRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuit, ::testing::Values (SIGTERM, SIGHUP),
-                          [] (const auto& row) { return row.param == SIGTERM ? "Term" : "Hangup"; });
+INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuit, ::testing::Values (SIGINT, SIGTERM, SIGHUP), [] (const auto& row) {
+    return row.param == SIGINT ? "Interrupt" : row.param == SIGTERM ? "Term" : "Hangup";
+});
 
 TEST (StandaloneAudio, OffersAlsaAndJack)
 {
