@@ -115,9 +115,9 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
     };
     const Case cases[] = {{44100.0, 512, 0.0f},
                           {44100.0, 37, 0.0f},
-                          {48000.0, 480, 2.0e-4f},
-                          {96000.0, 64, 2.0e-4f},
-                          {32000.0, 256, 2.0e-4f}};
+                          {48000.0, 480, 2.0e-5f},
+                          {96000.0, 64, 2.0e-5f},
+                          {32000.0, 256, 2.0e-5f}};
 
     for (const auto& c : cases)
     {
@@ -141,8 +141,8 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
         {
             const int inPass = k % passSamples;
             const double fileFrame = inPass * ratio;
-            // The file's first and last frames have no neighbours to interpolate from.
-            if (c.tolerance > 0.0f && (fileFrame < 2.0 || fileFrame > fileFrames - 3.0))
+            // The file starts and stops abruptly: the band-limited filter rings over its reach there.
+            if (c.tolerance > 0.0f && (fileFrame < 400.0 || fileFrame > fileFrames - 400.0))
                 continue;
             for (int ch = 0; ch < 2; ++ch)
             {
