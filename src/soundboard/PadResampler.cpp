@@ -7,9 +7,10 @@
 
 namespace
 {
-// SpeexDSP's best: a 256-tap Kaiser-windowed sinc (longer in proportion when it lowers the
-// rate), whose aliases and images stay far below the 24-bit floor.
-constexpr int resamplerQuality = 10;
+// SpeexDSP's quality 6: a 96-tap Kaiser-windowed sinc (longer in proportion when it lowers the
+// rate) that keeps aliases and images more than 100 dB down, at a third of the cost of its
+// best quality, so that one reader thread resamples twelve streamed pads with ease.
+constexpr int resamplerQuality = 6;
 } // namespace
 
 struct PadResampler::State

@@ -107,17 +107,15 @@ TEST_F (PadResamplingTest, HighRateFilesLeaveNoAliasOnLowerRateDevices)
                 for (const double from : {0.1, 1.4})
                 {
                     SCOPED_TRACE (from < 1.0 ? "from memory" : "streamed");
-                    const auto levels = spectrumDb (out, static_cast<int> (from * deviceRate));
-                    float worst = -300.0f, tone = -300.0f;
+                    const int start = static_cast<int> (from * deviceRate);
+                    const auto levels = spectrumDb (out, start);
+                    float worst = -300.0f;
                     double worstHz = 0.0;
                     for (size_t k = 1; k < levels.size(); ++k)
                     {
                         const double hz = static_cast<double> (k) * binHz;
                         if (heard && std::abs (hz - toneHz) < 16.0 * binHz)
-                        {
-                            tone = std::max (tone, levels[k]);
                             continue;
-                        }
                         if (levels[k] > worst)
                         {
                             worst = levels[k];
@@ -125,10 +123,10 @@ TEST_F (PadResamplingTest, HighRateFilesLeaveNoAliasOnLowerRateDevices)
                         }
                     }
                     EXPECT_LT (worst, -90.0f) << "at " << worstHz << " Hz";
-                    // Heard as it was (the filter's edge takes a quarter dB at 18 kHz on 44.1 kHz).
+                    // Heard as it was, below the filter's edge.
                     if (heard && toneHz < 0.9 * deviceNyquist)
                     {
-                        EXPECT_NEAR (tone, -6.02f, 0.5f);
+                        EXPECT_NEAR (test::levelAtDb (out, toneHz, deviceRate, start, fftSize), -6.02f, 0.1f);
                     }
                 }
             }
