@@ -4,16 +4,19 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 #include "soundboard/PadStream.h"
 
 // A pad's file as the voices play it: its first second decoded in memory, so a pad starts
 // the moment it is triggered, and the rest streamed from disk into one read-ahead buffer
 // per voice by a reader thread. So a pad costs the same memory whatever the file's length.
-// Frames are at the file's own rate; the voices resample as they play.
+// Where the file's rate is not the device's, both the head and the streams are resampled
+// ahead (band-limited), so the voices only ever copy frames at the device's rate.
 //
-// Set up on a loading thread, then immutable apart from its streams: the audio thread
-// consumes them, the reader thread fills them.
+// Set up on a loading thread, then immutable apart from its streams (and a new device rate,
+// while the audio thread does not play it): the audio thread consumes the streams, the reader
+// thread fills them.
 class PadSource final : private juce::TimeSliceClient
 {
 public:
@@ -25,11 +28,15 @@ public:
     static constexpr double headSeconds = 1.0;
     // What each voice's stream holds ahead of where it plays.
     static constexpr double readAheadSeconds = 0.5;
+    // Every decoded sample is held within this (+12 dBFS), as a damaged file may decode to
+    // anything; non-finite samples become silence.
+    static constexpr float maxLevel = 4.0f;
 
-    // Opens the file and decodes its head; nullptr when the file is missing, unreadable,
-    // implausible or memory runs out. The first stream is already asked to fill from the
-    // head's end, ready for the first trigger.
-    static std::unique_ptr<PadSource> open (juce::AudioFormatManager& formats, const juce::File& file);
+    // Opens the file and decodes its head, ready for the device rate; nullptr when the file is
+    // missing, unreadable, implausible or memory runs out. The first stream is already asked to
+    // fill from the head's end, ready for the first trigger.
+    static std::unique_ptr<PadSource> open (juce::AudioFormatManager& formats, const juce::File& file,
+                                            double deviceRate);
 
     ~PadSource() override;
 
@@ -37,25 +44,25 @@ public:
     // when it goes (waiting for a read in progress to finish).
     void attachTo (juce::TimeSliceThread& thread);
 
-    double getFileRate() const noexcept { return fileRate; }
+    // Not real-time, and never while the audio thread plays the source: resamples the head for
+    // a new device rate and empties the streams (a read in progress is waited for); a voice
+    // asks its stream again from where it is. False when memory ran out: nothing plays then.
+    bool setDeviceRate (double deviceRate);
+
+    // One round of the reader's work: each stream read a step further. Whether any wants more.
+    bool readAhead();
+
+    int getFileRate() const noexcept { return fileRate; }
+    int getDeviceRate() const noexcept { return deviceRate; }
+    juce::int64 getFileLength() const noexcept { return fileLength; }
+    // Frames at the device's rate, as the voices count them.
     juce::int64 getLength() const noexcept { return length; }
     int getNumChannels() const noexcept { return head.getNumChannels(); }
-    juce::int64 getHeadLength() const noexcept { return head.getNumSamples(); }
-    const juce::AudioBuffer<float>& getHead() const noexcept { return head; }
-    bool isStreamed() const noexcept { return getHeadLength() < length; }
+    // The frames from the top that are in memory, at the device's rate.
+    const juce::AudioBuffer<float>& getHead() const noexcept { return fileRate == deviceRate ? head : deviceHead; }
+    juce::int64 getHeadLength() const noexcept { return getHead().getNumSamples(); }
+    bool isStreamed() const noexcept { return reader != nullptr; }
     PadStream& getStream (int index) noexcept { return streams[static_cast<size_t> (index)]; }
-
-    // The head as the voices play it at a device rate other than the file's: resampled ahead
-    // for the output samples whose frames all lie in the head, so that short sounds and the
-    // start of long ones cost a copy. Set when the pad is loaded and when the rate changes,
-    // never while the audio thread plays the source.
-    void setDeviceHead (juce::AudioBuffer<float>&& samples, double deviceRate) noexcept
-    {
-        deviceHead = std::move (samples);
-        deviceHeadRate = deviceRate;
-    }
-    const juce::AudioBuffer<float>& getDeviceHead() const noexcept { return deviceHead; }
-    double getDeviceHeadRate() const noexcept { return deviceHeadRate; }
 
     // What the source holds in memory: the head and the streams' buffers.
     std::size_t getMemoryBytes() const noexcept;
@@ -63,15 +70,22 @@ public:
 private:
     PadSource() = default;
     int useTimeSlice() override;
+    // Allocates; false when the rates cannot be converted.
+    bool convertHead();
+    void allocateStreams();
 
     std::unique_ptr<juce::AudioFormatReader> reader;
-    double fileRate = 0.0;
+    int fileRate = 0;
+    int deviceRate = 0;
+    juce::int64 fileLength = 0;
     juce::int64 length = 0;
+    // At the file's rate; and resampled to the device's where that differs.
     juce::AudioBuffer<float> head;
     juce::AudioBuffer<float> deviceHead;
-    double deviceHeadRate = 0.0;
     std::array<PadStream, numStreams> streams;
-    juce::AudioBuffer<float> scratch;
+    juce::AudioBuffer<float> input, output;
+    // Held by the reader while it fills and by a change of rate: nothing else is taken under it.
+    std::mutex fillLock;
     juce::TimeSliceThread* readerThread = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadSource)

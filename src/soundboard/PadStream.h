@@ -5,17 +5,21 @@
 #include <atomic>
 #include <cstdint>
 
-// One voice's read-ahead of a pad file: a ring of frames at the file's rate that a reader
-// thread fills from disk while the audio thread plays from it. Neither side waits: the
+#include "soundboard/PadResampler.h"
+
+// One voice's read-ahead of a pad file: a ring of frames at the device's rate that a reader
+// thread fills from disk (resampling there, when the rates differ) while the audio thread
+// plays from it. Neither side waits: the
 // audio thread asks for the stream to continue from a frame and reads whatever has arrived;
 // the reader thread serves the latest request and fills as far as the voice lets it.
 //
 // One consumer (the voice, on the audio thread, or the thread that sets the pad up before
-// handing it over) and one producer (the reader thread). Frames are numbered as in the file.
+// handing it over) and one producer (the reader thread). Frames are numbered at the device's
+// rate from the file's start.
 class PadStream final
 {
 public:
-    // Before either side uses it; not real-time.
+    // Before either side uses it, or again while neither does; not real-time. Forgets any request.
     void allocate (int numChannels, int capacityFrames);
     std::size_t getMemoryBytes() const noexcept;
 
@@ -53,13 +57,30 @@ public:
     }
 
     //==============================================================================
-    // Producer: reads the next frames (at most maxFrames) from the reader, up to the file's
-    // length; returns how many it added. The scratch buffer holds at least maxFrames.
-    int fill (juce::AudioFormatReader& reader, juce::int64 fileLength, juce::AudioBuffer<float>& scratch,
-              int maxFrames);
+    // Producer.
+
+    // Where the frames come from: the file at its own rate, converted to the device's rate
+    // when the two differ. Decoded and converted frames are held to +-maxLevel, non-finite
+    // ones made silence.
+    struct Feed
+    {
+        juce::AudioFormatReader& reader;
+        juce::int64 fileLength;   // frames in the file
+        juce::int64 outputLength; // the same at the device's rate
+        int fileRate, deviceRate;
+        float maxLevel;
+        juce::AudioBuffer<float>& input;  // room for the file frames of one read
+        juce::AudioBuffer<float>& output; // room for what they become at the device's rate
+    };
+
+    // Reads the next frames (at most maxFrames at the device's rate); returns how many it added.
+    int fill (const Feed& feed, int maxFrames);
 
     // Whether the ring has room the reader could fill (nothing requested counts as full).
-    bool wantsMore (juce::int64 fileLength) const noexcept;
+    bool wantsMore (juce::int64 outputLength) const noexcept;
+
+    // Non-finite samples become silence, the rest is held within +-maxLevel.
+    static void holdLevel (float* samples, int numSamples, float maxLevel) noexcept;
 
 private:
     juce::AudioBuffer<float> ring;
@@ -82,4 +103,8 @@ private:
 
     // Producer's own.
     juce::int64 writePosition = 0;
+    // The next file frame the resampler takes, and whether it must start again at writePosition.
+    juce::int64 inputPosition = 0;
+    bool resamplerFresh = false;
+    PadResampler resampler;
 };

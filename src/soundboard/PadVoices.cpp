@@ -30,26 +30,19 @@ bool isQueueing (const PadVoices::Controls& controls) noexcept
 }
 } // namespace
 
-// Frames of one voice's view of the source: the head from memory, the rest from the voice's
-// stream as far as it has been read. Frames outside the file are silence; frames the stream
-// has not delivered yet are silence too, and noted.
+// Frames of one voice's view of the source, at the device rate: the head from memory, the
+// rest from the voice's stream as far as it has been read. Frames outside the file are
+// silence; frames the stream has not delivered yet are silence too, and noted.
 struct PadVoices::Reader
 {
-    Reader (PadSource& source, int voiceIndex, double deviceRate = 0.0) noexcept
+    Reader (PadSource& source, int voiceIndex) noexcept
         : headLength (source.getHeadLength()), length (source.getLength()),
           stream (voiceIndex >= 0 && source.isStreamed() ? &source.getStream (voiceIndex) : nullptr)
     {
         const auto& headData = source.getHead();
         for (int c = 0; c < 2; ++c)
             head[c] = headData.getReadPointer (juce::jmin (c, headData.getNumChannels() - 1));
-        const auto& resampled = source.getDeviceHead();
-        if (deviceRate > 0.0 && source.getDeviceHeadRate() == deviceRate && resampled.getNumChannels() == 2)
-        {
-            deviceHeadLength = resampled.getNumSamples();
-            for (int c = 0; c < 2; ++c)
-                deviceHead[c] = resampled.getReadPointer (c);
-        }
-        streamChannel[1] = juce::jmin (1, headData.getNumChannels() - 1);
+        streamChannel[1] = juce::jmin (1, source.getNumChannels() - 1);
         refresh();
     }
 
@@ -90,33 +83,8 @@ struct PadVoices::Reader
         return false;
     }
 
-    // Lagrange weights of the frames before, at, after and two after the position.
-    static void weights (float t, float* w) noexcept
-    {
-        const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
-        w[0] = -t * tm1 * tm2 * (1.0f / 6.0f);
-        w[1] = tp1 * tm1 * tm2 * 0.5f;
-        w[2] = -tp1 * t * tm2 * 0.5f;
-        w[3] = tp1 * t * tm1 * (1.0f / 6.0f);
-    }
-
-    // Third-order Lagrange interpolation between the four frames around the position.
-    float at (int channel, double position, bool exact) noexcept
-    {
-        const auto index = static_cast<juce::int64> (std::floor (position));
-        if (exact)
-            return frame (channel, index);
-
-        float w[4];
-        weights (static_cast<float> (position - static_cast<double> (index)), w);
-        return w[0] * frame (channel, index - 1) + w[1] * frame (channel, index) + w[2] * frame (channel, index + 1) +
-               w[3] * frame (channel, index + 2);
-    }
-
     const float* head[2]{};
     int streamChannel[2]{0, 0};
-    const float* deviceHead[2]{};
-    juce::int64 deviceHeadLength = 0;
     juce::int64 headLength, length;
     PadStream* stream;
     PadStream::Window window;
@@ -142,34 +110,18 @@ void PadVoices::prepare (double newDeviceRate, int fadeLength)
     }
 }
 
-void PadVoices::prepareSource (PadSource& source, double deviceRate)
+void PadVoices::resumeStreams (PadSource& source) noexcept
 {
-    const double ratio = source.getFileRate() / deviceRate;
-    if (ratio == 1.0 || !(deviceRate > 0.0))
-    {
-        source.setDeviceHead ({}, 0.0);
-        return;
-    }
-
-    // Output samples whose four frames all lie in the head (or past the file's end, where
-    // there is silence); beyond them the voices resample from their streams as they play.
-    const auto headLength = source.getHeadLength();
-    juce::int64 count = 0;
     if (!source.isStreamed())
-        count = static_cast<juce::int64> (std::ceil (static_cast<double> (source.getLength()) / ratio));
-    else
-        while (static_cast<juce::int64> (std::floor (static_cast<double> (count) * ratio)) + 2 < headLength)
-            ++count;
+        return;
 
-    juce::AudioBuffer<float> resampled (2, static_cast<int> (count));
-    Reader reader (source, -1);
-    for (int c = 0; c < 2; ++c)
+    // The first voice's stream stays ready for the next trigger, as when the source was opened.
+    for (int v = 0; v < numVoices; ++v)
     {
-        auto* out = resampled.getWritePointer (c);
-        for (juce::int64 k = 0; k < count; ++k)
-            out[k] = reader.at (c, static_cast<double> (k) * ratio, false);
+        const auto played = voices[static_cast<size_t> (v)].played;
+        if (v == 0 || played > 0)
+            source.getStream (v).restartAt (juce::jmax (played, source.getHeadLength()));
     }
-    source.setDeviceHead (std::move (resampled), deviceRate);
 }
 
 void PadVoices::reset() noexcept
@@ -190,11 +142,10 @@ void PadVoices::startFromTop (PadSource& source, int voiceIndex) noexcept
 int PadVoices::captureTail (PadSource& source, const Controls& controls, int voiceIndex) noexcept
 {
     auto& voice = voices[static_cast<size_t> (voiceIndex)];
-    Reader reader (source, voiceIndex, deviceRate);
+    Reader reader (source, voiceIndex);
 
     const bool looping = controls.mode == PadPlaybackMode::loop;
     const auto playLength = getPlayLength (source);
-    const double ratio = getRatio (source);
     float* dst[2] = {tails.getWritePointer (2 * voiceIndex), tails.getWritePointer (2 * voiceIndex + 1)};
     tails.clear (2 * voiceIndex, 0, fadeSamples);
     tails.clear (2 * voiceIndex + 1, 0, fadeSamples);
@@ -216,7 +167,7 @@ int PadVoices::captureTail (PadSource& source, const Controls& controls, int voi
         const int run = static_cast<int> (
             juce::jmin<juce::int64> (juce::jmin (fadeSamples - n, maxRunSamples), playLength - played));
         float* runDst[2] = {dst[0] + n, dst[1] + n};
-        starvedSamples += renderRun (reader, runDst, 2, played, run, ratio, unityGains.data());
+        starvedSamples += renderRun (reader, runDst, 2, played, run, unityGains.data());
         played += run;
         n += run;
     }
@@ -246,16 +197,6 @@ void PadVoices::stopVoice (PadSource& source, const Controls& controls, int voic
     // The position stays where it is, so PLAY/PAUSE can resume from it.
     tailStarvation += captureTail (source, controls, voiceIndex);
     voice.playing = false;
-}
-
-juce::int64 PadVoices::getPlayLength (const PadSource& source) const noexcept
-{
-    const auto length = source.getLength();
-    if (source.getFileRate() == deviceRate)
-        return length;
-    // The exact quotient, kept from landing just above a whole number by rounding.
-    return static_cast<juce::int64> (
-        std::ceil (static_cast<double> (length) * deviceRate / source.getFileRate() - 1.0e-6));
 }
 
 bool PadVoices::isAtEnd (const PadSource& source, const Voice& voice) const noexcept
@@ -422,85 +363,24 @@ void PadVoices::waitForStream (PadStream& stream, juce::int64 neededEnd) const n
 // One run of a voice into the output: straight from memory where every frame it needs is at
 // hand in one piece (nearly always), frame by frame where it meets the file's ends, the
 // head's end, the ring's wrap or a stream that has not delivered; returns the starved samples.
-int PadVoices::renderRun (Reader& reader, float* const* dst, int channels, juce::int64 played, int run, double ratio,
+int PadVoices::renderRun (Reader& reader, float* const* dst, int channels, juce::int64 played, int run,
                           const float* gains) noexcept
 {
     const float* src[2]{};
+    if (reader.getContiguous (played, played + run, src))
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int k = 0; k < run; ++k)
+                dst[c][k] += src[c][k] * gains[k];
+        return 0;
+    }
+
     int starvedSamples = 0;
-
-    if (ratio == 1.0)
-    {
-        if (reader.getContiguous (played, played + run, src))
-        {
-            for (int c = 0; c < channels; ++c)
-                for (int k = 0; k < run; ++k)
-                    dst[c][k] += src[c][k] * gains[k];
-            return 0;
-        }
-
-        for (int k = 0; k < run; ++k)
-        {
-            reader.starved = false;
-            for (int c = 0; c < channels; ++c)
-                dst[c][k] += reader.frame (c, played + k) * gains[k];
-            starvedSamples += reader.starved ? 1 : 0;
-        }
-        return starvedSamples;
-    }
-
-    if (played + run <= reader.deviceHeadLength)
-    {
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* head = reader.deviceHead[c] + played;
-            for (int k = 0; k < run; ++k)
-                dst[c][k] += head[k] * gains[k];
-        }
-        return 0;
-    }
-
-    const double start = static_cast<double> (played) * ratio;
-    const auto first = static_cast<juce::int64> (std::floor (start)) - 1;
-    const auto last = static_cast<juce::int64> (std::floor (static_cast<double> (played + run - 1) * ratio)) + 2;
-
-    if (reader.getContiguous (first, last + 1, src))
-    {
-        // Places and weights first, in a loop the compiler can vectorise; then the frames.
-        int index[maxRunSamples];
-        float w0[maxRunSamples], w1[maxRunSamples], w2[maxRunSamples], w3[maxRunSamples];
-        const double offset = start - static_cast<double> (first);
-        for (int k = 0; k < run; ++k)
-        {
-            const double position = offset + static_cast<double> (k) * ratio;
-            index[k] = static_cast<int> (position);
-            const auto t = static_cast<float> (position - static_cast<double> (index[k]));
-            const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
-            w0[k] = -t * tm1 * tm2 * (1.0f / 6.0f) * gains[k];
-            w1[k] = tp1 * tm1 * tm2 * 0.5f * gains[k];
-            w2[k] = -tp1 * t * tm2 * 0.5f * gains[k];
-            w3[k] = tp1 * t * tm1 * (1.0f / 6.0f) * gains[k];
-        }
-
-        for (int c = 0; c < channels; ++c)
-        {
-            // src starts at frame `first`, so the frame before the position is at index - 1.
-            const float* x = src[c] - 1;
-            float* out = dst[c];
-            for (int k = 0; k < run; ++k)
-            {
-                const float* f = x + index[k];
-                out[k] += w0[k] * f[0] + w1[k] * f[1] + w2[k] * f[2] + w3[k] * f[3];
-            }
-        }
-        return 0;
-    }
-
     for (int k = 0; k < run; ++k)
     {
         reader.starved = false;
-        const double position = static_cast<double> (played + k) * ratio;
         for (int c = 0; c < channels; ++c)
-            dst[c][k] += reader.at (c, position, false) * gains[k];
+            dst[c][k] += reader.frame (c, played + k) * gains[k];
         starvedSamples += reader.starved ? 1 : 0;
     }
     return starvedSamples;
@@ -547,10 +427,8 @@ int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voi
 
     const bool looping = controls.mode == PadPlaybackMode::loop;
     const bool queued = voiceIndex == 0 && isQueueing (controls);
-    const auto length = source.getLength();
     const auto playLength = getPlayLength (source);
-    const double ratio = getRatio (source);
-    Reader reader (source, voiceIndex, deviceRate);
+    Reader reader (source, voiceIndex);
     int starvedSamples = 0;
 
     int i = 0;
@@ -581,8 +459,7 @@ int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voi
 
         if (reader.stream != nullptr)
         {
-            const auto neededEnd =
-                juce::jmin (length, static_cast<juce::int64> (static_cast<double> (voice.played + run) * ratio) + 3);
+            const auto neededEnd = voice.played + run;
             if (mayWait && neededEnd > reader.headLength)
                 waitForStream (*reader.stream, neededEnd);
             reader.refresh();
@@ -602,13 +479,12 @@ int PadVoices::renderVoice (PadSource& source, const Controls& controls, int voi
         float* dst[2]{};
         for (int c = 0; c < channels; ++c)
             dst[c] = output.getWritePointer (c, i);
-        starvedSamples += renderRun (reader, dst, channels, played, run, ratio, gains);
+        starvedSamples += renderRun (reader, dst, channels, played, run, gains);
 
         voice.played = played + run;
         voice.fadeInLeft = fadeIn;
         if (reader.stream != nullptr)
-            reader.stream->release (static_cast<juce::int64> (std::floor (static_cast<double> (voice.played) * ratio)) -
-                                    2);
+            reader.stream->release (voice.played);
         i += run;
     }
 

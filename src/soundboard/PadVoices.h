@@ -11,8 +11,8 @@
 
 // The eight voices of one pad on the audio thread: how triggers and releases start and
 // stop them in each mode, and how they are mixed with the pad's gain, fades and tails.
-// Each voice plays its own stream of the pad's source and resamples it to the device rate
-// as it goes. Owned by the pad and touched only under its lock.
+// Each voice plays its own stream of the pad's source, whose frames are at the device rate
+// already. Owned by the pad and touched only under its lock.
 class PadVoices final
 {
 public:
@@ -31,8 +31,9 @@ public:
     // are faded over this many samples. Fading tails are dropped; voices keep their place.
     void prepare (double deviceRate, int fadeLength);
 
-    // Not real-time: resamples the source's head ahead for this device rate (see PadSource).
-    static void prepareSource (PadSource& source, double deviceRate);
+    // Not real-time: after the source was set to this device rate (its streams then start
+    // empty), each voice that has a place in the streamed part asks its stream from there.
+    void resumeStreams (PadSource& source) noexcept;
 
     // Everything stops at once and forgets its place (a new file, or none).
     void reset() noexcept;
@@ -65,8 +66,7 @@ private:
     struct Voice
     {
         bool playing = false;
-        // Output samples since the top of the file: the place in the file is this times
-        // the rate ratio, so a pass lasts the same number of samples however it is cut.
+        // Output samples since the top of the file (frames of the source at the device rate).
         juce::int64 played = 0;
         int fadeInLeft = 0;
         // The sound left behind by a stop or a restart, rendered ahead into the tail buffer
@@ -82,11 +82,10 @@ private:
     void stopVoice (PadSource& source, const Controls& controls, int voiceIndex) noexcept;
     void startFromTop (PadSource& source, int voiceIndex) noexcept;
     int captureTail (PadSource& source, const Controls& controls, int voiceIndex) noexcept;
-    double getRatio (const PadSource& source) const noexcept { return source.getFileRate() / deviceRate; }
     // The file's length in output samples.
-    juce::int64 getPlayLength (const PadSource& source) const noexcept;
+    static juce::int64 getPlayLength (const PadSource& source) noexcept { return source.getLength(); }
     bool isAtEnd (const PadSource& source, const Voice& voice) const noexcept;
-    static int renderRun (Reader& reader, float* const* dst, int channels, juce::int64 played, int run, double ratio,
+    static int renderRun (Reader& reader, float* const* dst, int channels, juce::int64 played, int run,
                           const float* gains) noexcept;
     void waitForStream (PadStream& stream, juce::int64 neededEnd) const noexcept;
     int renderVoice (PadSource& source, const Controls& controls, int voiceIndex, juce::AudioBuffer<float>& output,

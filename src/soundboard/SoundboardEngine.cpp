@@ -36,11 +36,13 @@ SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread)
 SoundboardEngine::~SoundboardEngine()
 {
     // Waits for a file being opened; the sources leave the reader thread before it stops.
+    // Each goes outside the pad's lock: leaving the thread may wait for its callback lock,
+    // which the reader holds while it takes the engine's locks.
     readerThread.removeTimeSliceClient (&storedPadLoader);
     for (auto& pad : pads)
     {
-        const juce::ScopedLock pl (pad.lock);
-        pad.source.reset();
+        std::unique_ptr<PadSource> source;
+        swapSource (pad, source);
     }
     if (ownReaderThread != nullptr)
         ownReaderThread->stopThread (2000);
@@ -69,13 +71,17 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
     }
     numPendingEvents = 0;
 
-    // Nothing is decoded again for a new rate: only the heads are resampled ahead.
+    // Nothing is decoded again for a new rate: the heads are resampled again and the streams
+    // start over at the new rate from where each voice is.
     for (auto& pad : pads)
     {
         const juce::ScopedLock pl (pad.lock);
         pad.voices.prepare (sampleRate, fadeSamples);
         if (pad.source != nullptr)
-            PadVoices::prepareSource (*pad.source, sampleRate);
+        {
+            pad.source->setDeviceRate (sampleRate);
+            pad.voices.resumeStreams (*pad.source);
+        }
     }
 }
 
@@ -215,7 +221,7 @@ void SoundboardEngine::swapSource (Pad& pad, std::unique_ptr<PadSource>& source)
 bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced,
                                           bool store)
 {
-    auto source = PadSource::open (formatManager, file);
+    auto source = PadSource::open (formatManager, file, sampleRate);
     if (source == nullptr)
         return false;
 
@@ -228,7 +234,6 @@ bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std
             return false;
     }
     pad.storedLoadPending = false;
-    PadVoices::prepareSource (*source, sampleRate);
     source->attachTo (readerThread);
     swapSource (pad, source);
     replaced = std::move (source);
@@ -256,6 +261,8 @@ bool SoundboardEngine::loadPadFile (int index, const juce::File& file)
 
 bool SoundboardEngine::loadNextStoredPad()
 {
+    // What the load replaces goes after the lock is let go (declared first).
+    std::unique_ptr<PadSource> replaced;
     const juce::ScopedLock sl (loadLock);
 
     for (int i = 0; i < numPads; ++i)
@@ -267,8 +274,7 @@ bool SoundboardEngine::loadNextStoredPad()
         pad.storedLoadPending = false;
         // A file that is missing or unreadable today may be back tomorrow (an unplugged
         // drive): its path stays as the unloaded one for the next write.
-        std::unique_ptr<PadSource> none;
-        loadPadFileLocked (i, juce::File (pad.unloadedPath), none, false);
+        loadPadFileLocked (i, juce::File (pad.unloadedPath), replaced, false);
         return true;
     }
 

@@ -15,16 +15,19 @@
 #include "soundboard/SoundboardFile.h"
 
 // The twelve sample pads of the stage. Each pad holds the first second of its file in
-// memory and streams the rest from disk (see PadSource), eight voices that resample it
-// to the device rate as they play, a mode, a retrigger behaviour and a gain; the set is
-// kept across sessions in "soundboard.json", where each change of a pad is stored as it is
-// made (only that pad's entry: another instance's pads stay), so a crash loses nothing.
+// memory and streams the rest from disk, both resampled to the device rate (see PadSource),
+// eight voices that play it, a mode, a retrigger behaviour and a gain; the set is kept across
+// sessions in "soundboard.json", where each change of a pad is stored as it is made (only that
+// pad's entry: another instance's pads stay), so a crash loses nothing.
 //
 // Threads: loading, clearing, settings and getters belong to the message thread. The
 // stored set is read at construction, but its files are opened by the reader thread
 // afterwards, so building the engine never waits for disks. Triggers and releases may
 // come from any thread: they are queued without waiting and carried out by the audio
 // thread at the start of its next block, so a stop never waits for the audio callback.
+// Locks are taken in one order: the reader thread's callback lock (held while it opens a
+// stored file), loadLock, a pad's lock, a source's fill lock. So a source never goes (leaving
+// the reader thread takes its callback lock) while loadLock or a pad's lock is held.
 // The audio thread only try-locks a pad: a pad whose data is being swapped by a load is
 // skipped for that block. It never reads a file: what a stream has not delivered in time
 // plays as silence and is counted.

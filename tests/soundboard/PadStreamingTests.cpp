@@ -2,9 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "soundboard/PadTestRig.h"
@@ -115,9 +117,9 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
     };
     const Case cases[] = {{44100.0, 512, 0.0f},
                           {44100.0, 37, 0.0f},
-                          {48000.0, 480, 2.0e-4f},
-                          {96000.0, 64, 2.0e-4f},
-                          {32000.0, 256, 2.0e-4f}};
+                          {48000.0, 480, 2.0e-5f},
+                          {96000.0, 64, 2.0e-5f},
+                          {32000.0, 256, 2.0e-5f}};
 
     for (const auto& c : cases)
     {
@@ -141,8 +143,8 @@ TEST_F (PadStreamingTest, LongFilePlaysItsSamplesThroughTheStreamAndResampledWhe
         {
             const int inPass = k % passSamples;
             const double fileFrame = inPass * ratio;
-            // The file's first and last frames have no neighbours to interpolate from.
-            if (c.tolerance > 0.0f && (fileFrame < 2.0 || fileFrame > fileFrames - 3.0))
+            // The file starts and stops abruptly: the band-limited filter rings over its reach there.
+            if (c.tolerance > 0.0f && (fileFrame < 400.0 || fileFrame > fileFrames - 400.0))
                 continue;
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -379,4 +381,73 @@ TEST_F (PadStreamingTest, StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWi
     const auto saved = juce::JSON::parse (SoundboardEngine::getSettingsFile().loadFileAsString());
     EXPECT_EQ (saved[0]["path"].toString(), stored.getFullPathName());
     EXPECT_EQ (saved[1]["path"].toString(), chosen.getFullPathName());
+}
+
+// The soundboard's threads at once: stored pads opening on the reader thread, which also fills
+// the streams, loads and clears on this thread, an audio thread playing between prepares at
+// changing rates, and engines going while all of it runs. Nothing may wait on another in a
+// circle, and what plays stays finite and within the held range.
+TEST_F (PadStreamingTest, ReaderLoadsClearsAndPreparesAtChangingRatesRunSideBySide)
+{
+    const juce::File files[] = {writeToneFile (folder.getChildFile ("a.wav"), 44100.0, 2.5),
+                                writeToneFile (folder.getChildFile ("b.wav"), 96000.0, 2.5)};
+    {
+        SoundboardEngine engine;
+        for (int pad = 0; pad < 6; ++pad)
+            ASSERT_TRUE (engine.loadPadFile (pad, files[pad % 2]));
+    }
+
+    juce::TimeSliceThread reader ("pad reader");
+    reader.startThread();
+    const double rates[] = {44100.0, 48000.0, 96000.0, 32000.0};
+    float peak = 0.0f;
+    bool finite = true;
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SoundboardEngine engine (&reader);
+        for (int phase = 0; phase < 3; ++phase)
+        {
+            engine.prepareToPlay (rates[(round + phase) % 4], 256);
+            std::atomic<bool> stop{false};
+            std::thread audio (
+                [&]
+                {
+                    juce::AudioBuffer<float> buffer (2, 256);
+                    for (int block = 0; !stop.load(); ++block)
+                    {
+                        if (block % 8 == 0)
+                            for (int pad = 0; pad < 8; ++pad)
+                                engine.triggerPad (pad);
+                        buffer.clear();
+                        engine.mixInto (buffer);
+                        for (int c = 0; c < 2; ++c)
+                            for (int i = 0; i < 256; ++i)
+                            {
+                                const float v = buffer.getSample (c, i);
+                                finite = finite && std::isfinite (v);
+                                peak = std::max (peak, std::abs (v));
+                            }
+                        std::this_thread::yield();
+                    }
+                });
+
+            for (int step = 0; step < 6; ++step)
+            {
+                const int pad = (round + phase + step) % 8;
+                if (step % 3 == 2)
+                    engine.clearPad (pad);
+                else
+                    engine.loadPadFile (pad, files[step % 2]);
+            }
+            stop.store (true);
+            audio.join();
+        }
+        // Goes while the reader may still be opening the stored set or filling streams.
+    }
+    reader.stopThread (2000);
+
+    EXPECT_TRUE (finite);
+    // Eight pads of a signal peaking under 0.9 each.
+    EXPECT_LE (peak, 8.0f);
 }

@@ -662,6 +662,64 @@ TEST_F (SoundboardTest, EveryRegisteredFormatLoadsAndIsResampledToTheDeviceRate)
     }
 }
 
+// Random bytes in the middle of an MP3 (a damaged download or disk) may decode to anything:
+// what the pad plays stays finite and within the held range, in the part played from memory
+// and in the streamed part, resampled or not.
+TEST_F (SoundboardTest, DamagedMp3PadNeverLeavesTheHeldRange)
+{
+    const auto wav = audioFolder.getChildFile ("clean.wav");
+    const auto clean = audioFolder.getChildFile ("clean.mp3");
+    juce::WavAudioFormat format;
+    ASSERT_TRUE (writeAudioFile (wav, format, monoBuffer (test::sine (440.0, 44100.0, 4 * 44100, 0.5f)), 44100.0, 16));
+    if (!encodeMp3 (wav, clean))
+        GTEST_SKIP() << "no 'lame' encoder on this machine";
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (clean.loadFileAsData (bytes));
+
+    struct Case
+    {
+        const char* where;
+        double at; // where the damage starts, as a share of the file
+        double deviceRate;
+    };
+    const Case cases[] = {{"in memory", 0.12, 44100.0},
+                          {"in memory, resampled", 0.12, 48000.0},
+                          {"streamed", 0.6, 44100.0},
+                          {"streamed, resampled", 0.6, 48000.0}};
+
+    float loudest = 0.0f;
+    for (const auto& c : cases)
+    {
+        for (int seed = 1; seed <= 4; ++seed)
+        {
+            SCOPED_TRACE (juce::String (c.where) + ", seed " + juce::String (seed));
+            auto damaged = bytes;
+            juce::Random random (seed);
+            const auto start = static_cast<size_t> (c.at * static_cast<double> (damaged.getSize()));
+            for (size_t i = start; i < juce::jmin (damaged.getSize(), start + 20 * 1024); ++i)
+                damaged[i] = static_cast<char> (random.nextInt (256));
+            const auto file = audioFolder.getChildFile ("damaged.mp3");
+            ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+            SoundboardEngine engine;
+            engine.setNonRealtime (true);
+            engine.prepareToPlay (c.deviceRate, 512);
+            ASSERT_TRUE (engine.loadPadFile (0, file));
+            engine.triggerPad (0);
+            const auto out = renderBlocks (engine, static_cast<int> (4.2 * c.deviceRate / 512), 2, 512);
+
+            float peak = 0.0f;
+            for (const float v : out)
+                peak = std::isfinite (v) ? std::max (peak, std::abs (v)) : std::numeric_limits<float>::infinity();
+            EXPECT_LE (peak, PadSource::maxLevel);
+            loudest = std::max (loudest, peak);
+        }
+    }
+    // The damage did decode to more than the range somewhere: the hold was needed.
+    EXPECT_EQ (loudest, PadSource::maxLevel);
+}
+
 //==============================================================================
 namespace
 {
