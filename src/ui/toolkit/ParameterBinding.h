@@ -6,20 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/ValueText.h"
+
 class DragValueBox;
-
-// What a value means to the user, so that a bubble can say it: "20%", "+6.0 dB", "1.2 s",
-// "5.2 kHz". A cut position runs 0 to 1 and names the frequency 20 x 1000^x Hz.
-enum class ValueUnit
-{
-    percent,
-    decibels,
-    seconds,
-    hertz,
-    cutFrequency,
-};
-
-juce::String formatValue (ValueUnit unit, double naturalValue);
 
 // The one way the editor writes a parameter. Values go in and come out in the parameter's own
 // units, snapped to its legal values. Every write is wrapped in a host gesture: inside a drag it is
