@@ -1,6 +1,7 @@
 #include "ui/toolkit/ParameterBinding.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ui/toolkit/DragValueBox.h"
 
@@ -127,10 +128,25 @@ ValueBoxBinding::ValueBoxBinding (DragValueBox& b, juce::RangedAudioParameter& p
     : box (b), naturalPerShown (scale), binding (parameter, [this] (float value) { show (value); })
 {
     binding.showCurrent();
-    box.onDragStart = [this] { binding.beginGesture(); };
-    box.onDragEnd = [this] { binding.endGesture(); };
+    // The value's own unit may follow a typed number; a box showing another scale has its suffix.
+    if (naturalPerShown == 1.0 && parameter.getLabel().isNotEmpty())
+        box.units = {parameter.getLabel()};
+    // A press that changes nothing (a click, the presses of a double-click) tells the host nothing:
+    // the press's gesture opens with its first change.
+    box.onDragStart = [this] { pressed = true; };
+    box.onDragEnd = [this]
+    {
+        pressed = false;
+        if (std::exchange (pressGestureOpen, false))
+            binding.endGesture();
+    };
     box.onValueChange = [this]
     {
+        if (pressed && !pressGestureOpen)
+        {
+            pressGestureOpen = true;
+            binding.beginGesture();
+        }
         if (box.mode == DragValueBox::choice)
             binding.write (box.selectedIndex);
         else

@@ -90,7 +90,7 @@ private:
 };
 
 // A drag value box: a number shown in units of shownPerNatural (1000 shows Hz as kHz), or in choice
-// mode the parameter's index. A drag is one gesture from press to release.
+// mode the parameter's index. A drag is one gesture from its first change to the release.
 class ValueBoxBinding final
 {
 public:
@@ -105,6 +105,7 @@ private:
     DragValueBox& box;
     const double naturalPerShown;
     ParameterBinding binding;
+    bool pressed = false, pressGestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueBoxBinding)
 };
