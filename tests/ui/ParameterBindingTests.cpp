@@ -144,9 +144,12 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
          [&]
          {
              const auto at = lowThumb (p.character.cutRangeSlider);
+             auto& lowCut = *tree.getRawParameterValue ("character_low_cut");
+             const float before = lowCut.load();
              window.press (at);
              window.drag (at + juce::Point<float> (20.0f, 0.0f));
-             uitest::runMessageLoop (30); // a two-thumb drag notifies asynchronously
+             // A two-thumb drag notifies asynchronously: the first step is written inside the drag.
+             EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return lowCut.load() != before; }));
              window.drag (at + juce::Point<float> (40.0f, 0.0f));
              window.release (at + juce::Point<float> (40.0f, 0.0f));
          },
