@@ -44,7 +44,10 @@ bool writeParameterValue (juce::RangedAudioParameter& parameter, float value)
     if (!std::isfinite (value))
         return false;
 
+    // A gesture of its own, so a host recording touch automation takes a preset's values too.
+    parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    parameter.endChangeGesture();
     return true;
 }
 
@@ -97,7 +100,7 @@ void applyMasterPresetValues (juce::AudioProcessorValueTreeState& tree, const Ma
                                          [&id] (const ParameterValue& v) { return v.id == id; });
 
         if (entry == preset.values.end() || !writeParameterValue (*parameter, entry->value))
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            writeParameterValue (*parameter, getDefaultParameterValue (*parameter));
     }
 }
 

@@ -11,9 +11,9 @@ const std::vector<juce::String>& getPresetParameterIds();
 float getCurrentParameterValue (const juce::RangedAudioParameter& parameter);
 float getDefaultParameterValue (const juce::RangedAudioParameter& parameter);
 
-// Writes a value in natural units, snapped and clamped to the range, and tells the host
-// even when the value does not change. A non-finite value is not written; returns
-// whether anything was written.
+// Writes a value in natural units, snapped and clamped to the range, inside a host gesture of
+// its own, and tells the host even when the value does not change. A non-finite value is not
+// written; returns whether anything was written.
 bool writeParameterValue (juce::RangedAudioParameter& parameter, float value);
 
 // A user preset holding the current values of the captured parameters.

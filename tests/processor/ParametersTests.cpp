@@ -2,7 +2,11 @@
 
 #include "processor/MivoraAudioProcessor.h"
 #include "processor/SwitchParameter.h"
+#include "processor/EarlierBuildState.h"
 #include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
 
 TEST (Parameters, HostListsTheTableInOrder)
 {
@@ -38,9 +42,9 @@ TEST (Parameters, TypeCounts)
         else if (dynamic_cast<juce::AudioParameterChoice*> (param) != nullptr)
             ++choices;
     }
-    EXPECT_EQ (floats, 59);
+    EXPECT_EQ (floats, 58);
     EXPECT_EQ (bools, 26);
-    EXPECT_EQ (choices, 9);
+    EXPECT_EQ (choices, 10);
 }
 
 struct DefaultCase
@@ -116,12 +120,18 @@ TEST (Parameters, BoolDefaults)
     }
 }
 
-TEST (Parameters, CategorySnapsToWholeNumbers)
+// The category is a choice of the named categories, its value still the index the processor reads.
+TEST (Parameters, CategoryIsAChoiceOfTheNamedCategories)
 {
     MivoraAudioProcessor p;
-    auto* category = p.getValueTreeState().getParameter ("instrument_eq_category");
+    auto* category =
+        dynamic_cast<juce::AudioParameterChoice*> (p.getValueTreeState().getParameter ("instrument_eq_category"));
+    ASSERT_NE (category, nullptr);
+    EXPECT_EQ (category->choices,
+               juce::StringArray ({"General", "Acoustic Guitar", "Piano", "Keyboards", "Bass", "Guitar"}));
     category->setValueNotifyingHost (0.5f + 0.03f); // 2.65 before snapping
     EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("instrument_eq_category")->load(), 3.0f);
+    EXPECT_EQ (category->getCurrentValueAsText(), "Keyboards");
 }
 
 // What a host's randomised rounds do: set every switch to an arbitrary value, save, restore into a
@@ -153,4 +163,148 @@ TEST (Parameters, SwitchesSnapWhatAHostSetsAndTheStateAgrees)
     for (int i = 0; i < source.getParameters().size(); ++i)
         EXPECT_NEAR (target.getParameters()[i]->getValue(), source.getParameters()[i]->getValue(), 1.0e-6f)
             << source.getParameters()[i]->getName (100);
+}
+
+// What a host shows of each parameter and reads back from its text entry: the editor's own texts
+// with their units, choices by name. Every parameter: its text at both ends and its default reads
+// back to the same value, and text it cannot read keeps the value it has.
+TEST (Parameters, HostTextsWithUnitsReadBack)
+{
+    MivoraAudioProcessor p;
+    auto& tree = p.getValueTreeState();
+
+    const struct
+    {
+        const char* id;
+        float value;
+        const char* text;
+        const char* label;
+    } shown[] = {
+        {"control_gain_db", 6.0f, "+6.0 dB", "dB"},
+        {"control_gain_db", -3.46f, "-3.5 dB", "dB"},
+        {"instrument_eq_band3_gain", 0.0f, "0.0 dB", "dB"},
+        {"control_deesser_freq", 5200.0f, "5.2 kHz", "Hz"},
+        {"atmosphere_reverb_decay", 1.8f, "1.8 s", "s"},
+        {"atmosphere_reverb_amount", 20.0f, "20%", "%"},
+        {"pitcher_retune_speed", 35.0f, "35%", "%"},
+        {"atmosphere_bpm", 120.0f, "120 BPM", "BPM"},
+        {"character_low_cut", 0.5f, "632 Hz", "Hz"},
+        {"atmosphere_high_cut", 1.0f, "20.0 kHz", "Hz"},
+        {"instrument_eq_category", 3.0f, "Keyboards", ""},
+        {"atmosphere_delay_rate", 2.0f, "1/8", ""},
+        {"control_active", 1.0f, "On", ""},
+    };
+    for (const auto& row : shown)
+    {
+        SCOPED_TRACE (row.id);
+        auto* parameter = tree.getParameter (row.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (row.value), 100), row.text);
+        EXPECT_EQ (parameter->getLabel(), row.label);
+    }
+
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float value; // natural units
+    } read[] = {
+        {"control_gain_db", "+6.0 dB", 6.0f},
+        {"control_gain_db", "-3db", -3.0f},
+        {"control_gain_db", "100 dB", 24.0f}, // held to the range
+        {"control_deesser_freq", "5.2 kHz", 5200.0f},
+        {"control_deesser_freq", "3000", 3000.0f},
+        {"control_deesser_freq", "7k", 7000.0f},
+        {"atmosphere_reverb_decay", "250 ms", 0.25f},
+        {"atmosphere_reverb_decay", "1e30", 10.0f},
+        {"atmosphere_reverb_amount", "20 %", 20.0f},
+        {"atmosphere_bpm", "90 bpm", 90.0f},
+        {"character_low_cut", "632 Hz", 0.5f},
+        {"character_low_cut", "10 Hz", 0.0f},
+        {"instrument_eq_category", "keyboards", 3.0f},
+        {"instrument_eq_category", "4", 4.0f},
+        {"atmosphere_delay_rate", "1/16", 3.0f},
+        {"pitcher_key", "F#", 6.0f},
+    };
+    for (const auto& row : read)
+    {
+        SCOPED_TRACE (juce::String (row.id) + " <- " + row.text);
+        auto* parameter = tree.getParameter (row.id);
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (row.text)), row.value,
+                     std::abs (row.value) * 1.0e-3f + 1.0e-3f);
+    }
+
+    const char* unreadable[] = {"abc", "", "nan", "inf", "-inf", "0x10", "1e999", "12 parsecs"};
+    for (auto* param : p.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (param);
+        ASSERT_NE (parameter, nullptr);
+        SCOPED_TRACE (parameter->getParameterID());
+
+        if (dynamic_cast<SwitchParameter*> (parameter) == nullptr)
+        {
+            EXPECT_TRUE (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr ||
+                         parameter->getLabel().isNotEmpty())
+                << "a number without a unit";
+            // Away from the default, so that keeping the value is told apart from taking the default.
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.75f : 0.25f);
+            const float kept = parameter->getValue();
+            for (auto* text : unreadable)
+                EXPECT_FLOAT_EQ (parameter->getValueForText (text), kept) << "\"" << text << "\"";
+        }
+
+        for (const float normalised : {0.0f, parameter->getDefaultValue(), 1.0f})
+        {
+            const auto text = parameter->getText (normalised, 100);
+            const float back = parameter->getValueForText (text);
+            EXPECT_EQ (parameter->getText (back, 100), text);
+            // Within what the text's precision leaves of the value.
+            EXPECT_NEAR (parameter->convertFrom0to1 (back), parameter->convertFrom0to1 (normalised),
+                         0.051f * std::abs (parameter->convertFrom0to1 (normalised)) + 0.051f)
+                << text;
+        }
+    }
+}
+
+// A project saved by the build before the instrument EQ category became a choice: the host's
+// blob, each parameter away from its default and the category stored as the float "3", restores
+// every value exactly as that build restored it.
+TEST (Parameters, StatesSavedByTheEarlierBuildRestoreIdentically)
+{
+    MivoraAudioProcessor p;
+    p.setStateInformation (fixture::earlierBuildState, (int)sizeof (fixture::earlierBuildState));
+
+    auto& tree = p.getValueTreeState();
+    int checked = 0;
+    for (const auto& [id, value] : fixture::earlierBuildValues)
+    {
+        auto* parameter = tree.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        // The values were kept to seven decimals.
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), value,
+                     1.0e-6f * std::max (1.0f, std::abs (value)))
+            << id;
+        ++checked;
+    }
+    EXPECT_EQ (checked, p.getParameters().size());
+
+    auto* category = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("instrument_eq_category"));
+    ASSERT_NE (category, nullptr);
+    EXPECT_EQ (category->getIndex(), 3);
+    EXPECT_EQ (category->getCurrentValueAsText(), "Keyboards");
+    EXPECT_EQ (tree.getRawParameterValue ("instrument_eq_category")->load(), 3.0f);
+
+    // And saved again, the category is still stored as the number the earlier build reads.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    ASSERT_NE (xml, nullptr);
+    bool found = false;
+    for (auto* child : xml->getChildIterator())
+        if (child->getStringAttribute ("id") == "instrument_eq_category")
+        {
+            found = true;
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 3.0);
+        }
+    EXPECT_TRUE (found);
 }

@@ -61,8 +61,8 @@ TEST (DragValueBox, GesturesChangeTheValue)
     using G = Gesture;
     const GestureCase cases[] = {
         {"75 px up covers half the range", DragValueBox::number, 0, 100, 1, 0, {{G::drag, 0, -75}}, 50, 2, "50"},
-        {"dragging down stops at the minimum", DragValueBox::number, 0, 100, 1, 10, {{G::drag, 0, 200}}, 0, 2, "0"},
-        {"dragging up stops at the maximum", DragValueBox::number, 0, 100, 1, 90, {{G::drag, 0, -200}}, 100, 2, "100"},
+        {"dragging down stops at the minimum", DragValueBox::number, 0, 100, 1, 10, {{G::drag, 0, 200}}, 0, 1, "0"},
+        {"dragging up stops at the maximum", DragValueBox::number, 0, 100, 1, 90, {{G::drag, 0, -200}}, 100, 1, "100"},
         {"snaps to the step", DragValueBox::number, 0, 10, 0.5, 5, {{G::drag, 0, -20}}, 6.5, 2, "6.5"},
         {"each drag starts from the value",
          DragValueBox::number,
@@ -74,10 +74,10 @@ TEST (DragValueBox, GesturesChangeTheValue)
          40,
          4,
          "40"},
-        {"one name per 20 px", DragValueBox::choice, 0, 0, 0, 0, {{G::drag, 0, -29}}, 1, 2, "1/8"},
+        {"one name per 20 px", DragValueBox::choice, 0, 0, 0, 0, {{G::drag, 0, -29}}, 1, 1, "1/8"},
         {"half a name rounds up", DragValueBox::choice, 0, 0, 0, 0, {{G::drag, 0, -30}}, 2, 2, "1/8T"},
-        {"choices stop at the last", DragValueBox::choice, 0, 0, 0, 1, {{G::drag, 0, -300}}, 3, 2, "1/16"},
-        {"choices stop at the first", DragValueBox::choice, 0, 0, 0, 2, {{G::drag, 0, 300}}, 0, 2, "1/4"},
+        {"choices stop at the last", DragValueBox::choice, 0, 0, 0, 1, {{G::drag, 0, -300}}, 3, 1, "1/16"},
+        {"choices stop at the first", DragValueBox::choice, 0, 0, 0, 2, {{G::drag, 0, 300}}, 0, 1, "1/4"},
         {"wheel up adds a step", DragValueBox::number, 0, 1, 0.1, 0.5, {{G::wheel, 0, 0.05f}}, 0.6, 1, "0.6"},
         {"a big wheel event is still one step",
          DragValueBox::number,
@@ -98,7 +98,7 @@ TEST (DragValueBox, GesturesChangeTheValue)
          0.95,
          {{G::wheel, 0, 1.0f}, {G::wheel, 0, 1.0f}},
          1,
-         2,
+         1,
          "1.0"},
         {"sideways scrolling changes nothing",
          DragValueBox::number,
@@ -111,7 +111,17 @@ TEST (DragValueBox, GesturesChangeTheValue)
          0,
          "0.5"},
         {"choice wheel", DragValueBox::choice, 0, 0, 0, 1, {{G::wheel, 0, 0.2f}, {G::wheel, 0, 0.2f}}, 3, 2, "1/16"},
-        {"choice wheel down", DragValueBox::choice, 0, 0, 0, 0, {{G::wheel, 0, -0.2f}}, 0, 1, "1/4"},
+        {"choice wheel down stops at the first", DragValueBox::choice, 0, 0, 0, 0, {{G::wheel, 0, -0.2f}}, 0, 0, "1/4"},
+        {"a press without movement changes nothing",
+         DragValueBox::number,
+         0,
+         100,
+         1,
+         20,
+         {{G::drag, 0, 0}},
+         20,
+         0,
+         "20"},
         {"the right button does nothing", DragValueBox::number, 0, 100, 1, 20, {{G::rightDrag, 0, -75}}, 20, 0, "20"},
     };
 
@@ -141,32 +151,58 @@ TEST (DragValueBox, GesturesChangeTheValue)
     }
 }
 
+// Typed text is a plain number, with or without the unit the box shows; anything else keeps the
+// value, which shows again, and tells nobody. A number out of range is held to the range.
 TEST (DragValueBox, TypedEntry)
 {
     UI_NEEDS_DISPLAY();
     const struct
     {
-        const char* what;
-        double minimum, step;
         const char* typed;
+        double minimum, step;
+        const char* suffix;
+        const char* unit;
         bool escape;
         double expected;
         int callbacks;
         const char* display;
     } cases[] = {
-        {"a typed value is not snapped", 0, 0.1, "1.234", false, 1.234, 1, "1.2"},
-        {"letters cannot be typed: empty commits the minimum", 0, 0.1, "abc", false, 0, 1, "0.0"},
-        {"empty text clamps to a raised minimum", 20, 1, "", false, 20, 1, "20"},
-        {"a minus sign cannot be typed", 0, 1, "-5", false, 5, 1, "5"},
-        {"above the maximum is clamped", 0, 1, "250", false, 200, 1, "200"},
-        {"escape keeps the value and calls nothing", 0, 1, "77", true, 42, 0, "42"},
+        // Read as numbers.
+        {"1.234", 0, 0.1, "", "", false, 1.234, 1, "1.2"}, // not snapped
+        {"250", 0, 1, "", "", false, 200, 1, "200"},
+        {"-5", 0, 1, "", "", false, 0, 1, "0"},
+        {"1e30", 0, 1, "", "", false, 200, 1, "200"},
+        {"  +7.5 ", 0, 0.1, "", "", false, 7.5, 1, "7.5"},
+        {"42", 0, 1, "", "", false, 42, 0, "42"}, // unchanged: nobody told
+        {"77", 0, 1, "", "", true, 42, 0, "42"},  // escape
+        // With the unit the box shows, or the value's own unit.
+        {"5.2 kHz", 0, 0.1, "kHz", "", false, 5.2, 1, "5.2kHz"},
+        {"5.2khz", 0, 0.1, "kHz", "", false, 5.2, 1, "5.2kHz"},
+        {"20 %", 0, 1, "%", "%", false, 20, 1, "20%"},
+        {"120 bpm", 40, 1, "", "BPM", false, 120, 1, "120"},
+        {"1.5s", 0, 0.1, "s", "s", false, 1.5, 1, "1.5s"},
+        // Not numbers: the value stays.
+        {"abc", 0, 0.1, "", "", false, 42, 0, "42.0"},
+        {"", 20, 1, "", "", false, 42, 0, "42"},
+        {"nan", 0, 1, "", "", false, 42, 0, "42"},
+        {"inf", 0, 1, "", "", false, 42, 0, "42"},
+        {"-inf", 0, 1, "", "", false, 42, 0, "42"},
+        {"0x10", 0, 1, "", "", false, 42, 0, "42"},
+        {"1e999", 0, 1, "", "", false, 42, 0, "42"},
+        {"12abc", 0, 1, "", "", false, 42, 0, "42"},
+        {"1.2.3", 0, 1, "", "", false, 42, 0, "42"},
+        {"--5", 0, 1, "", "", false, 42, 0, "42"},
+        {"5.2 Hz", 0, 0.1, "kHz", "", false, 42, 0, "42.0kHz"}, // another scale than the box's
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.what);
+        SCOPED_TRACE (juce::String ("typed \"") + c.typed + "\"");
         DragValueBox box (DragValueBox::number);
         box.setRange (c.minimum, 200, c.step);
+        box.setSuffix (c.suffix);
+        if (*c.unit != 0)
+            box.units = {c.unit};
         box.setValue (42, false);
         int callbacks = 0;
         box.onValueChange = [&] { ++callbacks; };
@@ -179,10 +215,11 @@ TEST (DragValueBox, TypedEntry)
         EXPECT_EQ (editor->getText(), "42.00");
         EXPECT_EQ (editor->getBounds(), box.getLocalBounds());
 
-        // Typing replaces the selected text, through the editor's own character filter.
+        // Typing replaces the selected text, through the editor's own key handling.
         editor->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
         for (auto ch : juce::String (c.typed))
-            editor->keyPressed (juce::KeyPress (ch, 0, ch));
+            editor->keyPressed (juce::KeyPress ((int)ch, 0, ch));
+        EXPECT_EQ (editor->getText(), c.typed);
         editor->keyPressed (juce::KeyPress (c.escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
         uitest::runMessageLoopUntil ([&] { return !box.isEditing() && box.getNumChildComponents() == 0; });
 

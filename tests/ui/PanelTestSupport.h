@@ -128,14 +128,16 @@ struct PanelBoard final : juce::Component
     PitcherContent pitcher;
 };
 
-// A test window out of the display's reach: tests running beside this one move the real pointer,
-// and its crossings would reach a window under it between the events sent here.
+// A test window out of the display's reach from its first moment. The events sent here leave the
+// display's real pointer where it is, with no button down; a window that ever lies under it gets
+// the display's crossing events, which carry that state, and one arriving late in the middle of a
+// sent drag reads as a release (the drag then goes on as a second press). Under load such an event
+// came more than a second after a window made on-screen had been moved away.
 struct OffscreenWindow final : uitest::TestWindow
 {
     explicit OffscreenWindow (juce::Component& content)
-        : uitest::TestWindow (content, content.getWidth(), content.getHeight())
+        : uitest::TestWindow (content, content.getWidth(), content.getHeight(), {-3000, -3000})
     {
-        setTopLeftPosition (-3000, -3000);
         uitest::runMessageLoop (100); // the display's own events for the new window come first
     }
 };

@@ -144,9 +144,12 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
          [&]
          {
              const auto at = lowThumb (p.character.cutRangeSlider);
+             auto& lowCut = *tree.getRawParameterValue ("character_low_cut");
+             const float before = lowCut.load();
              window.press (at);
              window.drag (at + juce::Point<float> (20.0f, 0.0f));
-             uitest::runMessageLoop (30); // a two-thumb drag notifies asynchronously
+             // A two-thumb drag notifies asynchronously: the first step is written inside the drag.
+             EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return lowCut.load() != before; }));
              window.drag (at + juce::Point<float> (40.0f, 0.0f));
              window.release (at + juce::Point<float> (40.0f, 0.0f));
          },
@@ -188,6 +191,57 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
         for (const auto& [index, events] : host.events)
             EXPECT_TRUE (uitest::GestureHost::allWrapped (events)) << "parameter " << index << ": " << events;
     }
+}
+
+// A value box tells the host only of changes: presses, double-clicks, refused or unchanged text
+// and wheel steps beyond the range send no gesture at all; a change is one closed gesture.
+TEST_F (PanelTest, ValueBoxSendsNoGestureWithoutAChange)
+{
+    UI_NEEDS_DISPLAY();
+    PanelBoard board (tree, midi, hover);
+    paneltest::OffscreenWindow window (board);
+    uitest::GestureHost host (processor);
+    auto& box = board.control.colorBox; // 0..100 %, at 100
+    const auto at = board.centreOf (box);
+    const auto typed = [&] (const char* text)
+    {
+        window.doubleClick (at);
+        typeInto (box, text);
+    };
+
+    const struct
+    {
+        const char* action;
+        std::function<void()> act;
+        const char* events;
+    } rows[] = {
+        {"a click", [&] { window.click (at); }, ""},
+        {"a wheel step up at the maximum", [&] { window.wheel (at, 0.0f, 0.5f); }, ""},
+        {"letters typed", [&] { typed ("abc"); }, ""},
+        {"nothing typed", [&] { typed (""); }, ""},
+        {"\"inf\" typed", [&] { typed ("inf"); }, ""},
+        {"the same value typed", [&] { typed ("100"); }, ""},
+        {"more than the maximum typed", [&] { typed ("250 %"); }, ""},
+        {"a new value typed", [&] { typed ("40 %"); }, "[v]"},
+        {"a drag",
+         [&]
+         {
+             window.press (at);
+             window.drag (at + juce::Point<float> (0.0f, -10.0f));
+             window.drag (at + juce::Point<float> (0.0f, -20.0f));
+             window.release (at + juce::Point<float> (0.0f, -20.0f));
+         },
+         "[vv]"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.action);
+        host.events.clear();
+        row.act();
+        uitest::runMessageLoopUntil ([&] { return !box.isEditing(); });
+        EXPECT_EQ (host.of (tree, "control_color_amount"), row.events);
+    }
+    EXPECT_EQ (box.getDisplayText(), "53%");
 }
 
 // Outside changes (automation, presets, MIDI) reach the controls and are never written back:

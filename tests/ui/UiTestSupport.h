@@ -124,13 +124,13 @@ struct ScopedTheme
 // look-and-feel, and mouse events sent through its peer as the windowing system would.
 struct TestWindow : juce::Component
 {
-    explicit TestWindow (juce::Component& content, int width, int height)
+    explicit TestWindow (juce::Component& content, int width, int height, juce::Point<int> topLeft = {100, 100})
     {
         setLookAndFeel (&lookAndFeel);
         setOpaque (true);
         addAndMakeVisible (content);
         content.setBounds (0, 0, width, height);
-        setBounds (100, 100, width + 40, height + 40);
+        setBounds (topLeft.x, topLeft.y, width + 40, height + 40);
         addToDesktop (0);
         setVisible (true);
     }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/ValueText.h"
+
 DragValueBox::DragValueBox (Mode m) : mode (m)
 {
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
@@ -117,11 +119,17 @@ void DragValueBox::mouseDrag (const juce::MouseEvent& e)
         double candidate = dragStartValue + (maximum - minimum) * delta / 150.0;
         if (step > 0.0)
             candidate = (double)std::llround (candidate / step) * step;
-        value = clampValue (candidate);
+        const double moved = clampValue (candidate);
+        if (moved == value)
+            return;
+        value = moved;
     }
     else
     {
-        selectedIndex = clampIndex (dragStartIndex + (int)std::lround (delta / 20.0));
+        const int moved = clampIndex (dragStartIndex + (int)std::lround (delta / 20.0));
+        if (moved == selectedIndex)
+            return;
+        selectedIndex = moved;
     }
     changedByUser();
 }
@@ -132,11 +140,22 @@ void DragValueBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWhe
     if (wheel.deltaY == 0.0f)
         return;
 
+    // At either end of the range a step changes nothing and so tells nobody.
     const bool up = wheel.deltaY > 0.0f;
     if (mode == number)
-        value = clampValue (value + (up ? step : -step));
+    {
+        const double stepped = clampValue (value + (up ? step : -step));
+        if (stepped == value)
+            return;
+        value = stepped;
+    }
     else
-        selectedIndex = clampIndex (selectedIndex + (up ? 1 : -1));
+    {
+        const int stepped = clampIndex (selectedIndex + (up ? 1 : -1));
+        if (stepped == selectedIndex)
+            return;
+        selectedIndex = stepped;
+    }
     changedByUser();
 }
 
@@ -153,7 +172,8 @@ void DragValueBox::beginTextEdit()
     endTextEdit (false);
     retiredEditor.reset();
     editor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar)0);
-    editor->setInputRestrictions (0, "0123456789.");
+    // Any text may be typed: what is not a number is refused at the end, not mangled on the way in.
+    editor->setInputRestrictions (maxTypedLength);
     editor->setText (juce::String (value, 2), false);
     editor->selectAll();
     editor->setJustification (juce::Justification::centred);
@@ -181,14 +201,25 @@ void DragValueBox::endTextEdit (bool commit)
     if (editor == nullptr)
         return;
 
+    // Text that is no number keeps the value, which shows again; a number is held to the range.
+    bool changed = false;
     if (commit)
-        value = clampValue (editor->getText().getDoubleValue());
+    {
+        juce::StringArray accepted (units);
+        accepted.add (suffix);
+        if (const auto typed = readTypedNumber (editor->getText(), accepted))
+        {
+            const double entered = clampValue (typed->value);
+            changed = entered != value;
+            value = entered;
+        }
+    }
 
     // Kept until the next edit or the box's end: this may run inside one of its own callbacks.
     retiredEditor = std::move (editor);
     removeChildComponent (retiredEditor.get());
 
-    if (commit && onValueChange)
+    if (changed && onValueChange)
         onValueChange();
     repaint();
 }

@@ -7,8 +7,9 @@
 
 // A compact value field changed by dragging vertically, by the wheel or, for numbers, by
 // typing after a double-click. It holds its own value and knows no parameter: a binding writes
-// it in onValueChange, and onDragStart / onDragEnd mark a left-button press to release as one
-// change. Its colours are fixed.
+// it in onValueChange, which comes only when the value changed, and onDragStart / onDragEnd mark
+// a left-button press to release as one change. Typed text is a plain number, optionally followed
+// by the suffix or one of units; any other text keeps the value. Its colours are fixed.
 class DragValueBox final : public juce::Component
 {
 public:
@@ -55,10 +56,13 @@ public:
     double maximum = 1.0;
     double step = 0.1;
     juce::String suffix;
+    juce::StringArray units;
     juce::StringArray choices;
     int selectedIndex = 0;
 
 private:
+    static constexpr int maxTypedLength = 32;
+
     double clampValue (double v) const;
     int clampIndex (int i) const;
     void changedByUser();

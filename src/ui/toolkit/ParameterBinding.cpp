@@ -1,43 +1,9 @@
 #include "ui/toolkit/ParameterBinding.h"
 
 #include <cmath>
+#include <utility>
 
 #include "ui/toolkit/DragValueBox.h"
-
-juce::String formatValue (ValueUnit unit, double value)
-{
-    // One decimal, without a negative zero.
-    const auto oneDecimal = [] (double v)
-    {
-        const double rounded = std::round (v * 10.0) / 10.0;
-        return juce::String (rounded == 0.0 ? 0.0 : rounded, 1);
-    };
-    const auto frequency = [&oneDecimal] (double hz)
-    {
-        if (std::round (hz) < 1000.0)
-            return juce::String (std::lround (hz)) + " Hz";
-        return oneDecimal (hz / 1000.0) + " kHz";
-    };
-
-    switch (unit)
-    {
-    case ValueUnit::percent:
-        // Halves away from zero, as the percentage bubble always did.
-        return juce::String (std::lround (value)) + "%";
-    case ValueUnit::decibels:
-    {
-        const auto text = oneDecimal (value);
-        return (std::round (value * 10.0) > 0.0 ? "+" : "") + text + " dB";
-    }
-    case ValueUnit::seconds:
-        return oneDecimal (value) + " s";
-    case ValueUnit::hertz:
-        return frequency (value);
-    case ValueUnit::cutFrequency:
-        return frequency (20.0 * std::pow (1000.0, juce::jlimit (0.0, 1.0, value)));
-    }
-    return juce::String (value);
-}
 
 //==============================================================================
 ParameterBinding::ParameterBinding (juce::RangedAudioParameter& p, Show s) : parameter (p), show (std::move (s))
@@ -162,10 +128,25 @@ ValueBoxBinding::ValueBoxBinding (DragValueBox& b, juce::RangedAudioParameter& p
     : box (b), naturalPerShown (scale), binding (parameter, [this] (float value) { show (value); })
 {
     binding.showCurrent();
-    box.onDragStart = [this] { binding.beginGesture(); };
-    box.onDragEnd = [this] { binding.endGesture(); };
+    // The value's own unit may follow a typed number; a box showing another scale has its suffix.
+    if (naturalPerShown == 1.0 && parameter.getLabel().isNotEmpty())
+        box.units = {parameter.getLabel()};
+    // A press that changes nothing (a click, the presses of a double-click) tells the host nothing:
+    // the press's gesture opens with its first change.
+    box.onDragStart = [this] { pressed = true; };
+    box.onDragEnd = [this]
+    {
+        pressed = false;
+        if (std::exchange (pressGestureOpen, false))
+            binding.endGesture();
+    };
     box.onValueChange = [this]
     {
+        if (pressed && !pressGestureOpen)
+        {
+            pressGestureOpen = true;
+            binding.beginGesture();
+        }
         if (box.mode == DragValueBox::choice)
             binding.write (box.selectedIndex);
         else

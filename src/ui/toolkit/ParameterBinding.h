@@ -6,20 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "core/ValueText.h"
+
 class DragValueBox;
-
-// What a value means to the user, so that a bubble can say it: "20%", "+6.0 dB", "1.2 s",
-// "5.2 kHz". A cut position runs 0 to 1 and names the frequency 20 x 1000^x Hz.
-enum class ValueUnit
-{
-    percent,
-    decibels,
-    seconds,
-    hertz,
-    cutFrequency,
-};
-
-juce::String formatValue (ValueUnit unit, double naturalValue);
 
 // The one way the editor writes a parameter. Values go in and come out in the parameter's own
 // units, snapped to its legal values. Every write is wrapped in a host gesture: inside a drag it is
@@ -101,7 +90,7 @@ private:
 };
 
 // A drag value box: a number shown in units of shownPerNatural (1000 shows Hz as kHz), or in choice
-// mode the parameter's index. A drag is one gesture from press to release.
+// mode the parameter's index. A drag is one gesture from its first change to the release.
 class ValueBoxBinding final
 {
 public:
@@ -116,6 +105,7 @@ private:
     DragValueBox& box;
     const double naturalPerShown;
     ParameterBinding binding;
+    bool pressed = false, pressGestureOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueBoxBinding)
 };

@@ -163,7 +163,11 @@ void MainView::announceFirstRunToHost()
     for (int m = 0; m < numPresetModules; ++m)
         for (const auto& value : getModulePresets (static_cast<PresetModule> (m)).front().values)
             if (auto* parameter = apvts.getParameter (value.id))
+            {
+                parameter->beginChangeGesture();
                 parameter->setValueNotifyingHost (parameter->getValue());
+                parameter->endChangeGesture();
+            }
 }
 
 void MainView::setFocusReturnTarget (juce::Component* component)
