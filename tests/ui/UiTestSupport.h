@@ -112,11 +112,17 @@ inline ::testing::AssertionResult closeTo (juce::uint32 actual, juce::uint32 exp
     return ::testing::AssertionSuccess();
 }
 
-// Makes one theme current for a scope without writing "theme.settings".
+// Makes one theme current for a scope, chosen as a user would choose it (the stored choice is
+// the test process's own), and delivers the change to whatever already listens.
 struct ScopedTheme
 {
-    explicit ScopedTheme (int index) : saved (getCurrentThemeIndex()) { getCurrentThemeIndex() = index; }
-    ~ScopedTheme() { getCurrentThemeIndex() = saved; }
+    explicit ScopedTheme (int index) : saved (getCurrentThemeIndex()) { choose (index); }
+    ~ScopedTheme() { choose (saved); }
+    static void choose (int index)
+    {
+        setCurrentTheme (index);
+        getThemeChangeBroadcaster().dispatchPendingMessages();
+    }
     int saved;
 };
 
