@@ -182,9 +182,9 @@ TEST (Themes, PicturesAreEmbeddedAtTheirSizes)
         int width, height;
         bool titleIcon;
     } rows[] = {
-        {"Spotlight Gold", 0, 0, false}, {"Ocean Blue", 0, 0, false},        {"Neon Stage", 0, 0, false},
-        {"Graphite Mono", 0, 0, false},  {"Dino Jungle", 1672, 941, false},  {"Tube Warmth", 0, 0, false},
-        {"Cat", 1920, 1080, true},       {"Mocha", 1920, 1080, false},       {"Crimson", 1920, 1080, false},
+        {"Spotlight Gold", 0, 0, false}, {"Ocean Blue", 0, 0, false},       {"Neon Stage", 0, 0, false},
+        {"Graphite Mono", 0, 0, false},  {"Dino Jungle", 1672, 941, false}, {"Tube Warmth", 0, 0, false},
+        {"Cat", 1920, 1080, true},       {"Mocha", 1920, 1080, false},      {"Crimson", 1920, 1080, false},
         {"Poppo", 1920, 1080, false},
     };
     ASSERT_EQ (std::size (rows), (size_t)numThemes);

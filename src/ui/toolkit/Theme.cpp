@@ -179,7 +179,8 @@ const std::array<ThemeDefinition, numThemes>& getThemeTable()
         theme->buttonOnText = juce::Colour (0xFFFFFFFFu);
         theme->comboText = juce::Colour (0xFFFFFFFFu);
         theme->backgroundPicture = picture (BinaryData::poppo_background_png, BinaryData::poppo_background_pngSize);
-        theme->moduleColours = {{juce::Colour (0xFFA7E00Bu), juce::Colour (0xFF25B0E9u), juce::Colour (0xFFEE1489u), juce::Colour (0xFFCC823Du), juce::Colour (0xFF9B5DE5u)}};
+        theme->moduleColours = {{juce::Colour (0xFFA7E00Bu), juce::Colour (0xFF25B0E9u), juce::Colour (0xFFEE1489u),
+                                 juce::Colour (0xFFCC823Du), juce::Colour (0xFF9B5DE5u)}};
         ++theme;
 
         jassert (theme == themes.data() + themes.size());
