@@ -514,7 +514,9 @@ TEST (Editor, NoUpdateNoticeForAnEqualVersionOrAFailedCheck)
     }
 }
 
-// The notice on the display, answered "Not Now" with a real click: it goes and nothing is opened.
+// The notice opens over the editor and stays there when the editor's window is raised after it
+// (as a host, or a display without a window manager, may do): a real click answers "Not Now",
+// it goes and nothing is opened.
 TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
 {
     UI_NEEDS_DISPLAY();
@@ -528,13 +530,14 @@ TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
     MivoraAudioProcessor p;
     ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
     uitest::OpenEditor open (p);
-    // Mostly off the screen, so the dialog centred on it lands in the top-left corner, away from
-    // where the other end-to-end test reads and clicks.
-    open.putOnDesktop ({-800, -300});
+    open.putOnDesktop ({40, 30});
     auto& notice = open.editor->getUpdateNotice();
-    ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; }));
+    ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr && notice.getDialog()->isShowing(); }));
     auto& dialog = *notice.getDialog();
-    uitest::runMessageLoop (300);
+    EXPECT_EQ (dialog.getTopLevelComponent(), open.editor.get());
+    const auto centre = dialog.getScreenBounds().getCentre(), editorCentre = open.editor->getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (centre.x - editorCentre.x), 1) << dialog.getScreenBounds().toString();
+    EXPECT_LE (std::abs (centre.y - editorCentre.y), 1) << dialog.getScreenBounds().toString();
 
     juce::TextButton* notNow = nullptr;
     for (auto* child : dialog.getChildren())
@@ -543,19 +546,11 @@ TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
             notNow = button;
     ASSERT_NE (notNow, nullptr);
 
-    const auto window = (unsigned long)(juce::pointer_sized_uint)dialog.getWindowHandle();
+    const auto window = (unsigned long)(juce::pointer_sized_uint)open.editor->getWindowHandle();
     const auto screen = notNow->getScreenBounds().getCentre();
-    bool clicked = false;
-    for (int attempt = 0; attempt < 50 && !clicked; ++attempt)
-    {
-        if (!x.isTopmostAt (window, screen.x, screen.y))
-        {
-            x.raise (window);
-            uitest::runMessageLoop (40);
-            continue;
-        }
-        x.click (screen.x, screen.y);
-        clicked = waitFor ([&] { return notice.getDialog() == nullptr; });
-    }
-    EXPECT_TRUE (clicked);
+    x.raise (window);
+    ASSERT_TRUE (waitFor ([&] { return x.isTopmostAt (window, screen.x, screen.y); }));
+    x.click (screen.x, screen.y);
+    EXPECT_TRUE (waitFor ([&] { return notice.getDialog() == nullptr; }));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

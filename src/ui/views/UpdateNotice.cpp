@@ -103,6 +103,14 @@ void UpdateNotice::show()
     dialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // Inside the owner's window rather than a window of its own: a window of its own may open or
+    // be raised beneath the editor (a host, or a desktop without a window manager, stacks them
+    // as it likes), and the editor then ignores every click while the notice waits unseen.
+    auto& window = *owner.getTopLevelComponent();
+    window.addChildComponent (*dialog);
+    dialog->setAlwaysOnTop (true);
+    dialog->centreAroundComponent (&window, dialog->getWidth(), dialog->getHeight());
+
     // The framework may deliver the answer after the notice is gone (a dialog deleted while
     // modal reports 0 later on), so the callback holds only a weak reference.
     dialog->enterModalState (true,
