@@ -138,6 +138,52 @@ TEST_F (DialogTest, ExportDialogTakesTheAuthorTypedRightAway)
     EXPECT_EQ (browser.getPresetFileChooser(), nullptr) << "cancelled: no chooser";
 }
 
+// The export chooser opens over the editor with the proposed name's stem selected, so a name
+// typed at once replaces it; with no Documents folder it starts at home, and Return saves there.
+TEST_F (DialogTest, ExportChooserOpensOverTheEditorAndTakesATypedName)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    ASSERT_FALSE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).exists());
+    ASSERT_TRUE (saveUserPresets ({[]
+                                   {
+                                       MasterPreset mine;
+                                       mine.name = "Mine";
+                                       mine.isUser = true;
+                                       return mine;
+                                   }()}));
+    processor.getMasterPresetLibrary().reload();
+    auto& browser = view().presetBrowser;
+    browser.selectMasterPreset ("Mine");
+    browser.masterPresetMenuClosed (-2, {});
+    ASSERT_TRUE (
+        waitFor ([&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
+    x.pressKey ("Return");
+
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            for (auto* child : open->editor->getChildren())
+                if (auto* found = dynamic_cast<juce::FileChooserDialogBox*> (child); found != nullptr)
+                    box = found;
+            return box != nullptr && box->isShowing();
+        }));
+    expectCentredOverTheEditor (*box);
+    EXPECT_EQ (&box->getLookAndFeel(), &open->editor->getLookAndFeel());
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (box->isParentOf (field));
+    EXPECT_EQ (field->getText(), "Mine.mvpreset");
+
+    x.type ("Take two");
+    EXPECT_TRUE (waitFor ([&] { return field->getText() == "Take two.mvpreset"; })) << field->getText();
+    x.pressKey ("Return");
+    const auto written = home.getChildFile ("Take two.mvpreset");
+    EXPECT_TRUE (waitFor ([&] { return written.existsAsFile(); }));
+    EXPECT_TRUE (fileHolds (written, "\"Mine\""));
+    EXPECT_TRUE (waitFor ([&] { return browser.getPresetFileChooser() == nullptr || !box->isShowing(); }));
+}
+
 TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
 {
     const auto notAPreset =

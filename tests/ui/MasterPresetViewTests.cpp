@@ -62,17 +62,23 @@ bool press (juce::Component& window, const juce::String& buttonText)
     return true;
 }
 
-juce::FileBrowserComponent* openChooser()
+// The preset choosers open inside the editor's window.
+juce::FileChooserDialogBox* findChooserBox (juce::Component& editor)
 {
-    auto* box = findOnDesktop<juce::FileChooserDialogBox>();
+    return findInside<juce::FileChooserDialogBox> (editor);
+}
+
+juce::FileBrowserComponent* openChooser (juce::Component& editor)
+{
+    auto* box = findChooserBox (editor);
     return box == nullptr ? nullptr : findInside<juce::FileBrowserComponent> (*box);
 }
 
 // Types a full path into the open chooser and confirms it.
-bool choose (const juce::File& file, const juce::String& buttonText)
+bool choose (juce::Component& editor, const juce::File& file, const juce::String& buttonText)
 {
-    auto* box = findOnDesktop<juce::FileChooserDialogBox>();
-    auto* browser = openChooser();
+    auto* box = findChooserBox (editor);
+    auto* browser = openChooser (editor);
     if (box == nullptr || browser == nullptr)
         return false;
     browser->setFileName (file.getFullPathName());
@@ -391,11 +397,11 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     ASSERT_TRUE (bad.replaceWithText ("{ not json"));
 
     v->presetBrowser.masterPresetMenuClosed (-1, {});
-    uitest::runMessageLoopUntil ([&] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; });
-    auto* chooserBox = findOnDesktop<juce::FileChooserDialogBox>();
+    uitest::runMessageLoopUntil ([&] { return findChooserBox (*open->editor) != nullptr; });
+    auto* chooserBox = findChooserBox (*open->editor);
     ASSERT_NE (chooserBox, nullptr);
     EXPECT_EQ (chooserBox->getName(), "Import a MIVORA preset");
-    ASSERT_TRUE (choose (good, "Open"));
+    ASSERT_TRUE (choose (*open->editor, good, "Open"));
 
     const auto stored = loadUserPresets();
     ASSERT_EQ (stored.size(), 2u);
@@ -408,7 +414,7 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
 
     v->presetBrowser.masterPresetMenuClosed (-1, {});
     uitest::runMessageLoop (30);
-    ASSERT_TRUE (choose (bad, "Open"));
+    ASSERT_TRUE (choose (*open->editor, bad, "Open"));
     auto* message = findAlert ("Import Failed");
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getDescription(), "Import Failed. \"Bright.mvpreset\" isn't a valid MIVORA preset file.");
@@ -449,11 +455,11 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
         ASSERT_TRUE (press (*dialog, "Export"));
         EXPECT_EQ (v->presetBrowser.getExportDialog(), nullptr);
 
-        auto* box = findOnDesktop<juce::FileChooserDialogBox>();
+        auto* box = findChooserBox (*open->editor);
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), "Export \"Rock/Pop\"");
-        EXPECT_EQ (openChooser()->getSelectedFile (0), documents.getChildFile ("RockPop.mvpreset"));
-        ASSERT_TRUE (choose (target, "Save"));
+        EXPECT_EQ (openChooser (*open->editor)->getSelectedFile (0), documents.getChildFile ("RockPop.mvpreset"));
+        ASSERT_TRUE (choose (*open->editor, target, "Save"));
     };
 
     const auto target = clean.folder.getChildFile ("out.mvpreset");
@@ -478,6 +484,10 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
 
     EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("a:b/c"), documents.getChildFile ("abc.mvpreset"));
     EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("//"), documents.getChildFile ("Preset.mvpreset"));
+    // Without a Documents folder the chooser starts at home, a folder that exists.
+    ASSERT_TRUE (documents.deleteRecursively());
+    EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("Rock/Pop"),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("RockPop.mvpreset"));
 }
 
 // Dialogs, choosers, menus and messages still open when the editor closes: they go with it, and

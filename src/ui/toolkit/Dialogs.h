@@ -19,3 +19,15 @@ std::unique_ptr<juce::AlertWindow> makeMessageBoxOver (juce::Component& owner, c
 // it has one) and the field's text selected: typing replaces the proposed text, Return answers.
 void openDialog (juce::AlertWindow& dialog, std::function<void (int)> onClose, bool deleteWhenDismissed = false,
                  const juce::String& field = {});
+
+// The folder a chooser starts in: the user's documents where that folder exists, else home.
+juce::File existingStartFolder();
+
+// Opens the framework's own file chooser inside the owner's window, centred over it and in the
+// owner's look, with the keyboard in its file name box and the name part of a proposed file
+// selected: it opens over the editor wherever the desktop would put a window of its own, and
+// what the user types goes into the name. The caller keeps the chooser; deleting it closes it.
+std::unique_ptr<juce::FileChooser> launchChooserOver (juce::Component& owner, const juce::String& title,
+                                                      const juce::File& start, const juce::String& patterns,
+                                                      int browserFlags,
+                                                      std::function<void (const juce::FileChooser&)> onChosen);
