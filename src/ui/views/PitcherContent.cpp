@@ -54,7 +54,7 @@ void PitcherContent::lookAndFeelChanged()
 void PitcherContent::setUpSelector (juce::Label& label, juce::ComboBox& box, const juce::StringArray& names)
 {
     label.setJustificationType (juce::Justification::centredLeft);
-    label.setFont (juce::Font (12.0f, juce::Font::plain));
+    label.setFont (juce::Font (EditorLayout::Fonts::largeCaption, juce::Font::plain));
     addAndMakeVisible (label);
 
     box.addItemList (names, 1);
