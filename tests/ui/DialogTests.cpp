@@ -11,11 +11,6 @@
 // real key events straight after opening, on a display of the test's own.
 namespace
 {
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    return uitest::runMessageLoopUntil (done, timeoutMs);
-}
-
 struct DialogTest : ::testing::Test
 {
     void SetUp() override
@@ -26,7 +21,7 @@ struct DialogTest : ::testing::Test
         open = std::make_unique<uitest::OpenEditor> (processor);
         open->putOnDesktop ({150, 120});
         window = (unsigned long)(juce::pointer_sized_uint)open->editor->getWindowHandle();
-        ASSERT_TRUE (waitFor ([this] { return open->editor->isShowing(); }));
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([this] { return open->editor->isShowing(); }));
         uitest::runMessageLoop (200);
     }
 
@@ -72,7 +67,8 @@ TEST_F (DialogTest, SaveMasterPresetTakesTheNameTypedRightAfterThePlus)
 {
     auto& browser = view().presetBrowser;
     click (view().topBar.savePresetButton);
-    ASSERT_TRUE (waitFor ([&] { return browser.getSaveDialog() != nullptr && browser.getSaveDialog()->isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return browser.getSaveDialog() != nullptr && browser.getSaveDialog()->isShowing(); }));
     auto& dialog = *browser.getSaveDialog();
     expectCentredOverTheEditor (dialog);
     auto* field = dialog.getTextEditor ("name");
@@ -82,7 +78,7 @@ TEST_F (DialogTest, SaveMasterPresetTakesTheNameTypedRightAfterThePlus)
 
     x.type ("Night Set 2");
     x.pressKey ("Return");
-    ASSERT_TRUE (waitFor ([&] { return browser.getSaveDialog() == nullptr; })) << field->getText();
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return browser.getSaveDialog() == nullptr; })) << field->getText();
     EXPECT_EQ (browser.getSelectedPresetName(), "Night Set 2");
     EXPECT_TRUE (fileHolds (getMasterPresetsFile(), "\"Night Set 2\""));
     ASSERT_EQ (loadUserPresets().size(), 1u);
@@ -95,18 +91,19 @@ TEST_F (DialogTest, SaveInstrumentEqPresetTakesTheNameTypedRightAfterThePlus)
     view().stageButtonClicked();
     view().showInstrumentEqView();
     auto& eq = view().instrumentEqView;
-    ASSERT_TRUE (waitFor ([&] { return eq.isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return eq.isShowing(); }));
     uitest::runMessageLoop (100);
 
     click (eq.saveButton);
-    ASSERT_TRUE (waitFor ([&] { return eq.getSaveDialog() != nullptr && eq.getSaveDialog()->isShowing(); }));
+    ASSERT_TRUE (
+        uitest::runMessageLoopUntil ([&] { return eq.getSaveDialog() != nullptr && eq.getSaveDialog()->isShowing(); }));
     auto& dialog = *eq.getSaveDialog();
     expectCentredOverTheEditor (dialog);
     EXPECT_TRUE (dialog.getTextEditor ("name")->hasKeyboardFocus (false));
 
     x.type ("Bright Strum");
     x.pressKey ("Return");
-    ASSERT_TRUE (waitFor ([&] { return eq.getSaveDialog() == nullptr; }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return eq.getSaveDialog() == nullptr; }));
     EXPECT_TRUE (fileHolds (getInstrumentEqPresetsFile(), "\"Bright Strum\""));
     EXPECT_EQ (eq.presetBox.getText(), "Bright Strum");
 }
@@ -124,17 +121,17 @@ TEST_F (DialogTest, ExportDialogTakesTheAuthorTypedRightAway)
     auto& browser = view().presetBrowser;
     browser.selectMasterPreset ("Mine");
     browser.masterPresetMenuClosed (-2, {});
-    ASSERT_TRUE (
-        waitFor ([&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
     auto& dialog = *browser.getExportDialog();
     expectCentredOverTheEditor (dialog);
     auto* field = dialog.getTextEditor ("author");
     EXPECT_TRUE (field->hasKeyboardFocus (false));
 
     x.type ("Ada");
-    EXPECT_TRUE (waitFor ([&] { return field->getText() == "Ada"; })) << field->getText();
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return field->getText() == "Ada"; })) << field->getText();
     x.pressKey ("Escape");
-    EXPECT_TRUE (waitFor ([&] { return browser.getExportDialog() == nullptr; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return browser.getExportDialog() == nullptr; }));
     EXPECT_EQ (browser.getPresetFileChooser(), nullptr) << "cancelled: no chooser";
 }
 
@@ -155,12 +152,12 @@ TEST_F (DialogTest, ExportChooserOpensOverTheEditorAndTakesATypedName)
     auto& browser = view().presetBrowser;
     browser.selectMasterPreset ("Mine");
     browser.masterPresetMenuClosed (-2, {});
-    ASSERT_TRUE (
-        waitFor ([&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
     x.pressKey ("Return");
 
     juce::FileChooserDialogBox* box = nullptr;
-    ASSERT_TRUE (waitFor (
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
         [&]
         {
             for (auto* child : open->editor->getChildren())
@@ -176,12 +173,14 @@ TEST_F (DialogTest, ExportChooserOpensOverTheEditorAndTakesATypedName)
     EXPECT_EQ (field->getText(), "Mine.mvpreset");
 
     x.type ("Take two");
-    EXPECT_TRUE (waitFor ([&] { return field->getText() == "Take two.mvpreset"; })) << field->getText();
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return field->getText() == "Take two.mvpreset"; }))
+        << field->getText();
     x.pressKey ("Return");
     const auto written = home.getChildFile ("Take two.mvpreset");
-    EXPECT_TRUE (waitFor ([&] { return written.existsAsFile(); }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return written.existsAsFile(); }));
     EXPECT_TRUE (fileHolds (written, "\"Mine\""));
-    EXPECT_TRUE (waitFor ([&] { return browser.getPresetFileChooser() == nullptr || !box->isShowing(); }));
+    EXPECT_TRUE (
+        uitest::runMessageLoopUntil ([&] { return browser.getPresetFileChooser() == nullptr || !box->isShowing(); }));
 }
 
 TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
@@ -192,7 +191,7 @@ TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
     view().presetBrowser.importPresetFile (notAPreset);
 
     juce::AlertWindow* box = nullptr;
-    ASSERT_TRUE (waitFor (
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
         [&]
         {
             box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -201,5 +200,5 @@ TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
     EXPECT_EQ (box->getName(), "Import Failed");
     expectCentredOverTheEditor (*box);
     x.pressKey ("Return");
-    EXPECT_TRUE (waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }

@@ -11,14 +11,6 @@
 
 namespace
 {
-MasterPreset userPreset (const juce::String& name, float compressor)
-{
-    MasterPreset p;
-    p.name = name;
-    p.isUser = true;
-    p.values = {{"control_compressor_macro", compressor}};
-    return p;
-}
 
 template <typename Type>
 Type* findOnDesktop (const std::function<bool (Type&)>& matches = {})
@@ -124,7 +116,7 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
     } rows[] = {
         {"no files", {}, {}, {"(none yet)"}, {"(none yet)"}},
         {"users and favourites",
-         {userPreset ("Mine", 11), userPreset ("Pop", 12)},
+         {presettest::userPreset ("Mine", 11), presettest::userPreset ("Pop", 12)},
          {"Jazz", "Pop", "Default", "Gone"},
          {"Pop", "Pop", "Jazz"},
          {"Mine", "Pop"}},
@@ -209,7 +201,7 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
 TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
     open->putOnDesktop ({-3000, -3000});
     auto& bar = v->topBar;
@@ -265,8 +257,8 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (popup->getHeight(), 40) << "RESET only";
     popup->resetButton.triggerClick();
-    uitest::runMessageLoop (60);
-    EXPECT_TRUE (matchesCurrentParameters (processor.getValueTreeState(), natural.values));
+    EXPECT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return matchesCurrentParameters (processor.getValueTreeState(), natural.values); }));
     EXPECT_FLOAT_EQ (value ("atmosphere_reverb_curve"), curve);
     EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Natural");
 }
@@ -276,7 +268,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
 TEST_F (MasterPresetViewTest, SaveThroughTheDialog)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Lead", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Lead", 11)}));
     openEditor();
     auto& bar = v->topBar;
 
@@ -340,7 +332,7 @@ TEST_F (MasterPresetViewTest, LimitMessages)
     UI_NEEDS_DISPLAY();
     std::vector<MasterPreset> many;
     for (int i = 0; i < 29; ++i)
-        many.push_back (userPreset ("P" + juce::String (i), (float)i));
+        many.push_back (presettest::userPreset ("P" + juce::String (i), (float)i));
     ASSERT_TRUE (saveUserPresets (many));
     openEditor();
 
@@ -384,12 +376,12 @@ TEST_F (MasterPresetViewTest, LimitMessages)
 TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
     const auto folder = clean.folder.getChildFile ("downloads");
     ASSERT_TRUE (folder.createDirectory());
 
-    auto incoming = userPreset ("Mine", 66);
+    auto incoming = presettest::userPreset ("Mine", 66);
     incoming.author = "A friend";
     const auto good = folder.getChildFile ("mine.mvpreset");
     ASSERT_TRUE (writePresetFile (incoming, good));
@@ -433,7 +425,7 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
 TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Rock/Pop", 31)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Rock/Pop", 31)}));
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (documents.createDirectory());
     openEditor();
@@ -495,7 +487,7 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
 TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     const std::function<void (MainView&)> openers[] = {
         [] (MainView& view) { view.presetBrowser.saveCurrentStateAsNewMasterPreset(); },
         [] (MainView& view) { view.presetBrowser.masterPresetMenuClosed (-1, {}); },
@@ -534,7 +526,7 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
 TEST_F (MasterPresetViewTest, StartUpSelection)
 {
     processor.markStateInitialised();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     auto& tree = processor.getValueTreeState();
 
     applyMasterPresetValues (tree,

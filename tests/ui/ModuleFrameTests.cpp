@@ -9,11 +9,6 @@ using uitest::argb;
 
 namespace
 {
-struct NoHelpLine final : HoverInfoTarget
-{
-    void showHoverInfo (const juce::String&) override {}
-    void clearHoverInfo() override {}
-};
 
 struct FrameFixture
 {
@@ -23,7 +18,7 @@ struct FrameFixture
     {
         frame.setSize (width, height);
     }
-    NoHelpLine help;
+    uitest::NoHelpLine help;
     juce::Component panel;
     ModuleFrame frame;
 };

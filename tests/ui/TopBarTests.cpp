@@ -42,12 +42,6 @@ struct BpmHost final : juce::AudioProcessorListener
     juce::String events;
 };
 
-// Timers run late while the machine is busy: wait for what a tick brings, up to a limit.
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 2000)
-{
-    return uitest::runMessageLoopUntil (condition, milliseconds);
-}
-
 struct TopBarTest : ::testing::Test
 {
     TopBarTest() { bar.setSize (1176, 32); }
@@ -195,7 +189,7 @@ TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
 
     test::setParam (processor, "atmosphere_bpm", 87.0f);
     host.events.clear();
-    EXPECT_TRUE (waitFor ([&] { return bar.bpmBox.value == 87.0; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return bar.bpmBox.value == 87.0; }));
     uitest::runMessageLoop (100);
     EXPECT_EQ (bar.bpmBox.getDisplayText(), "87");
     EXPECT_TRUE (host.events.isEmpty()) << "copying back writes nothing";
@@ -207,7 +201,7 @@ TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
     UI_NEEDS_DISPLAY();
     uitest::TestWindow window (bar, 1176, 32);
     test::setParam (processor, "atmosphere_bpm", 200.0f);
-    ASSERT_TRUE (waitFor ([&] { return bar.bpmBox.value == 200.0; }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return bar.bpmBox.value == 200.0; }));
 
     window.click ({1000, 16}, juce::ModifierKeys::rightButtonModifier);
     uitest::runMessageLoopUntil ([&] { return uitest::findOpenRightClickPopup() != nullptr; });
@@ -305,7 +299,7 @@ TEST_F (TopBarTest, UpdateMarkBesideTheSettingsButton)
     EXPECT_EQ (uitest::argb (uitest::paint (bar), 36, 16), 0u);
 
     updateAvailable = true;
-    EXPECT_TRUE (waitFor ([&] { return bar.isUpdateMarkShown(); }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return bar.isUpdateMarkShown(); }));
     EXPECT_EQ (bar.getUpdateMarkArea(), Rectangle<int> (32, 12, 8, 8));
     EXPECT_EQ (bar.settingsButton.getTooltip(), "Settings -- an update is available, see About");
     const auto image = uitest::paint (bar);

@@ -10,6 +10,7 @@
 
 #include "support/TestSupport.h"
 
+#include "ui/toolkit/HoverInfoTarget.h"
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/toolkit/Theme.h"
@@ -111,6 +112,13 @@ inline ::testing::AssertionResult closeTo (juce::uint32 actual, juce::uint32 exp
                    << juce::String::toHexString ((juce::int64)expected);
     return ::testing::AssertionSuccess();
 }
+
+// A help line that shows nothing, for a view that needs one.
+struct NoHelpLine final : HoverInfoTarget
+{
+    void showHoverInfo (const juce::String&) override {}
+    void clearHoverInfo() override {}
+};
 
 // Makes one theme current for a scope, chosen as a user would choose it (the stored choice is
 // the test process's own), and delivers the change to whatever already listens.
