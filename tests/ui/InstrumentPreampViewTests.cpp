@@ -2,7 +2,6 @@
 
 #include "ui/EditorTestSupport.h"
 #include "ui/PanelTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/InstrumentPreampView.h"
 
 using Rect = juce::Rectangle<int>;

@@ -6,7 +6,6 @@
 #include "support/TestSupport.h"
 #include "ui/TextContrast.h"
 #include "ui/XInputDriver.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/SettingsWindow.h"
 
 namespace
