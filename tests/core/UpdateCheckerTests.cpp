@@ -12,13 +12,6 @@ namespace
 {
 using test::LocalUpdateService;
 
-bool waitUntilFinished (const UpdateChecker& checker, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!checker.isFinished() && juce::Time::getMillisecondCounter() < end)
-        juce::Thread::sleep (5);
-    return checker.isFinished();
-}
 } // namespace
 
 TEST (UpdateChecker, VersionComparison)
@@ -70,7 +63,7 @@ TEST (UpdateChecker, RepliesFromALocalServer)
     {
         LocalUpdateService server (c.status, c.body);
         UpdateChecker checker (server.baseAddress());
-        ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
+        ASSERT_TRUE (test::waitUntilFinished (checker)) << c.name;
         EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
         EXPECT_EQ (checker.getLatestVersion(), c.latest) << c.name;
         EXPECT_EQ (checker.getReleaseNotes(), c.notes) << c.name;
@@ -113,7 +106,7 @@ TEST (UpdateChecker, HugeEndlessAndDeeplyNestedRepliesFailTheCheck)
     {
         LocalUpdateService server (200, c.body, 0, true, c.endless);
         UpdateChecker checker (server.baseAddress());
-        ASSERT_TRUE (waitUntilFinished (checker)) << c.name;
+        ASSERT_TRUE (test::waitUntilFinished (checker)) << c.name;
         EXPECT_EQ (checker.isUpdateAvailable(), c.available) << c.name;
         if (c.available)
         {
@@ -154,7 +147,7 @@ TEST (UpdateChecker, EndsWithinItsTotalLimitWhateverTheServiceSends)
         LocalUpdateService server (200, reply, 0, c.answer, false, c.trickleRate);
         const auto start = juce::Time::getMillisecondCounter();
         UpdateChecker checker (server.baseAddress(), limitMs);
-        ASSERT_TRUE (waitUntilFinished (checker, 10000));
+        ASSERT_TRUE (test::waitUntilFinished (checker, 10000));
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
         // The request is cancelled a second before the limit; the network layer lets go well within it
@@ -178,7 +171,7 @@ TEST (UpdateChecker, NoServerFinishesWithNothing)
     probe.close(); // nobody listens there now
 
     UpdateChecker checker ("http://127.0.0.1:" + juce::String (port) + "/functions/v1");
-    ASSERT_TRUE (waitUntilFinished (checker));
+    ASSERT_TRUE (test::waitUntilFinished (checker));
     EXPECT_FALSE (checker.isUpdateAvailable());
 }
 
@@ -202,7 +195,7 @@ TEST (UpdateChecker, ProcessorRunsItsOwnCheck)
     MivoraAudioProcessor p;
     ::setenv ("MIVORA_UPDATE_SERVICE_URL", previous.toRawUTF8(), 1);
 
-    ASSERT_TRUE (waitUntilFinished (p.getUpdateChecker()));
+    ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
     EXPECT_TRUE (p.getUpdateChecker().isUpdateAvailable());
     EXPECT_EQ (p.getUpdateChecker().getLatestVersion(), "1.0.5");
 }

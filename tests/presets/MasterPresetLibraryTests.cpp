@@ -9,14 +9,6 @@ using presettest::valueOf;
 
 namespace
 {
-MasterPreset userPreset (const juce::String& name, float compressor)
-{
-    MasterPreset p;
-    p.name = name;
-    p.isUser = true;
-    p.values = {{"control_compressor_macro", compressor}};
-    return p;
-}
 
 struct MasterPresetLibraryTest : ::testing::Test
 {
@@ -30,7 +22,8 @@ struct MasterPresetLibraryTest : ::testing::Test
 
 TEST_F (MasterPresetLibraryTest, LookupAndBrowsingOrderPutUserPresetsBeforeFactory)
 {
-    writeUserPresets ({userPreset ("Mine", 11), userPreset ("Pop", 22), userPreset ("Mine", 33)});
+    writeUserPresets (
+        {presettest::userPreset ("Mine", 11), presettest::userPreset ("Pop", 22), presettest::userPreset ("Mine", 33)});
     MasterPresetLibrary library (processor.getValueTreeState());
 
     const auto names = library.getAllMasterPresetNames();
@@ -69,7 +62,7 @@ TEST_F (MasterPresetLibraryTest, SelectingAppliesAndAnUnknownNameChangesNothing)
 
 TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
 {
-    writeUserPresets ({userPreset ("Mine", 11)});
+    writeUserPresets ({presettest::userPreset ("Mine", 11)});
     MasterPresetLibrary library (processor.getValueTreeState());
 
     library.stepMasterPreset (+1, selection); // nothing selected: ">" gives "Default"
@@ -94,7 +87,7 @@ TEST_F (MasterPresetLibraryTest, SteppingWrapsAroundTheBrowsingOrder)
 TEST_F (MasterPresetLibraryTest, SteppingPassesANameSharedWithAFactoryPreset)
 {
     const auto& factory = getFactoryPresets();
-    writeUserPresets ({userPreset ("Mine", 11), userPreset (factory[0].name, 22)});
+    writeUserPresets ({presettest::userPreset ("Mine", 11), presettest::userPreset (factory[0].name, 22)});
     MasterPresetLibrary library (processor.getValueTreeState());
     ASSERT_TRUE (library.selectMasterPreset ("Mine", selection));
 
@@ -154,7 +147,7 @@ TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutAppl
 
 TEST_F (MasterPresetLibraryTest, SavingCapturesStoresAndStopsAtThirty)
 {
-    writeUserPresets (std::vector<MasterPreset> (29, userPreset ("Old", 1)));
+    writeUserPresets (std::vector<MasterPreset> (29, presettest::userPreset ("Old", 1)));
     MasterPresetLibrary library (processor.getValueTreeState());
     selection.showEntry (PresetModule::atmosphere, 5);
     selection.showEntry (PresetModule::texture, 9); // shows nothing: stored as -1
@@ -186,7 +179,7 @@ TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
     // More than 30 in the file all load; adding stays refused until the list is below 30.
     std::vector<MasterPreset> many;
     for (int i = 0; i < 35; ++i)
-        many.push_back (userPreset ("P" + juce::String (i), (float)i));
+        many.push_back (presettest::userPreset ("P" + juce::String (i), (float)i));
     writeUserPresets (many);
     MasterPresetLibrary library (processor.getValueTreeState());
     ASSERT_EQ (library.getUserPresets().size(), 35u);
@@ -204,7 +197,7 @@ TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
 
     // A save confirmed meanwhile makes 30; the import's result is not tested again.
     EXPECT_EQ (library.saveCurrentStateAsNewMasterPreset ("Saved", selection), MasterPresetLibrary::AddResult::added);
-    EXPECT_EQ (library.addImportedPreset (userPreset ("Imported", 5), selection),
+    EXPECT_EQ (library.addImportedPreset (presettest::userPreset ("Imported", 5), selection),
                MasterPresetLibrary::AddResult::added);
     EXPECT_EQ (library.getUserPresets().size(), 31u);
     EXPECT_EQ (loadUserPresets().size(), 31u);
@@ -213,10 +206,10 @@ TEST_F (MasterPresetLibraryTest, TheLimitIsTestedOnlyWhenAnOperationStarts)
 
 TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
 {
-    writeUserPresets ({userPreset ("Twin", 10)});
+    writeUserPresets ({presettest::userPreset ("Twin", 10)});
     MasterPresetLibrary library (processor.getValueTreeState());
 
-    auto imported = userPreset ("Twin", 90);
+    auto imported = presettest::userPreset ("Twin", 90);
     imported.author = "Someone";
     EXPECT_EQ (library.addImportedPreset (imported, selection), MasterPresetLibrary::AddResult::added);
     EXPECT_EQ (loadUserPresets().size(), 2u);
@@ -227,8 +220,10 @@ TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
     EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 90.0f);
 
     // Only an empty name is refused; a name of spaces is a name like any other.
-    EXPECT_EQ (library.addImportedPreset (userPreset ("", 1), selection), MasterPresetLibrary::AddResult::emptyName);
-    EXPECT_EQ (library.addImportedPreset (userPreset ("  ", 33), selection), MasterPresetLibrary::AddResult::added);
+    EXPECT_EQ (library.addImportedPreset (presettest::userPreset ("", 1), selection),
+               MasterPresetLibrary::AddResult::emptyName);
+    EXPECT_EQ (library.addImportedPreset (presettest::userPreset ("  ", 33), selection),
+               MasterPresetLibrary::AddResult::added);
     EXPECT_EQ (library.getSelectedPresetName(), "  ");
     EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 33.0f);
     EXPECT_EQ (loadUserPresets().size(), 3u);
@@ -236,7 +231,8 @@ TEST_F (MasterPresetLibraryTest, ImportStoresThenSelectsByName)
 
 TEST_F (MasterPresetLibraryTest, DeleteRemovesEveryPresetOfTheNameAndUncoversTheFactoryOne)
 {
-    writeUserPresets ({userPreset ("Pop", 11), userPreset ("Keep", 12), userPreset ("Pop", 13)});
+    writeUserPresets (
+        {presettest::userPreset ("Pop", 11), presettest::userPreset ("Keep", 12), presettest::userPreset ("Pop", 13)});
     MasterPresetLibrary library (processor.getValueTreeState());
 
     EXPECT_EQ (library.deleteSelectedPreset(), MasterPresetLibrary::DeleteResult::notAUserPreset); // nothing selected
@@ -275,7 +271,7 @@ TEST_F (MasterPresetLibraryTest, FavouritesToggleTheFirstCopyAndPersist)
 // a factory name may be shared.
 TEST_F (MasterPresetLibraryTest, AddedPresetsGetNamesNoOtherPresetHas)
 {
-    writeUserPresets ({userPreset ("Warm", 1), userPreset ("Warm (2)", 2)});
+    writeUserPresets ({presettest::userPreset ("Warm", 1), presettest::userPreset ("Warm (2)", 2)});
     MasterPresetLibrary library (processor.getValueTreeState());
 
     const struct
@@ -296,7 +292,7 @@ TEST_F (MasterPresetLibraryTest, AddedPresetsGetNamesNoOtherPresetHas)
     }
 
     // Import "Default": stored and applied as a preset of its own.
-    auto imported = userPreset ("Default", 64);
+    auto imported = presettest::userPreset ("Default", 64);
     ASSERT_EQ (library.addImportedPreset (imported, selection), MasterPresetLibrary::AddResult::added);
     EXPECT_EQ (library.getSelectedPresetName(), "Default (3)");
     EXPECT_FLOAT_EQ (valueOf (processor, "control_compressor_macro"), 64.0f);

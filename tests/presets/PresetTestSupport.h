@@ -13,6 +13,16 @@ inline float valueOf (MivoraAudioProcessor& p, const juce::String& id)
     return getCurrentParameterValue (*p.getValueTreeState().getParameter (id));
 }
 
+// A user preset that sets the compressor alone.
+inline MasterPreset userPreset (const juce::String& name, float compressor = 40.0f)
+{
+    MasterPreset preset;
+    preset.name = name;
+    preset.isUser = true;
+    preset.values = {{"control_compressor_macro", compressor}};
+    return preset;
+}
+
 // Counts host notifications per parameter identifier.
 struct NotificationCounter final : juce::AudioProcessorListener
 {

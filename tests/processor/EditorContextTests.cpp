@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/MasterPresetFiles.h"
+#include "presets/PresetTestSupport.h"
 #include "presets/MasterPresetLibrary.h"
 #include "processor/EditorContext.h"
 #include "processor/MivoraAudioProcessor.h"
@@ -8,14 +9,6 @@
 
 namespace
 {
-MasterPreset userPreset (const juce::String& name)
-{
-    MasterPreset preset;
-    preset.name = name;
-    preset.isUser = true;
-    preset.values = {{"control_compressor_macro", 40.0f}};
-    return preset;
-}
 } // namespace
 
 // The master presets are read when a view first asks for them, not when the processor is built,
@@ -26,7 +19,7 @@ TEST (EditorContext, MasterPresetLibraryIsReadOnFirstUseAndKept)
     MivoraAudioProcessor processor;
     EditorContext& context = processor;
 
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Written after the processor")}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Written after the processor")}));
     auto& library = context.getMasterPresetLibrary();
     ASSERT_EQ (library.getUserPresets().size(), 1u);
     EXPECT_EQ (library.getUserPresets()[0].name, "Written after the processor");

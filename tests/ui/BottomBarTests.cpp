@@ -10,11 +10,6 @@ using uitest::argb;
 
 namespace
 {
-struct NoHelpLine final : HoverInfoTarget
-{
-    void showHoverInfo (const juce::String&) override {}
-    void clearHoverInfo() override {}
-};
 
 struct BarFixture
 {
@@ -29,7 +24,7 @@ struct BarFixture
     ~BarFixture() { bar.setLookAndFeel (nullptr); }
     test::CleanUserFolder clean;
     MivoraAudioProcessor processor;
-    NoHelpLine help;
+    uitest::NoHelpLine help;
     MivoraLookAndFeel lookAndFeel;
     float inputDb = -100.0f, outputDb = -100.0f;
     BottomBar bar;

@@ -11,11 +11,6 @@
 // real key events straight after opening, on a display of the test's own.
 namespace
 {
-bool waitFor (const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    return uitest::runMessageLoopUntil (done, timeoutMs);
-}
-
 struct DialogTest : ::testing::Test
 {
     void SetUp() override
@@ -26,7 +21,7 @@ struct DialogTest : ::testing::Test
         open = std::make_unique<uitest::OpenEditor> (processor);
         open->putOnDesktop ({150, 120});
         window = (unsigned long)(juce::pointer_sized_uint)open->editor->getWindowHandle();
-        ASSERT_TRUE (waitFor ([this] { return open->editor->isShowing(); }));
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([this] { return open->editor->isShowing(); }));
         uitest::runMessageLoop (200);
     }
 
@@ -72,7 +67,8 @@ TEST_F (DialogTest, SaveMasterPresetTakesTheNameTypedRightAfterThePlus)
 {
     auto& browser = view().presetBrowser;
     click (view().topBar.savePresetButton);
-    ASSERT_TRUE (waitFor ([&] { return browser.getSaveDialog() != nullptr && browser.getSaveDialog()->isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return browser.getSaveDialog() != nullptr && browser.getSaveDialog()->isShowing(); }));
     auto& dialog = *browser.getSaveDialog();
     expectCentredOverTheEditor (dialog);
     auto* field = dialog.getTextEditor ("name");
@@ -82,7 +78,7 @@ TEST_F (DialogTest, SaveMasterPresetTakesTheNameTypedRightAfterThePlus)
 
     x.type ("Night Set 2");
     x.pressKey ("Return");
-    ASSERT_TRUE (waitFor ([&] { return browser.getSaveDialog() == nullptr; })) << field->getText();
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return browser.getSaveDialog() == nullptr; })) << field->getText();
     EXPECT_EQ (browser.getSelectedPresetName(), "Night Set 2");
     EXPECT_TRUE (fileHolds (getMasterPresetsFile(), "\"Night Set 2\""));
     ASSERT_EQ (loadUserPresets().size(), 1u);
@@ -95,18 +91,19 @@ TEST_F (DialogTest, SaveInstrumentEqPresetTakesTheNameTypedRightAfterThePlus)
     view().stageButtonClicked();
     view().showInstrumentEqView();
     auto& eq = view().instrumentEqView;
-    ASSERT_TRUE (waitFor ([&] { return eq.isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return eq.isShowing(); }));
     uitest::runMessageLoop (100);
 
     click (eq.saveButton);
-    ASSERT_TRUE (waitFor ([&] { return eq.getSaveDialog() != nullptr && eq.getSaveDialog()->isShowing(); }));
+    ASSERT_TRUE (
+        uitest::runMessageLoopUntil ([&] { return eq.getSaveDialog() != nullptr && eq.getSaveDialog()->isShowing(); }));
     auto& dialog = *eq.getSaveDialog();
     expectCentredOverTheEditor (dialog);
     EXPECT_TRUE (dialog.getTextEditor ("name")->hasKeyboardFocus (false));
 
     x.type ("Bright Strum");
     x.pressKey ("Return");
-    ASSERT_TRUE (waitFor ([&] { return eq.getSaveDialog() == nullptr; }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return eq.getSaveDialog() == nullptr; }));
     EXPECT_TRUE (fileHolds (getInstrumentEqPresetsFile(), "\"Bright Strum\""));
     EXPECT_EQ (eq.presetBox.getText(), "Bright Strum");
 }
@@ -124,18 +121,66 @@ TEST_F (DialogTest, ExportDialogTakesTheAuthorTypedRightAway)
     auto& browser = view().presetBrowser;
     browser.selectMasterPreset ("Mine");
     browser.masterPresetMenuClosed (-2, {});
-    ASSERT_TRUE (
-        waitFor ([&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
     auto& dialog = *browser.getExportDialog();
     expectCentredOverTheEditor (dialog);
     auto* field = dialog.getTextEditor ("author");
     EXPECT_TRUE (field->hasKeyboardFocus (false));
 
     x.type ("Ada");
-    EXPECT_TRUE (waitFor ([&] { return field->getText() == "Ada"; })) << field->getText();
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return field->getText() == "Ada"; })) << field->getText();
     x.pressKey ("Escape");
-    EXPECT_TRUE (waitFor ([&] { return browser.getExportDialog() == nullptr; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return browser.getExportDialog() == nullptr; }));
     EXPECT_EQ (browser.getPresetFileChooser(), nullptr) << "cancelled: no chooser";
+}
+
+// The export chooser opens over the editor with the proposed name's stem selected, so a name
+// typed at once replaces it; with no Documents folder it starts at home, and Return saves there.
+TEST_F (DialogTest, ExportChooserOpensOverTheEditorAndTakesATypedName)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    ASSERT_FALSE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).exists());
+    ASSERT_TRUE (saveUserPresets ({[]
+                                   {
+                                       MasterPreset mine;
+                                       mine.name = "Mine";
+                                       mine.isUser = true;
+                                       return mine;
+                                   }()}));
+    processor.getMasterPresetLibrary().reload();
+    auto& browser = view().presetBrowser;
+    browser.selectMasterPreset ("Mine");
+    browser.masterPresetMenuClosed (-2, {});
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return browser.getExportDialog() != nullptr && browser.getExportDialog()->isShowing(); }));
+    x.pressKey ("Return");
+
+    juce::FileChooserDialogBox* box = nullptr;
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
+        [&]
+        {
+            for (auto* child : open->editor->getChildren())
+                if (auto* found = dynamic_cast<juce::FileChooserDialogBox*> (child); found != nullptr)
+                    box = found;
+            return box != nullptr && box->isShowing();
+        }));
+    expectCentredOverTheEditor (*box);
+    EXPECT_EQ (&box->getLookAndFeel(), &open->editor->getLookAndFeel());
+    auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (box->isParentOf (field));
+    EXPECT_EQ (field->getText(), "Mine.mvpreset");
+
+    x.type ("Take two");
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return field->getText() == "Take two.mvpreset"; }))
+        << field->getText();
+    x.pressKey ("Return");
+    const auto written = home.getChildFile ("Take two.mvpreset");
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return written.existsAsFile(); }));
+    EXPECT_TRUE (fileHolds (written, "\"Mine\""));
+    EXPECT_TRUE (
+        uitest::runMessageLoopUntil ([&] { return browser.getPresetFileChooser() == nullptr || !box->isShowing(); }));
 }
 
 TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
@@ -146,7 +191,7 @@ TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
     view().presetBrowser.importPresetFile (notAPreset);
 
     juce::AlertWindow* box = nullptr;
-    ASSERT_TRUE (waitFor (
+    ASSERT_TRUE (uitest::runMessageLoopUntil (
         [&]
         {
             box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
@@ -155,5 +200,5 @@ TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
     EXPECT_EQ (box->getName(), "Import Failed");
     expectCentredOverTheEditor (*box);
     x.pressKey ("Return");
-    EXPECT_TRUE (waitFor ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
 }

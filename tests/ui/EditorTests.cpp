@@ -15,11 +15,6 @@ using uitest::argb;
 
 namespace
 {
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 1500)
-{
-    return uitest::runMessageLoopUntil (condition, milliseconds);
-}
-
 // The pop-up menu window open on the desktop, if any.
 juce::Component* findMenuWindow()
 {
@@ -132,14 +127,15 @@ TEST (Editor, KeyboardWithoutAClickAndHotkeyLearnedFromMute)
     EXPECT_EQ (arrivals.count, 0) << "nothing to focus before the editor is on screen";
 
     open.putOnDesktop ({-3000, -3000});
-    EXPECT_TRUE (waitFor ([&] { return arrivals.count > 0; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return arrivals.count > 0; }));
 
     open.click ({1163, 620}, juce::ModifierKeys::rightButtonModifier);
     auto* popup = uitest::findOpenRightClickPopup();
     ASSERT_NE (popup, nullptr);
     const int before = arrivals.count;
     popup->hotkeyButton.triggerClick();
-    EXPECT_TRUE (waitFor ([&] { return arrivals.count > before; })) << "the keyboard comes back to the editor";
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return arrivals.count > before; }))
+        << "the keyboard comes back to the editor";
     EXPECT_TRUE (p.getHotkeys().isLearning());
     EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
 
@@ -227,7 +223,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
                 continue;
             }
             x.click (screen.x, screen.y, button);
-            return waitFor (done);
+            return uitest::runMessageLoopUntil (done);
         }
         return false;
     };
@@ -236,7 +232,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     const auto shows = [&] (juce::Point<int> local, std::uint32_t expected) -> ::testing::AssertionResult
     {
         std::uint32_t seen = 0;
-        if (waitFor ([&] { return (seen = x.pixel (window, local.x, local.y)) == expected; }, 5000))
+        if (uitest::runMessageLoopUntil ([&] { return (seen = x.pixel (window, local.x, local.y)) == expected; }, 5000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "0x" << juce::String::toHexString ((juce::int64)seen) << " at " << local.toString() << ", not 0x"
@@ -303,7 +299,8 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         uitest::runMessageLoop (40);
     }
     x.click (resetAt.x, resetAt.y);
-    EXPECT_TRUE (waitFor ([&] { return open.value ("control_color_amount") == 0.0f; })) << "RESET on Color";
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return open.value ("control_color_amount") == 0.0f; }))
+        << "RESET on Color";
     EXPECT_EQ (open.view().controlPanel.colorBox.getDisplayText(), "0%");
 
     EXPECT_TRUE (clickAt ({1143, 28}, [&] { return open.view().stageView.isVisible(); })) << "Stage";
@@ -336,7 +333,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     p.prepareToPlay (44100.0, 512);
     ASSERT_TRUE (p.getSoundboard().loadPadFile (0, wav));
     auto& pad = stage.getPad (0);
-    EXPECT_TRUE (waitFor ([&] { return pad.getDisplayName() == "Horn"; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return pad.getDisplayName() == "Horn"; }));
     EXPECT_TRUE (
         shows (editor.getLocalPoint (&pad, juce::Point<int> (10, 10)), getTheme (0).panel.getARGB() & 0xFFFFFFu));
     const auto playing = [&]
@@ -354,7 +351,8 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
 
     const auto pad6 = editor.localPointToGlobal (centreIn (stage.getPad (5)));
     x.click (pad6.x, pad6.y, 3);
-    EXPECT_TRUE (waitFor ([&] { return stage.getOpenPadOptions() != nullptr; })) << "pad 6's options";
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return stage.getOpenPadOptions() != nullptr; }))
+        << "pad 6's options";
     if (auto* options = stage.getOpenPadOptions())
     {
         EXPECT_EQ (options->titleLabel.getText(), "Pad 6 (empty)");
@@ -365,12 +363,14 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_FALSE (power.getToggleState());
     const auto powerAt = editor.localPointToGlobal (centreIn (power));
     x.click (powerAt.x, powerAt.y, 3);
-    EXPECT_TRUE (waitFor ([&] { return uitest::findOpenRightClickPopup() != nullptr; })) << "instrument power menu";
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return uitest::findOpenRightClickPopup() != nullptr; }))
+        << "instrument power menu";
     if (auto* popup = uitest::findOpenRightClickPopup())
     {
         const auto powerReset = popup->resetButton.getScreenBounds().getCentre();
         x.click (powerReset.x, powerReset.y);
-        EXPECT_TRUE (waitFor ([&] { return open.value ("instrument_on") == 1.0f; })) << "RESET turns it on";
+        EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return open.value ("instrument_on") == 1.0f; }))
+            << "RESET turns it on";
     }
 
     // The instrument EQ page from the EQ button's right press: band values set, "Guitar" switched
@@ -400,7 +400,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         auto items = menu->getChildren();
         std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
         clickOnScreen (*items[3]);
-        keyboardsChosen = waitFor ([&] { return open.value ("instrument_eq_category") == 3.0f; });
+        keyboardsChosen = uitest::runMessageLoopUntil ([&] { return open.value ("instrument_eq_category") == 3.0f; });
     }
     EXPECT_TRUE (keyboardsChosen) << "Keyboards from the category menu";
     const auto lastUsed = juce::JSON::parse (getInstrumentEqLastUsedFile())["Guitar"];
@@ -420,7 +420,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
             if (auto* button = dynamic_cast<juce::TextButton*> (child);
                 button != nullptr && button->getButtonText() == "Save")
                 clickOnScreen (*button);
-        EXPECT_TRUE (waitFor ([&] { return eqPage.getSaveDialog() == nullptr; })) << "Save";
+        EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return eqPage.getSaveDialog() == nullptr; })) << "Save";
     }
     const auto saved = juce::JSON::parse (getInstrumentEqPresetsFile());
     ASSERT_EQ (saved.size(), 1);
@@ -448,7 +448,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
         return drawn;
     };
     // The page is read once its repaint has reached the display.
-    waitFor (
+    uitest::runMessageLoopUntil (
         [&]
         {
             for (int k = 0; k < 5; ++k)
@@ -484,7 +484,7 @@ TEST (Editor, UpdateNoticeOncePerEditorAndClosedWithIt)
         {
             uitest::OpenEditor open (p);
             auto& notice = open.editor->getUpdateNotice();
-            ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; })) << editorNumber;
+            ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return notice.getDialog() != nullptr; })) << editorNumber;
             dialog = notice.getDialog();
             dialog->setTopLeftPosition (-3000, -3000); // out of the way of parallel tests' windows
             EXPECT_EQ (dialog->getName(), "Update Available");
@@ -514,7 +514,9 @@ TEST (Editor, NoUpdateNoticeForAnEqualVersionOrAFailedCheck)
     }
 }
 
-// The notice on the display, answered "Not Now" with a real click: it goes and nothing is opened.
+// The notice opens over the editor and stays there when the editor's window is raised after it
+// (as a host, or a display without a window manager, may do): a real click answers "Not Now",
+// it goes and nothing is opened.
 TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
 {
     UI_NEEDS_DISPLAY();
@@ -528,13 +530,15 @@ TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
     MivoraAudioProcessor p;
     ASSERT_TRUE (test::waitUntilFinished (p.getUpdateChecker()));
     uitest::OpenEditor open (p);
-    // Mostly off the screen, so the dialog centred on it lands in the top-left corner, away from
-    // where the other end-to-end test reads and clicks.
-    open.putOnDesktop ({-800, -300});
+    open.putOnDesktop ({40, 30});
     auto& notice = open.editor->getUpdateNotice();
-    ASSERT_TRUE (waitFor ([&] { return notice.getDialog() != nullptr; }));
+    ASSERT_TRUE (
+        uitest::runMessageLoopUntil ([&] { return notice.getDialog() != nullptr && notice.getDialog()->isShowing(); }));
     auto& dialog = *notice.getDialog();
-    uitest::runMessageLoop (300);
+    EXPECT_EQ (dialog.getTopLevelComponent(), open.editor.get());
+    const auto centre = dialog.getScreenBounds().getCentre(), editorCentre = open.editor->getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (centre.x - editorCentre.x), 1) << dialog.getScreenBounds().toString();
+    EXPECT_LE (std::abs (centre.y - editorCentre.y), 1) << dialog.getScreenBounds().toString();
 
     juce::TextButton* notNow = nullptr;
     for (auto* child : dialog.getChildren())
@@ -543,19 +547,11 @@ TEST (EditorEndToEnd, UpdateNoticeAnsweredThroughTheDisplay)
             notNow = button;
     ASSERT_NE (notNow, nullptr);
 
-    const auto window = (unsigned long)(juce::pointer_sized_uint)dialog.getWindowHandle();
+    const auto window = (unsigned long)(juce::pointer_sized_uint)open.editor->getWindowHandle();
     const auto screen = notNow->getScreenBounds().getCentre();
-    bool clicked = false;
-    for (int attempt = 0; attempt < 50 && !clicked; ++attempt)
-    {
-        if (!x.isTopmostAt (window, screen.x, screen.y))
-        {
-            x.raise (window);
-            uitest::runMessageLoop (40);
-            continue;
-        }
-        x.click (screen.x, screen.y);
-        clicked = waitFor ([&] { return notice.getDialog() == nullptr; });
-    }
-    EXPECT_TRUE (clicked);
+    x.raise (window);
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return x.isTopmostAt (window, screen.x, screen.y); }));
+    x.click (screen.x, screen.y);
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return notice.getDialog() == nullptr; }));
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

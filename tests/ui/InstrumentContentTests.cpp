@@ -2,7 +2,6 @@
 
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/views/InstrumentContent.h"
 
@@ -82,20 +81,6 @@ TEST_F (InstrumentContentTest, Layout)
         content->setSize (c.width, c.height);
         EXPECT_EQ (c.control->getBounds(), c.bounds) << c.width << " x " << c.height << " " << c.control->getName();
     }
-
-    // The roomy size again, from the layout's names.
-    using namespace EditorLayout::InstrumentPanel;
-    content->setSize (436, 190);
-    const int columnInner = buttonColumnWidth - 2 * inset;
-    EXPECT_EQ (content->eqButton.getBounds(), Rect (inset, inset, columnInner, bypassButtonHeight));
-    EXPECT_EQ (content->preampButton.getY(), content->eqButton.getBottom() + bypassButtonGap);
-    EXPECT_EQ (content->previousButton.getBounds(),
-               Rect (inset, content->preampButton.getBottom() + algorithmRowGap, stepButtonWidth, algorithmRowHeight));
-    EXPECT_EQ (content->algorithmBox.getX(), content->previousButton.getRight() + stepGap);
-    EXPECT_EQ (content->nextButton.getX(), content->algorithmBox.getRight() + stepGap);
-    EXPECT_EQ (content->nextButton.getRight(), inset + columnInner);
-    EXPECT_EQ (content->decayKnob.getPosition(),
-               juce::Point<int> (buttonColumnWidth + knobAreaGap + inset + knobPadding, inset + knobPadding));
 }
 
 TEST_F (InstrumentContentTest, SelectorWritesTheAlgorithmAndArrowsWrap)

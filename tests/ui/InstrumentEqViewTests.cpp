@@ -6,7 +6,6 @@
 
 #include "presets/InstrumentEqPresets.h"
 #include "ui/PanelTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/InstrumentEqView.h"
 
 using Rect = juce::Rectangle<int>;
@@ -109,35 +108,25 @@ TEST_F (InstrumentEqViewTest, Layout)
     auto& v = *view;
     ASSERT_EQ (v.getNumBandSliders(), 7);
 
-    // From the layout's names (the main view's table holds the same page in pixels).
-    using namespace EditorLayout::InstrumentEqPage;
-    const int innerWidth = v.getWidth() - 2 * margin, right = margin + innerWidth;
-    const int sliderY = margin + topRowHeight + sliderGap;
-    const int sliderHeight = v.getHeight() - margin - sliderY - bandLabelHeight;
-    const int column = innerWidth / 8, columnWidth = column - 2 * columnPadding;
-    const auto columnX = [&] (int k) { return margin + k * column + columnPadding; };
+    // At 1176 x 528: the selectors along the top inside a 16-pixel margin, then eight columns of
+    // 143 (seven bands and the volume), each 10 pixels in from its sides.
     const struct
     {
         const char* name;
         juce::Component& component;
         Rect expected;
     } guitarRows[] = {
-        {"category", v.categoryBox, {margin, margin, categoryWidth, topRowHeight}},
-        {"presets",
-         v.presetBox,
-         {right - deleteWidth - saveWidth - 2 * presetGap - presetWidth, margin, presetWidth, topRowHeight}},
-        {"+", v.saveButton, {right - deleteWidth - presetGap - saveWidth, margin, saveWidth, topRowHeight}},
-        {"DELETE", v.deleteButton, {right - deleteWidth, margin, deleteWidth, topRowHeight}},
-        {"band 1", v.getBandSlider (0), {columnX (0), sliderY, columnWidth, sliderHeight}},
-        {"band 2", v.getBandSlider (1), {columnX (1), sliderY, columnWidth, sliderHeight}},
-        {"band 7", v.getBandSlider (6), {columnX (6), sliderY, columnWidth, sliderHeight}},
-        {"band 1 label", v.getBandLabel (0), {columnX (0), sliderY + sliderHeight, columnWidth, bandLabelHeight}},
-        {"band 7 label", v.getBandLabel (6), {columnX (6), sliderY + sliderHeight, columnWidth, bandLabelHeight}},
-        // The volume column also takes what the division by eight leaves.
-        {"volume", v.volumeSlider, {columnX (7), sliderY, innerWidth - 7 * column - 2 * columnPadding, sliderHeight}},
-        {"volume label",
-         v.getVolumeLabel(),
-         {columnX (7), sliderY + sliderHeight, innerWidth - 7 * column - 2 * columnPadding, bandLabelHeight}},
+        {"category", v.categoryBox, {16, 16, 200, 28}},
+        {"presets", v.presetBox, {800, 16, 260, 28}},
+        {"+", v.saveButton, {1066, 16, 28, 28}},
+        {"DELETE", v.deleteButton, {1100, 16, 60, 28}},
+        {"band 1", v.getBandSlider (0), {26, 60, 123, 432}},
+        {"band 2", v.getBandSlider (1), {169, 60, 123, 432}},
+        {"band 7", v.getBandSlider (6), {884, 60, 123, 432}},
+        {"band 1 label", v.getBandLabel (0), {26, 492, 123, 20}},
+        {"band 7 label", v.getBandLabel (6), {884, 492, 123, 20}},
+        {"volume", v.volumeSlider, {1027, 60, 123, 432}},
+        {"volume label", v.getVolumeLabel(), {1027, 492, 123, 20}},
     };
     for (const auto& row : guitarRows)
         EXPECT_EQ (row.component.getBounds(), row.expected) << row.name;

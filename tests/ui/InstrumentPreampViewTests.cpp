@@ -2,7 +2,6 @@
 
 #include "ui/EditorTestSupport.h"
 #include "ui/PanelTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/InstrumentPreampView.h"
 
 using Rect = juce::Rectangle<int>;
@@ -26,22 +25,15 @@ TEST_F (InstrumentPreampViewTest, Layout)
 {
     const auto knobs = view.getKnobs();
 
-    // At the editor's size, from the layout's names (the main view's table holds the same in pixels).
-    {
-        using namespace EditorLayout::InstrumentPreampPage;
-        view.setSize (1176, 528);
-        const int column = (1176 - 2 * margin) / columns;
-        for (int k = 0; k < (int)knobs.size(); ++k)
-            EXPECT_EQ (knobs[(size_t)k]->getBounds(), Rect (margin + k * column + columnPadding, knobTop,
-                                                            column - 2 * columnPadding, 528 - 2 * knobTop))
-                << "knob " << k;
-    }
-
     const struct
     {
         int width, height;
         Rect knobs[5];
     } cases[] = {
+        // The editor's size: columns of 228 inside a 16-pixel margin, four left over.
+        {1176,
+         528,
+         {{32, 32, 196, 464}, {260, 32, 196, 464}, {488, 32, 196, 464}, {716, 32, 196, 464}, {944, 32, 196, 464}}},
         // A = 171: columns of 34, one pixel left over.
         {203, 100, {{32, 32, 2, 36}, {66, 32, 2, 36}, {100, 32, 2, 36}, {134, 32, 2, 36}, {168, 32, 2, 36}}},
         {20, 40, {{32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}, {32, 32, 0, 0}}},

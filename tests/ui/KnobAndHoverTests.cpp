@@ -65,8 +65,7 @@ TEST (RotaryKnob, AccentOverrideAndThemeColours)
     EXPECT_EQ (pointer(), getTheme (1).accent.getARGB());
 
     // A theme change recolours the caption.
-    getCurrentThemeIndex() = 7;
-    getThemeChangeBroadcaster().sendSynchronousChangeMessage();
+    uitest::ScopedTheme::choose (7);
     EXPECT_EQ (knob.label.findColour (juce::Label::textColourId), getTheme (7).textSecondary);
     knob.setLookAndFeel (nullptr);
 }

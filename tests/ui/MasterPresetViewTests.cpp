@@ -11,14 +11,6 @@
 
 namespace
 {
-MasterPreset userPreset (const juce::String& name, float compressor)
-{
-    MasterPreset p;
-    p.name = name;
-    p.isUser = true;
-    p.values = {{"control_compressor_macro", compressor}};
-    return p;
-}
 
 template <typename Type>
 Type* findOnDesktop (const std::function<bool (Type&)>& matches = {})
@@ -62,17 +54,23 @@ bool press (juce::Component& window, const juce::String& buttonText)
     return true;
 }
 
-juce::FileBrowserComponent* openChooser()
+// The preset choosers open inside the editor's window.
+juce::FileChooserDialogBox* findChooserBox (juce::Component& editor)
 {
-    auto* box = findOnDesktop<juce::FileChooserDialogBox>();
+    return findInside<juce::FileChooserDialogBox> (editor);
+}
+
+juce::FileBrowserComponent* openChooser (juce::Component& editor)
+{
+    auto* box = findChooserBox (editor);
     return box == nullptr ? nullptr : findInside<juce::FileBrowserComponent> (*box);
 }
 
 // Types a full path into the open chooser and confirms it.
-bool choose (const juce::File& file, const juce::String& buttonText)
+bool choose (juce::Component& editor, const juce::File& file, const juce::String& buttonText)
 {
-    auto* box = findOnDesktop<juce::FileChooserDialogBox>();
-    auto* browser = openChooser();
+    auto* box = findChooserBox (editor);
+    auto* browser = openChooser (editor);
     if (box == nullptr || browser == nullptr)
         return false;
     browser->setFileName (file.getFullPathName());
@@ -118,7 +116,7 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
     } rows[] = {
         {"no files", {}, {}, {"(none yet)"}, {"(none yet)"}},
         {"users and favourites",
-         {userPreset ("Mine", 11), userPreset ("Pop", 12)},
+         {presettest::userPreset ("Mine", 11), presettest::userPreset ("Pop", 12)},
          {"Jazz", "Pop", "Default", "Gone"},
          {"Pop", "Pop", "Jazz"},
          {"Mine", "Pop"}},
@@ -203,7 +201,7 @@ TEST_F (MasterPresetViewTest, MenuItemsForPresetFiles)
 TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
     open->putOnDesktop ({-3000, -3000});
     auto& bar = v->topBar;
@@ -259,8 +257,8 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     ASSERT_NE (popup, nullptr);
     EXPECT_EQ (popup->getHeight(), 40) << "RESET only";
     popup->resetButton.triggerClick();
-    uitest::runMessageLoop (60);
-    EXPECT_TRUE (matchesCurrentParameters (processor.getValueTreeState(), natural.values));
+    EXPECT_TRUE (uitest::runMessageLoopUntil (
+        [&] { return matchesCurrentParameters (processor.getValueTreeState(), natural.values); }));
     EXPECT_FLOAT_EQ (value ("atmosphere_reverb_curve"), curve);
     EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), "Natural");
 }
@@ -270,7 +268,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
 TEST_F (MasterPresetViewTest, SaveThroughTheDialog)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Lead", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Lead", 11)}));
     openEditor();
     auto& bar = v->topBar;
 
@@ -334,7 +332,7 @@ TEST_F (MasterPresetViewTest, LimitMessages)
     UI_NEEDS_DISPLAY();
     std::vector<MasterPreset> many;
     for (int i = 0; i < 29; ++i)
-        many.push_back (userPreset ("P" + juce::String (i), (float)i));
+        many.push_back (presettest::userPreset ("P" + juce::String (i), (float)i));
     ASSERT_TRUE (saveUserPresets (many));
     openEditor();
 
@@ -378,12 +376,12 @@ TEST_F (MasterPresetViewTest, LimitMessages)
 TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
     const auto folder = clean.folder.getChildFile ("downloads");
     ASSERT_TRUE (folder.createDirectory());
 
-    auto incoming = userPreset ("Mine", 66);
+    auto incoming = presettest::userPreset ("Mine", 66);
     incoming.author = "A friend";
     const auto good = folder.getChildFile ("mine.mvpreset");
     ASSERT_TRUE (writePresetFile (incoming, good));
@@ -391,11 +389,11 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     ASSERT_TRUE (bad.replaceWithText ("{ not json"));
 
     v->presetBrowser.masterPresetMenuClosed (-1, {});
-    uitest::runMessageLoopUntil ([&] { return findOnDesktop<juce::FileChooserDialogBox>() != nullptr; });
-    auto* chooserBox = findOnDesktop<juce::FileChooserDialogBox>();
+    uitest::runMessageLoopUntil ([&] { return findChooserBox (*open->editor) != nullptr; });
+    auto* chooserBox = findChooserBox (*open->editor);
     ASSERT_NE (chooserBox, nullptr);
     EXPECT_EQ (chooserBox->getName(), "Import a MIVORA preset");
-    ASSERT_TRUE (choose (good, "Open"));
+    ASSERT_TRUE (choose (*open->editor, good, "Open"));
 
     const auto stored = loadUserPresets();
     ASSERT_EQ (stored.size(), 2u);
@@ -408,7 +406,7 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
 
     v->presetBrowser.masterPresetMenuClosed (-1, {});
     uitest::runMessageLoop (30);
-    ASSERT_TRUE (choose (bad, "Open"));
+    ASSERT_TRUE (choose (*open->editor, bad, "Open"));
     auto* message = findAlert ("Import Failed");
     ASSERT_NE (message, nullptr);
     EXPECT_EQ (message->getDescription(), "Import Failed. \"Bright.mvpreset\" isn't a valid MIVORA preset file.");
@@ -427,7 +425,7 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
 TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Rock/Pop", 31)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Rock/Pop", 31)}));
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (documents.createDirectory());
     openEditor();
@@ -449,11 +447,11 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
         ASSERT_TRUE (press (*dialog, "Export"));
         EXPECT_EQ (v->presetBrowser.getExportDialog(), nullptr);
 
-        auto* box = findOnDesktop<juce::FileChooserDialogBox>();
+        auto* box = findChooserBox (*open->editor);
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), "Export \"Rock/Pop\"");
-        EXPECT_EQ (openChooser()->getSelectedFile (0), documents.getChildFile ("RockPop.mvpreset"));
-        ASSERT_TRUE (choose (target, "Save"));
+        EXPECT_EQ (openChooser (*open->editor)->getSelectedFile (0), documents.getChildFile ("RockPop.mvpreset"));
+        ASSERT_TRUE (choose (*open->editor, target, "Save"));
     };
 
     const auto target = clean.folder.getChildFile ("out.mvpreset");
@@ -478,6 +476,10 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
 
     EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("a:b/c"), documents.getChildFile ("abc.mvpreset"));
     EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("//"), documents.getChildFile ("Preset.mvpreset"));
+    // Without a Documents folder the chooser starts at home, a folder that exists.
+    ASSERT_TRUE (documents.deleteRecursively());
+    EXPECT_EQ (MasterPresetBrowser::proposedExportFile ("Rock/Pop"),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("RockPop.mvpreset"));
 }
 
 // Dialogs, choosers, menus and messages still open when the editor closes: they go with it, and
@@ -485,7 +487,7 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
 TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
 {
     UI_NEEDS_DISPLAY();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     const std::function<void (MainView&)> openers[] = {
         [] (MainView& view) { view.presetBrowser.saveCurrentStateAsNewMasterPreset(); },
         [] (MainView& view) { view.presetBrowser.masterPresetMenuClosed (-1, {}); },
@@ -524,7 +526,7 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
 TEST_F (MasterPresetViewTest, StartUpSelection)
 {
     processor.markStateInitialised();
-    ASSERT_TRUE (saveUserPresets ({userPreset ("Mine", 11)}));
+    ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     auto& tree = processor.getValueTreeState();
 
     applyMasterPresetValues (tree,

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ui/UiTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/ModuleFrame.h"
 
 using juce::Rectangle;
@@ -9,11 +8,6 @@ using uitest::argb;
 
 namespace
 {
-struct NoHelpLine final : HoverInfoTarget
-{
-    void showHoverInfo (const juce::String&) override {}
-    void clearHoverInfo() override {}
-};
 
 struct FrameFixture
 {
@@ -23,7 +17,7 @@ struct FrameFixture
     {
         frame.setSize (width, height);
     }
-    NoHelpLine help;
+    uitest::NoHelpLine help;
     juce::Component panel;
     ModuleFrame frame;
 };
@@ -31,26 +25,15 @@ struct FrameFixture
 
 TEST (ModuleFrame, HeaderPresetRowAndPanelLayout)
 {
-    // From the layout's names (the main view's table holds a frame's places in pixels).
-    using namespace EditorLayout::Frame;
+    // At 232 x 400: a 10-pixel padding, the power button and the gain knob at the header's
+    // right, the preset row under the 56-pixel header, the panel below it.
     FrameFixture full ("Control", {"A", "B"}, ModuleFrame::allParts);
     auto& f = full.frame;
-    const int inner = f.getWidth() - 2 * padding;
-    const int powerX = padding + inner - powerButtonSize;
-    const int gainX = powerX - powerGap - gainKnobWidth;
-    const int labelsWithGain = gainX - padding, labelsWithoutGain = powerX - powerGap - padding;
-    const int rowY = padding + headerHeight + presetRowGap;
-    const int selectorX = padding + presetStepWidth + presetStepGap;
-    const int panelY = rowY + presetRowHeight + panelGap;
     const std::pair<juce::Component*, Rectangle<int>> rows[] = {
-        {&f.bypassButton, {powerX, padding + (headerHeight - powerButtonSize) / 2, powerButtonSize, powerButtonSize}},
-        {&f.gainKnob, {gainX, padding, gainKnobWidth, headerHeight}},
-        {&f.titleLabel, {padding, padding, labelsWithGain, titleHeight}},
-        {&f.kindLabel, {padding, padding + titleHeight, labelsWithGain, kindHeight}},
-        {&f.prevButton, {padding, rowY, presetStepWidth, presetRowHeight}},
-        {&f.presetSelector, {selectorX, rowY, inner - 2 * (presetStepWidth + presetStepGap), presetRowHeight}},
-        {&f.nextButton, {padding + inner - presetStepWidth, rowY, presetStepWidth, presetRowHeight}},
-        {&full.panel, {padding, panelY, inner, f.getHeight() - padding - panelY}},
+        {&f.bypassButton, {198, 26, 24, 24}}, {&f.gainKnob, {148, 10, 46, 56}},
+        {&f.titleLabel, {10, 10, 138, 18}},   {&f.kindLabel, {10, 28, 138, 14}},
+        {&f.prevButton, {10, 72, 22, 22}},    {&f.presetSelector, {36, 72, 160, 22}},
+        {&f.nextButton, {200, 72, 22, 22}},   {&full.panel, {10, 102, 212, 288}},
     };
     for (const auto& [component, expected] : rows)
         EXPECT_EQ (component->getBounds(), expected) << component->getName();
@@ -58,18 +41,16 @@ TEST (ModuleFrame, HeaderPresetRowAndPanelLayout)
     // Hiding the gain gives the labels its room; showing it again restores the layout.
     f.setGainVisible (false);
     EXPECT_FALSE (f.gainKnob.isVisible());
-    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (padding, padding, labelsWithoutGain, titleHeight));
+    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (10, 10, 184, 18));
     f.setGainVisible (true);
-    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (padding, padding, labelsWithGain, titleHeight));
+    EXPECT_EQ (f.titleLabel.getBounds(), Rectangle<int> (10, 10, 138, 18));
 
     // Bypass only: no gain, no preset row, the panel a panel gap below the header.
     FrameFixture pitcher ("Pitcher", {}, ModuleFrame::powerButtonOnly);
     EXPECT_FALSE (pitcher.frame.gainKnob.isVisible());
     EXPECT_FALSE (pitcher.frame.presetSelector.isVisible());
-    EXPECT_EQ (pitcher.frame.titleLabel.getBounds(), Rectangle<int> (padding, padding, labelsWithoutGain, titleHeight));
-    const int pitcherPanelY = padding + headerHeight + panelGap;
-    EXPECT_EQ (pitcher.panel.getBounds(),
-               Rectangle<int> (padding, pitcherPanelY, inner, 400 - padding - pitcherPanelY));
+    EXPECT_EQ (pitcher.frame.titleLabel.getBounds(), Rectangle<int> (10, 10, 184, 18));
+    EXPECT_EQ (pitcher.panel.getBounds(), Rectangle<int> (10, 74, 212, 316));
     pitcher.frame.setGainVisible (true);
     pitcher.frame.setGainVisible (false);
     EXPECT_FALSE (pitcher.frame.gainKnob.isVisible()) << "a frame without a gain knob ignores the call";
@@ -77,7 +58,7 @@ TEST (ModuleFrame, HeaderPresetRowAndPanelLayout)
     // No header parts: the labels take the whole inner width.
     FrameFixture bare ("Vocal Effects", {}, ModuleFrame::titleOnly);
     EXPECT_FALSE (bare.frame.bypassButton.isVisible());
-    EXPECT_EQ (bare.frame.titleLabel.getBounds(), Rectangle<int> (padding, padding, inner, titleHeight));
+    EXPECT_EQ (bare.frame.titleLabel.getBounds(), Rectangle<int> (10, 10, 212, 18));
 
     // Too small for anything: nothing goes negative.
     FrameFixture tiny ("T", {"A"}, ModuleFrame::allParts, 12, 8);

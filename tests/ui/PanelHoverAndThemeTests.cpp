@@ -145,9 +145,8 @@ TEST_F (PanelTest, ThemeNineGivesEachPanelItsModuleColour)
         SCOPED_TRACE ("theme 9");
         check (true);
     }
-    getCurrentThemeIndex() = 2;
+    uitest::ScopedTheme::choose (2);
     lookAndFeel.applyThemeColours();
-    getThemeChangeBroadcaster().sendSynchronousChangeMessage();
     {
         SCOPED_TRACE ("theme 2");
         check (false);

@@ -1,5 +1,4 @@
 #include "ui/PanelTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 
 using paneltest::PanelBoard;
 using paneltest::PanelTest;
@@ -93,93 +92,6 @@ TEST_F (PanelTest, PanelsLayOutAtTheirEditorSizes)
         {"scale caption", &pitcher.scaleLabel, R (0, 46, 46, 30)},
         {"scale", &pitcher.scaleBox, R (46, 46, 166, 30)},
     });
-}
-
-// The same layout from the layout's names: the sizes the panels give their parts where they have
-// the room (the table above holds them in pixels).
-TEST_F (PanelTest, PanelsTakeTheirSizesFromTheLayout)
-{
-    PanelBoard board (tree, midi, hover);
-    {
-        using namespace EditorLayout::ControlPanel;
-        auto& control = board.control;
-        const int h = control.getHeight();
-        EXPECT_EQ (control.gateLabel.getBounds(), R (0, h - gateCaptionHeight, gateColumnWidth, gateCaptionHeight));
-        EXPECT_EQ (control.gateButton.getBounds(), R (gateInset, 0, gateColumnWidth - 2 * gateInset, gateButtonHeight));
-        EXPECT_EQ (control.aiButton.getY(), gateButtonHeight + gateButtonGap);
-        EXPECT_EQ (control.aiButton.getBottom(), gateButtonsHeight);
-        EXPECT_EQ (control.gateSlider.getY(), gateButtonsHeight + gateSliderGap);
-        EXPECT_EQ (control.gateSlider.getBottom(), h - gateCaptionHeight - gateSliderGap);
-        EXPECT_EQ (control.compressorKnob.getY(), edgeGap);
-        EXPECT_EQ (control.colorBox.getY(), control.compressorKnob.getBottom() + knobBoxGap);
-        EXPECT_EQ (control.colorBox.getBottom(), h / 2 - halfGap);
-        EXPECT_EQ (control.deesserKnob.getY(), h / 2 + halfGap);
-        EXPECT_EQ (control.freqBox.getBottom(), h - edgeGap);
-        for (auto* box : {&control.colorBox, &control.freqBox})
-            EXPECT_EQ (box->getBounds().getWidth(), columnWidth);
-        EXPECT_EQ (control.freqBox.getHeight(), valueBoxHeight);
-        EXPECT_EQ (control.listenButton.getWidth(), listenButtonWidth);
-    }
-    {
-        using namespace EditorLayout::CharacterPanel;
-        auto& character = board.character;
-        const int h = character.getHeight(), bandsBottom = h - bottomHeight;
-        EXPECT_EQ (character.lowLabel.getBounds(),
-                   R (0, bandsBottom - bandLabelHeight, character.getWidth() / bandColumns, bandLabelHeight));
-        EXPECT_EQ (character.lowSlider.getX(), bandSliderPadding);
-        EXPECT_EQ (character.lowSlider.getBottom(), bandsBottom - bandLabelHeight);
-        EXPECT_EQ (character.modernLabel.getY(), bandsBottom + voicingCaptionTop);
-        EXPECT_EQ (character.modernLabel.getHeight(), voicingCaptionHeight);
-        EXPECT_EQ (character.airCharacterSwitch.getX(), character.airLabel.getX() + voicingInset);
-        EXPECT_EQ (character.airCharacterSwitch.getY(), bandsBottom + switchTop);
-        EXPECT_EQ (character.airCharacterSwitch.getHeight(), switchHeight);
-        EXPECT_EQ (character.separatorLine.getStartY(), (float)(bandsBottom + separatorTop));
-        EXPECT_EQ (character.separatorLine.getStartX(), (float)(character.modernLabel.getRight() + separatorGap));
-        EXPECT_EQ (character.lowCutLabel.getY(), bandsBottom + voicingHeight);
-        EXPECT_EQ (character.lowCutLabel.getHeight(), cutCaptionHeight);
-        EXPECT_EQ (character.cutRangeSlider.getBounds(),
-                   R (0, h - cutSliderHeight, character.getWidth(), cutSliderHeight));
-    }
-    {
-        using namespace EditorLayout::AtmospherePanel;
-        auto& atmosphere = board.atmosphere;
-        const int h = atmosphere.getHeight();
-        EXPECT_EQ (atmosphere.lowCutLabel.getY(), h - cutRowHeight);
-        EXPECT_EQ (atmosphere.lowCutLabel.getHeight(), cutCaptionHeight);
-        EXPECT_EQ (atmosphere.cutRangeSlider.getHeight(), cutSliderHeight);
-        EXPECT_EQ (atmosphere.reverbMeter.getPosition(), juce::Point<int> (columnInset, columnInset));
-        EXPECT_EQ (atmosphere.delayMeter.getX(), atmosphere.getWidth() / 2 + columnInset);
-        EXPECT_EQ (atmosphere.reverbMeter.getHeight(), h - cutRowHeight - cutRowGap - 2 * columnInset - meterReserve);
-        EXPECT_EQ (atmosphere.reverbOnButton.getY(), atmosphere.reverbMeter.getBottom() + meterGap);
-        EXPECT_EQ (atmosphere.reverbOnButton.getHeight(), onButtonHeight);
-        EXPECT_EQ (atmosphere.reverbKnob.getY(), atmosphere.reverbOnButton.getBottom() + onButtonGap);
-        EXPECT_EQ (atmosphere.reverbKnob.getHeight(), knobHeight);
-        EXPECT_EQ (atmosphere.decayBox.getHeight(), valueBoxHeight);
-        EXPECT_EQ (atmosphere.reverbDuckingLabel.getY(), atmosphere.decayBox.getBottom() + duckingGap);
-        EXPECT_EQ (atmosphere.reverbDuckingLabel.getHeight(), duckingLabelHeight);
-        EXPECT_EQ (atmosphere.reverbDuckingSlider.getHeight(), duckingSliderHeight);
-        EXPECT_EQ (atmosphere.stereoButton.getWidth(), stereoButtonWidth);
-        EXPECT_EQ (atmosphere.stereoButton.getX(), atmosphere.rateBox.getRight() + stereoGap);
-    }
-    for (auto* panel : {(ModePairContent*)&board.texture, (ModePairContent*)&board.motion})
-    {
-        using namespace EditorLayout::ModePairPanel;
-        const int h = panel->getHeight();
-        EXPECT_EQ (panel->firstModeButton.getBounds(),
-                   R (0, h - modeButtonHeight, panel->getWidth() / 2, modeButtonHeight));
-        EXPECT_EQ (panel->intensityKnob.getPosition(), juce::Point<int> (knobInset, knobInset));
-        EXPECT_EQ (panel->intensityKnob.getBottom(), h - modeButtonHeight - modeButtonGap - knobInset);
-    }
-    {
-        using namespace EditorLayout::PitcherPanel;
-        auto& pitcher = board.pitcher;
-        const int h = pitcher.getHeight(), leftWidth = pitcher.getWidth() - pitcher.getWidth() / 2;
-        EXPECT_EQ (pitcher.keyLabel.getBounds(), R (0, (h - selectorsHeight) / 2, captionWidth, selectorRowHeight));
-        EXPECT_EQ (pitcher.scaleLabel.getY(), pitcher.keyLabel.getBottom() + selectorRowGap);
-        EXPECT_EQ (pitcher.keyBox.getRight(), leftWidth - selectorRightGap);
-        EXPECT_EQ (pitcher.retuneKnob.getBounds().getTopLeft(), juce::Point<int> (leftWidth + knobInset, knobInset));
-        EXPECT_EQ (pitcher.correctionKnob.getHeight(), h - 2 * knobInset);
-    }
 }
 
 TEST_F (PanelTest, CompactFormsLayOutTheirKnobsAndBoxes)

@@ -271,8 +271,7 @@ TEST_F (PanelTest, OutsideChangesReachTheControlsWithoutAnyWriteOrGesture)
         SCOPED_TRACE (row.id);
         host.events.clear();
         paneltest::setFromOutside (tree, row.id, row.value);
-        uitest::runMessageLoop (30);
-        EXPECT_EQ (row.shown(), row.expected);
+        EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return row.shown() == row.expected; })) << row.shown();
         EXPECT_EQ (host.of (tree, row.id), "v") << "only the outside write";
     }
 }

@@ -6,7 +6,6 @@
 #include "support/TestSupport.h"
 #include "ui/TextContrast.h"
 #include "ui/XInputDriver.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/SettingsWindow.h"
 
 namespace
@@ -90,11 +89,9 @@ TEST_F (SettingsWindowTest, TabsSwitchPagesWithRealClicks)
     auto& about = *content.tabButtons[1];
     EXPECT_EQ (general.getButtonText(), "General");
     EXPECT_EQ (about.getButtonText(), "About");
-    using namespace EditorLayout::SettingsWindowTabs;
-    const juce::Rectangle<int> firstTab (tabX, tabY, tabColumnWidth - 2 * tabX, tabHeight);
-    EXPECT_EQ (general.getBounds(), firstTab);
-    EXPECT_EQ (about.getBounds(), firstTab.translated (0, tabPitch));
-    const juce::Rectangle<int> pageArea (tabColumnWidth, 0, windowWidth - tabColumnWidth, windowHeight);
+    EXPECT_EQ (general.getBounds(), juce::Rectangle<int> (4, 6, 112, 28));
+    EXPECT_EQ (about.getBounds(), juce::Rectangle<int> (4, 38, 112, 28));
+    const juce::Rectangle<int> pageArea (120, 0, 360, 464);
     EXPECT_TRUE (general.getToggleState());
     EXPECT_TRUE (content.generalPage.isVisible());
     EXPECT_FALSE (content.aboutPage.isVisible());

@@ -4,7 +4,6 @@
 #include "soundboard/RetriggerBehaviour.h"
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/views/StageView.h"
 
@@ -135,33 +134,17 @@ TEST_F (StageViewTest, DropTakesTheFirstExistingAudioFile)
 
 TEST_F (StageViewTest, Layout)
 {
-    // At the main view's middle area, from the layout's names (the main view's table holds the
-    // same places in pixels).
-    using namespace EditorLayout::StagePage;
+    // At the main view's middle area, 1176 x 528: the pads in three columns of 149 over the
+    // instrument frame, then the vocal effects, then the atmosphere and motion slots over the
+    // Pitcher's.
     auto stage = makeStage();
-    const int H = stage->getHeight();
-    const int column = (stage->getWidth() - columnMargin) / columnDivisions;
-    const int leftWidth = leftColumns * column, leftInner = leftWidth - leftColumnTrim;
-    const int padWidth = leftInner / padColumns;
     for (int i = 0; i < StageView::numPads; ++i)
-        EXPECT_EQ (stage->getPad (i).getBounds(),
-                   Rect (padsX + (i % padColumns) * padWidth, padsY + (i / padColumns) * padRowPitch, padWidth - padGap,
-                         padHeight))
-            << i;
-    const int instrumentY = instrumentInset + padsAreaHeight + instrumentGap;
-    EXPECT_EQ (stage->instrumentFrame.getBounds(),
-               Rect (instrumentInset, instrumentY, leftInner, H - instrumentInset - instrumentY));
-    const int columnHeight = H - 2 * frameInset;
-    EXPECT_EQ (stage->vocalEffectsFrame.getBounds(),
-               Rect (leftWidth + frameInset, frameInset, column - frameGap, columnHeight));
-    const int slotsX = leftWidth + column + frameInset;
-    const int slotsWidth = stage->getWidth() - columnMargin - leftWidth - column - frameGap;
-    const int pitcherHeight = (int)((float)columnHeight * pitcherHeightShare);
-    const int upperHeight = columnHeight - pitcherHeight - frameGap;
-    EXPECT_EQ (stage->atmosphereSlot, Rect (slotsX, frameInset, slotsWidth / 2 - slotGap, upperHeight));
-    EXPECT_EQ (stage->motionSlot, Rect (slotsX + slotsWidth / 2 + slotGap, frameInset,
-                                        slotsWidth - slotsWidth / 2 - slotGap, upperHeight));
-    EXPECT_EQ (stage->pitcherSlot, Rect (slotsX, frameInset + upperHeight + frameGap, slotsWidth, pitcherHeight));
+        EXPECT_EQ (stage->getPad (i).getBounds(), Rect (22 + (i % 3) * 149, 22 + (i / 3) * 64, 141, 56)) << i;
+    EXPECT_EQ (stage->instrumentFrame.getBounds(), Rect (18, 284, 448, 226));
+    EXPECT_EQ (stage->vocalEffectsFrame.getBounds(), Rect (476, 16, 222, 496));
+    EXPECT_EQ (stage->atmosphereSlot, Rect (706, 16, 223, 320));
+    EXPECT_EQ (stage->motionSlot, Rect (937, 16, 223, 320));
+    EXPECT_EQ (stage->pitcherSlot, Rect (706, 344, 454, 168));
 
     // Small sizes take from the frames first and never give a negative size.
     const struct

@@ -9,6 +9,7 @@
 #include "ui/views/AboutSettingsPage.h"
 #include "ui/views/SettingsWindow.h"
 
+#include <array>
 #include <functional>
 
 namespace
@@ -125,6 +126,112 @@ TEST_F (TextContrastTest, EveryTextOfEveryViewInEveryTheme)
             expectReadable (shown, "pad options");
         }
     }
+}
+
+namespace
+{
+// Every page the editor and the settings window show, as images, the editor left on its module
+// page as it was found.
+std::vector<juce::Image> paintEveryPage (uitest::OpenEditor& open, SettingsWindow::Content& settings)
+{
+    auto& v = open.view();
+    auto& editor = *open.editor;
+    std::vector<juce::Image> pages{uitest::paint (editor)};
+    v.topBar.stageButton.setToggleState (true, juce::dontSendNotification);
+    v.stageButtonClicked();
+    pages.push_back (uitest::paint (editor));
+    v.showInstrumentEqView();
+    pages.push_back (uitest::paint (editor));
+    v.stageButtonClicked();
+    v.showInstrumentPreampView();
+    pages.push_back (uitest::paint (editor));
+    v.stageButtonClicked();
+    v.topBar.stageButton.setToggleState (false, juce::dontSendNotification);
+    v.stageButtonClicked();
+
+    for (int page : {0, 1})
+    {
+        settings.showPage (page);
+        pages.push_back (uitest::paint (settings));
+    }
+    settings.showPage (0);
+    return pages;
+}
+
+// The area over which two images of one page differ, empty where they are the same.
+juce::Rectangle<int> differingArea (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getBounds().getUnion (b.getBounds());
+    juce::Rectangle<int> area;
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                      : area.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+    return area;
+}
+
+struct OpenWithSettings
+{
+    explicit OpenWithSettings (MivoraAudioProcessor& p) : open (p)
+    {
+        SettingsWindow::openOrBringToFront (p, window).setTopLeftPosition (-3000, -3000);
+        auto& v = open.view();
+        // A loaded pad and a playing one.
+        v.stageView.getPad (0).setDisplayName ("Kick 01");
+        v.stageView.getPad (1).setDisplayName ("Snare");
+        v.stageView.getPad (1).setPlaying (true);
+        v.stageView.getPad (1).setProgress (0.5f);
+    }
+    ~OpenWithSettings() { SettingsWindow::closeIfOpen (window); }
+    std::vector<juce::Image> pages() { return paintEveryPage (open, window->getContent()); }
+
+    uitest::OpenEditor open;
+    juce::Component::SafePointer<SettingsWindow> window;
+};
+} // namespace
+
+// A theme chosen while the editor and the settings window are open leaves every page exactly as
+// opening it afresh in that theme would, so the table above holds after a live change too. One
+// editor walks every ordered pair of themes once: steps of 1 to 9 themes, ten steps each.
+TEST_F (TextContrastTest, LiveThemeChangeDrawsAsOpeningAfresh)
+{
+    UI_NEEDS_DISPLAY();
+    std::array<std::vector<juce::Image>, numThemes> fresh;
+    for (int themeIndex = 0; themeIndex < numThemes; ++themeIndex)
+    {
+        uitest::ScopedTheme theme (themeIndex);
+        OpenWithSettings open (processor);
+        fresh[(size_t)themeIndex] = open.pages();
+    }
+
+    uitest::ScopedTheme start (0);
+    OpenWithSettings live (processor);
+    const char* pageNames[] = {"module page", "stage page",        "instrument EQ page",
+                               "preamp page", "settings, General", "settings, About"};
+    int from = 0, pairs = 0;
+    for (int step = 1; step < numThemes; ++step)
+        for (int i = 0; i < numThemes; ++i, ++pairs)
+        {
+            const int to = (from + step) % numThemes;
+            setCurrentTheme (to);
+            getThemeChangeBroadcaster().dispatchPendingMessages();
+            const auto pages = live.pages();
+            for (size_t page = 0; page < pages.size(); ++page)
+                if (const auto area = differingArea (pages[page], fresh[(size_t)to][page]); !area.isEmpty())
+                    ADD_FAILURE() << getThemeName (from) << " to " << getThemeName (to) << ", " << pageNames[page]
+                                  << ": differs over " << area.toString();
+            from = to;
+        }
+    EXPECT_EQ (pairs, numThemes * (numThemes - 1));
+    EXPECT_EQ (from, 0);
+
+    // The case seen in use, measured directly.
+    setCurrentTheme (7);
+    getThemeChangeBroadcaster().dispatchPendingMessages();
+    expectReadable (*live.open.editor, "module page after a live change to Mocha");
 }
 
 namespace

@@ -140,11 +140,10 @@ TEST (Themes, StoredChoiceReadsAsAnIndexFromZeroToNine)
 TEST (Themes, ChoosingWritesTheDigitOnceAndTellsEveryListener)
 {
     test::CleanUserFolder clean;
-    uitest::ScopedTheme restore (getCurrentThemeIndex());
-    getCurrentThemeIndex() = 0;
-    uitest::runMessageLoop (10);
+    uitest::ScopedTheme restore (0);
     CountingListener firstEditor, secondEditor;
     const auto file = getThemeSettingsFile();
+    file.deleteFile();
 
     setCurrentTheme (0);
     setCurrentTheme (-1);
@@ -173,16 +172,38 @@ TEST (Themes, ChoosingWritesTheDigitOnceAndTellsEveryListener)
     EXPECT_EQ (firstEditor.calls, 1);
 }
 
+// Each theme's pictures come with its record: a background for five of them, the paw beside
+// the titles for "Cat" alone.
 TEST (Themes, PicturesAreEmbeddedAtTheirSizes)
 {
     const struct
     {
-        int theme, width, height;
-    } backgrounds[] = {{4, 1672, 941}, {6, 1920, 1080}, {7, 1920, 1080}, {8, 1920, 1080}, {9, 1920, 1080}};
-    for (const auto& b : backgrounds)
+        const char* theme;
+        int width, height;
+        bool titleIcon;
+    } rows[] = {
+        {"Spotlight Gold", 0, 0, false}, {"Ocean Blue", 0, 0, false},       {"Neon Stage", 0, 0, false},
+        {"Graphite Mono", 0, 0, false},  {"Dino Jungle", 1672, 941, false}, {"Tube Warmth", 0, 0, false},
+        {"Cat", 1920, 1080, true},       {"Mocha", 1920, 1080, false},      {"Crimson", 1920, 1080, false},
+        {"Poppo", 1920, 1080, false},
+    };
+    ASSERT_EQ (std::size (rows), (size_t)numThemes);
+    int catIndex = -1;
+    for (int i = 0; i < numThemes; ++i)
     {
+        const auto& b = rows[i];
         SCOPED_TRACE (b.theme);
-        const auto image = getThemeBackgroundImage (b.theme);
+        ASSERT_EQ (getThemeName (i), b.theme);
+        EXPECT_EQ (getThemeTitleIcon (i).isValid(), b.titleIcon);
+        if (b.titleIcon)
+            catIndex = i;
+        const auto image = getThemeBackgroundImage (i);
+        if (b.width == 0)
+        {
+            EXPECT_FALSE (image.isValid());
+            EXPECT_FALSE (getEditorSizedThemeBackgroundImage (i).isValid());
+            continue;
+        }
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), b.width);
         EXPECT_EQ (image.getHeight(), b.height);
@@ -192,23 +213,19 @@ TEST (Themes, PicturesAreEmbeddedAtTheirSizes)
             for (int x = 0; x < image.getWidth(); x += 41)
                 colours.insert (image.getPixelAt (x, y).getARGB());
         EXPECT_GT (colours.size(), 100u);
+        EXPECT_EQ (image.getPixelData(), getThemeBackgroundImage (i).getPixelData()) << "decoded once";
 
-        const auto scaled = getEditorSizedThemeBackgroundImage (b.theme);
+        const auto scaled = getEditorSizedThemeBackgroundImage (i);
         EXPECT_EQ (scaled.getWidth(), 1200);
         EXPECT_EQ (scaled.getHeight(), 660);
-        EXPECT_EQ (scaled.getPixelData(), getEditorSizedThemeBackgroundImage (b.theme).getPixelData())
+        EXPECT_EQ (scaled.getPixelData(), getEditorSizedThemeBackgroundImage (i).getPixelData())
             << "scaled once and kept";
     }
-    EXPECT_EQ (getThemeBackgroundImage (6).getPixelData(), getThemeBackgroundImage (6).getPixelData());
-    for (int plain : {0, 1, 2, 3, 5})
-    {
-        EXPECT_FALSE (getThemeBackgroundImage (plain).isValid()) << plain;
-        EXPECT_FALSE (getEditorSizedThemeBackgroundImage (plain).isValid()) << plain;
-    }
+    for (int outside : {-1, numThemes})
+        EXPECT_FALSE (getThemeBackgroundImage (outside).isValid() || getThemeTitleIcon (outside).isValid());
 
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (getThemeTitleIcon (i).isValid(), i == 6) << i;
-    const auto paw = getThemeTitleIcon (6);
+    ASSERT_GE (catIndex, 0);
+    const auto paw = getThemeTitleIcon (catIndex);
     EXPECT_EQ (paw.getWidth(), 221);
     EXPECT_EQ (paw.getHeight(), 219);
     // A silhouette: clear around it, solid inside.

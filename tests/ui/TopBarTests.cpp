@@ -5,7 +5,6 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
 #include "ui/EditorTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/views/TopBar.h"
 
 using juce::Rectangle;
@@ -42,12 +41,6 @@ struct BpmHost final : juce::AudioProcessorListener
     juce::String events;
 };
 
-// Timers run late while the machine is busy: wait for what a tick brings, up to a limit.
-bool waitFor (const std::function<bool()>& condition, int milliseconds = 2000)
-{
-    return uitest::runMessageLoopUntil (condition, milliseconds);
-}
-
 struct TopBarTest : ::testing::Test
 {
     TopBarTest() { bar.setSize (1176, 32); }
@@ -66,54 +59,35 @@ struct TopBarTest : ::testing::Test
 };
 } // namespace
 
-// Every control's place in a 1176 x 32 bar, walked from each end with the layout's widths and
-// gaps; "DELETE" keeps its slot while hidden. The main view's table holds the same places in pixels.
+// Every control's place in a 1176 x 32 bar: the preset group from the left, Stage, Tap and BPM from
+// the right, the help line between them; "DELETE" keeps its slot while hidden.
 TEST_F (TopBarTest, LayoutAtTheMainViewWidth)
 {
-    using namespace EditorLayout::TopBarRow;
-    struct Row
-    {
-        const char* name;
-        juce::Component* component;
-        int width, gap;
+    const std::pair<const char*, juce::Component*> names[] = {
+        {"settings", &bar.settingsButton},
+        {"themes", &bar.themesButton},
+        {"<", &bar.previousPresetButton},
+        {"browser", &bar.presetBrowserButton},
+        {">", &bar.nextPresetButton},
+        {"+", &bar.savePresetButton},
+        {"DELETE", &bar.deletePresetButton},
+        {"favourite", &bar.favoriteButton},
+        {"Stage", &bar.stageButton},
+        {"Tap", &bar.tapButton},
+        {"BPM", &bar.bpmBox},
+        {"help line", &bar.hoverLabel},
     };
-    const Row fromLeft[] = {
-        {"settings", &bar.settingsButton, settingsWidth, groupGap},
-        {"themes", &bar.themesButton, themesWidth, groupGap},
-        {"<", &bar.previousPresetButton, presetStepWidth, innerGap},
-        {"browser", &bar.presetBrowserButton, presetBrowserWidth, innerGap},
-        {">", &bar.nextPresetButton, presetStepWidth, groupGap},
-        {"+", &bar.savePresetButton, savePresetWidth, groupGap},
-        {"DELETE", &bar.deletePresetButton, deletePresetWidth, groupGap},
-        {"favourite", &bar.favoriteButton, favoriteWidth, 0},
-    };
-    int x = 0;
-    for (const auto& row : fromLeft)
-    {
-        EXPECT_EQ (row.component->getBounds(), Rectangle<int> (x, 0, row.width, rowHeight)) << row.name;
-        x += row.width + row.gap;
-    }
-    const Row fromRight[] = {
-        {"Stage", &bar.stageButton, stageWidth, groupGap},
-        {"Tap", &bar.tapButton, tapWidth, innerGap},
-        {"BPM", &bar.bpmBox, bpmWidth, helpLineGap},
-    };
-    int right = bar.getWidth();
-    for (const auto& row : fromRight)
-    {
-        EXPECT_EQ (row.component->getBounds(), Rectangle<int> (right - row.width, 0, row.width, rowHeight)) << row.name;
-        right -= row.width + row.gap;
-    }
-    const int helpX = bar.favoriteButton.getRight() + helpLineGap;
-    EXPECT_EQ (bar.hoverLabel.getBounds(),
-               Rectangle<int> (helpX, 0, bar.bpmBox.getX() - helpLineGap - helpX, rowHeight));
+    const Rectangle<int> places[] = {{0, 0, 32, 32},    {40, 0, 76, 32},   {124, 0, 24, 32}, {152, 0, 160, 32},
+                                     {316, 0, 24, 32},  {348, 0, 36, 32},  {392, 0, 76, 32}, {476, 0, 80, 32},
+                                     {1086, 0, 90, 32}, {1038, 0, 40, 32}, {978, 0, 56, 32}, {566, 0, 402, 32}};
+    for (size_t i = 0; i < std::size (names); ++i)
+        EXPECT_EQ (names[i].second->getBounds(), places[i]) << names[i].first;
     EXPECT_FALSE (bar.deletePresetButton.isVisible());
 
     // A taller bar centres the row; the help line takes the full height.
-    bar.setSize (1176, rowHeight + 9);
-    EXPECT_EQ (bar.tapButton.getBounds(), Rectangle<int> (bar.tapButton.getX(), 4, tapWidth, rowHeight));
-    EXPECT_EQ (bar.hoverLabel.getBounds(),
-               Rectangle<int> (helpX, 0, bar.bpmBox.getX() - helpLineGap - helpX, rowHeight + 9));
+    bar.setSize (1176, 41);
+    EXPECT_EQ (bar.tapButton.getBounds(), Rectangle<int> (1038, 4, 40, 32));
+    EXPECT_EQ (bar.hoverLabel.getBounds(), Rectangle<int> (566, 0, 402, 41));
 }
 
 // Texts, tooltips and the help line fed by the four hover attachments through real mouse moves.
@@ -195,7 +169,7 @@ TEST_F (TopBarTest, TempoBoxWritesWithGesturesAndFollowsTheHost)
 
     test::setParam (processor, "atmosphere_bpm", 87.0f);
     host.events.clear();
-    EXPECT_TRUE (waitFor ([&] { return bar.bpmBox.value == 87.0; }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return bar.bpmBox.value == 87.0; }));
     uitest::runMessageLoop (100);
     EXPECT_EQ (bar.bpmBox.getDisplayText(), "87");
     EXPECT_TRUE (host.events.isEmpty()) << "copying back writes nothing";
@@ -207,7 +181,7 @@ TEST_F (TopBarTest, TempoResetFromTheRightClickMenu)
     UI_NEEDS_DISPLAY();
     uitest::TestWindow window (bar, 1176, 32);
     test::setParam (processor, "atmosphere_bpm", 200.0f);
-    ASSERT_TRUE (waitFor ([&] { return bar.bpmBox.value == 200.0; }));
+    ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return bar.bpmBox.value == 200.0; }));
 
     window.click ({1000, 16}, juce::ModifierKeys::rightButtonModifier);
     uitest::runMessageLoopUntil ([&] { return uitest::findOpenRightClickPopup() != nullptr; });
@@ -305,7 +279,7 @@ TEST_F (TopBarTest, UpdateMarkBesideTheSettingsButton)
     EXPECT_EQ (uitest::argb (uitest::paint (bar), 36, 16), 0u);
 
     updateAvailable = true;
-    EXPECT_TRUE (waitFor ([&] { return bar.isUpdateMarkShown(); }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return bar.isUpdateMarkShown(); }));
     EXPECT_EQ (bar.getUpdateMarkArea(), Rectangle<int> (32, 12, 8, 8));
     EXPECT_EQ (bar.settingsButton.getTooltip(), "Settings -- an update is available, see About");
     const auto image = uitest::paint (bar);

@@ -10,6 +10,7 @@
 
 #include "support/TestSupport.h"
 
+#include "ui/toolkit/HoverInfoTarget.h"
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/toolkit/Theme.h"
@@ -112,11 +113,24 @@ inline ::testing::AssertionResult closeTo (juce::uint32 actual, juce::uint32 exp
     return ::testing::AssertionSuccess();
 }
 
-// Makes one theme current for a scope without writing "theme.settings".
+// A help line that shows nothing, for a view that needs one.
+struct NoHelpLine final : HoverInfoTarget
+{
+    void showHoverInfo (const juce::String&) override {}
+    void clearHoverInfo() override {}
+};
+
+// Makes one theme current for a scope, chosen as a user would choose it (the stored choice is
+// the test process's own), and delivers the change to whatever already listens.
 struct ScopedTheme
 {
-    explicit ScopedTheme (int index) : saved (getCurrentThemeIndex()) { getCurrentThemeIndex() = index; }
-    ~ScopedTheme() { getCurrentThemeIndex() = saved; }
+    explicit ScopedTheme (int index) : saved (getCurrentThemeIndex()) { choose (index); }
+    ~ScopedTheme() { choose (saved); }
+    static void choose (int index)
+    {
+        setCurrentTheme (index);
+        getThemeChangeBroadcaster().dispatchPendingMessages();
+    }
     int saved;
 };
 

@@ -23,14 +23,6 @@ struct NoticeRig
         owner.setLookAndFeel (nullptr);
     }
 
-    // Shows the dialog, then moves it out of the way of windows that parallel tests read back.
-    void pollAndPark()
-    {
-        notice->poll();
-        if (auto* dialog = notice->getDialog())
-            dialog->setTopLeftPosition (-3000, -3000);
-    }
-
     juce::StringArray buttonTexts() const
     {
         juce::StringArray texts;
@@ -62,12 +54,15 @@ TEST (UpdateNotice, ShownOnceWhenANewerVersionExists)
     NoticeRig rig (LocalUpdateService::reply ("1.2.0", "Notes"));
     ASSERT_TRUE (test::waitUntilFinished (rig.checker));
 
-    rig.pollAndPark();
+    rig.notice->poll();
     auto* dialog = rig.notice->getDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Update Available");
     EXPECT_TRUE (dialog->isCurrentlyModal());
-    EXPECT_TRUE (dialog->isOnDesktop());
+    // Inside the owner's window, above whatever else it holds, never a window of its own.
+    EXPECT_EQ (dialog->getParentComponent(), &rig.owner);
+    EXPECT_FALSE (dialog->isOnDesktop());
+    EXPECT_TRUE (dialog->isAlwaysOnTop());
     EXPECT_EQ (&dialog->getLookAndFeel(), &rig.lookAndFeel);
     EXPECT_EQ (rig.buttonTexts(), juce::StringArray ("Download Update", "Not Now"));
     EXPECT_EQ (dialog->getDescription(), "Update Available. " + UpdateNotice::makeMessage ("1.2.0", "Notes"));
@@ -104,7 +99,7 @@ TEST (UpdateNotice, LongReleaseNotesStayWithinTheEditorsWidth)
         NoticeRig rig (LocalUpdateService::reply ("1.2.0", c.notes));
         rig.owner.setSize (c.editorWidth, 660);
         ASSERT_TRUE (test::waitUntilFinished (rig.checker));
-        rig.pollAndPark();
+        rig.notice->poll();
         auto* dialog = rig.notice->getDialog();
         ASSERT_NE (dialog, nullptr);
 
@@ -154,7 +149,7 @@ TEST (UpdateNotice, ReturnDownloadsEscapeDoesNot)
     {
         NoticeRig rig (LocalUpdateService::reply ("1.2.0", {}, "https://example.invalid/new"));
         ASSERT_TRUE (test::waitUntilFinished (rig.checker));
-        rig.pollAndPark();
+        rig.notice->poll();
         ASSERT_NE (rig.notice->getDialog(), nullptr);
 
         static_cast<juce::Component*> (rig.notice->getDialog())
@@ -173,7 +168,7 @@ TEST (UpdateNotice, ClosedWithItsOwnerAndSafeAfterwards)
     UI_NEEDS_DISPLAY();
     NoticeRig rig (LocalUpdateService::reply ("1.2.0"));
     ASSERT_TRUE (test::waitUntilFinished (rig.checker));
-    rig.pollAndPark();
+    rig.notice->poll();
     juce::Component::SafePointer<juce::Component> dialog (rig.notice->getDialog());
     ASSERT_NE (dialog, nullptr);
 

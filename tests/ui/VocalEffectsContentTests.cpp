@@ -2,7 +2,6 @@
 
 #include "ui/StageTestRig.h"
 #include "ui/UiTestSupport.h"
-#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/RightClickPopupContent.h"
 #include "ui/views/VocalEffectsContent.h"
 
@@ -40,19 +39,19 @@ TEST_F (VocalEffectsTest, RowsShareTheHeightAtAnySize)
         {100, 70, 8, 0, 2},     {100, 47, 5, 0, 0},   // rows under 6 pixels: everything collapses, nothing negative
         {6, 0, 0, 0, 0},
     };
-    using namespace EditorLayout::VocalEffectsPanel;
+    // Each row 4 pixels in from the sides, its button and slider 3 pixels inside it.
     for (const auto& c : cases)
     {
         content.setSize (c.width, c.height);
         SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
-        const int width = juce::jmax (0, c.width - 2 * rowInset);
+        const int width = juce::jmax (0, c.width - 8);
         for (int k = 0; k < VocalEffectsContent::numEffects; ++k)
         {
-            const int y = k * c.rowHeight + rowPadding;
-            const int inner = juce::jmax (0, c.rowHeight - 2 * rowPadding);
-            EXPECT_EQ (content.effectButtons[k]->getBounds(), Rect (rowInset, y, width, c.buttonHeight));
+            const int y = k * c.rowHeight + 3;
+            const int inner = juce::jmax (0, c.rowHeight - 6);
+            EXPECT_EQ (content.effectButtons[k]->getBounds(), Rect (4, y, width, c.buttonHeight));
             EXPECT_EQ (content.amountSliders[k]->getBounds(),
-                       Rect (rowInset, y + inner - c.sliderHeight, width, c.sliderHeight));
+                       Rect (4, y + inner - c.sliderHeight, width, c.sliderHeight));
         }
     }
     // The first rows at the editor's size, in pixels.

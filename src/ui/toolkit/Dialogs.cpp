@@ -58,3 +58,58 @@ juce::AlertWindow* showWriteFailureOver (juce::Component& owner, DesktopWindowCl
 {
     return showMessageOver (owner, closer, writeFailureTitle, writeFailureText (file), std::move (onClosed));
 }
+
+juce::File existingStartFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.isDirectory())
+        return documents;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+// The browser's own text field (its folder selector keeps its text in a label of its own).
+static juce::TextEditor* findFileNameBox (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (dynamic_cast<juce::FileBrowserComponent*> (&parent) != nullptr)
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+                return field;
+        if (auto* inner = findFileNameBox (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<juce::FileChooser> launchChooserOver (juce::Component& owner, const juce::String& title,
+                                                      const juce::File& start, const juce::String& patterns,
+                                                      int browserFlags,
+                                                      std::function<void (const juce::FileChooser&)> onChosen)
+{
+    auto* window = owner.getTopLevelComponent();
+    auto chooser = std::make_unique<juce::FileChooser> (title, start, patterns, false, false, window);
+    chooser->launchAsync (browserFlags, std::move (onChosen));
+
+    // The framework adds its box to the window and centres it on whatever window is active; it
+    // is placed here instead. Launched, the box is the modal component.
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (box == nullptr || box->getParentComponent() != window)
+        return chooser;
+    box->setLookAndFeel (&owner.getLookAndFeel());
+    box->setBackgroundColour (owner.findColour (juce::AlertWindow::backgroundColourId));
+    box->centreAroundComponent (window, box->getWidth(), box->getHeight());
+    box->setAlwaysOnTop (true);
+
+    if (auto* name = findFileNameBox (*box))
+    {
+        // The window hands its focus to the name box, now and whenever it takes the focus back
+        // (the editor's window may only receive it once the dialog before this one has gone).
+        box->setWantsKeyboardFocus (false);
+        name->setExplicitFocusOrder (1);
+        name->grabKeyboardFocus();
+        const auto text = name->getText();
+        const int dot = text.lastIndexOfChar ('.');
+        name->setHighlightedRegion ({0, dot > 0 ? dot : text.length()});
+    }
+    return chooser;
+}

@@ -36,3 +36,15 @@ juce::String writeFailureText (const juce::File& file);
 // showMessageOver with those.
 juce::AlertWindow* showWriteFailureOver (juce::Component& owner, DesktopWindowCloser& closer, const juce::File& file,
                            std::function<void()> onClosed = {});
+
+// The folder a chooser starts in: the user's documents where that folder exists, else home.
+juce::File existingStartFolder();
+
+// Opens the framework's own file chooser inside the owner's window, centred over it and in the
+// owner's look, with the keyboard in its file name box and the name part of a proposed file
+// selected: it opens over the editor wherever the desktop would put a window of its own, and
+// what the user types goes into the name. The caller keeps the chooser; deleting it closes it.
+std::unique_ptr<juce::FileChooser> launchChooserOver (juce::Component& owner, const juce::String& title,
+                                                      const juce::File& start, const juce::String& patterns,
+                                                      int browserFlags,
+                                                      std::function<void (const juce::FileChooser&)> onChosen);

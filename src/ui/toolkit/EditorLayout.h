@@ -314,4 +314,103 @@ constexpr int importWidth = 140;
 constexpr int studioWidth = 200;
 constexpr int launchWidth = 160;
 } // namespace SettingsPage
+// A knob with its caption under it.
+namespace Knob
+{
+constexpr int captionHeight = 16;
+} // namespace Knob
+
+// The three send meters of a module (in, duck, out): the title above, the captions under the
+// bars, each bar centred in a third of the width.
+namespace SendMeters
+{
+constexpr int titleHeight = 14;
+constexpr int captionHeight = 11;
+// Left free between the bars and the captions.
+constexpr int barBottomGap = 2;
+constexpr float barWidth = 10.0f;
+constexpr float barCornerRadius = 2.0f;
+constexpr float barOutlineThickness = 1.0f;
+// The level inside a bar's outline, and the rounding of its corners.
+constexpr float levelInset = 1.5f;
+constexpr float levelCornerRadius = 1.5f;
+} // namespace SendMeters
+
+// The popup a right click opens on a control: RESET, then MIDI learn and a hotkey where the
+// control has them, each a caption and a button, in a column inside a margin.
+namespace RightClickPopup
+{
+constexpr int width = 175;
+// With RESET alone, and what each further section adds.
+constexpr int resetOnlyHeight = 40;
+constexpr int sectionHeight = 56;
+constexpr int margin = 8;
+constexpr int buttonHeight = 26;
+constexpr int captionHeight = 16;
+constexpr int sectionGap = 8;
+} // namespace RightClickPopup
+
+// The options of one soundboard pad, a column of sections inside a margin.
+namespace PadOptionsPanel
+{
+constexpr int width = 240;
+constexpr int height = 792;
+constexpr int margin = 12;
+constexpr int titleHeight = 24;
+constexpr int headingHeight = 16;
+constexpr int choiceHeight = 26;
+constexpr int hintHeight = 28;
+constexpr int volumeHeight = 28;
+constexpr int bindingHeight = 18;
+constexpr int bindingButtonHeight = 26;
+constexpr int actionHeight = 28;
+// Under the title, between the buttons of one section, between sections, and between the last
+// two buttons.
+constexpr int titleGap = 8;
+constexpr int buttonGap = 4;
+constexpr int sectionGap = 12;
+constexpr int actionGap = 6;
+// The volume slider's value box.
+constexpr int volumeBoxWidth = 64;
+constexpr int volumeBoxHeight = 20;
+} // namespace PadOptionsPanel
+
+// The update notice's width as the framework sizes its dialogs: 300 px plus twice the square
+// root of (font height x the text's width on one line), plus the icon and edges.
+namespace UpdateNoticeDialog
+{
+constexpr int fixedWidth = 420;
+constexpr int iconAndEdges = 120;
+// A word too long for a line is broken this far inside the widest line.
+constexpr int breakMargin = 20;
+// Never broken shorter than this.
+constexpr int shortestLongWord = 100;
+} // namespace UpdateNoticeDialog
+
+// Text heights, by what the text is.
+namespace Fonts
+{
+constexpr float frameTitle = 14.0f;
+constexpr float frameKind = 11.0f;
+// A caption beside or above a control.
+constexpr float caption = 11.0f;
+// The captions of the Pitcher's selectors and of the de-esser's larger knob.
+constexpr float largeCaption = 12.0f;
+constexpr float knobCaption = 10.0f;
+constexpr float largeKnobCaption = 12.0f;
+// The names over the Character's Air switch.
+constexpr float airCharacterName = 13.0f;
+constexpr float helpLine = 12.0f;
+constexpr float settingsCaption = 11.0f;
+constexpr float aboutValue = 12.0f;
+constexpr float releaseNotes = 10.5f;
+constexpr float importStatus = 10.0f;
+constexpr float sendMeterTitle = 10.0f;
+constexpr float sendMeterCaption = 8.0f;
+constexpr float popupCaption = 10.0f;
+constexpr float padOptionsTitle = 13.0f;
+constexpr float padOptionsHeading = 10.0f;
+constexpr float padOptionsHint = 9.0f;
+constexpr float padOptionsBinding = 11.0f;
+} // namespace Fonts
 } // namespace EditorLayout

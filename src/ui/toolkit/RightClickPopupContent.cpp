@@ -2,6 +2,7 @@
 
 #include "learn/HotkeyLearnEngine.h"
 #include "learn/MidiLearnEngine.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -9,7 +10,7 @@ static void setUpBindingLabel (juce::Label& label, const juce::String& binding)
 {
     label.setText (binding.isNotEmpty() ? binding : juce::String ("Not bound"), juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (10.0f, juce::Font::plain));
+    label.setFont (juce::Font (EditorLayout::Fonts::popupCaption, juce::Font::plain));
     label.setColour (juce::Label::textColourId, themeDimTextColour());
 }
 
@@ -74,7 +75,8 @@ RightClickPopupContent::RightClickPopupContent (std::function<void()> onReset, M
         addAndMakeVisible (hotkeyButton);
     }
 
-    setSize (175, 40 + (showMidi ? 56 : 0) + (showHotkey ? 56 : 0));
+    using namespace EditorLayout::RightClickPopup;
+    setSize (width, resetOnlyHeight + (showMidi ? sectionHeight : 0) + (showHotkey ? sectionHeight : 0));
 }
 
 void RightClickPopupContent::dismissCallOut()
@@ -85,26 +87,27 @@ void RightClickPopupContent::dismissCallOut()
 
 void RightClickPopupContent::resized()
 {
-    const int width = juce::jmax (getWidth() - 16, 0);
-    int y = 8;
+    using namespace EditorLayout::RightClickPopup;
+    const int innerWidth = juce::jmax (getWidth() - 2 * margin, 0);
+    int y = margin;
     // Each piece takes what is left when the popup is smaller than the sum.
-    const auto place = [this, width, &y] (juce::Component& c, int height)
+    const auto place = [this, innerWidth, &y] (juce::Component& c, int height)
     {
         const int h = juce::jlimit (0, height, getHeight() - y);
-        c.setBounds (8, y, width, juce::jmax (h, 0));
+        c.setBounds (margin, y, innerWidth, juce::jmax (h, 0));
         y += height;
     };
-    place (resetButton, 26);
+    place (resetButton, buttonHeight);
     if (showMidi)
     {
-        y += 8;
-        place (midiLabel, 16);
-        place (midiButton, 26);
+        y += sectionGap;
+        place (midiLabel, captionHeight);
+        place (midiButton, buttonHeight);
     }
     if (showHotkey)
     {
-        y += 8;
-        place (hotkeyLabel, 16);
-        place (hotkeyButton, 26);
+        y += sectionGap;
+        place (hotkeyLabel, captionHeight);
+        place (hotkeyButton, buttonHeight);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/Theme.h"
 
 juce::String percentageText (double value, double minimum, double maximum)
@@ -36,7 +37,8 @@ RotaryKnob::RotaryKnob (const juce::String& caption, bool largeCaption) : largeL
 
     label.setText (caption, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (largeLabel ? 12.0f : 10.0f, juce::Font::plain));
+    label.setFont (juce::Font (largeLabel ? EditorLayout::Fonts::largeKnobCaption : EditorLayout::Fonts::knobCaption,
+                               juce::Font::plain));
     label.setColour (juce::Label::textColourId, themeSecondaryTextColour());
     addAndMakeVisible (label);
 
@@ -87,8 +89,9 @@ void RotaryKnob::resized()
         slider.setBounds (getLocalBounds());
         return;
     }
-    label.setBounds (0, getHeight() - 16, getWidth(), 16);
-    slider.setBounds (0, 0, getWidth(), getHeight() - 16);
+    using EditorLayout::Knob::captionHeight;
+    label.setBounds (0, getHeight() - captionHeight, getWidth(), captionHeight);
+    slider.setBounds (0, 0, getWidth(), getHeight() - captionHeight);
 }
 
 void RotaryKnob::changeListenerCallback (juce::ChangeBroadcaster*)

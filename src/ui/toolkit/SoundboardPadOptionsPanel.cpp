@@ -6,8 +6,11 @@
 #include "soundboard/RetriggerBehaviour.h"
 #include "soundboard/SoundboardEngine.h"
 #include "ui/toolkit/Dialogs.h"
+#include "ui/toolkit/EditorLayout.h"
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
+
+namespace Fonts = EditorLayout::Fonts;
 
 namespace
 {
@@ -30,9 +33,9 @@ juce::String orNotBound (const juce::String& text)
 
 SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
 {
-    setUpLabel (titleLabel, {}, 13.0f, true);
+    setUpLabel (titleLabel, {}, Fonts::padOptionsTitle, true);
     addAndMakeVisible (titleLabel);
-    setUpLabel (playbackHeading, "PLAYBACK", 10.0f, true);
+    setUpLabel (playbackHeading, "PLAYBACK", Fonts::padOptionsHeading, true);
     addAndMakeVisible (playbackHeading);
 
     const auto modeNames = PadPlaybackMode::getLabels();
@@ -52,7 +55,7 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
         addAndMakeVisible (button);
     }
 
-    setUpLabel (retriggerHeading, "RETRIGGER BEHAVIOR", 10.0f, true);
+    setUpLabel (retriggerHeading, "RETRIGGER BEHAVIOR", Fonts::padOptionsHeading, true);
     addAndMakeVisible (retriggerHeading);
 
     const auto behaviourNames = RetriggerBehaviour::getLabels();
@@ -71,14 +74,15 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     }
 
     setUpLabel (retriggerHint,
-                "Overlap: new voice per trigger (up to 8 at once). Queue: one at a time, up to 8 pending.", 9.0f, false,
-                juce::Justification::topLeft);
+                "Overlap: new voice per trigger (up to 8 at once). Queue: one at a time, up to 8 pending.",
+                Fonts::padOptionsHint, false, juce::Justification::topLeft);
     addAndMakeVisible (retriggerHint);
 
-    setUpLabel (volumeHeading, "VOLUME", 10.0f, true);
+    setUpLabel (volumeHeading, "VOLUME", Fonts::padOptionsHeading, true);
     addAndMakeVisible (volumeHeading);
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    volumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, 20);
+    volumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, EditorLayout::PadOptionsPanel::volumeBoxWidth,
+                                  EditorLayout::PadOptionsPanel::volumeBoxHeight);
     volumeSlider.setRange (SoundboardEngine::minGainDb, SoundboardEngine::maxGainDb, 0.1);
     volumeSlider.setNumDecimalPlacesToDisplay (1);
     volumeSlider.setTextValueSuffix ("dB");
@@ -100,9 +104,9 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
     };
     addAndMakeVisible (volumeSlider);
 
-    setUpLabel (midiHeading, "MIDI", 10.0f, true);
+    setUpLabel (midiHeading, "MIDI", Fonts::padOptionsHeading, true);
     addAndMakeVisible (midiHeading);
-    setUpLabel (midiBindingLabel, {}, 11.0f, false);
+    setUpLabel (midiBindingLabel, {}, Fonts::padOptionsBinding, false);
     addAndMakeVisible (midiBindingLabel);
 
     learnMidiButton.setTooltip (
@@ -127,9 +131,9 @@ SoundboardPadOptionsPanel::SoundboardPadOptionsPanel()
         addAndMakeVisible (button);
     }
 
-    setUpLabel (hotkeyHeading, "HOTKEY", 10.0f, true);
+    setUpLabel (hotkeyHeading, "HOTKEY", Fonts::padOptionsHeading, true);
     addAndMakeVisible (hotkeyHeading);
-    setUpLabel (hotkeyBindingLabel, {}, 11.0f, false);
+    setUpLabel (hotkeyBindingLabel, {}, Fonts::padOptionsBinding, false);
     addAndMakeVisible (hotkeyBindingLabel);
 
     learnHotkeyButton.setTooltip ("Click, then press a key -- that key becomes this pad's trigger");
@@ -317,43 +321,44 @@ void SoundboardPadOptionsPanel::paint (juce::Graphics& g)
 
 void SoundboardPadOptionsPanel::resized()
 {
-    auto area = getLocalBounds().reduced (12);
+    using namespace EditorLayout::PadOptionsPanel;
+    auto area = getLocalBounds().reduced (margin);
     const auto row = [&area] (int height) { return area.removeFromTop (height); };
     const auto gap = [&area] (int height) { area.removeFromTop (height); };
 
-    titleLabel.setBounds (row (24));
-    gap (8);
-    playbackHeading.setBounds (row (16));
+    titleLabel.setBounds (row (titleHeight));
+    gap (titleGap);
+    playbackHeading.setBounds (row (headingHeight));
     for (auto* button : modeButtons)
     {
-        button->setBounds (row (26));
-        gap (4);
+        button->setBounds (row (choiceHeight));
+        gap (buttonGap);
     }
-    gap (12);
-    retriggerHeading.setBounds (row (16));
+    gap (sectionGap);
+    retriggerHeading.setBounds (row (headingHeight));
     for (auto* button : retriggerButtons)
     {
-        button->setBounds (row (26));
-        gap (4);
+        button->setBounds (row (choiceHeight));
+        gap (buttonGap);
     }
-    retriggerHint.setBounds (row (28));
-    gap (12);
-    volumeHeading.setBounds (row (16));
-    volumeSlider.setBounds (row (28));
-    gap (12);
-    midiHeading.setBounds (row (16));
-    midiBindingLabel.setBounds (row (18));
-    learnMidiButton.setBounds (row (26));
-    gap (4);
-    clearMidiButton.setBounds (row (26));
-    gap (12);
-    hotkeyHeading.setBounds (row (16));
-    hotkeyBindingLabel.setBounds (row (18));
-    learnHotkeyButton.setBounds (row (26));
-    gap (4);
-    clearHotkeyButton.setBounds (row (26));
-    gap (12);
-    clearPadButton.setBounds (row (28));
-    gap (6);
-    doneButton.setBounds (row (28));
+    retriggerHint.setBounds (row (hintHeight));
+    gap (sectionGap);
+    volumeHeading.setBounds (row (headingHeight));
+    volumeSlider.setBounds (row (volumeHeight));
+    gap (sectionGap);
+    midiHeading.setBounds (row (headingHeight));
+    midiBindingLabel.setBounds (row (bindingHeight));
+    learnMidiButton.setBounds (row (bindingButtonHeight));
+    gap (buttonGap);
+    clearMidiButton.setBounds (row (bindingButtonHeight));
+    gap (sectionGap);
+    hotkeyHeading.setBounds (row (headingHeight));
+    hotkeyBindingLabel.setBounds (row (bindingHeight));
+    learnHotkeyButton.setBounds (row (bindingButtonHeight));
+    gap (buttonGap);
+    clearHotkeyButton.setBounds (row (bindingButtonHeight));
+    gap (sectionGap);
+    clearPadButton.setBounds (row (actionHeight));
+    gap (actionGap);
+    doneButton.setBounds (row (actionHeight));
 }

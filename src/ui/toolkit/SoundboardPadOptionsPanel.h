@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "ui/toolkit/EditorLayout.h"
+
 class SoundboardEngine;
 class MidiLearnEngine;
 class HotkeyLearnEngine;
@@ -15,8 +17,8 @@ class HotkeyLearnEngine;
 class SoundboardPadOptionsPanel final : public juce::Component, private juce::ChangeListener
 {
 public:
-    static constexpr int panelWidth = 240;
-    static constexpr int panelHeight = 792;
+    static constexpr int panelWidth = EditorLayout::PadOptionsPanel::width;
+    static constexpr int panelHeight = EditorLayout::PadOptionsPanel::height;
 
     SoundboardPadOptionsPanel();
     ~SoundboardPadOptionsPanel() override;

@@ -10,26 +10,181 @@
 #include <map>
 #include <tuple>
 
+static EmbeddedPicture picture (const char* data, int size)
+{
+    return {data, size};
+}
+
 const std::array<ThemeDefinition, numThemes>& getThemeTable()
 {
+    // In the order "theme.settings" numbers them.
     static const std::array<ThemeDefinition, numThemes> table = []
     {
-        const auto c = [] (juce::uint32 argb) { return juce::Colour (argb); };
-        // clang-format off
-        return std::array<ThemeDefinition, numThemes> {{
-            { "Spotlight Gold", c (0xFF0D0E12), c (0xFF1A1C22), c (0xFF15161B), c (0xFF33363F), c (0xFFE3A548), c (0xFF4FC3A1), c (0xFFFFFFFF), c (0xFFB8BCC4), c (0xFF7A7D85), c (0xFFFFFFFF), false, c (0xFF0D0E12), c (0xFFFFFFFF) },
-            { "Ocean Blue",     c (0xFF0B1118), c (0xFF121A24), c (0xFF0D141C), c (0xFF223044), c (0xFF4DB3FF), c (0xFF43D39E), c (0xFFEAF6FF), c (0xFFA6B7C9), c (0xFF708699), c (0xFFEAF6FF), false, c (0xFF0B1118), c (0xFFEAF6FF) },
-            { "Neon Stage",     c (0xFF080710), c (0xFF140E1A), c (0xFF0F0A14), c (0xFF2A1D36), c (0xFFFF2ED1), c (0xFF39D08C), c (0xFFFFFFFF), c (0xFFC7B2D9), c (0xFF8D7A9D), c (0xFFFFFFFF), false, c (0xFF080710), c (0xFFFFFFFF) },
-            { "Graphite Mono",  c (0xFF0E0E0F), c (0xFF171717), c (0xFF122212), c (0xFF2A2A2D), c (0xFFD0D0D0), c (0xFF4CC38E), c (0xFFF0F0F0), c (0xFFB5B5B5), c (0xFF767676), c (0xFFF0F0F0), false, c (0xFF0E0E0F), c (0xFFF0F0F0) },
-            { "Dino Jungle",    c (0xFF0C140E), c (0xFF162318), c (0xFF0F1A10), c (0xFF2A3A28), c (0xFF9BE65B), c (0xFF5DD67E), c (0xFFE5F5E1), c (0xFFB1C7B2), c (0xFF77917A), c (0xFFE5F5E1), true,  c (0xFF0C140E), c (0xFFE5F5E1) },
-            { "Tube Warmth",    c (0xFF0E0E08), c (0xFF1B1611), c (0xFF14100C), c (0xFF3A2F24), c (0xFFFFB064), c (0xFF56D19A), c (0xFFF5F1EB), c (0xFFC7BDAE), c (0xFF8A7F6E), c (0xFFF5F1EB), false, c (0xFF0E0E08), c (0xFFF5F1EB) },
-            { "Cat",            c (0xFFBB8B5D), c (0xFF231F20), c (0xFF1A1613), c (0xFF6B4A2E), c (0xFFF39C12), c (0xFFF39C12), c (0xFFF7EAD9), c (0xFFC9B89F), c (0xFF9C8B75), c (0xFF231F20), true,  c (0xFF231F20), c (0xFFF7EAD9) },
-            { "Mocha",          c (0xFFBB8B5D), c (0xFFE4CDAE), c (0xFFD2B896), c (0xFF6B4A2E), c (0xFF5C3A21), c (0xFFC08552), c (0xFF231F20), c (0xFF231F20), c (0xFF5C4F42), c (0xFF231F20), false, c (0xFF231F20), c (0xFF231F20) },
-            { "Crimson",        c (0xFF171718), c (0xFF1A1A1C), c (0xFF151416), c (0xFF2C2C2E), c (0xFF9C2628), c (0xFF9C2628), c (0xFFFFFFFF), c (0xFFB8BCC4), c (0xFF7A7D85), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF) },
-            { "Poppo",          c (0xFF0A0A0A), c (0xFF0A0A0A), c (0xFF050505), c (0xFF2A2A2A), c (0xFFA7E00B), c (0xFFEE1489), c (0xFFFFFFFF), c (0xFFC0C0C0), c (0xFF808080), c (0xFFFFFFFF), false, c (0xFFFFFFFF), c (0xFFFFFFFF),
-              {{ c (0xFFA7E00B), c (0xFF25B0E9), c (0xFFEE1489), c (0xFFCC823D), c (0xFF9B5DE5) }} },
-        }};
-        // clang-format on
+        std::array<ThemeDefinition, numThemes> themes;
+        auto* theme = themes.data();
+
+        theme->name = "Spotlight Gold";
+        theme->background = juce::Colour (0xFF0D0E12u);
+        theme->panel = juce::Colour (0xFF1A1C22u);
+        theme->track = juce::Colour (0xFF15161Bu);
+        theme->outline = juce::Colour (0xFF33363Fu);
+        theme->accent = juce::Colour (0xFFE3A548u);
+        theme->buttonOn = juce::Colour (0xFF4FC3A1u);
+        theme->text = juce::Colour (0xFFFFFFFFu);
+        theme->textSecondary = juce::Colour (0xFFB8BCC4u);
+        theme->textDim = juce::Colour (0xFF7A7D85u);
+        theme->titleText = juce::Colour (0xFFFFFFFFu);
+        theme->buttonOnText = juce::Colour (0xFF0D0E12u);
+        theme->comboText = juce::Colour (0xFFFFFFFFu);
+        ++theme;
+
+        theme->name = "Ocean Blue";
+        theme->background = juce::Colour (0xFF0B1118u);
+        theme->panel = juce::Colour (0xFF121A24u);
+        theme->track = juce::Colour (0xFF0D141Cu);
+        theme->outline = juce::Colour (0xFF223044u);
+        theme->accent = juce::Colour (0xFF4DB3FFu);
+        theme->buttonOn = juce::Colour (0xFF43D39Eu);
+        theme->text = juce::Colour (0xFFEAF6FFu);
+        theme->textSecondary = juce::Colour (0xFFA6B7C9u);
+        theme->textDim = juce::Colour (0xFF708699u);
+        theme->titleText = juce::Colour (0xFFEAF6FFu);
+        theme->buttonOnText = juce::Colour (0xFF0B1118u);
+        theme->comboText = juce::Colour (0xFFEAF6FFu);
+        ++theme;
+
+        theme->name = "Neon Stage";
+        theme->background = juce::Colour (0xFF080710u);
+        theme->panel = juce::Colour (0xFF140E1Au);
+        theme->track = juce::Colour (0xFF0F0A14u);
+        theme->outline = juce::Colour (0xFF2A1D36u);
+        theme->accent = juce::Colour (0xFFFF2ED1u);
+        theme->buttonOn = juce::Colour (0xFF39D08Cu);
+        theme->text = juce::Colour (0xFFFFFFFFu);
+        theme->textSecondary = juce::Colour (0xFFC7B2D9u);
+        theme->textDim = juce::Colour (0xFF8D7A9Du);
+        theme->titleText = juce::Colour (0xFFFFFFFFu);
+        theme->buttonOnText = juce::Colour (0xFF080710u);
+        theme->comboText = juce::Colour (0xFFFFFFFFu);
+        ++theme;
+
+        theme->name = "Graphite Mono";
+        theme->background = juce::Colour (0xFF0E0E0Fu);
+        theme->panel = juce::Colour (0xFF171717u);
+        theme->track = juce::Colour (0xFF122212u);
+        theme->outline = juce::Colour (0xFF2A2A2Du);
+        theme->accent = juce::Colour (0xFFD0D0D0u);
+        theme->buttonOn = juce::Colour (0xFF4CC38Eu);
+        theme->text = juce::Colour (0xFFF0F0F0u);
+        theme->textSecondary = juce::Colour (0xFFB5B5B5u);
+        theme->textDim = juce::Colour (0xFF767676u);
+        theme->titleText = juce::Colour (0xFFF0F0F0u);
+        theme->buttonOnText = juce::Colour (0xFF0E0E0Fu);
+        theme->comboText = juce::Colour (0xFFF0F0F0u);
+        ++theme;
+
+        theme->name = "Dino Jungle";
+        theme->background = juce::Colour (0xFF0C140Eu);
+        theme->panel = juce::Colour (0xFF162318u);
+        theme->track = juce::Colour (0xFF0F1A10u);
+        theme->outline = juce::Colour (0xFF2A3A28u);
+        theme->accent = juce::Colour (0xFF9BE65Bu);
+        theme->buttonOn = juce::Colour (0xFF5DD67Eu);
+        theme->text = juce::Colour (0xFFE5F5E1u);
+        theme->textSecondary = juce::Colour (0xFFB1C7B2u);
+        theme->textDim = juce::Colour (0xFF77917Au);
+        theme->titleText = juce::Colour (0xFFE5F5E1u);
+        theme->darkPanelsOverImage = true;
+        theme->buttonOnText = juce::Colour (0xFF0C140Eu);
+        theme->comboText = juce::Colour (0xFFE5F5E1u);
+        theme->backgroundPicture = picture (BinaryData::dino_jungle_bg_png, BinaryData::dino_jungle_bg_pngSize);
+        ++theme;
+
+        theme->name = "Tube Warmth";
+        theme->background = juce::Colour (0xFF0E0E08u);
+        theme->panel = juce::Colour (0xFF1B1611u);
+        theme->track = juce::Colour (0xFF14100Cu);
+        theme->outline = juce::Colour (0xFF3A2F24u);
+        theme->accent = juce::Colour (0xFFFFB064u);
+        theme->buttonOn = juce::Colour (0xFF56D19Au);
+        theme->text = juce::Colour (0xFFF5F1EBu);
+        theme->textSecondary = juce::Colour (0xFFC7BDAEu);
+        theme->textDim = juce::Colour (0xFF8A7F6Eu);
+        theme->titleText = juce::Colour (0xFFF5F1EBu);
+        theme->buttonOnText = juce::Colour (0xFF0E0E08u);
+        theme->comboText = juce::Colour (0xFFF5F1EBu);
+        ++theme;
+
+        theme->name = "Cat";
+        theme->background = juce::Colour (0xFFBB8B5Du);
+        theme->panel = juce::Colour (0xFF231F20u);
+        theme->track = juce::Colour (0xFF1A1613u);
+        theme->outline = juce::Colour (0xFF6B4A2Eu);
+        theme->accent = juce::Colour (0xFFF39C12u);
+        theme->buttonOn = juce::Colour (0xFFF39C12u);
+        theme->text = juce::Colour (0xFFF7EAD9u);
+        theme->textSecondary = juce::Colour (0xFFC9B89Fu);
+        theme->textDim = juce::Colour (0xFF9C8B75u);
+        theme->titleText = juce::Colour (0xFF231F20u);
+        theme->darkPanelsOverImage = true;
+        theme->buttonOnText = juce::Colour (0xFF231F20u);
+        theme->comboText = juce::Colour (0xFFF7EAD9u);
+        theme->backgroundPicture = picture (BinaryData::cat_background_png, BinaryData::cat_background_pngSize);
+        theme->titleIcon = picture (BinaryData::paw_icon_png, BinaryData::paw_icon_pngSize);
+        ++theme;
+
+        theme->name = "Mocha";
+        theme->background = juce::Colour (0xFFBB8B5Du);
+        theme->panel = juce::Colour (0xFFE4CDAEu);
+        theme->track = juce::Colour (0xFFD2B896u);
+        theme->outline = juce::Colour (0xFF6B4A2Eu);
+        theme->accent = juce::Colour (0xFF5C3A21u);
+        theme->buttonOn = juce::Colour (0xFFC08552u);
+        theme->text = juce::Colour (0xFF231F20u);
+        theme->textSecondary = juce::Colour (0xFF231F20u);
+        theme->textDim = juce::Colour (0xFF5C4F42u);
+        theme->titleText = juce::Colour (0xFF231F20u);
+        theme->buttonOnText = juce::Colour (0xFF231F20u);
+        theme->comboText = juce::Colour (0xFF231F20u);
+        theme->backgroundPicture = picture (BinaryData::mocha_background_png, BinaryData::mocha_background_pngSize);
+        ++theme;
+
+        theme->name = "Crimson";
+        theme->background = juce::Colour (0xFF171718u);
+        theme->panel = juce::Colour (0xFF1A1A1Cu);
+        theme->track = juce::Colour (0xFF151416u);
+        theme->outline = juce::Colour (0xFF2C2C2Eu);
+        theme->accent = juce::Colour (0xFF9C2628u);
+        theme->buttonOn = juce::Colour (0xFF9C2628u);
+        theme->text = juce::Colour (0xFFFFFFFFu);
+        theme->textSecondary = juce::Colour (0xFFB8BCC4u);
+        theme->textDim = juce::Colour (0xFF7A7D85u);
+        theme->titleText = juce::Colour (0xFFFFFFFFu);
+        theme->buttonOnText = juce::Colour (0xFFFFFFFFu);
+        theme->comboText = juce::Colour (0xFFFFFFFFu);
+        theme->backgroundPicture = picture (BinaryData::crimson_background_png, BinaryData::crimson_background_pngSize);
+        ++theme;
+
+        theme->name = "Poppo";
+        theme->background = juce::Colour (0xFF0A0A0Au);
+        theme->panel = juce::Colour (0xFF0A0A0Au);
+        theme->track = juce::Colour (0xFF050505u);
+        theme->outline = juce::Colour (0xFF2A2A2Au);
+        theme->accent = juce::Colour (0xFFA7E00Bu);
+        theme->buttonOn = juce::Colour (0xFFEE1489u);
+        theme->text = juce::Colour (0xFFFFFFFFu);
+        theme->textSecondary = juce::Colour (0xFFC0C0C0u);
+        theme->textDim = juce::Colour (0xFF808080u);
+        theme->titleText = juce::Colour (0xFFFFFFFFu);
+        theme->buttonOnText = juce::Colour (0xFFFFFFFFu);
+        theme->comboText = juce::Colour (0xFFFFFFFFu);
+        theme->backgroundPicture = picture (BinaryData::poppo_background_png, BinaryData::poppo_background_pngSize);
+        theme->moduleColours = {{juce::Colour (0xFFA7E00Bu), juce::Colour (0xFF25B0E9u), juce::Colour (0xFFEE1489u),
+                                 juce::Colour (0xFFCC823Du), juce::Colour (0xFF9B5DE5u)}};
+        ++theme;
+
+        jassert (theme == themes.data() + themes.size());
+        return themes;
     }();
     return table;
 }
@@ -55,49 +210,54 @@ int readStoredThemeIndex()
     return UserSettings::readIntSetting (getThemeSettingsFile(), numThemes - 1);
 }
 
-int& getCurrentThemeIndex()
+static int& currentThemeIndex()
 {
     static int index = readStoredThemeIndex();
     return index;
 }
 
-static const ThemeDefinition& currentTheme()
+int getCurrentThemeIndex()
 {
-    return getTheme (getCurrentThemeIndex());
+    return currentThemeIndex();
+}
+
+const ThemeDefinition& getCurrentTheme()
+{
+    return getTheme (currentThemeIndex());
 }
 
 juce::Colour themePanelColour()
 {
-    return currentTheme().panel;
+    return getCurrentTheme().panel;
 }
 juce::Colour themeTrackColour()
 {
-    return currentTheme().track;
+    return getCurrentTheme().track;
 }
 juce::Colour themeAccentColour()
 {
-    return currentTheme().accent;
+    return getCurrentTheme().accent;
 }
 juce::Colour themeTextColour()
 {
-    return currentTheme().text;
+    return getCurrentTheme().text;
 }
 juce::Colour themeSecondaryTextColour()
 {
-    return currentTheme().textSecondary;
+    return getCurrentTheme().textSecondary;
 }
 juce::Colour themeDimTextColour()
 {
-    return currentTheme().textDim;
+    return getCurrentTheme().textDim;
 }
 juce::Colour themeButtonOnTextColour()
 {
-    return currentTheme().buttonOnText;
+    return getCurrentTheme().buttonOnText;
 }
 
 bool themeHasModuleColours (int index)
 {
-    return getTheme (index).moduleColours.front().getAlpha() != 0;
+    return getTheme (index).moduleColours.has_value();
 }
 bool currentThemeHasModuleColours()
 {
@@ -105,7 +265,8 @@ bool currentThemeHasModuleColours()
 }
 juce::Colour moduleAccentColour (ThemedModule module)
 {
-    return currentTheme().moduleColours[(size_t)module];
+    const auto& own = getCurrentTheme().moduleColours;
+    return own ? (*own)[(size_t)module] : juce::Colours::transparentBlack;
 }
 
 static double relativeLuminance (juce::Colour c)
@@ -192,7 +353,7 @@ juce::Colour readableTextColour (juce::Colour preferred, SurfaceColours surface)
         return contrastRatio (ink, surface.darkest) >= minimumTextContrast &&
                contrastRatio (inkOnLight, surface.lightest) >= minimumTextContrast;
     };
-    const auto& theme = currentTheme();
+    const auto& theme = getCurrentTheme();
     for (const auto candidate : {preferred, theme.text, theme.textSecondary})
         if (reads (candidate))
             return candidate;
@@ -209,7 +370,7 @@ juce::ChangeBroadcaster& getThemeChangeBroadcaster()
 
 bool setCurrentTheme (int index)
 {
-    auto& current = getCurrentThemeIndex();
+    auto& current = currentThemeIndex();
     if (index < 0 || index >= numThemes || index == current)
         return true;
 
@@ -229,38 +390,24 @@ static juce::Image decode (const char* data, int size)
     return juce::ImageFileFormat::loadFrom (data, (size_t)size);
 }
 
+static juce::Image decode (EmbeddedPicture picture)
+{
+    return picture.data == nullptr ? juce::Image() : decode (picture.data, picture.size);
+}
+
 juce::Image getThemeBackgroundImage (int index)
 {
-    switch (index)
-    {
-    case 4:
-    {
-        static const auto image = decode (BinaryData::dino_jungle_bg_png, BinaryData::dino_jungle_bg_pngSize);
-        return image;
-    }
-    case 6:
-    {
-        static const auto image = decode (BinaryData::cat_background_png, BinaryData::cat_background_pngSize);
-        return image;
-    }
-    case 7:
-    {
-        static const auto image = decode (BinaryData::mocha_background_png, BinaryData::mocha_background_pngSize);
-        return image;
-    }
-    case 8:
-    {
-        static const auto image = decode (BinaryData::crimson_background_png, BinaryData::crimson_background_pngSize);
-        return image;
-    }
-    case 9:
-    {
-        static const auto image = decode (BinaryData::poppo_background_png, BinaryData::poppo_background_pngSize);
-        return image;
-    }
-    default:
+    if (index < 0 || index >= numThemes)
         return {};
-    }
+    // All decoded at once, inside the static's own initialisation (see below).
+    static const auto decoded = []
+    {
+        std::array<juce::Image, numThemes> images;
+        for (int i = 0; i < numThemes; ++i)
+            images[(size_t)i] = decode (getTheme (i).backgroundPicture);
+        return images;
+    }();
+    return decoded[(size_t)index];
 }
 
 juce::Image getEditorSizedThemeBackgroundImage (int index)
@@ -283,10 +430,16 @@ juce::Image getEditorSizedThemeBackgroundImage (int index)
 
 juce::Image getThemeTitleIcon (int index)
 {
-    if (index != 6)
+    if (index < 0 || index >= numThemes)
         return {};
-    static const auto image = decode (BinaryData::paw_icon_png, BinaryData::paw_icon_pngSize);
-    return image;
+    static const auto decoded = []
+    {
+        std::array<juce::Image, numThemes> images;
+        for (int i = 0; i < numThemes; ++i)
+            images[(size_t)i] = decode (getTheme (i).titleIcon);
+        return images;
+    }();
+    return decoded[(size_t)index];
 }
 
 juce::Image getLogoSilverImage()

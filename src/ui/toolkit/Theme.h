@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 
 // The modules a theme may give colours of their own, in the editor's order.
 enum class ThemedModule
@@ -15,9 +16,16 @@ enum class ThemedModule
 };
 constexpr int numThemedModules = 5;
 
-// The ten colour themes, the process-wide current choice with its stored copy
-// "theme.settings", the change broadcaster every themed component listens to,
-// and the embedded pictures. Message thread only, apart from the one-time set-ups.
+// A picture built into the program: its encoded bytes, none where data is null.
+struct EmbeddedPicture
+{
+    const char* data = nullptr;
+    int size = 0;
+};
+
+// One colour theme: its name, what it paints each part of the editor with, its pictures and,
+// where it has them, a colour of its own for each module. Themes are told apart by these, never
+// by their place in the table; the place is only what "theme.settings" stores.
 struct ThemeDefinition
 {
     juce::String name;
@@ -31,14 +39,22 @@ struct ThemeDefinition
     juce::Colour textSecondary;
     juce::Colour textDim;
     juce::Colour titleText;
+    // Over the picture module frames are a dark veil rather than the panel colour.
     bool darkPanelsOverImage = false;
     juce::Colour buttonOnText;
     juce::Colour comboText;
-    // Each module's own accent, Control to Motion; all transparent in a theme that paints every
-    // module in its accent.
-    std::array<juce::Colour, numThemedModules> moduleColours{};
+    // Drawn behind the editor, scaled to its size.
+    EmbeddedPicture backgroundPicture;
+    // Drawn beside each module's title.
+    EmbeddedPicture titleIcon;
+    // Each module's own accent, Control to Motion; a theme without them paints every module in
+    // its accent.
+    std::optional<std::array<juce::Colour, numThemedModules>> moduleColours;
 };
 
+// The ten colour themes, the process-wide current choice with its stored copy
+// "theme.settings", the change broadcaster every themed component listens to,
+// and the embedded pictures. Message thread only, apart from the one-time set-ups.
 constexpr int numThemes = 10;
 
 const std::array<ThemeDefinition, numThemes>& getThemeTable();
@@ -46,8 +62,10 @@ const std::array<ThemeDefinition, numThemes>& getThemeTable();
 const ThemeDefinition& getTheme (int index);
 juce::String getThemeName (int index);
 
-// Read from "theme.settings" on the first call, never again in the life of the process.
-int& getCurrentThemeIndex();
+// Read from "theme.settings" on the first call, never again in the life of the process;
+// changed only by setCurrentTheme.
+int getCurrentThemeIndex();
+const ThemeDefinition& getCurrentTheme();
 // The index "theme.settings" holds now: its leading decimal number when 0 to 9, else 0.
 int readStoredThemeIndex();
 

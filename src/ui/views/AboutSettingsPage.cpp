@@ -19,10 +19,10 @@ AboutSettingsPage::AboutSettingsPage (UpdateChecker& c, UrlOpener opener) : chec
     updateStatus.setText ("Checking...", juce::dontSendNotification);
 
     for (auto* caption : {&versionCaption, &buildCaption, &frameworkCaption, &updateCaption})
-        caption->setFont (juce::Font (11.0f, juce::Font::plain));
+        caption->setFont (juce::Font (EditorLayout::Fonts::settingsCaption, juce::Font::plain));
     for (auto* value : {&versionValue, &buildValue, &frameworkValue, &updateStatus})
-        value->setFont (juce::Font (12.0f, juce::Font::plain));
-    releaseNotes.setFont (juce::Font (10.5f, juce::Font::plain));
+        value->setFont (juce::Font (EditorLayout::Fonts::aboutValue, juce::Font::plain));
+    releaseNotes.setFont (juce::Font (EditorLayout::Fonts::releaseNotes, juce::Font::plain));
     applyThemeColours();
     releaseNotes.setJustificationType (juce::Justification::topLeft);
 

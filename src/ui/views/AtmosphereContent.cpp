@@ -15,7 +15,7 @@ void setUpDucking (juce::Slider& slider, juce::Label& label)
 {
     slider.setRange (0.0, 100.0, 0.0);
     slider.setPopupDisplayEnabled (false, false, nullptr, 2000);
-    label.setFont (juce::Font (11.0f, juce::Font::plain));
+    label.setFont (juce::Font (EditorLayout::Fonts::caption, juce::Font::plain));
     label.setJustificationType (juce::Justification::centred);
 }
 
@@ -74,7 +74,7 @@ AtmosphereContent::AtmosphereContent (HoverInfoTarget& hoverTarget, juce::AudioP
     enablePercentagePopup (cutRangeSlider);
     for (auto* label : {&lowCutLabel, &highCutLabel})
     {
-        label->setFont (juce::Font (11.0f, juce::Font::plain));
+        label->setFont (juce::Font (EditorLayout::Fonts::caption, juce::Font::plain));
         addAndMakeVisible (*label);
     }
     lowCutLabel.setJustificationType (juce::Justification::centredLeft);

@@ -18,7 +18,7 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
         addAndMakeVisible (slider);
         enablePercentagePopup (slider);
         auto& label = *getBandLabels()[band];
-        label.setFont (juce::Font (11.0f, juce::Font::plain));
+        label.setFont (juce::Font (EditorLayout::Fonts::caption, juce::Font::plain));
         label.setJustificationType (juce::Justification::centred);
         addAndMakeVisible (label);
     }
@@ -27,7 +27,7 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     enablePercentagePopup (cutRangeSlider);
     for (auto* label : {&lowCutLabel, &highCutLabel})
     {
-        label->setFont (juce::Font (11.0f, juce::Font::plain));
+        label->setFont (juce::Font (EditorLayout::Fonts::caption, juce::Font::plain));
         addAndMakeVisible (*label);
     }
     lowCutLabel.setJustificationType (juce::Justification::centredLeft);
@@ -36,7 +36,7 @@ CharacterContent::CharacterContent (HoverInfoTarget& hoverTarget, juce::AudioPro
     addAndMakeVisible (airCharacterSwitch);
     for (auto* label : {&modernLabel, &vintageLabel})
     {
-        label->setFont (juce::Font (13.0f, juce::Font::bold));
+        label->setFont (juce::Font (EditorLayout::Fonts::airCharacterName, juce::Font::bold));
         label->setBorderSize (juce::BorderSize<int> (0));
         label->setMinimumHorizontalScale (1.0f);
         label->setJustificationType (juce::Justification::centred);

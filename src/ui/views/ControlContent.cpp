@@ -15,7 +15,7 @@ ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
     addAndMakeVisible (gateSlider);
     enablePercentagePopup (gateSlider);
 
-    gateLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    gateLabel.setFont (juce::Font (EditorLayout::Fonts::caption, juce::Font::plain));
     gateLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (gateLabel);
 
@@ -34,7 +34,7 @@ ControlContent::ControlContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
     colorBox.setSuffix ("%");
     addAndMakeVisible (colorBox);
 
-    deesserKnob.setLabelFontHeight (12.0f);
+    deesserKnob.setLabelFontHeight (EditorLayout::Fonts::largeCaption);
     addAndMakeVisible (deesserKnob);
     freqBox.setLabel ("Freq");
     freqBox.setRange (2.0, 12.0, 0.1);

@@ -35,7 +35,7 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
 
     for (auto* label : {&autoReconnectLabel, &micInputLabel, &instrumentInputLabel, &soundboardLabel,
                         &processingModeLabel, &launchPresetLabel})
-        label->setFont (juce::Font (11.0f, juce::Font::plain));
+        label->setFont (juce::Font (EditorLayout::Fonts::settingsCaption, juce::Font::plain));
 
     // Kept for the device settings to come: nothing reads or stores it.
     autoReconnectToggle.setToggleState (true, juce::dontSendNotification);
@@ -56,7 +56,7 @@ GeneralSettingsPage::GeneralSettingsPage (EditorContext& c) : context (c)
     importPadsButton.setTooltip ("Select up to 12 audio files -- assigned to pads 1-12 in the order you pick them");
     importPadsButton.onClick = [this] { importPadsBatch(); };
 
-    importStatusLabel.setFont (juce::Font (10.0f, juce::Font::plain));
+    importStatusLabel.setFont (juce::Font (EditorLayout::Fonts::importStatus, juce::Font::plain));
     applyThemeColours();
     importStatusLabel.setJustificationType (juce::Justification::centredLeft);
 

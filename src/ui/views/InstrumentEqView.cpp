@@ -31,7 +31,7 @@ void setUpGainSlider (juce::Slider& slider)
 void setUpCaption (juce::Label& label)
 {
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (11.0f, juce::Font::plain));
+    label.setFont (juce::Font (EditorLayout::Fonts::caption, juce::Font::plain));
 }
 } // namespace
 

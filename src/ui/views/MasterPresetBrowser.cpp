@@ -289,19 +289,19 @@ void MasterPresetBrowser::importPresetFromDisk()
     }
 
     presetFileChooser.reset();
-    presetFileChooser =
-        std::make_unique<juce::FileChooser> ("Import a MIVORA preset", juce::File(), masterPresetFilePattern, true);
     juce::Component::SafePointer<MasterPresetBrowser> safe (this);
-    presetFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                    [safe] (const juce::FileChooser& chooser)
-                                    {
-                                        if (safe == nullptr)
-                                            return;
-                                        safe->returnKeyboardFocus();
-                                        const auto chosen = chooser.getResults();
-                                        if (!chosen.isEmpty())
-                                            safe->importPresetFile (chosen.getFirst());
-                                    });
+    presetFileChooser =
+        launchChooserOver (*this, "Import a MIVORA preset", existingStartFolder(), masterPresetFilePattern,
+                           juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                           [safe] (const juce::FileChooser& chooser)
+                           {
+                               if (safe == nullptr)
+                                   return;
+                               safe->returnKeyboardFocus();
+                               const auto chosen = chooser.getResults();
+                               if (!chosen.isEmpty())
+                                   safe->importPresetFile (chosen.getFirst());
+                           });
 }
 
 void MasterPresetBrowser::importPresetFile (const juce::File& file)
@@ -351,14 +351,14 @@ void MasterPresetBrowser::exportSelectedPresetToDisk()
 
 juce::File MasterPresetBrowser::proposedExportFile (const juce::String& presetName)
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (documents.getFullPathName().isEmpty())
+    const auto folder = existingStartFolder();
+    if (folder.getFullPathName().isEmpty())
         return {};
     // A "/" or ":" in a name would point into a folder that does not exist.
     auto fileName = juce::File::createLegalFileName (presetName).trim();
     if (fileName.isEmpty())
         fileName = "Preset";
-    return documents.getChildFile (fileName + masterPresetFileExtension);
+    return folder.getChildFile (fileName + masterPresetFileExtension);
 }
 
 void MasterPresetBrowser::exportDialogClosed (int result, MasterPreset preset)
@@ -375,20 +375,20 @@ void MasterPresetBrowser::exportDialogClosed (int result, MasterPreset preset)
     exportDialog.reset();
 
     presetFileChooser.reset();
-    presetFileChooser = std::make_unique<juce::FileChooser> (
-        "Export \"" + preset.name + "\"", proposedExportFile (preset.name), masterPresetFilePattern, true);
     juce::Component::SafePointer<MasterPresetBrowser> safe (this);
-    presetFileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                                        juce::FileBrowserComponent::warnAboutOverwriting,
-                                    [safe, preset] (const juce::FileChooser& chooser)
-                                    {
-                                        if (safe == nullptr)
-                                            return;
-                                        safe->returnKeyboardFocus();
-                                        const auto chosen = chooser.getResults();
-                                        if (!chosen.isEmpty())
-                                            safe->exportPresetFile (preset, chosen.getFirst());
-                                    });
+    presetFileChooser = launchChooserOver (
+        *this, "Export \"" + preset.name + "\"", proposedExportFile (preset.name), masterPresetFilePattern,
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe, preset] (const juce::FileChooser& chooser)
+        {
+            if (safe == nullptr)
+                return;
+            safe->returnKeyboardFocus();
+            const auto chosen = chooser.getResults();
+            if (!chosen.isEmpty())
+                safe->exportPresetFile (preset, chosen.getFirst());
+        });
 }
 
 void MasterPresetBrowser::exportPresetFile (const MasterPreset& preset, const juce::File& file)

@@ -46,7 +46,8 @@ public:
     // What the import and export choosers do with the file chosen.
     void importPresetFile (const juce::File& file);
     void exportPresetFile (const MasterPreset& preset, const juce::File& file);
-    // Where the export chooser starts: the preset's name made a legal file name, in Documents.
+    // Where the export chooser starts: the preset's name made a legal file name, in Documents
+    // where that folder exists, else in the home folder.
     static juce::File proposedExportFile (const juce::String& presetName);
 
     // Where the keyboard focus goes once a dialog or chooser has closed.

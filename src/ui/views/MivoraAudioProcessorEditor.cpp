@@ -130,6 +130,9 @@ void MivoraAudioProcessorEditor::ShowingWatcher::timerCallback()
 void MivoraAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     lookAndFeel.applyThemeColours();
+    // The framework's own widgets copy their colours when told of a new look (a selector's text
+    // lives in a label of its own), and views that colour their parts hear of it the same way.
+    sendLookAndFeelChange();
     repaint();
 }
 

@@ -16,12 +16,12 @@ ModuleFrame::ModuleFrame (const juce::String& title, const juce::String& kind, c
         keepKeyboardFocusAway (*c);
 
     titleLabel.setText (title, juce::dontSendNotification);
-    titleLabel.setFont (juce::Font (14.0f, juce::Font::plain));
+    titleLabel.setFont (juce::Font (EditorLayout::Fonts::frameTitle, juce::Font::plain));
     titleLabel.setColour (juce::Label::textColourId, theme.text);
     addAndMakeVisible (titleLabel);
 
     kindLabel.setText (kind, juce::dontSendNotification);
-    kindLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    kindLabel.setFont (juce::Font (EditorLayout::Fonts::frameKind, juce::Font::plain));
     kindLabel.setColour (juce::Label::textColourId, theme.textSecondary);
     addAndMakeVisible (kindLabel);
 

@@ -25,6 +25,7 @@ PitcherContent::PitcherContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
     addAndMakeVisible (correctionKnob);
     setUpSelector (keyLabel, keyBox, keyNames());
     setUpSelector (scaleLabel, scaleBox, scaleNames());
+    lookAndFeelChanged();
 
     using Kind = ControlTable::Kind;
     const auto midi = ControlTable::Learn::midi;
@@ -44,12 +45,16 @@ PitcherContent::PitcherContent (HoverInfoTarget& hoverTarget, juce::AudioProcess
 
 PitcherContent::~PitcherContent() = default;
 
+void PitcherContent::lookAndFeelChanged()
+{
+    for (auto* label : {&keyLabel, &scaleLabel})
+        label->setColour (juce::Label::textColourId, themeSecondaryTextColour());
+}
+
 void PitcherContent::setUpSelector (juce::Label& label, juce::ComboBox& box, const juce::StringArray& names)
 {
-    // The caption colour is taken once: this panel does not follow theme changes.
     label.setJustificationType (juce::Justification::centredLeft);
-    label.setColour (juce::Label::textColourId, themeSecondaryTextColour());
-    label.setFont (juce::Font (12.0f, juce::Font::plain));
+    label.setFont (juce::Font (EditorLayout::Fonts::largeCaption, juce::Font::plain));
     addAndMakeVisible (label);
 
     box.addItemList (names, 1);

@@ -22,6 +22,8 @@ public:
     ~PitcherContent() override;
 
     void resized() override;
+    // The editor tells every view of a theme change this way; the captions take its colour.
+    void lookAndFeelChanged() override;
     void closePopups();
 
     static const juce::StringArray& keyNames();

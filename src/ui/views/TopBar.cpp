@@ -56,7 +56,7 @@ TopBar::TopBar (juce::AudioProcessorValueTreeState& apvts, std::function<bool()>
                          &favoriteButton, &savePresetButton, &deletePresetButton, &tapButton, &stageButton})
         keepKeyboardFocusAway (*button);
 
-    hoverLabel.setFont (juce::Font (12.0f, juce::Font::plain));
+    hoverLabel.setFont (juce::Font (EditorLayout::Fonts::helpLine, juce::Font::plain));
     hoverLabel.setColour (juce::Label::textColourId, getTheme (getCurrentThemeIndex()).titleText);
     hoverLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (hoverLabel);

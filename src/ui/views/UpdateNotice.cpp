@@ -2,6 +2,7 @@
 
 #include "core/UpdateChecker.h"
 #include "ui/toolkit/Dialogs.h"
+#include "ui/toolkit/EditorLayout.h"
 
 UpdateNotice::UpdateNotice (UpdateChecker& c, juce::Component& o, UrlOpener opener)
     : checker (c), owner (o), openUrl (std::move (opener))
@@ -45,24 +46,18 @@ juce::String UpdateNotice::makeMessage (const juce::String& latestVersion, const
     return message;
 }
 
-namespace
-{
-// The framework's dialog is 300 px plus twice the square root of (font height x the text's
-// width on one line) wide, plus 120 px for its icon and edges: the text's width is held to what
-// keeps that inside the editor. A word too long for a line is broken a little inside the widest
-// line such a dialog has, so that its pieces fill their lines.
-constexpr int dialogFixedWidth = 420;
-constexpr int iconAndEdges = 120;
-constexpr int breakMargin = 20;
-} // namespace
-
+// The text's width is held to what keeps the framework's dialog inside the editor. A word too
+// long for a line is broken a little inside the widest line such a dialog has, so that its
+// pieces fill their lines.
 juce::String UpdateNotice::fitToWidth (const juce::String& message, const juce::Font& font, int maxWidth)
 {
-    const auto half = static_cast<float> (juce::jmax (0, maxWidth - dialogFixedWidth)) * 0.5f;
+    using namespace EditorLayout::UpdateNoticeDialog;
+    const auto half = static_cast<float> (juce::jmax (0, maxWidth - fixedWidth)) * 0.5f;
     const auto textBudget = half * half / juce::jmax (1.0f, font.getHeight());
     const auto ellipsis = juce::String::charToString (0x2026);
     const auto ellipsisWidth = font.getStringWidthFloat (ellipsis);
-    const auto longestWordWidth = static_cast<float> (juce::jmax (100, maxWidth - iconAndEdges - breakMargin));
+    const auto longestWordWidth =
+        static_cast<float> (juce::jmax (shortestLongWord, maxWidth - iconAndEdges - breakMargin));
 
     juce::String fitted;
     float total = 0.0f, word = 0.0f;
@@ -102,6 +97,14 @@ void UpdateNotice::show()
     dialog = makeDialogOver (owner, "Update Available", message, juce::MessageBoxIconType::InfoIcon);
     dialog->addButton ("Download Update", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Not Now", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // Inside the owner's window rather than a window of its own: a window of its own may open or
+    // be raised beneath the editor (a host, or a desktop without a window manager, stacks them
+    // as it likes), and the editor then ignores every click while the notice waits unseen.
+    auto& window = *owner.getTopLevelComponent();
+    window.addChildComponent (*dialog);
+    dialog->setAlwaysOnTop (true);
+    dialog->centreAroundComponent (&window, dialog->getWidth(), dialog->getHeight());
 
     // The framework may deliver the answer after the notice is gone (a dialog deleted while
     // modal reports 0 later on), so the callback holds only a weak reference.

@@ -15,7 +15,8 @@ class UpdateNotice final
 public:
     using UrlOpener = std::function<void (const juce::URL&)>;
 
-    // owner: the component whose look-and-feel the dialog takes (it outlives the notice).
+    // owner: the component whose look-and-feel the dialog takes and in whose window it opens,
+    // over everything else there (it outlives the notice).
     UpdateNotice (UpdateChecker& checker, juce::Component& owner, UrlOpener openUrl = {});
     ~UpdateNotice();
 
