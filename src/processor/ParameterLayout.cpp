@@ -129,5 +129,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     addFloat (layout, ParamIDs::pitcherRetuneSpeed, "Pitcher Retune Speed", 0.0f, 100.0f, 35.0f);
     addBool (layout, ParamIDs::pitcherActive, "Pitcher Active", true);
     addFloat (layout, ParamIDs::pitcherCorrectionAmount, "Pitcher Correction Amount", 0.0f, 100.0f, 100.0f);
+    // Last, so the table's parameters keep their places for hosts and saved automation.
+    addBool (layout, ParamIDs::bypass, "Bypass", false);
     return layout;
 }
