@@ -40,7 +40,7 @@ const juce::String MivoraAudioProcessor::getName() const
 // atomic values: any thread may ask.
 double MivoraAudioProcessor::getTailLengthSeconds() const
 {
-    return atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
+    return motion.getTailSeconds() + atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
 }
 bool MivoraAudioProcessor::acceptsMidi() const
 {
