@@ -6,6 +6,7 @@
 //   MivoraBench --seconds 20          longer runs (by default 5 s, and at least 2000 blocks)
 //   MivoraBench --only 48000/512      one rate and block size (any, also one a scenario does not list)
 //   MivoraBench --no-peer             without the plug-in chain beside it
+//   MivoraBench --vst3 ...            the named scenarios (or worst-blocks) through the built VST3 only
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
 //   MivoraBench --compare DIR         renders again and prints the largest difference against DIR
 //   MivoraBench write-presets         time to save 240 user presets through the per-user writer
@@ -19,6 +20,7 @@
 // shows what the processing itself costs at its peaks.
 #include <cstring>
 #include "BenchScenarios.h"
+#include "HostedPlugin.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
 #include "learn/MidiLearnEngine.h"
@@ -125,9 +127,35 @@ void timeSideBySide (Timing& ourTiming, Timing& peerTiming, const juce::AudioBuf
     }
 }
 
-void measure (const Scenario& s, const Setting& setting, double seconds, bool withPeer)
+// The scenario's processor called directly, or through the built VST3 as a host calls it.
+struct Target
 {
-    auto processor = makeProcessor (s, setting);
+    Target (const Scenario& s, const Setting& setting, bool throughVst3)
+    {
+        if (throughVst3)
+            hosted = makeHostedPlugin (s, setting, error);
+        else
+            direct = makeProcessor (s, setting);
+        label = juce::String (s.name) + (throughVst3 ? " (VST3)" : "");
+    }
+    bool isReady() const { return direct != nullptr || hosted != nullptr; }
+    juce::AudioProcessor& get() { return direct != nullptr ? (juce::AudioProcessor&)*direct : *hosted; }
+
+    std::unique_ptr<MivoraAudioProcessor> direct;
+    std::unique_ptr<juce::AudioPluginInstance> hosted;
+    juce::String label, error;
+};
+
+void measure (const Scenario& s, const Setting& setting, double seconds, bool withPeer, bool throughVst3)
+{
+    Target target (s, setting, throughVst3);
+    if (!target.isReady())
+    {
+        std::printf ("%-15s %6.0f/%-4d  not measured: %s\n", target.label.toRawUTF8(), setting.rate, setting.block,
+                     target.error.toRawUTF8());
+        return;
+    }
+    auto& processor = target.get();
     // Enough blocks by default that the 99.9th percentile is not simply the worst block.
     const int numBlocks = seconds > 0.0 ? std::max (1, (int)(seconds * setting.rate / setting.block))
                                         : std::max (2000, (int)(5.0 * setting.rate / setting.block));
@@ -137,13 +165,13 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
 
     const auto triggers = [&] (int index)
     {
-        if (s.beforeBlock && index % blocksBetweenTriggers == 0)
-            s.beforeBlock (*processor);
+        if (s.beforeBlock && target.direct != nullptr && index % blocksBetweenTriggers == 0)
+            s.beforeBlock (*target.direct);
     };
     const auto ours = [&] (juce::AudioBuffer<float>& block)
     {
         midi.clear();
-        processor->processBlock (block, midi);
+        processor.processBlock (block, midi);
     };
 
     std::unique_ptr<PeerChain> peer;
@@ -186,7 +214,8 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
         }
     }
 
-    std::printf ("%-15s %6.0f/%-4d  RTF %.4f = %5.2f %% of a core   99.9%% block %6.2f %%   worst %6.2f %%", s.name,
+    std::printf ("%-15s %6.0f/%-4d  RTF %.4f = %5.2f %% of a core   99.9%% block %6.2f %%   worst %6.2f %%",
+                 target.label.toRawUTF8(),
                  setting.rate, setting.block, ourTiming.realTimeFactor(), 100.0 * ourTiming.realTimeFactor(),
                  ourTiming.blockShare (0.999, blockPeriod), ourTiming.blockShare (1.0, blockPeriod));
     if (!ratios.empty())
@@ -268,11 +297,12 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
 // blocks), the first block after prepareToPlay included. The same voice runs three times through
 // a freshly prepared processor and each block counts at its cheapest run, so the machine's noise
 // drops out and what remains is what the processing itself costs, block by block.
-void worstBlocks (const Scenario* s, double seconds)
+void worstBlocks (const Scenario* s, double seconds, bool throughVst3)
 {
     if (s == nullptr)
         return;
-    std::printf ("worst blocks of %s (each block's thread CPU time, minimum of 3 identical runs)\n", s->name);
+    std::printf ("worst blocks of %s%s (each block's thread CPU time, minimum of 3 identical runs)\n", s->name,
+                 throughVst3 ? " through the VST3" : "");
     for (const Setting setting : {Setting{192000.0, 64}, Setting{176400.0, 32}, Setting{96000.0, 64}, Setting{48000.0, 512}})
     {
         const int numBlocks = std::max (1, (int)((seconds > 0.0 ? seconds : 3.0) * setting.rate / setting.block));
@@ -280,18 +310,24 @@ void worstBlocks (const Scenario* s, double seconds)
         std::vector<double> cheapest ((size_t)numBlocks, 1.0e9);
         for (int run = 0; run < 3; ++run)
         {
-            auto processor = makeProcessor (*s, setting);
+            Target target (*s, setting, throughVst3);
+            if (!target.isReady())
+            {
+                std::printf ("  %6.0f/%-4d  not measured: %s\n", setting.rate, setting.block, target.error.toRawUTF8());
+                return;
+            }
+            auto& processor = target.get();
             juce::AudioBuffer<float> block (2, setting.block);
             juce::MidiBuffer midi;
             for (int b = 0; b < numBlocks; ++b)
             {
                 for (int ch = 0; ch < 2; ++ch)
                     block.copyFrom (ch, 0, voice, ch, b * setting.block, setting.block);
-                if (s->beforeBlock && b % blocksBetweenTriggers == 0)
-                    s->beforeBlock (*processor);
+                if (s->beforeBlock && target.direct != nullptr && b % blocksBetweenTriggers == 0)
+                    s->beforeBlock (*target.direct);
                 midi.clear();
                 const double t0 = threadCpuSeconds();
-                processor->processBlock (block, midi);
+                processor.processBlock (block, midi);
                 cheapest[(size_t)b] = std::min (cheapest[(size_t)b], threadCpuSeconds() - t0);
             }
         }
@@ -592,6 +628,7 @@ void printUsage()
                  "  --seconds S        audio seconds rendered per measurement\n"
                  "  --only RATE/BLOCK  one setting only, e.g. 48000/512 (also for --render and --compare)\n"
                  "  --no-peer          skip the peer chain\n"
+                 "  --vst3             named scenarios and worst-blocks through the built VST3, as a host calls it\n"
                  "  --render DIR       write each scenario's render to DIR instead of timing\n"
                  "  --compare DIR      compare each scenario's render with those in DIR\n"
                  "  -h, --help         this text\n\n"
@@ -625,7 +662,7 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         double seconds = 0.0;
         juce::String only;
-        bool withPeer = true;
+        bool withPeer = true, throughVst3 = false;
         juce::String renderDir, compareDir;
         std::vector<const Scenario*> wanted;
         bool timeWrites = false, timeWorstBlocks = false, timeEditor = false, timeBindings = false;
@@ -639,6 +676,8 @@ int main (int argc, char** argv)
                 only = argv[++i];
             else if (arg == "--no-peer")
                 withPeer = false;
+            else if (arg == "--vst3")
+                throughVst3 = true;
             else if (arg == "--render" && i + 1 < argc)
                 renderDir = argv[++i];
             else if (arg == "--compare" && i + 1 < argc)
@@ -690,11 +729,20 @@ int main (int argc, char** argv)
             if (timeWorstBlocks && !wanted.empty())
             {
                 for (const auto* s : wanted)
-                    worstBlocks (s, seconds);
+                    worstBlocks (s, seconds, throughVst3);
                 wanted.clear();
             }
             else if (timeWorstBlocks || everything)
-                worstBlocks (findScenario ("full-voice"), seconds);
+            {
+                // A host calls through the VST3 wrapper: the whole run measures both ways.
+                if (!throughVst3)
+                    worstBlocks (findScenario ("full-voice"), seconds, false);
+                if (throughVst3 || everything)
+                {
+                    worstBlocks (findScenario ("full-voice"), seconds, true);
+                    worstBlocks (findScenario ("idle"), seconds, true);
+                }
+            }
             if (timeEditor || everything)
                 editorAtRest();
             if (timeBindings || everything)
@@ -717,12 +765,18 @@ int main (int argc, char** argv)
                 if (only.isNotEmpty())
                 {
                     if (chosen.rate > 0.0 && chosen.block > 0)
-                        measure (*s, chosen, seconds, withPeer);
+                        measure (*s, chosen, seconds, withPeer, throughVst3);
                     continue;
                 }
                 for (const auto& setting : s->settings)
-                    measure (*s, setting, seconds, withPeer);
+                    measure (*s, setting, seconds, withPeer, throughVst3);
             }
+            // The whole run measures the scenarios a host can run through the VST3 as well.
+            if (everything)
+                for (const auto* s : wanted)
+                    if (!s->standalone && !s->beforeBlock)
+                        for (const auto& setting : s->settings)
+                            measure (*s, setting, seconds, withPeer, true);
         }
     }
 

@@ -5,6 +5,10 @@ add_executable(MivoraBench ${MIVORA_BENCH_SOURCES})
 mivora_link_shared_code(MivoraBench)
 # The editor-at-rest figure opens the editor on a display.
 target_link_libraries(MivoraBench PRIVATE PkgConfig::MIVORA_X11)
+# It also measures the processor through the built VST3, loaded as a host loads it.
+add_dependencies(MivoraBench MIVORA_VST3)
+target_compile_definitions(MivoraBench PRIVATE
+    MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3")
 
 # The tests check the render and compare mode (and the peer host when its plug-ins are
 # installed), so they compile the bench's sources without its main.

@@ -50,28 +50,28 @@ static void routePair (float* left, float* right, int numSamples, int source) no
     }
 }
 
+float InputStage::holdToRange (float* data, int numSamples) noexcept
+{
+    // The peak finds a bad sample (a NaN counts as larger than any number), so a clean block
+    // costs one pass.
+    const float peak = dsp::peakMagnitude (data, numSamples);
+    if (peak <= maxInput)
+        return peak;
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = std::isfinite (data[i]) ? std::clamp (data[i], -maxInput, maxInput) : 0.0f;
+    return dsp::peakMagnitude (data, numSamples);
+}
+
 void InputStage::process (juce::AudioBuffer<float>& buffer, bool routeInputs) noexcept
 {
     const int numSamples = buffer.getNumSamples();
     const float gainDb = params.get (ParamIndex::globalInputGainDb);
 
-    // One bad sample from a device or host would poison every filter and reverb state for good.
-    // The peaks find one (a NaN counts as larger than any number); they are the meter's too
-    // while nothing below changes the block.
+    // One bad or absurd sample from a device or host would poison every filter and reverb state
+    // for good. The peaks are the meter's too while nothing below changes the block.
     float peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        float channelPeak = dsp::peakMagnitude (data, numSamples);
-        if (!(channelPeak <= std::numeric_limits<float>::max()))
-        {
-            for (int i = 0; i < numSamples; ++i)
-                if (!std::isfinite (data[i]))
-                    data[i] = 0.0f;
-            channelPeak = dsp::peakMagnitude (data, numSamples);
-        }
-        peak = std::max (peak, channelPeak);
-    }
+        peak = std::max (peak, holdToRange (buffer.getWritePointer (ch), numSamples));
 
     if (routeInputs)
     {

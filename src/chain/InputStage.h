@@ -27,6 +27,13 @@ public:
     // the prepared size.
     juce::AudioBuffer<float>& getInstrumentSignal() noexcept { return instrument; }
 
+    // Holds one channel to what the chain can take: NaN and infinities become silence, and a
+    // sample beyond +-maxInput is held at it. Returns the peak magnitude after.
+    static float holdToRange (float* data, int numSamples) noexcept;
+    // +24 dBFS: far above any voice, and low enough that what a reverb or delay makes of one such
+    // sample has fallen below -60 dBFS within the tail the host is told.
+    static constexpr float maxInput = 16.0f;
+
     // Peak of the last block after the input gain, in dBFS; -100 dB is silence.
     float getLevelDb() const noexcept { return levelDb.load(); }
 

@@ -20,7 +20,8 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     fade.prepare (processSpec.sampleRate);
     busAmount.prepare (processSpec.sampleRate);
     gain.prepare (processSpec.sampleRate);
-    busDryDelay.prepare (twinVoice.getLatencySamples(), static_cast<int> (processSpec.maximumBlockSize));
+    busDryDelay.prepare (juce::jmax (twinVoice.getLatencySamples(), shimmer.getLatencySamples()),
+                         static_cast<int> (processSpec.maximumBlockSize));
     busDryDelay.setDelay (twinVoice.getLatencySamples());
     updateLatency();
 }
@@ -40,10 +41,10 @@ void MotionStage::reset() noexcept
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const bool on = params.get (ParamIndex::motionActive) >= 0.5f;
-    // A doubler switched on is the live voice once its delay has filled.
-    const int doublerLatency = updateLatency();
+    // An effect that delays the voice, switched on, is the live voice once its delay has filled.
+    const int effectDelay = updateLatency();
     chain::runSwitched (
-        fade, on, doublerLatency, buffer, switchDry, [this] (juce::AudioBuffer<float>& b) { processActive (b); },
+        fade, on, effectDelay, buffer, switchDry, [this] (juce::AudioBuffer<float>& b) { processActive (b); },
         [this]
         {
             twinVoice.reset();
@@ -55,13 +56,30 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
         });
 }
 
+int MotionStage::delayOf (int type) const noexcept
+{
+    if (isDoubler (type))
+        return twinVoice.getLatencySamples();
+    return type == shimmerType ? shimmer.getLatencySamples() : 0;
+}
+
 int MotionStage::updateLatency() noexcept
 {
-    const int doublerLatency = isDoubler (static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType))))
-                                   ? twinVoice.getLatencySamples()
-                                   : 0;
-    latency.store (params.get (ParamIndex::motionActive) >= 0.5f ? doublerLatency : 0, std::memory_order_relaxed);
-    return doublerLatency;
+    const int effectDelay = delayOf (static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType))));
+    latency.store (params.get (ParamIndex::motionActive) >= 0.5f ? effectDelay : 0, std::memory_order_relaxed);
+    return effectDelay;
+}
+
+double MotionStage::getTailSeconds() const noexcept
+{
+    if (params.get (ParamIndex::motionActive) < 0.5f)
+        return 0.0;
+    const int type = static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType)));
+    // A doubler's copies are laid down a grain at a time around its delay; Shimmer's sweep reaches
+    // past its centre.
+    if (isDoubler (type))
+        return twinVoice.getRingSeconds();
+    return type == shimmerType ? MotionShimmer::ringSeconds : 0.0;
 }
 
 void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
@@ -77,10 +95,11 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     if (busMix)
         for (int ch = 0; ch < 2; ++ch)
             dry.copyFrom (ch, 0, buffer, ch, 0, n);
-    // A doubler holds the voice at its delay, so the dry voice beside it waits as long. Fed at
-    // every block, so the delayed dry voice is there the moment it is wanted.
-    if (isDoubler (type))
+    // A doubler or Shimmer holds the voice at its delay, so the dry voice beside it waits as long.
+    // Fed at every block, so the delayed dry voice is there the moment it is wanted.
+    if (delayOf (type) > 0)
     {
+        busDryDelay.setDelay (delayOf (type));
         if (busMix)
             busDryDelay.process (buffer, dry);
         else

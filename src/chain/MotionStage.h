@@ -22,14 +22,19 @@ public:
     void reset() noexcept;
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    // The doubler's delay while Motion is on with "Twin Voice" or "Wild Motion", else 0. Any thread.
+    // The effect's delay of the voice while Motion is on with "Twin Voice", "Wild Motion" or
+    // "Shimmer", else 0. Any thread.
     int getLatencySamples() const noexcept { return latency.load (std::memory_order_relaxed); }
+    // How long the output runs on past the delayed voice. Any thread.
+    double getTailSeconds() const noexcept;
 
 private:
     void processActive (juce::AudioBuffer<float>& buffer) noexcept;
     static bool isDoubler (int type) noexcept { return type == 0 || type == 1; }
-    // Stores the latency the settings ask for; returns the doubler's delay when a doubler is
-    // chosen (on or off), else 0.
+    static constexpr int shimmerType = 2;
+    // The delay of the voice through the effect of this type.
+    int delayOf (int type) const noexcept;
+    // Stores the latency the settings ask for; returns the chosen effect's delay (on or off).
     int updateLatency() noexcept;
 
     const ParameterReader& params;
@@ -40,7 +45,7 @@ private:
     // The bus-mix share of the effect and the Motion gain.
     GlidingValue busAmount, gain{1.0f};
     chain::SwitchFade fade;
-    // The bus-mix dry voice beside a doubler, delayed as the doubler's voice is.
+    // The bus-mix dry voice beside a doubler or Shimmer, delayed as the effect's voice is.
     chain::BlockDelay busDryDelay;
     std::atomic<int> latency{0};
 

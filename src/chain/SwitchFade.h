@@ -18,9 +18,9 @@ class SwitchFade final
 {
 public:
     // The first target after prepare or restart is taken at once: nothing has been heard yet.
-    void prepare (double sampleRate) noexcept
+    void prepare (double sampleRate, double fadeSeconds = 0.01) noexcept
     {
-        length = juce::jmax (1, static_cast<int> (std::lround (0.01 * sampleRate)));
+        length = juce::jmax (1, static_cast<int> (std::lround (fadeSeconds * sampleRate)));
         restart();
     }
 

@@ -106,6 +106,10 @@ namespace ParamIDs
 #define MIVORA_DECLARE_PARAM_ID(name, id) inline const juce::String name{id};
 MIVORA_PARAMETER_LIST (MIVORA_DECLARE_PARAM_ID)
 #undef MIVORA_DECLARE_PARAM_ID
+
+// The host's bypass. Listed after the table and kept out of it: presets, bindings and the chain's
+// reader never touch it, and the processor alone acts on it.
+inline const juce::String bypass{"bypass"};
 } // namespace ParamIDs
 
 // Index of each parameter in creation order; the processor caches one raw value pointer per entry.

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/ParamIDs.h"
+
 namespace PluginStateReader
 {
 void restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
@@ -14,7 +16,20 @@ void restore (juce::AudioProcessorValueTreeState& parameters, const void* data, 
     };
 
     auto tree = readState (data, sizeInBytes, parameters.state.getType(), defaultValueOf);
-    if (tree.isValid())
-        parameters.replaceState (tree);
+    if (!tree.isValid())
+        return;
+
+    // A state saved before the host's bypass was ours does not hold it: it plays, rather than
+    // keeping whatever the bypass was before the restore.
+    static const juce::Identifier idKey{"id"}, valueKey{"value"};
+    if (parameters.getParameter (ParamIDs::bypass) != nullptr &&
+        !tree.getChildWithProperty (idKey, ParamIDs::bypass).isValid())
+    {
+        juce::ValueTree bypass ("PARAM");
+        bypass.setProperty (idKey, ParamIDs::bypass, nullptr);
+        bypass.setProperty (valueKey, defaultValueOf (ParamIDs::bypass), nullptr);
+        tree.appendChild (bypass, nullptr);
+    }
+    parameters.replaceState (tree);
 }
 } // namespace PluginStateReader

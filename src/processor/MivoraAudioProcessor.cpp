@@ -14,8 +14,10 @@ MivoraAudioProcessor::MivoraAudioProcessor()
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()), params (parameters),
       input (params, inputSource, instrumentSource), control (params), pitcher (params),
       character (params, qualityMode), texture (params), motion (params), atmosphere (params), stageEffects (params),
-      instrument (params), output (params, soundboard)
+      instrument (params), output (params, soundboard), bypassParameter (parameters.getParameter (ParamIDs::bypass)),
+      bypassValue (parameters.getRawParameterValue (ParamIDs::bypass))
 {
+    jassert (bypassParameter != nullptr && bypassValue != nullptr);
     midiLearn.setSoundboard (&soundboard);
     midiLearn.setParameters (parameters);
     hotkeys.setSoundboard (&soundboard);
@@ -39,7 +41,7 @@ const juce::String MivoraAudioProcessor::getName() const
 // atomic values: any thread may ask.
 double MivoraAudioProcessor::getTailLengthSeconds() const
 {
-    return atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
+    return motion.getTailSeconds() + atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
 }
 bool MivoraAudioProcessor::acceptsMidi() const
 {
@@ -129,6 +131,10 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     stageEffects.prepare (processSpec);
     instrument.prepare (processSpec);
     output.prepare (processSpec);
+    // The dry voice waits as long as the chain's voice can; one second covers every module on.
+    bypassFade.prepare (sampleRate, 0.02);
+    bypassDelay.prepare (static_cast<int> (std::ceil (sampleRate)), maxBlock);
+    bypassDry.setSize (2, maxBlock, false, false, true);
     preparedBlockSize = maxBlock;
     reportLatency();
     audioThreadLatency = computeLatencySamples();
@@ -156,23 +162,49 @@ void MivoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Learned controllers and notes act first; the processor produces no MIDI.
     midiLearn.processMidi (midi, parameters);
     midi.clear();
+    processPieces (buffer, false);
+}
 
+void MivoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    midiLearn.processMidi (midi, parameters);
+    midi.clear();
+    processPieces (buffer, true);
+}
+
+void MivoraAudioProcessor::processPieces (juce::AudioBuffer<float>& buffer, bool hostBypassing) noexcept
+{
     const int numSamples = buffer.getNumSamples();
     if (numSamples == 0 || buffer.getNumChannels() < 2 || preparedBlockSize == 0)
         return;
 
+    const bool bypassed = hostBypassing || bypassValue->load (std::memory_order_relaxed) >= 0.5f;
     // Scratch buffers hold one prepared block; a host that sends more is served in pieces.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const int n = juce::jmin (preparedBlockSize, numSamples - start);
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, start, n);
-        processChain (piece);
+        processChain (piece, bypassed);
     }
 }
 
-void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
+void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
 {
     const bool standalone = isStandalone();
+    const int n = buffer.getNumSamples();
+
+    // The dry line is fed at every block, so the delayed input is there the moment bypass is.
+    // Its samples are held to range as they leave it.
+    bypassFade.setTarget (!bypassed);
+    const bool dryHeard = !bypassFade.isWet();
+    juce::AudioBuffer<float> dry (bypassDry.getArrayOfWritePointers(), 2, 0, n);
+    if (dryHeard)
+        for (int ch = 0; ch < 2; ++ch)
+            dry.copyFrom (ch, 0, buffer, ch, 0, n);
+    else
+        bypassDelay.push (buffer);
 
     input.process (buffer, standalone);
     control.process (buffer);
@@ -187,6 +219,15 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexc
         instrument.process (buffer, input.getInstrumentSignal());
     output.process (buffer);
     noteLatencyOnAudioThread();
+
+    if (dryHeard)
+    {
+        bypassDelay.setDelay (audioThreadLatency);
+        bypassDelay.process (dry, dry);
+        for (int ch = 0; ch < 2; ++ch)
+            InputStage::holdToRange (dry.getWritePointer (ch), n);
+        bypassFade.mix (buffer, dry);
+    }
 }
 
 void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -35,6 +35,11 @@ public:
     void setNonRealtime (bool isNonRealtime) noexcept override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // A host that bypasses by calling this hears the same crossfade to the delayed dry voice as
+    // one that sets the bypass parameter.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -108,7 +113,8 @@ private:
         }
         MivoraAudioProcessor& owner;
     };
-    void processChain (juce::AudioBuffer<float>& buffer) noexcept;
+    void processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processPieces (juce::AudioBuffer<float>& buffer, bool hostBypassing) noexcept;
 
     // Declaration order matters: destruction runs in reverse, so the MIDI bindings are
     // saved before the soundboard writes its file.
@@ -137,6 +143,15 @@ private:
     StageEffectsStage stageEffects;
     InstrumentStage instrument;
     OutputStage output;
+
+    // The host's bypass: the chain runs on, and its output is crossfaded with the input delayed
+    // by the reported latency, so a delay-compensating host hears the dry voice in time.
+    juce::AudioProcessorParameter* const bypassParameter;
+    const std::atomic<float>* const bypassValue;
+    chain::SwitchFade bypassFade;
+    chain::BlockDelay bypassDelay;
+    juce::AudioBuffer<float> bypassDry;
+
     int preparedBlockSize = 0;
     // The audio thread's last sight of the latency, and its flag for the reporter.
     int audioThreadLatency = 0;

@@ -142,5 +142,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MivoraAudioProcessor::create
     addFloat (layout, ParamIDs::pitcherRetuneSpeed, "Pitcher Retune Speed", 0.0f, 100.0f, 35.0f, percent);
     addBool (layout, ParamIDs::pitcherActive, "Pitcher Active", true);
     addFloat (layout, ParamIDs::pitcherCorrectionAmount, "Pitcher Correction Amount", 0.0f, 100.0f, 100.0f, percent);
+    // Last, so the table's parameters keep their places for hosts and saved automation.
+    addBool (layout, ParamIDs::bypass, "Bypass", false);
     return layout;
 }

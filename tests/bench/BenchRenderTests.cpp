@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HostedPlugin.h"
 #include "LadspaPlugin.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
@@ -162,4 +163,35 @@ TEST (PeerChainTest, CarriesTheVoiceToTheEndAndRingsOnWhenInstalled)
     EXPECT_GT (voicePeak, 0.1f);
     EXPECT_GT (tailPeak, 0.003f) << "no reverb or echo tail after the voice stopped";
     EXPECT_LT (tailPeak, voicePeak);
+}
+
+// The bench measures the plug-in through the built VST3 as well: there it must run the scenario's
+// settings, so the two renders are the same samples.
+TEST_F (BenchRenderTest, ScenariosThroughTheVst3SoundAsCalledDirectly)
+{
+    for (const char* name : {"idle", "full-voice", "motion-shimmer"})
+    {
+        SCOPED_TRACE (name);
+        const auto* s = findScenario (name);
+        ASSERT_NE (s, nullptr);
+        const auto direct = render (*s, shortSetting, 0.25);
+
+        juce::String error;
+        auto plugin = makeHostedPlugin (*s, shortSetting, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        auto hosted = makeVoice (shortSetting.rate, direct.getNumSamples());
+        juce::MidiBuffer midi;
+        for (int start = 0; start < hosted.getNumSamples(); start += shortSetting.block)
+        {
+            juce::AudioBuffer<float> block (hosted.getArrayOfWritePointers(), 2, start,
+                                            juce::jmin (shortSetting.block, hosted.getNumSamples() - start));
+            midi.clear();
+            plugin->processBlock (block, midi);
+        }
+        EXPECT_LT (largestDifferenceDb (direct, hosted), -100.0f);
+    }
+
+    juce::String error;
+    EXPECT_EQ (makeHostedPlugin (*findScenario ("chain"), shortSetting, error), nullptr);
+    EXPECT_TRUE (error.isNotEmpty());
 }

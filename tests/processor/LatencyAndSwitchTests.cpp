@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P (LatencyAndSwitch, LatencyOfEveryCombination, ::testing
                           combinationName);
 
 // The pitch effects hold the whole voice at the delay they report while they are on: the Pitcher
-// at any correction (at 0 it passes the voice through its delay line), each Stage shifter and
-// the Motion doublers. Where a dry share reaches the output at an amount below one half, an
+// at any correction (at 0 it passes the voice through its delay line), each Stage shifter, the
+// Motion doublers and Shimmer. Where a dry share reaches the output at an amount below one half, an
 // impulse's peak lands exactly on the report; on recorded speech, whose grains the splices move by
 // up to a voice period, the mean delay (syllable envelopes correlated) is within 2 ms of it.
 // (Spooky's own reverb lengthens every syllable, so its shifter is timed on speech alone, in
@@ -164,6 +164,11 @@ const PitchEffect pitchEffects[] = {
      {{"motion_active", 1.0f}, {"motion_preset_type", 0.0f}, {"motion_amount", 100.0f}, {"motion_bus_mix", 1.0f}},
      false},
     {"WildMotion", {{"motion_active", 1.0f}, {"motion_preset_type", 1.0f}, {"motion_amount", 100.0f}}, false},
+    {"ShimmerAt40", {{"motion_active", 1.0f}, {"motion_preset_type", 2.0f}, {"motion_amount", 40.0f}}, true},
+    {"Shimmer", {{"motion_active", 1.0f}, {"motion_preset_type", 2.0f}, {"motion_amount", 100.0f}}, false},
+    {"ShimmerBusMix",
+     {{"motion_active", 1.0f}, {"motion_preset_type", 2.0f}, {"motion_amount", 100.0f}, {"motion_bus_mix", 1.0f}},
+     false},
     // Two in series: the report is their sum.
     {"ChipmunkAndFemaleToMale",
      {{"stage_chipmunk_on", 1.0f},

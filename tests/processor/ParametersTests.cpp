@@ -12,10 +12,14 @@ TEST (Parameters, HostListsTheTableInOrder)
 {
     MivoraAudioProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 94);
+    // The table's 94, then the host's bypass.
+    ASSERT_EQ (params.size(), numParameters + 1);
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[numParameters])->getParameterID(),
+               ParamIDs::bypass);
+    EXPECT_EQ (params[numParameters], p.getBypassParameter());
 
     const auto* const* ids = allParameterIds();
-    for (int i = 0; i < params.size(); ++i)
+    for (int i = 0; i < numParameters; ++i)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
         ASSERT_NE (withId, nullptr);
@@ -43,7 +47,7 @@ TEST (Parameters, TypeCounts)
             ++choices;
     }
     EXPECT_EQ (floats, 58);
-    EXPECT_EQ (bools, 26);
+    EXPECT_EQ (bools, 27);
     EXPECT_EQ (choices, 10);
 }
 
@@ -154,7 +158,7 @@ TEST (Parameters, SwitchesSnapWhatAHostSetsAndTheStateAgrees)
         EXPECT_EQ (param->getValueForText ("On"), 1.0f);
         EXPECT_EQ (param->getValueForText ("off"), 0.0f);
     }
-    EXPECT_EQ (switches, 26);
+    EXPECT_EQ (switches, 27);
 
     juce::MemoryBlock state;
     source.getStateInformation (state);

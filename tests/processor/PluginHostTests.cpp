@@ -86,3 +86,40 @@ TEST (PluginHost, ProcessesAudioThroughTheHost)
     EXPECT_TRUE (test::allFinite (buffer));
     plugin->releaseResources();
 }
+
+// The host's bypass is the plug-in's own parameter, so a host bypassing it hears the input at the
+// latency it compensates, not early.
+TEST (PluginHost, HostBypassIsOursAndKeepsTheLatency)
+{
+    juce::PluginDescription description;
+    auto plugin = loadBuiltPlugin (description);
+    ASSERT_NE (plugin, nullptr);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "Bypass");
+    EXPECT_EQ (plugin->getParameters().indexOf (bypass), numParameters);
+
+    constexpr int block = 512;
+    plugin->prepareToPlay (48000.0, block);
+    // The host hears of the latency from the message thread.
+    ASSERT_TRUE (test::waitUntil ([&] { return plugin->getLatencySamples() > 0; }));
+    const int latency = plugin->getLatencySamples();
+    bypass->setValueNotifyingHost (1.0f);
+
+    const auto input = test::noise (latency + 8 * block, 0.25f, 3);
+    auto buffer = test::toStereo (input);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos < buffer.getNumSamples(); pos += block)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, pos,
+                                        std::min (block, buffer.getNumSamples() - pos));
+        plugin->processBlock (piece, midi);
+    }
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+    // The first block may still fade from the processed sound; after it, the delayed input.
+    float worst = 0.0f;
+    for (int i = block; i < buffer.getNumSamples(); ++i)
+        worst = std::max (worst, std::abs (buffer.getSample (0, i) - (i >= latency ? input[(size_t)(i - latency)] : 0.0f)));
+    EXPECT_LT (worst, 1.0e-6f);
+    plugin->releaseResources();
+}

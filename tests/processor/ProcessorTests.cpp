@@ -26,7 +26,9 @@ TEST_F (ProcessorTest, FixedAnswers)
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    // Twin Voice is on at the defaults, and its copies run on a little past the voice.
+    EXPECT_GT (p.getTailLengthSeconds(), 0.0);
+    EXPECT_LT (p.getTailLengthSeconds(), 0.1);
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);

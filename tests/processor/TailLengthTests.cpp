@@ -30,9 +30,10 @@ double measuredTailSeconds (const std::vector<float>& out, int inputEnd, double 
 }
 } // namespace
 
-// The host is told how long the output rings once the input stops: nothing while no reverb or
-// delay can be heard, and otherwise a time within which the output, measured, has fallen 60 dB.
-TEST_F (TailLengthTest, ReportedTailCoversWhatTheReverbsAndDelayRing)
+// The host is told how long the output rings once the input stops (counted from where the
+// reported latency puts its end): nothing while nothing rings, and otherwise a time within which
+// the output, measured, has fallen 60 dB.
+TEST_F (TailLengthTest, ReportedTailCoversEveryEffectThatRings)
 {
     const Settings atmosphere{{"atmosphere_active", 1.0f},
                               {"atmosphere_reverb_on", 0.0f},
@@ -67,6 +68,15 @@ TEST_F (TailLengthTest, ReportedTailCoversWhatTheReverbsAndDelayRing)
          true},
         {"super reverb", {{"stage_super_reverb_on", 1.0f}}, true},
         {"spooky", {{"stage_spooky_on", 1.0f}, {"stage_spooky_amount", 50.0f}}, true},
+        {"Twin Voice", {{"motion_active", 1.0f}, {"motion_preset_type", 0.0f}, {"motion_amount", 100.0f}}, true},
+        {"Wild Motion", {{"motion_active", 1.0f}, {"motion_preset_type", 1.0f}, {"motion_amount", 100.0f}}, true},
+        {"Shimmer",
+         {{"motion_active", 1.0f},
+          {"motion_preset_type", 2.0f},
+          {"motion_amount", 100.0f},
+          {"motion_intensity", 100.0f}},
+         true},
+        {"Sweep", {{"motion_active", 1.0f}, {"motion_preset_type", 3.0f}, {"motion_amount", 100.0f}}, false},
     };
 
     for (const double rate : {44100.0, 96000.0})
@@ -94,7 +104,8 @@ TEST_F (TailLengthTest, ReportedTailCoversWhatTheReverbsAndDelayRing)
             std::fill (input.begin() + inputEnd, input.end(), 0.0f);
             const auto out = test::render (p, test::toStereo (input), 512);
 
-            const double measured = measuredTailSeconds (test::channel (out, 0), inputEnd, rate);
+            const double measured =
+                measuredTailSeconds (test::channel (out, 0), inputEnd + p.getLatencySamples(), rate);
             EXPECT_GE (measured, 0.0) << "still ringing a second after the reported tail";
             EXPECT_LE (measured, reported) << "reported " << reported << " s";
             // Not a blanket figure: the report follows the settings.

@@ -18,6 +18,7 @@ void MotionShimmer::prepare (const juce::dsp::ProcessSpec& processSpec)
     lines.setMaximumDelayInSamples (static_cast<int> (0.024 * sampleRate) + 3);
     lines.prepare ({sampleRate, juce::jmax (1u, processSpec.maximumBlockSize), 2});
     lfoIncrement = static_cast<float> (twoPi * 0.6 / sampleRate);
+    latencySamples = static_cast<int> (std::lround (0.001 * centreDelayMs * sampleRate));
     mix.prepare (sampleRate);
     prepared = true;
     reset();
@@ -60,15 +61,19 @@ void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& co
     // the voice meanwhile, so what a rising mix brings in is the voice 12 ms ago, not what the
     // lines held when they were last used.
     mix.markRunning();
+    const auto centre = static_cast<float> (latencySamples);
     if (mix.getTarget() <= 0.0f && !mix.isGliding())
     {
         // The read positions move with the write positions, as in the running loop.
         for (size_t i = 0; i < block.getNumSamples(); ++i)
         {
-            lines.popSample (0);
-            lines.popSample (1);
+            const float dryLeft = lines.popSample (0, centre);
+            const float dryRight = lines.popSample (1, centre);
             lines.pushSample (0, left[i]);
             lines.pushSample (1, right[i]);
+            left[i] = dryLeft;
+            if (stereo)
+                right[i] = dryRight;
         }
         return;
     }
@@ -85,14 +90,14 @@ void MotionShimmer::process (const juce::dsp::ProcessContextReplacing<float>& co
         if (phaseRight > twoPi)
             phaseRight -= twoPi;
 
-        // Read before the write: the delay counts from the previous sample.
+        // Read before the write: a delay of d gives the sample d before this one.
+        const float dryLeft = lines.popSample (0, centre, false);
+        const float dryRight = lines.popSample (1, centre, false);
         const float tapLeft = lines.popSample (0, (centreDelayMs + depth * std::sin (phaseLeft)) * msToSamples);
         const float tapRight = lines.popSample (1, (centreDelayMs + depth * std::sin (phaseRight)) * msToSamples);
 
-        const float dryLeft = left[i];
-        const float dryRight = right[i];
-        lines.pushSample (0, dryLeft);
-        lines.pushSample (1, dryRight);
+        lines.pushSample (0, left[i]);
+        lines.pushSample (1, right[i]);
 
         const float m = ramp.getNextValue();
         left[i] = (1.0f - m) * dryLeft + m * tapLeft;

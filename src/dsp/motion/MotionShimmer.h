@@ -8,6 +8,8 @@
 // Two-line stereo chorus: each side reads its own line 12 ms +/- depth behind the input,
 // swept by a 0.6 Hz sine, the right side a quarter cycle ahead of the left. No feedback.
 // The sweep is its own: the framework's chorus moves both sides with one phase and feeds back.
+// The dry share is read from the same lines at the centre delay, so the whole voice is held
+// getLatencySamples() late at any mix, a delay a host can be told.
 class MotionShimmer final
 {
 public:
@@ -21,6 +23,11 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    // The centre delay in whole samples, at which the dry share is heard.
+    int getLatencySamples() const noexcept { return latencySamples; }
+    // How long the wet voice runs on past the delayed dry voice: the sweep's reach past the centre.
+    static constexpr double ringSeconds = 0.011;
+
 private:
     double sampleRate = 44100.0;
     bool prepared = false;
@@ -29,6 +36,7 @@ private:
     float phaseLeft = 0.0f, phaseRight = 0.0f;
     float lfoIncrement = 0.0f;
     float depthMs = 5.0f;
+    int latencySamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionShimmer)
 };

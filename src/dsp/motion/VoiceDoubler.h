@@ -35,6 +35,8 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     int getLatencySamples() const noexcept { return voices[0].getLatencySamples(); }
+    // How long the copies run on past the delayed dry voice: a grain, and a splice's reach.
+    double getRingSeconds() const noexcept { return 1.25 * voices[0].getGrainSamples() / sampleRate; }
     int getVoiceCount() const noexcept { return voiceCount; }
     float getDetuneCents (int voice) const noexcept { return detuneCents[static_cast<size_t> (voice)]; }
     float getLfoDepthCents() const noexcept { return lfoDepthCents; }

@@ -82,21 +82,28 @@ TEST (MotionShimmer, DelaySwingsTwelveMsPlusMinusTheDepth)
     }
 }
 
-TEST (MotionShimmer, MixBlendsDryWithTheDelayedCopy)
+// The dry share is held at the centre delay in whole samples, the latency it reports: the whole
+// voice is late by the same amount at any mix.
+TEST (MotionShimmer, MixBlendsTheDelayedDryWithTheDelayedCopy)
 {
     MotionShimmer shimmer;
     shimmer.prepare (test::processSpec (44100.0));
+    EXPECT_EQ (shimmer.getLatencySamples(), 529);
     shimmer.setDepth (0.0f);
     shimmer.setMix (25.0f);
     auto buffer = stereoOf (test::impulse (2000, 100), test::impulse (2000, 100));
     test::process (shimmer, buffer);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 100), 0.75f);
-    // 12 ms = 529.2 samples: the wet quarter lands on 629 and 630.
-    EXPECT_NEAR (buffer.getSample (0, 629) + buffer.getSample (0, 630), 0.25f, 1.0e-6f);
-    EXPECT_NEAR (buffer.getSample (0, 629), 0.8f * 0.25f, 1.0e-3f);
+    EXPECT_EQ (buffer.getSample (0, 100), 0.0f);
+    // 12 ms = 529.2 samples: the wet quarter lands on 629 and 630, beside the dry three quarters.
+    EXPECT_NEAR (buffer.getSample (0, 629) + buffer.getSample (0, 630), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (buffer.getSample (0, 629), 0.75f + 0.8f * 0.25f, 1.0e-3f);
+
+    MotionShimmer at96;
+    at96.prepare (test::processSpec (96000.0));
+    EXPECT_EQ (at96.getLatencySamples(), 1152);
 }
 
-TEST (MotionShimmer, MixZeroOrUnpreparedLeavesTheBuffer)
+TEST (MotionShimmer, MixZeroDelaysTheVoiceOnlyAndUnpreparedLeavesTheBuffer)
 {
     const auto noise = test::noise (1000, 0.5f);
     const auto input = stereoOf (noise, noise);
@@ -105,7 +112,13 @@ TEST (MotionShimmer, MixZeroOrUnpreparedLeavesTheBuffer)
     shimmer.prepare (test::processSpec (44100.0));
     auto buffer = input;
     test::process (shimmer, buffer); // mix starts at 0
-    EXPECT_EQ (maxAbsDifference (buffer, input), 0.0f);
+    const int latency = shimmer.getLatencySamples();
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (buffer.getSample (ch, i) -
+                                               (i >= latency ? input.getSample (ch, i - latency) : 0.0f)));
+    EXPECT_EQ (worst, 0.0f);
 
     MotionShimmer unprepared;
     unprepared.setMix (100.0f);
