@@ -79,8 +79,10 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
         pad.voices.prepare (sampleRate, fadeSamples);
         if (pad.source != nullptr)
         {
-            pad.source->setDeviceRate (sampleRate);
-            pad.voices.resumeStreams (*pad.source);
+            // At the same rate the streams keep what they read.
+            const int rateBefore = pad.source->getDeviceRate();
+            if (pad.source->setDeviceRate (sampleRate) && pad.source->getDeviceRate() != rateBefore)
+                pad.voices.resumeStreams (*pad.source);
         }
     }
 }

@@ -451,3 +451,34 @@ TEST_F (PadStreamingTest, ReaderLoadsClearsAndPreparesAtChangingRatesRunSideBySi
     // Eight pads of a signal peaking under 0.9 each.
     EXPECT_LE (peak, 8.0f);
 }
+
+// A new device rate while a voice plays in the streamed part: the head is resampled again, the
+// stream starts over at the new rate, and the voice carries on at the same place in the file.
+TEST_F (PadStreamingTest, RateChangeWhilePlayingCarriesOnAtTheSamePlace)
+{
+    constexpr double fileRate = 44100.0;
+    const auto file = writeToneFile (folder.getChildFile ("long.wav"), fileRate, 5.0);
+
+    SoundboardEngine engine;
+    engine.setNonRealtime (true);
+    engine.prepareToPlay (48000.0, 480);
+    ASSERT_TRUE (engine.loadPadFile (0, file));
+    engine.triggerPad (0);
+    const auto before = render (engine, 72000, 480); // 1.5 s: past the head
+
+    engine.prepareToPlay (96000.0, 512);
+    const auto after = render (engine, 48128, 512);
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (size_t k = 0; k < after[0].size(); ++k)
+            worst = std::max (worst, std::abs (after[static_cast<size_t> (ch)][k] -
+                                               fileSignal (ch, 1.5 + static_cast<double> (k) / 96000.0)));
+        worst =
+            std::max (worst, std::abs (before[static_cast<size_t> (ch)].back() - fileSignal (ch, 71999.0 / 48000.0)));
+    }
+    EXPECT_LE (worst, 2.0e-5f);
+    EXPECT_EQ (engine.getStarvedSamples(), 0);
+    EXPECT_TRUE (engine.isPadPlaying (0));
+}
