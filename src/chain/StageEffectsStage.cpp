@@ -85,6 +85,12 @@ double StageEffectsStage::getTailSeconds() const noexcept
         seconds += ModulatedReverb::ringSeconds (1.0f);
     if (params.get (ParamIndex::stageSpookyOn) > 0.5f && params.get (ParamIndex::stageSpookyAmount) > 0.0f)
         seconds += spookyShifterSeconds + ModulatedReverb::ringSeconds (1.0f);
+    // A shifter's last grain, and a splice's reach, come after the voice it delays.
+    for (const auto& [on, shifter] : {std::pair{ParamIndex::stageChipmunkOn, &chipmunkShifter},
+                                      std::pair{ParamIndex::stageMaleToFemaleOn, &maleToFemaleShifter},
+                                      std::pair{ParamIndex::stageFemaleToMaleOn, &femaleToMaleShifter}})
+        if (params.get (on) > 0.5f)
+            seconds += 1.25 * shifter->getGrainSamples() / sampleRate;
     return seconds;
 }
 

@@ -77,6 +77,15 @@ TEST_F (TailLengthTest, ReportedTailCoversEveryEffectThatRings)
           {"motion_intensity", 100.0f}},
          true},
         {"Sweep", {{"motion_active", 1.0f}, {"motion_preset_type", 3.0f}, {"motion_amount", 100.0f}}, false},
+        {"Chipmunk", {{"stage_chipmunk_on", 1.0f}, {"stage_chipmunk_amount", 100.0f}}, true},
+        {"Female to male", {{"stage_female_to_male_on", 1.0f}, {"stage_female_to_male_amount", 100.0f}}, true},
+        {"Chipmunk and female to male",
+         {{"stage_chipmunk_on", 1.0f},
+          {"stage_chipmunk_amount", 100.0f},
+          {"stage_female_to_male_on", 1.0f},
+          {"stage_female_to_male_amount", 100.0f}},
+         true},
+        {"Pitch stereo", {{"stage_pitch_stereo_on", 1.0f}, {"stage_pitch_stereo_amount", 100.0f}}, false},
     };
 
     for (const double rate : {44100.0, 96000.0})
