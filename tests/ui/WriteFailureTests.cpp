@@ -58,6 +58,12 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return m;
 }
 
+// The framework compares two empty blocks with memcmp on null pointers.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || a == b);
+}
+
 juce::File writePad (const juce::File& folder)
 {
     juce::AudioBuffer<float> data (1, 4410);
@@ -275,7 +281,7 @@ TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullD
         auto* message = findWriteFailure();
         ASSERT_NE (message, nullptr) << "the user is told";
         EXPECT_TRUE (message->getDescription().contains (row.file.getFullPathName())) << message->getDescription();
-        EXPECT_TRUE (bytesOf (row.file) == bytesBefore) << "the file stays as it was";
+        EXPECT_TRUE (sameBytes (bytesOf (row.file), bytesBefore)) << "the file stays as it was";
         EXPECT_EQ (row.state (f), stateBefore) << "nothing shows or acts as saved";
 
         message->exitModalState (0);
