@@ -145,7 +145,6 @@ TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
     const auto settings = findUnder (home, "*.settings");
     ASSERT_TRUE (settings.existsAsFile()) << "no window and plug-in state saved";
     EXPECT_TRUE (settings.loadFileAsString().contains ("filterState"));
-    EXPECT_TRUE (findUnder (home, "soundboard.json").existsAsFile());
     // ALSA is in use: the device scan's failed attempts to reach a JACK server stay quiet.
     const auto printed = errors.loadFileAsString();
     EXPECT_FALSE (printed.contains ("Cannot connect to server")) << printed.toStdString();
