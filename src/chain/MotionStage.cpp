@@ -17,7 +17,9 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     sweep.prepare (processSpec);
     dryCopy.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     switchDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    leavingScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
+    typeFade.prepare (processSpec.sampleRate);
     busAmount.prepare (processSpec.sampleRate);
     gain.prepare (processSpec.sampleRate);
     busDryDelay.prepare (twinVoice.getLatencySamples(), static_cast<int> (processSpec.maximumBlockSize));
@@ -32,6 +34,7 @@ void MotionStage::reset() noexcept
     shimmer.reset();
     sweep.reset();
     fade.restart();
+    typeFade.restart();
     busAmount.reset();
     gain.reset();
     busDryDelay.reset();
@@ -50,6 +53,7 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             wildMotion.reset();
             shimmer.reset();
             sweep.reset();
+            typeFade.restart();
             busAmount.reset();
             gain.reset();
         });
@@ -91,29 +95,20 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     // also at amount 0, so a rising amount brings in the effect as it sounds now rather than
     // what its lines held when it stopped.
     const float effectMix = busMix ? 100.0f : amount;
-    switch (type)
+    if (typeFade.setWay (type, isDoubler (type) ? twinVoice.getLatencySamples() : 0))
+        resetEffect (type);
+    if (typeFade.isFading())
     {
-    case 0:
-    case 1:
-    {
-        auto& doubler = type == 0 ? twinVoice : wildMotion;
-        doubler.setMix (effectMix);
-        doubler.setIntensity (intensity);
-        chain::processInPlace (doubler, buffer);
-        break;
+        auto leaving = chain::blockView (leavingScratch, n);
+        for (int ch = 0; ch < 2; ++ch)
+            leaving.copyFrom (ch, 0, buffer, ch, 0, n);
+        runEffect (typeFade.leaving(), leaving, effectMix, intensity);
+        runEffect (type, buffer, effectMix, intensity);
+        typeFade.mix (buffer, leaving);
     }
-    case 2:
-        shimmer.setMix (effectMix);
-        shimmer.setDepth (intensity);
-        chain::processInPlace (shimmer, buffer);
-        break;
-    case 3:
-        sweep.setMix (effectMix);
-        sweep.setFeedback (intensity);
-        chain::processInPlace (sweep, buffer);
-        break;
-    default:
-        break;
+    else
+    {
+        runEffect (type, buffer, effectMix, intensity);
     }
 
     busAmount.setTarget (chain::percentToFraction (amount));
@@ -130,4 +125,53 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     chain::applyGainDb (gain, buffer, gainDb);
+}
+
+void MotionStage::resetEffect (int type) noexcept
+{
+    switch (type)
+    {
+    case 0:
+        twinVoice.reset();
+        break;
+    case 1:
+        wildMotion.reset();
+        break;
+    case 2:
+        shimmer.reset();
+        break;
+    case 3:
+        sweep.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void MotionStage::runEffect (int type, juce::AudioBuffer<float>& buffer, float mix, float intensity) noexcept
+{
+    switch (type)
+    {
+    case 0:
+    case 1:
+    {
+        auto& doubler = type == 0 ? twinVoice : wildMotion;
+        doubler.setMix (mix);
+        doubler.setIntensity (intensity);
+        chain::processInPlace (doubler, buffer);
+        break;
+    }
+    case 2:
+        shimmer.setMix (mix);
+        shimmer.setDepth (intensity);
+        chain::processInPlace (shimmer, buffer);
+        break;
+    case 3:
+        sweep.setMix (mix);
+        sweep.setFeedback (intensity);
+        chain::processInPlace (sweep, buffer);
+        break;
+    default:
+        break;
+    }
 }

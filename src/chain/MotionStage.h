@@ -27,6 +27,9 @@ public:
 
 private:
     void processActive (juce::AudioBuffer<float>& buffer) noexcept;
+    // One preset type's effect over the buffer at a mix.
+    void runEffect (int type, juce::AudioBuffer<float>& buffer, float mix, float intensity) noexcept;
+    void resetEffect (int type) noexcept;
     static bool isDoubler (int type) noexcept { return type == 0 || type == 1; }
     // Stores the latency the settings ask for; returns the doubler's delay when a doubler is
     // chosen (on or off), else 0.
@@ -40,6 +43,9 @@ private:
     // The bus-mix share of the effect and the Motion gain.
     GlidingValue busAmount, gain{1.0f};
     chain::SwitchFade fade;
+    // A new preset type crossfades from the one left, after the new one's warm-up.
+    chain::ChangeFade typeFade;
+    juce::AudioBuffer<float> leavingScratch;
     // The bus-mix dry voice beside a doubler, delayed as the doubler's voice is.
     chain::BlockDelay busDryDelay;
     std::atomic<int> latency{0};
