@@ -23,7 +23,7 @@ BusCutFilter::BusCutFilter()
 void BusCutFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
-    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.02 * sampleRate)));
+    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.05 * sampleRate)));
     updateLowCut();
     updateHighCut();
     reset();

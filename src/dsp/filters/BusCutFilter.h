@@ -16,7 +16,7 @@ public:
     void reset() noexcept;
 
     // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing. Once a block
-    // has run, a new corner glides there over 20 ms on a log scale instead of jumping, which
+    // has run, a new corner glides there over 50 ms on a log scale instead of jumping, which
     // would click; the first corners after prepare or reset are taken at once.
     void setLowCutHz (float hz) noexcept;
     void setHighCutHz (float hz) noexcept;

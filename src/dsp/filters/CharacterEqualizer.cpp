@@ -45,7 +45,8 @@ void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate =
         (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
-    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.02 * sampleRate)));
+    // A low cut swept down past a low voice in less lifts it above its level for a moment.
+    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.1 * sampleRate)));
     publishSettings();
     reset();
 }

@@ -44,7 +44,7 @@ public:
     void reset() noexcept;
 
     // Each setter clamps, recomputes only what changed and reports whether anything did. Once a
-    // block has run, a change glides over 20 ms (bands, corners and drive move together) instead
+    // block has run, a change glides over 100 ms (bands, corners and drive move together) instead
     // of jumping, which would click; the first settings after prepare or reset are taken at once.
     bool setCurve (int index) noexcept;
     bool setLowGain (float db) noexcept;
