@@ -54,6 +54,8 @@ public:
     bool isDry() const noexcept { return !target && position == 0; }
     // Only the processed sound is heard.
     bool isWet() const noexcept { return target && position == length && warmUp == 0; }
+    // Switched on, the processed path still warms up: nothing of it is heard yet.
+    bool isWarmingUp() const noexcept { return target && warmUp > 0; }
 
     // buffer holds the processed sound and receives the mix; dry the dry sound, over at least
     // buffer's length.
