@@ -130,7 +130,8 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& se
         return;
 
     const int module = moduleOf (settings.presetType);
-    if (typeFade.setWay (module))
+    // The width's delayed copy first fills its line.
+    if (typeFade.setWay (module, module == 2 ? width.getDelayLineLength() : 0))
         resetModule (module);
     if (typeFade.isFading())
     {
