@@ -30,6 +30,7 @@ private:
     // One preset type's effect over the buffer at a mix.
     void runEffect (int type, juce::AudioBuffer<float>& buffer, float mix, float intensity) noexcept;
     void resetEffect (int type) noexcept;
+    void setEffectMixAtOnce (int type, float mix) noexcept;
     static bool isDoubler (int type) noexcept { return type == 0 || type == 1; }
     // Stores the latency the settings ask for; returns the doubler's delay when a doubler is
     // chosen (on or off), else 0.
@@ -46,6 +47,10 @@ private:
     // A new preset type crossfades from the one left, after the new one's warm-up.
     chain::ChangeFade typeFade;
     juce::AudioBuffer<float> leavingScratch;
+    // A change of bus mix glides the dry voice's share over 20 ms with the effect fully wet, from
+    // the one mixing law to the other; the effect's own mix is set at once at either end.
+    bool busMixHeard = false, busRunning = false, snapEffectMix = false;
+    int busFadeLength = 882, busFadeLeft = 0;
     // The bus-mix dry voice beside a doubler, delayed as the doubler's voice is.
     chain::BlockDelay busDryDelay;
     std::atomic<int> latency{0};
