@@ -221,9 +221,9 @@ std::pair<float, float> twoSettings (const juce::RangedAudioParameter& parameter
     return {a, a < 0.5f ? a + 0.5f : a - 0.5f};
 }
 
-// Moves not clean yet, each held at what it reaches now so it cannot get worse unseen: Motion's
-// bus mix switches its mixing law at once; spooky switched off lets its reverb ring on over the
-// dry voice; on speech, the Pitcher's corrections and Chipmunk's first grains.
+// Moves not clean yet, each held at what it reaches now so it cannot get worse unseen: spooky
+// switched off lets its reverb ring on over the dry voice; on speech, the Pitcher's corrections,
+// Chipmunk's first grains and the send's high cut opening.
 struct StillToMend
 {
     const char* material;
@@ -232,9 +232,11 @@ struct StillToMend
 };
 
 const StillToMend stillToMend[] = {
-    {"sine", "motion_bus_mix", -68.0f, 0.5f},         {"sine", "stage_spooky_on", -80.0f, 8.5f},
-    {"speech", "pitcher_retune_speed", -77.0f, 0.5f}, {"speech", "pitcher_correction_amount", -80.0f, 0.5f},
-    {"speech", "stage_chipmunk_on", -70.0f, 0.5f},    {"speech", "atmosphere_high_cut", -82.0f, 0.5f},
+    {"sine", "stage_spooky_on", -80.0f, 8.5f},
+    {"speech", "pitcher_retune_speed", -77.0f, 0.5f},
+    {"speech", "pitcher_correction_amount", -80.0f, 0.5f},
+    {"speech", "stage_chipmunk_on", -70.0f, 0.5f},
+    {"speech", "atmosphere_high_cut", -82.0f, 0.5f},
 };
 
 bool isSwitchOrChoice (const juce::RangedAudioParameter& parameter)
