@@ -4,10 +4,7 @@
 #include "chain/ModuleCall.h"
 #include "dsp/blocks/VectorMath.h"
 
-ControlStage::ControlStage (const ParameterReader& p)
-    : params (p)
-{
-}
+ControlStage::ControlStage (const ParameterReader& p) : params (p) {}
 
 void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
@@ -18,6 +15,10 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     const juce::dsp::ProcessSpec oversampled{2.0 * rate, 2 * processSpec.maximumBlockSize, 2};
     gate.prepare (oversampled);
     compressor.prepare (oversampled);
+    leavingCompressor.prepare (oversampled);
+    curveFadeLength = juce::jmax (1, static_cast<int> (std::lround (0.02 * oversampled.sampleRate)));
+    curveFadeLeft = 0;
+    compressorRan = false;
     deEsser.prepare (oversampled);
     denoiser.prepare (rate, maxBlock);
     oversampler.prepare (maxBlock);
@@ -45,6 +46,8 @@ void ControlStage::reset() noexcept
     gate.reset();
     denoiser.reset();
     compressor.reset();
+    curveFadeLeft = 0;
+    compressorRan = false;
     deEsser.reset();
     bypassDelay.reset();
     fade.restart();
@@ -83,8 +86,15 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     gate.setAmount (gateAmount);
     denoiser.setAmount (gateAmount);
+    if (curve != compressor.getCurve() && compressorRan)
+    {
+        leavingCompressor = compressor;
+        curveFadeLeft = curveFadeLength;
+    }
     compressor.setCurve (curve);
     compressor.setMacro (macro);
+    leavingCompressor.setMacro (macro);
+    leavingCompressor.setColour (colour);
     compressor.setColour (colour);
     deEsser.setAmount (deEssAmount);
     deEsser.setFrequency (deEssHz);
@@ -117,6 +127,8 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
         gate.reset();
         denoiser.reset();
         compressor.reset();
+        curveFadeLeft = 0;
+        compressorRan = false;
         deEsser.reset();
         gain.reset();
     }
@@ -188,12 +200,33 @@ void ControlStage::processDynamics (juce::AudioBuffer<float>& buffer, bool neura
         {
             gate.processStereoRun (left + start, right + start, levels, count);
         }
-        compressor.processStereoRun (left + start, right + start, levels, count);
+        if (curveFadeLeft > 0)
+            crossfadeCurves (left + start, right + start, levels, count);
+        else
+            compressor.processStereoRun (left + start, right + start, levels, count);
     }
+    compressorRan = true;
     deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);
 
     chain::applyGainDb (gain, buffer, gainDb);
+}
+
+void ControlStage::crossfadeCurves (float* left, float* right, const float* levels, int count) noexcept
+{
+    float oldLeft[NoiseGate::maxRunLength], oldRight[NoiseGate::maxRunLength];
+    std::copy (left, left + count, oldLeft);
+    std::copy (right, right + count, oldRight);
+    leavingCompressor.processStereoRun (oldLeft, oldRight, levels, count);
+    compressor.processStereoRun (left, right, levels, count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (curveFadeLeft > 0)
+            --curveFadeLeft;
+        const float g = dsp::raisedCosineShare (curveFadeLength - curveFadeLeft, curveFadeLength);
+        left[i] = oldLeft[i] + g * (left[i] - oldLeft[i]);
+        right[i] = oldRight[i] + g * (right[i] - oldRight[i]);
+    }
 }
 
 void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buffer,
@@ -232,6 +265,9 @@ void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buff
         right[i] += gateShare * (gatedRight - right[i]);
         compressor.processStereoSample (left[i], right[i], peakLevels);
     }
+    // The curve left is not followed through a change of mode.
+    curveFadeLeft = 0;
+    compressorRan = true;
     deEsser.process (juce::dsp::ProcessContextReplacing<float> (up));
     oversampler.processSamplesDown (block);
 

@@ -35,6 +35,8 @@ private:
     bool isDenoiserChosenAndRunning() const noexcept;
     void moveVoiceDelay (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& delayed) noexcept;
     void processDynamics (juce::AudioBuffer<float>& buffer, bool neural, float gainDb) noexcept;
+    // The compressor over a run while a curve change fades, beside the copy with the curve left.
+    void crossfadeCurves (float* left, float* right, const float* levels, int count) noexcept;
     void processDynamicsWhileSwitching (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& voice,
                                         float gainDb) noexcept;
 
@@ -44,6 +46,10 @@ private:
     NoiseGate gate;
     NeuralDenoiser denoiser;
     VocalCompressor compressor;
+    // A new curve is crossfaded over 20 ms from a copy of the compressor that keeps the curve left.
+    VocalCompressor leavingCompressor;
+    int curveFadeLength = 1, curveFadeLeft = 0;
+    bool compressorRan = false;
     // The gate hands the compressor its peak's level: an open gate leaves the peak as it was.
     dsp::PeakLevelMemo peakLevels;
     DeEsser deEsser;

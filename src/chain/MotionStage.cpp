@@ -17,7 +17,12 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     sweep.prepare (processSpec);
     dryCopy.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     switchDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    leavingScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
+    typeFade.prepare (processSpec.sampleRate);
+    busFadeLength = juce::jmax (1, static_cast<int> (std::lround (0.02 * processSpec.sampleRate)));
+    busFadeLeft = 0;
+    busRunning = false;
     busAmount.prepare (processSpec.sampleRate);
     gain.prepare (processSpec.sampleRate);
     busDryDelay.prepare (juce::jmax (twinVoice.getLatencySamples(), shimmer.getLatencySamples()),
@@ -33,9 +38,12 @@ void MotionStage::reset() noexcept
     shimmer.reset();
     sweep.reset();
     fade.restart();
+    typeFade.restart();
     busAmount.reset();
     gain.reset();
     busDryDelay.reset();
+    busRunning = false;
+    busFadeLeft = 0;
 }
 
 void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -51,8 +59,11 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             wildMotion.reset();
             shimmer.reset();
             sweep.reset();
+            typeFade.restart();
             busAmount.reset();
             gain.reset();
+            busRunning = false;
+            busFadeLeft = 0;
         });
 }
 
@@ -91,8 +102,25 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     const float gainDb = params.get (ParamIndex::motionGainDb);
 
     const int n = buffer.getNumSamples();
+    if (!busRunning)
+        busMixHeard = busMix;
+    if (busMix != busMixHeard)
+    {
+        busMixHeard = busMix;
+        busFadeLeft = busFadeLength;
+        setEffectMixAtOnce (type, 100.0f);
+    }
+    else if (snapEffectMix)
+    {
+        setEffectMixAtOnce (type, busMix ? 100.0f : amount);
+    }
+    snapEffectMix = false;
+    busRunning = true;
+    const bool busFading = busFadeLeft > 0;
+    const bool dryWanted = busMix || busFading;
+
     auto dry = chain::blockView (dryCopy, n);
-    if (busMix)
+    if (dryWanted)
         for (int ch = 0; ch < 2; ++ch)
             dry.copyFrom (ch, 0, buffer, ch, 0, n);
     // A doubler or Shimmer holds the voice at its delay, so the dry voice beside it waits as long.
@@ -100,7 +128,7 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     if (delayOf (type) > 0)
     {
         busDryDelay.setDelay (delayOf (type));
-        if (busMix)
+        if (dryWanted)
             busDryDelay.process (buffer, dry);
         else
             busDryDelay.push (buffer);
@@ -109,34 +137,49 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     // In bus-mix mode the effect runs fully wet and is added in parallel at the amount. It runs
     // also at amount 0, so a rising amount brings in the effect as it sounds now rather than
     // what its lines held when it stopped.
-    const float effectMix = busMix ? 100.0f : amount;
-    switch (type)
+    const float effectMix = dryWanted ? 100.0f : amount;
+    if (typeFade.setWay (type, delayOf (type)))
+        resetEffect (type);
+    if (typeFade.isFading())
     {
-    case 0:
-    case 1:
-    {
-        auto& doubler = type == 0 ? twinVoice : wildMotion;
-        doubler.setMix (effectMix);
-        doubler.setIntensity (intensity);
-        chain::processInPlace (doubler, buffer);
-        break;
+        auto leaving = chain::blockView (leavingScratch, n);
+        for (int ch = 0; ch < 2; ++ch)
+            leaving.copyFrom (ch, 0, buffer, ch, 0, n);
+        runEffect (typeFade.leaving(), leaving, effectMix, intensity);
+        runEffect (type, buffer, effectMix, intensity);
+        typeFade.mix (buffer, leaving);
     }
-    case 2:
-        shimmer.setMix (effectMix);
-        shimmer.setDepth (intensity);
-        chain::processInPlace (shimmer, buffer);
-        break;
-    case 3:
-        sweep.setMix (effectMix);
-        sweep.setFeedback (intensity);
-        chain::processInPlace (sweep, buffer);
-        break;
-    default:
-        break;
+    else
+    {
+        runEffect (type, buffer, effectMix, intensity);
     }
 
     busAmount.setTarget (chain::percentToFraction (amount));
-    if (busMix)
+    if (busFading)
+    {
+        // The dry voice's share moves between 1 - amount (in line) and 1 (bus mix) beside the
+        // wet effect at the amount.
+        const float a = chain::percentToFraction (amount);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch);
+            const auto* d = dry.getReadPointer (ch);
+            int left = busFadeLeft;
+            for (int i = 0; i < n; ++i)
+            {
+                if (left > 0)
+                    --left;
+                const float g = dsp::raisedCosineShare (busFadeLength - left, busFadeLength);
+                const float dryShare = busMix ? 1.0f - a + a * g : 1.0f - a * g;
+                out[i] = dryShare * d[i] + a * out[i];
+            }
+        }
+        busFadeLeft = juce::jmax (0, busFadeLeft - n);
+        busAmount.reset();
+        // Back in line, the effect blends by itself again from the next block, at once.
+        snapEffectMix = busFadeLeft == 0;
+    }
+    else if (busMix)
     {
         busAmount.applyGain (juce::dsp::AudioBlock<float> (buffer));
         for (int ch = 0; ch < 2; ++ch)
@@ -149,4 +192,74 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     chain::applyGainDb (gain, buffer, gainDb);
+}
+
+void MotionStage::resetEffect (int type) noexcept
+{
+    switch (type)
+    {
+    case 0:
+        twinVoice.reset();
+        break;
+    case 1:
+        wildMotion.reset();
+        break;
+    case 2:
+        shimmer.reset();
+        break;
+    case 3:
+        sweep.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+void MotionStage::runEffect (int type, juce::AudioBuffer<float>& buffer, float mix, float intensity) noexcept
+{
+    switch (type)
+    {
+    case 0:
+    case 1:
+    {
+        auto& doubler = type == 0 ? twinVoice : wildMotion;
+        doubler.setMix (mix);
+        doubler.setIntensity (intensity);
+        chain::processInPlace (doubler, buffer);
+        break;
+    }
+    case 2:
+        shimmer.setMix (mix);
+        shimmer.setDepth (intensity);
+        chain::processInPlace (shimmer, buffer);
+        break;
+    case 3:
+        sweep.setMix (mix);
+        sweep.setFeedback (intensity);
+        chain::processInPlace (sweep, buffer);
+        break;
+    default:
+        break;
+    }
+}
+
+void MotionStage::setEffectMixAtOnce (int type, float mix) noexcept
+{
+    switch (type)
+    {
+    case 0:
+        twinVoice.setMixAtOnce (mix);
+        break;
+    case 1:
+        wildMotion.setMixAtOnce (mix);
+        break;
+    case 2:
+        shimmer.setMixAtOnce (mix);
+        break;
+    case 3:
+        sweep.setMixAtOnce (mix);
+        break;
+    default:
+        break;
+    }
 }

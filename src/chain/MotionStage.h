@@ -30,6 +30,10 @@ public:
 
 private:
     void processActive (juce::AudioBuffer<float>& buffer) noexcept;
+    // One preset type's effect over the buffer at a mix.
+    void runEffect (int type, juce::AudioBuffer<float>& buffer, float mix, float intensity) noexcept;
+    void resetEffect (int type) noexcept;
+    void setEffectMixAtOnce (int type, float mix) noexcept;
     static bool isDoubler (int type) noexcept { return type == 0 || type == 1; }
     static constexpr int shimmerType = 2;
     // The delay of the voice through the effect of this type.
@@ -45,6 +49,13 @@ private:
     // The bus-mix share of the effect and the Motion gain.
     GlidingValue busAmount, gain{1.0f};
     chain::SwitchFade fade;
+    // A new preset type crossfades from the one left, after the new one's warm-up.
+    chain::ChangeFade typeFade;
+    juce::AudioBuffer<float> leavingScratch;
+    // A change of bus mix glides the dry voice's share over 20 ms with the effect fully wet, from
+    // the one mixing law to the other; the effect's own mix is set at once at either end.
+    bool busMixHeard = false, busRunning = false, snapEffectMix = false;
+    int busFadeLength = 882, busFadeLeft = 0;
     // The bus-mix dry voice beside a doubler or Shimmer, delayed as the effect's voice is.
     chain::BlockDelay busDryDelay;
     std::atomic<int> latency{0};

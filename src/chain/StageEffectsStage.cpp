@@ -154,8 +154,9 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
         chain::addGliding (buffer, superSend, superReverbAmount);
 
     pitchStereo.setMix (pitchStereoAmount);
+    // Switched on from rest, its delayed copy first fills its line while the dry voice plays on.
     chain::runSwitched (
-        pitchStereoFade, pitchStereoOn, 0, buffer, dryScratch,
+        pitchStereoFade, pitchStereoOn, pitchStereo.getDelayLineLength(), buffer, dryScratch,
         [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitchStereo, b); },
         [this] { pitchStereo.reset(); });
 
@@ -223,7 +224,9 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         },
         [this] { spookyShifter.reset(); });
     auto send = chain::blockView (spookySend, n);
-    chain::feedSendFaded (spookySendFade, send, copy, on);
+    // The reverb hears the shifted voice only once the shifter's grains run: their start from
+    // silence would ring in it.
+    chain::feedSendFaded (spookySendFade, send, copy, on && !spookyFade.isWarmingUp());
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });

@@ -54,6 +54,8 @@ public:
     bool isDry() const noexcept { return !target && position == 0; }
     // Only the processed sound is heard.
     bool isWet() const noexcept { return target && position == length && warmUp == 0; }
+    // Switched on, the processed path still warms up: nothing of it is heard yet.
+    bool isWarmingUp() const noexcept { return target && warmUp > 0; }
 
     // buffer holds the processed sound and receives the mix; dry the dry sound, over at least
     // buffer's length.
@@ -106,15 +108,90 @@ private:
         return gainAt (position);
     }
 
-    float gainAt (int p) const noexcept
-    {
-        return dsp::raisedCosineShare (p, length);
-    }
+    float gainAt (int p) const noexcept { return dsp::raisedCosineShare (p, length); }
 
     int length = 441;
     int position = 0;
     int warmUp = 0;
     bool target = false;
+    bool fresh = true;
+};
+
+// Takes a stage from one way of working to another (a preset type, a curve, a mode) without a
+// click or a gap: the way left keeps running beside the new one, first for the new one's warm-up
+// (what it needs before its output is the live voice, e.g. a doubler's delay), then for 20 ms in
+// which the two are crossfaded with raised-cosine gains that add up to one. Turning back
+// mid-fade turns round from the gain reached.
+class ChangeFade final
+{
+public:
+    // The first way after prepare or restart is taken at once: nothing has been heard yet.
+    void prepare (double sampleRate) noexcept
+    {
+        length = juce::jmax (1, static_cast<int> (std::lround (0.02 * sampleRate)));
+        restart();
+    }
+
+    void restart() noexcept
+    {
+        fresh = true;
+        position = length;
+    }
+
+    // Returns true when the new way starts from rest beside the one left, and should be
+    // cleared first.
+    bool setWay (int newWay, int warmUp = 0) noexcept
+    {
+        if (fresh)
+        {
+            fresh = false;
+            way = previous = newWay;
+            position = length;
+            return false;
+        }
+        if (newWay == way)
+            return false;
+        if (newWay == previous && position < length)
+        {
+            previous = way;
+            way = newWay;
+            position = length - juce::jmax (0, position);
+            return false;
+        }
+        previous = way;
+        way = newWay;
+        position = -juce::jmax (0, warmUp);
+        return true;
+    }
+
+    int current() const noexcept { return way; }
+    // The way being left while fading.
+    int leaving() const noexcept { return previous; }
+    bool isFading() const noexcept { return position < length; }
+
+    // buffer holds the new way's sound and receives the mix; old the sound of the way left,
+    // over at least buffer's length.
+    void mix (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& old) noexcept
+    {
+        const int n = buffer.getNumSamples();
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
+        const auto* ol = old.getReadPointer (0);
+        const auto* orr = old.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            if (position < length)
+                ++position;
+            const float g = dsp::raisedCosineShare (juce::jmax (0, position), length);
+            l[i] = ol[i] + g * (l[i] - ol[i]);
+            r[i] = orr[i] + g * (r[i] - orr[i]);
+        }
+    }
+
+private:
+    int length = 882;
+    int position = 882;
+    int way = 0, previous = 0;
     bool fresh = true;
 };
 

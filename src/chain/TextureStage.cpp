@@ -34,7 +34,9 @@ void TextureStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     telephone.loadTelephonePreset();
     width.prepare (processSpec);
     dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    leavingScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
+    typeFade.prepare (processSpec.sampleRate);
     moduleGain.prepare (processSpec.sampleRate);
 }
 
@@ -44,6 +46,7 @@ void TextureStage::reset() noexcept
     telephone.reset();
     width.reset();
     fade.restart();
+    typeFade.restart();
     moduleGain.reset();
 }
 
@@ -71,17 +74,29 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, Position position)
             drive.reset();
             telephone.reset();
             width.reset();
+            typeFade.restart();
             moduleGain.reset();
         });
 }
 
-void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
+int TextureStage::moduleOf (int presetType) noexcept
 {
-    // A host may hand over an empty block: nothing to play, nothing to move on.
-    if (!settings.active || buffer.getNumSamples() == 0)
-        return;
+    return presetType == 1 || presetType == 2 ? presetType : 0;
+}
 
-    switch (settings.presetType)
+void TextureStage::resetModule (int module) noexcept
+{
+    if (module == 1)
+        telephone.reset();
+    else if (module == 2)
+        width.reset();
+    else
+        drive.reset();
+}
+
+void TextureStage::runModule (int module, juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
+{
+    switch (module)
     {
     case 1:
         telephone.setEnabled (settings.amount > 0.0f);
@@ -98,11 +113,39 @@ void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& se
         break;
 
     default:
-        drive.setType (driveVoicingFor (settings.presetType));
+        // The drive's voicing follows the type only while the drive is the type's module.
+        if (moduleOf (settings.presetType) == 0)
+            drive.setType (driveVoicingFor (settings.presetType));
         drive.setMix (settings.amount);
         drive.setIntensity (settings.intensity);
         chain::processInPlace (drive, buffer);
         break;
+    }
+}
+
+void TextureStage::process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept
+{
+    // A host may hand over an empty block: nothing to play, nothing to move on.
+    if (!settings.active || buffer.getNumSamples() == 0)
+        return;
+
+    const int module = moduleOf (settings.presetType);
+    // The width's delayed copy first fills its line.
+    if (typeFade.setWay (module, module == 2 ? width.getDelayLineLength() : 0))
+        resetModule (module);
+    if (typeFade.isFading())
+    {
+        const int n = buffer.getNumSamples();
+        juce::AudioBuffer<float> leaving (leavingScratch.getArrayOfWritePointers(), 2, 0, n);
+        for (int ch = 0; ch < 2; ++ch)
+            leaving.copyFrom (ch, 0, buffer, ch, 0, n);
+        runModule (typeFade.leaving(), leaving, settings);
+        runModule (module, buffer, settings);
+        typeFade.mix (buffer, leaving);
+    }
+    else
+    {
+        runModule (module, buffer, settings);
     }
 
     // A NaN gain would poison every stage after this one; keep the gain it had.

@@ -45,6 +45,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
 
 private:
+    // The modules the preset types run on: the drive's voicings, the telephone, the width.
+    static int moduleOf (int presetType) noexcept;
+    void runModule (int module, juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
+    void resetModule (int module) noexcept;
+
     const ParameterReader& params;
     PowerDrive drive;
     VoiceFilter telephone;
@@ -54,6 +59,9 @@ private:
     bool afterAtmosphere = false;
     chain::SwitchFade fade;
     juce::AudioBuffer<float> dryScratch;
+    // A preset type on another module crossfades from the one left.
+    chain::ChangeFade typeFade;
+    juce::AudioBuffer<float> leavingScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextureStage)
 };

@@ -68,6 +68,27 @@ struct BiquadRun
     }
 };
 
+// One section over a run whose coefficients move in a straight line from `from` (before the run)
+// to `to` (at its last sample): a filter gliding to new settings leaves no step in its output.
+inline void processGliding (BiquadRun& state, const BiquadCoefficients& from, const BiquadCoefficients& to,
+                            float* samples, int numSamples) noexcept
+{
+    auto s = state;
+    const float step = 1.0f / static_cast<float> (juce::jmax (1, numSamples));
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const float t = static_cast<float> (n + 1) * step;
+        BiquadCoefficients c;
+        c.b0 = from.b0 + t * (to.b0 - from.b0);
+        c.b1 = from.b1 + t * (to.b1 - from.b1);
+        c.b2 = from.b2 + t * (to.b2 - from.b2);
+        c.a1 = from.a1 + t * (to.a1 - from.a1);
+        c.a2 = from.a2 + t * (to.a2 - from.a2);
+        samples[n] = s.processSample (c, samples[n]);
+    }
+    state = s;
+}
+
 // A left and a right sample travelling together. On x86 they share one SSE register (lanes 0 and
 // 1), so one instruction does both channels' arithmetic; lane-wise SSE arithmetic rounds exactly as
 // the scalar instructions do, so each channel's result is the same to the bit.

@@ -143,5 +143,7 @@ private:
     ColourShape colour;
     dsp::PeakLevelMemo ownLevels;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VocalCompressor)
+    // Copyable (plain values only, no allocation): a chain crossfades a curve change from a
+    // copy that goes on with the curve left.
+    JUCE_LEAK_DETECTOR (VocalCompressor)
 };

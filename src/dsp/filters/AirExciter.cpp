@@ -108,7 +108,8 @@ void AirExciter::Band::run (const float* left, const float* right, int count, fl
         const ::dsp::StereoBiquadCoefficients both (c);
         ::dsp::StereoBiquadRun state (filterStates[0], filterStates[1]);
         for (int i = 0; i < count; ++i)
-            state.processSample (both, ::dsp::StereoSample::load (left + i, right + i)).store (highLeft + i, highRight + i);
+            state.processSample (both, ::dsp::StereoSample::load (left + i, right + i))
+                .store (highLeft + i, highRight + i);
         state.storeTo (filterStates[0], filterStates[1]);
     }
     else

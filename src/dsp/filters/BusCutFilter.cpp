@@ -23,6 +23,7 @@ BusCutFilter::BusCutFilter()
 void BusCutFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
+    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.05 * sampleRate)));
     updateLowCut();
     updateHighCut();
     reset();
@@ -34,6 +35,12 @@ void BusCutFilter::reset() noexcept
     lowCutRight.reset();
     highCutLeft.reset();
     highCutRight.reset();
+    running = false;
+    if (glideLeft > 0)
+    {
+        glideLeft = 0;
+        design (lowCutHz, highCutHz);
+    }
 }
 
 void BusCutFilter::setLowCutHz (float newHz) noexcept
@@ -42,7 +49,8 @@ void BusCutFilter::setLowCutHz (float newHz) noexcept
     if (juce::approximatelyEqual (hz, lowCutHz))
         return;
     lowCutHz = hz;
-    updateLowCut();
+    ++coefficientUpdateCount;
+    startGlide();
 }
 
 void BusCutFilter::setHighCutHz (float newHz) noexcept
@@ -51,22 +59,57 @@ void BusCutFilter::setHighCutHz (float newHz) noexcept
     if (juce::approximatelyEqual (hz, highCutHz))
         return;
     highCutHz = hz;
-    updateHighCut();
+    ++coefficientUpdateCount;
+    startGlide();
 }
 
 void BusCutFilter::updateLowCut() noexcept
 {
-    lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
-        sampleRate, dsp::safeFilterFrequency (lowCutHz, sampleRate), butterworthQ);
+    design (lowCutHz, highNow);
     ++coefficientUpdateCount;
 }
 
 void BusCutFilter::updateHighCut() noexcept
 {
+    design (lowNow, highCutHz);
+    ++coefficientUpdateCount;
+}
+
+void BusCutFilter::design (float lowHz, float highHz) noexcept
+{
+    lowNow = lowHz;
+    highNow = highHz;
+    lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+        sampleRate, dsp::safeFilterFrequency (lowHz, sampleRate), butterworthQ);
     // The 20 kHz default sits above Nyquist at 32 kHz and below; the corner stays clear of it.
     highCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, dsp::safeFilterFrequency (highCutHz, sampleRate), butterworthQ);
-    ++coefficientUpdateCount;
+        sampleRate, dsp::safeFilterFrequency (highHz, sampleRate), butterworthQ);
+}
+
+void BusCutFilter::startGlide() noexcept
+{
+    if (!running)
+    {
+        glideLeft = 0;
+        design (lowCutHz, highCutHz);
+        return;
+    }
+    lowFrom = lowNow;
+    highFrom = highNow;
+    glideLeft = glideLength;
+}
+
+void BusCutFilter::advanceGlide() noexcept
+{
+    glideLeft = juce::jmax (0, glideLeft - glideStep);
+    // The glide ends on exactly the corners set.
+    if (glideLeft == 0)
+    {
+        design (lowCutHz, highCutHz);
+        return;
+    }
+    const float t = 1.0f - static_cast<float> (glideLeft) / static_cast<float> (glideLength);
+    design (lowFrom * std::pow (lowCutHz / lowFrom, t), highFrom * std::pow (highCutHz / highFrom, t));
 }
 
 void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -78,10 +121,39 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
         return;
 
     juce::ScopedNoDenormals noDenormals;
-
-    // Coefficients read once per block.
-    const dsp::BiquadCoefficients low (lowCutCoefficients), high (highCutCoefficients);
+    running = true;
     auto* left = block.getChannelPointer (0);
+    auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    for (int done = 0; done < numSamples;)
+    {
+        int count = numSamples - done;
+        if (glideLeft > 0)
+        {
+            count = juce::jmin (count, glideStep);
+            // The corners move sample by sample from where they stood to the glide's next step.
+            const dsp::BiquadCoefficients lowFromHere (lowCutCoefficients), highFromHere (highCutCoefficients);
+            advanceGlide();
+            const dsp::BiquadCoefficients lowTo (lowCutCoefficients), highTo (highCutCoefficients);
+            dsp::processGliding (lowCutLeft, lowFromHere, lowTo, left + done, count);
+            dsp::processGliding (highCutLeft, highFromHere, highTo, left + done, count);
+            if (right != nullptr)
+            {
+                dsp::processGliding (lowCutRight, lowFromHere, lowTo, right + done, count);
+                dsp::processGliding (highCutRight, highFromHere, highTo, right + done, count);
+            }
+        }
+        else
+        {
+            processRun (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
+        }
+        done += count;
+    }
+}
+
+void BusCutFilter::processRun (float* left, float* right, int numChannels, int numSamples) noexcept
+{
+    // Coefficients read once per run.
+    const dsp::BiquadCoefficients low (lowCutCoefficients), high (highCutCoefficients);
 
     if (numChannels == 1)
     {
@@ -94,7 +166,6 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     }
 
     // Both channels share each instruction.
-    auto* right = block.getChannelPointer (1);
     const dsp::StereoBiquadCoefficients low2 (low), high2 (high);
     dsp::StereoBiquadRun lowState (lowCutLeft, lowCutRight), highState (highCutLeft, highCutRight);
     for (int i = 0; i < numSamples; ++i)

@@ -15,7 +15,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
-    // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing.
+    // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing. Once a block
+    // has run, a new corner glides there over 50 ms on a log scale instead of jumping, which
+    // would click; the first corners after prepare or reset are taken at once.
     void setLowCutHz (float hz) noexcept;
     void setHighCutHz (float hz) noexcept;
 
@@ -30,6 +32,10 @@ public:
 private:
     void updateLowCut() noexcept;
     void updateHighCut() noexcept;
+    void design (float lowHz, float highHz) noexcept;
+    void startGlide() noexcept;
+    void advanceGlide() noexcept;
+    void processRun (float* left, float* right, int numChannels, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     // Both channels of a kind share one coefficient set, recomputed in place.
@@ -39,6 +45,12 @@ private:
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
     int coefficientUpdateCount = 0;
+
+    // The glide: the corners heard now, where they glide from, and in steps of glideStep samples.
+    float lowNow = 20.0f, highNow = 20000.0f, lowFrom = 20.0f, highFrom = 20000.0f;
+    int glideLength = 882, glideLeft = 0;
+    static constexpr int glideStep = 16;
+    bool running = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusCutFilter)
 };

@@ -36,11 +36,7 @@ CharacterEqCurve getCharacterEqCurve (int index) noexcept
 
 CharacterEqualizer::CharacterEqualizer()
 {
-    updateLowBand();
-    updateMidBand();
-    updateHighBand();
-    updateLowCut();
-    updateHighCut();
+    designAll();
     publishSettings();
     reset();
 }
@@ -49,11 +45,8 @@ void CharacterEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate =
         (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
-    updateLowBand();
-    updateMidBand();
-    updateHighBand();
-    updateLowCut();
-    updateHighCut();
+    // A low cut swept down past a low voice in less lifts it above its level for a moment.
+    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.1 * sampleRate)));
     publishSettings();
     reset();
 }
@@ -62,6 +55,82 @@ void CharacterEqualizer::reset() noexcept
 {
     for (auto& state : channelStates)
         state = {};
+    running = false;
+    glideLeft = 0;
+    designAll();
+}
+
+void CharacterEqualizer::designAll() noexcept
+{
+    updateLowBand();
+    updateMidBand();
+    updateHighBand();
+    updateLowCut();
+    updateHighCut();
+    glideNow = shapeOf (current());
+    drive = glideNow.drive;
+}
+
+void CharacterEqualizer::startGlide() noexcept
+{
+    publishSettings();
+    if (!running)
+    {
+        designAll();
+        return;
+    }
+    glideFrom = glideNow;
+    glideLeft = glideLength;
+}
+
+void CharacterEqualizer::advanceGlide() noexcept
+{
+    glideLeft = juce::jmax (0, glideLeft - glideStep);
+    if (glideLeft == 0)
+    {
+        // The glide ends on exactly the sections the settings give.
+        designAll();
+        return;
+    }
+    const auto t = 1.0f - static_cast<float> (glideLeft) / static_cast<float> (glideLength);
+    glideNow = between (glideFrom, shapeOf (current()), t);
+    assign (lowBandCoefficients, makePeak (sampleRate, glideNow.bandHz[0], glideNow.bandQ[0], glideNow.bandGainDb[0]));
+    assign (midBandCoefficients, makePeak (sampleRate, glideNow.bandHz[1], glideNow.bandQ[1], glideNow.bandGainDb[1]));
+    assign (highBandCoefficients, makePeak (sampleRate, glideNow.bandHz[2], glideNow.bandQ[2], glideNow.bandGainDb[2]));
+    assign (lowCutCoefficients, juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
+                                    sampleRate, ::dsp::safeFilterFrequency (glideNow.lowCutHz, sampleRate)));
+    assign (highCutCoefficients, juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
+                                     sampleRate, ::dsp::safeFilterFrequency (glideNow.highCutHz, sampleRate)));
+    drive = glideNow.drive;
+}
+
+CharacterEqualizer::Shape CharacterEqualizer::shapeOf (const Settings& s) noexcept
+{
+    const auto curve = getCharacterEqCurve (s.curveIndex);
+    return {{curve.lowHz, curve.midHz, curve.highHz},
+            {curve.lowQ, curve.midQ, curve.highQ},
+            {s.lowGainDb * curve.lowGainMultiplier, s.midGainDb * curve.midGainMultiplier,
+             s.highGainDb * curve.highGainMultiplier},
+            s.lowCutHz,
+            s.highCutHz,
+            curve.drive};
+}
+
+CharacterEqualizer::Shape CharacterEqualizer::between (const Shape& a, const Shape& b, float t) noexcept
+{
+    const auto straight = [t] (float x, float y) { return x + t * (y - x); };
+    const auto logScale = [t] (float x, float y) { return x * std::pow (y / x, t); };
+    Shape s;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        s.bandHz[i] = logScale (a.bandHz[i], b.bandHz[i]);
+        s.bandQ[i] = straight (a.bandQ[i], b.bandQ[i]);
+        s.bandGainDb[i] = straight (a.bandGainDb[i], b.bandGainDb[i]);
+    }
+    s.lowCutHz = logScale (a.lowCutHz, b.lowCutHz);
+    s.highCutHz = logScale (a.highCutHz, b.highCutHz);
+    s.drive = straight (a.drive, b.drive);
+    return s;
 }
 
 bool CharacterEqualizer::storeIfChanged (float& stored, float value) noexcept
@@ -82,10 +151,7 @@ bool CharacterEqualizer::setCurve (int index) noexcept
         return false;
 
     curveIndex = index;
-    updateLowBand();
-    updateMidBand();
-    updateHighBand();
-    publishSettings();
+    startGlide();
     return true;
 }
 
@@ -94,8 +160,7 @@ bool CharacterEqualizer::setLowGain (float db) noexcept
     if (!storeIfChanged (lowGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
         return false;
 
-    updateLowBand();
-    publishSettings();
+    startGlide();
     return true;
 }
 
@@ -104,8 +169,7 @@ bool CharacterEqualizer::setMidGain (float db) noexcept
     if (!storeIfChanged (midGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
         return false;
 
-    updateMidBand();
-    publishSettings();
+    startGlide();
     return true;
 }
 
@@ -114,8 +178,7 @@ bool CharacterEqualizer::setHighGain (float db) noexcept
     if (!storeIfChanged (highGainDb, juce::jlimit (minGainDb, maxGainDb, db)))
         return false;
 
-    updateHighBand();
-    publishSettings();
+    startGlide();
     return true;
 }
 
@@ -124,8 +187,7 @@ bool CharacterEqualizer::setLowCutHz (float hz) noexcept
     if (!storeIfChanged (lowCutHz, juce::jlimit (20.0f, 20000.0f, hz)))
         return false;
 
-    updateLowCut();
-    publishSettings();
+    startGlide();
     return true;
 }
 
@@ -134,8 +196,7 @@ bool CharacterEqualizer::setHighCutHz (float hz) noexcept
     if (!storeIfChanged (highCutHz, juce::jlimit (20.0f, 20000.0f, hz)))
         return false;
 
-    updateHighCut();
-    publishSettings();
+    startGlide();
     return true;
 }
 
@@ -150,15 +211,67 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
         context.getOutputBlock().getNumChannels() == 0)
         return;
 
+    running = true;
     auto& block = context.getOutputBlock();
-    const auto drive = getCharacterEqCurve (curveIndex).drive;
     const auto numSamples = (int)block.getNumSamples();
     const auto numChannels = juce::jmin ((int)block.getNumChannels(), 2);
+    auto* left = block.getChannelPointer (0);
+    auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
 
-    // Coefficients read once per block.
+    for (int done = 0; done < numSamples;)
+    {
+        int count = numSamples - done;
+        if (glideLeft > 0)
+        {
+            count = juce::jmin (count, glideStep);
+            processGlidingRun (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
+        }
+        else
+        {
+            processRun (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
+        }
+        done += count;
+    }
+}
+
+void CharacterEqualizer::processGlidingRun (float* left, float* right, int numChannels, int numSamples) noexcept
+{
+    using ::dsp::BiquadCoefficients;
+    const std::array<BiquadCoefficients, 5> from{
+        BiquadCoefficients (lowCutCoefficients), BiquadCoefficients (highCutCoefficients),
+        BiquadCoefficients (lowBandCoefficients), BiquadCoefficients (midBandCoefficients),
+        BiquadCoefficients (highBandCoefficients)};
+    const float driveFrom = drive;
+    advanceGlide();
+    const std::array<BiquadCoefficients, 5> to{
+        BiquadCoefficients (lowCutCoefficients), BiquadCoefficients (highCutCoefficients),
+        BiquadCoefficients (lowBandCoefficients), BiquadCoefficients (midBandCoefficients),
+        BiquadCoefficients (highBandCoefficients)};
+
+    // Section by section over the run: the same sums as sample by sample through all five.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = ch == 0 ? left : right;
+        auto& s = channelStates[static_cast<size_t> (ch)];
+        ::dsp::BiquadRun* sections[] = {&s.lowCut, &s.highCut, &s.low, &s.mid, &s.high};
+        for (size_t k = 0; k < 5; ++k)
+            ::dsp::processGliding (*sections[k], from[k], to[k], x, numSamples);
+        if (driveFrom > 0.0f || drive > 0.0f)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float t = static_cast<float> (i + 1) / static_cast<float> (numSamples);
+                x[i] = applyDrive (x[i], driveFrom + t * (drive - driveFrom));
+            }
+    }
+}
+
+void CharacterEqualizer::processRun (float* left, float* right, int numChannels, int numSamples) noexcept
+{
+    const auto driveNow = drive;
+
+    // Coefficients read once per run.
     const ::dsp::BiquadCoefficients lowCut (lowCutCoefficients), highCut (highCutCoefficients),
         low (lowBandCoefficients), mid (midBandCoefficients), high (highBandCoefficients);
-    auto* left = block.getChannelPointer (0);
 
     if (numChannels == 1)
     {
@@ -170,7 +283,7 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
             y = s.low.processSample (low, y);
             y = s.mid.processSample (mid, y);
             y = s.high.processSample (high, y);
-            left[i] = applyDrive (y, drive);
+            left[i] = applyDrive (y, driveNow);
         }
         channelStates[0] = s;
         return;
@@ -180,7 +293,6 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
     auto& l = channelStates[0];
     auto& r = channelStates[1];
-    auto* right = block.getChannelPointer (1);
     const StereoBiquadCoefficients lowCutBoth (lowCut), highCutBoth (highCut), lowBoth (low), midBoth (mid),
         highBoth (high);
     StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
@@ -198,8 +310,8 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
 
             if constexpr (decltype (driven)::value)
             {
-                left[i] = applyDrive (y.left(), drive);
-                right[i] = applyDrive (y.right(), drive);
+                left[i] = applyDrive (y.left(), driveNow);
+                right[i] = applyDrive (y.right(), driveNow);
             }
             else
             {
@@ -209,7 +321,7 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     };
 
     // applyDrive() passes the signal through unchanged exactly when the drive is not above zero.
-    if (drive <= 0.0f)
+    if (driveNow <= 0.0f)
         run (std::false_type{});
     else
         run (std::true_type{});
@@ -222,19 +334,19 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
 }
 
 //==============================================================================
-CharacterEqualizer::Biquad CharacterEqualizer::makeBand (const Settings& s, Band band) noexcept
+CharacterEqualizer::Biquad CharacterEqualizer::makePeak (double rate, float hz, float q, float gainDb) noexcept
 {
-    const auto curve = getCharacterEqCurve (s.curveIndex);
-    const auto hz = band == lowBand ? curve.lowHz : band == midBand ? curve.midHz : curve.highHz;
-    const auto q = band == lowBand ? curve.lowQ : band == midBand ? curve.midQ : curve.highQ;
-    const auto gainDb = band == lowBand   ? s.lowGainDb * curve.lowGainMultiplier
-                        : band == midBand ? s.midGainDb * curve.midGainMultiplier
-                                          : s.highGainDb * curve.highGainMultiplier;
-
     // Gains are clamped to +-12 dB before scaling, so the factor is always positive.
     const auto factor = juce::jmax (1.0e-5f, ::dsp::dbToGain (gainDb));
-    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        s.sampleRate, ::dsp::safeFilterFrequency (hz, s.sampleRate), q, factor);
+    return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (rate, ::dsp::safeFilterFrequency (hz, rate), q,
+                                                                     factor);
+}
+
+CharacterEqualizer::Biquad CharacterEqualizer::makeBand (const Settings& s, Band band) noexcept
+{
+    const auto shape = shapeOf (s);
+    const auto i = static_cast<size_t> (band);
+    return makePeak (s.sampleRate, shape.bandHz[i], shape.bandQ[i], shape.bandGainDb[i]);
 }
 
 CharacterEqualizer::Biquad CharacterEqualizer::makeLowCut (const Settings& s) noexcept

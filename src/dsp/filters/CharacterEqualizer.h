@@ -43,7 +43,9 @@ public:
     void prepare (const juce::dsp::ProcessSpec& processSpec);
     void reset() noexcept;
 
-    // Each setter clamps, recomputes only what changed and reports whether anything did.
+    // Each setter clamps, recomputes only what changed and reports whether anything did. Once a
+    // block has run, a change glides over 100 ms (bands, corners and drive move together) instead
+    // of jumping, which would click; the first settings after prepare or reset are taken at once.
     bool setCurve (int index) noexcept;
     bool setLowGain (float db) noexcept;
     bool setMidGain (float db) noexcept;
@@ -77,6 +79,17 @@ private:
         highBand
     };
 
+    // Where the sections and the drive stand: what a glide moves through, corners and centres on
+    // a log scale, Q, gains and drive straight.
+    struct Shape
+    {
+        std::array<float, 3> bandHz, bandQ, bandGainDb;
+        float lowCutHz, highCutHz, drive;
+    };
+
+    static Shape shapeOf (const Settings& s) noexcept;
+    static Shape between (const Shape& a, const Shape& b, float t) noexcept;
+    static Biquad makePeak (double sampleRate, float hz, float q, float gainDb) noexcept;
     static Biquad makeBand (const Settings& s, Band band) noexcept;
     static Biquad makeLowCut (const Settings& s) noexcept;
     static Biquad makeHighCut (const Settings& s) noexcept;
@@ -91,6 +104,15 @@ private:
 
     Settings current() const noexcept;
     void publishSettings() noexcept;
+    // After a setter changed something: at once before the first block, else a glide from where
+    // the sections stand now.
+    void startGlide() noexcept;
+    // One step of a running glide: the sections set for the next `glideStep` samples.
+    void advanceGlide() noexcept;
+    void designAll() noexcept;
+    void processRun (float* left, float* right, int numChannels, int numSamples) noexcept;
+    // A run of at most glideStep samples while a glide runs, its sections moving sample by sample.
+    void processGlidingRun (float* left, float* right, int numChannels, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     // Both channels share each coefficient set; each channel keeps its own filter state.
@@ -109,6 +131,13 @@ private:
     float lowGainDb = 0.0f, midGainDb = 0.0f, highGainDb = 0.0f;
     float lowCutHz = 20.0f, highCutHz = 20000.0f;
     int curveIndex = 0;
+
+    // The glide: from where the sections stood, towards the settings, in steps of glideStep samples.
+    Shape glideFrom{}, glideNow{};
+    float drive = 0.0f;
+    int glideLength = 882, glideLeft = 0;
+    static constexpr int glideStep = 16;
+    bool running = false;
 
     // Sequence-locked copy of the settings for readers on other threads: the audio
     // thread writes without waiting, a reader retries if it overlapped a write.

@@ -20,6 +20,12 @@ public:
 
     void setDepth (float percent) noexcept; // 0..100 gives 0..10 ms of sweep
     void setMix (float percent) noexcept;   // 0..100, gliding over 20 ms
+    // The same at once, for a chain that takes over the blend meanwhile.
+    void setMixAtOnce (float percent) noexcept
+    {
+        setMix (percent);
+        mix.reset();
+    }
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

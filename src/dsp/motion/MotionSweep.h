@@ -20,6 +20,12 @@ public:
 
     void setFeedback (float percent) noexcept; // 0..100 gives feedback 0..0.9 (0.9 from 90 up)
     void setMix (float percent) noexcept;      // 0..100, gliding over 20 ms
+    // The same at once, for a chain that takes over the blend meanwhile.
+    void setMixAtOnce (float percent) noexcept
+    {
+        setMix (percent);
+        mix.reset();
+    }
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

@@ -30,6 +30,12 @@ public:
 
     void setIntensity (float percent) noexcept; // 0..100, 50 = the configured detunes
     void setMix (float percent) noexcept;       // 0..100, gliding over 20 ms
+    // The same at once, for a chain that takes over the blend meanwhile.
+    void setMixAtOnce (float percent) noexcept
+    {
+        setMix (percent);
+        mix.reset();
+    }
     void updateDetunes() noexcept;
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;

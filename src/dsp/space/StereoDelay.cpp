@@ -1,4 +1,5 @@
 #include "StereoDelay.h"
+#include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/FilterRun.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ void StereoDelay::prepare (const juce::dsp::ProcessSpec& processSpec)
     dampingCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * dampingHz / (float)sampleRate);
     // A delay set at a higher rate may not fit the new lines.
     delaySamples = juce::jlimit (1, maxDelaySamples(), delaySamples);
+    fadeLength = juce::jmax (1, (int)std::lround (0.02 * sampleRate));
     reset();
 }
 
@@ -31,6 +33,9 @@ void StereoDelay::reset() noexcept
     writeIndex = 0;
     lowpassLeft = 0.0f;
     lowpassRight = 0.0f;
+    running = false;
+    fadePosition = fadeLength;
+    previousDelaySamples = delaySamples;
 }
 
 int StereoDelay::maxDelaySamples() const noexcept
@@ -44,7 +49,24 @@ void StereoDelay::setDelayMs (float milliseconds) noexcept
         return;
     // Clamped in double before the conversion, so no time can overflow the integer.
     const double samples = juce::jlimit (0.0, 1.0e9, (double)milliseconds * 0.001 * sampleRate);
-    delaySamples = juce::jlimit (1, maxDelaySamples(), (int)std::lround (samples));
+    setDelaySamples (juce::jlimit (1, maxDelaySamples(), (int)std::lround (samples)));
+}
+
+void StereoDelay::setDelaySamples (int samples) noexcept
+{
+    if (samples == delaySamples)
+        return;
+    if (!running)
+    {
+        delaySamples = previousDelaySamples = samples;
+        fadePosition = fadeLength;
+        return;
+    }
+    // Mid-fade the tap heard more is the one left.
+    if (2 * fadePosition >= fadeLength)
+        previousDelaySamples = delaySamples;
+    delaySamples = samples;
+    fadePosition = 0;
 }
 
 float StereoDelay::noteLengthMs (float bpm, int rateIndex) noexcept
@@ -83,9 +105,19 @@ void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
     }
 
     juce::ScopedNoDenormals noDenormals;
-
+    running = true;
     float* left = block.getChannelPointer (0);
     float* right = numChannels > 1 ? block.getChannelPointer (1) : left;
+    const int fading = juce::jmin (numSamples, fadeLength - fadePosition);
+    if (fading > 0)
+        run<true> (left, right, fading);
+    if (fading < numSamples)
+        run<false> (left + fading, right + fading, numSamples - fading);
+}
+
+template <bool fading>
+void StereoDelay::run (float* left, float* right, int numSamples) noexcept
+{
     // Each tap is read before its line takes the new sample, so the delay counts whole samples back.
     float* lineL = lineLeft.data();
     float* lineR = lineRight.data();
@@ -98,7 +130,14 @@ void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& cont
     for (int i = 0; i < numSamples; ++i)
     {
         const int read = w - delaySamples < 0 ? w - delaySamples + lineLength : w - delaySamples;
-        const auto tap = StereoSample::load (lineL + read, lineR + read);
+        auto tap = StereoSample::load (lineL + read, lineR + read);
+        if constexpr (fading)
+        {
+            const int before = w - previousDelaySamples;
+            const int readBefore = before < 0 ? before + lineLength : before;
+            const auto old = StereoSample::load (lineL + readBefore, lineR + readBefore);
+            tap = old + (tap - old) * StereoSample::broadcast (dsp::raisedCosineShare (++fadePosition, fadeLength));
+        }
         // Only the repeats pass the damping; the first echo is the plain tap.
         lowpass = lowpass + (tap - lowpass) * damping;
         const float input = (left[i] + right[i]) * 0.5f;

@@ -20,7 +20,9 @@ public:
     void clearTail() noexcept { reset(); }
     void skipSilence (int) noexcept {}
 
-    // Delay in milliseconds, rounded to whole samples, 1 to line length − 2.
+    // Delay in milliseconds, rounded to whole samples, 1 to line length − 2. Once a block has run,
+    // a new delay crossfades from the old tap to the new one over 20 ms rather than jumping,
+    // which would click; the first delay after prepare or reset is taken at once.
     void setDelayMs (float milliseconds) noexcept;
     // The delay for a note length at the tempo: rate index 0 "1/2", 1 "1/4", 2 "1/8", 3 "1/16".
     void setTempoSync (float bpm, int rateIndex) noexcept;
@@ -40,6 +42,9 @@ public:
 
 private:
     int maxDelaySamples() const noexcept;
+    void setDelaySamples (int samples) noexcept;
+    template <bool fading>
+    void run (float* left, float* right, int numSamples) noexcept;
 
     // Whole-sample delays on two rings of our own: the framework's line takes an integer
     // division per channel and sample to move its read and write positions, a large share of
@@ -48,6 +53,10 @@ private:
     int writeIndex = 0;
     int lineLength = 0;
     int delaySamples = 1;
+    // The tap left while the crossfade to delaySamples runs.
+    int previousDelaySamples = 1;
+    int fadeLength = 882, fadePosition = 882;
+    bool running = false;
     double sampleRate = 44100.0;
     bool pingPong = false;
     float dampingCoefficient = 0.3f;

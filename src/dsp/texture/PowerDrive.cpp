@@ -61,6 +61,16 @@ void PowerDrive::updateDrives() noexcept
     negativeDrive = std::max (negativeBase * intensityScale, minimumDrive);
     positiveNorm = std::tanh (positiveDrive);
     negativeNorm = std::tanh (negativeDrive);
+    if (running)
+    {
+        positiveGlide.setTargetValue (positiveDrive);
+        negativeGlide.setTargetValue (negativeDrive);
+    }
+    else
+    {
+        positiveGlide.setCurrentAndTargetValue (positiveDrive);
+        negativeGlide.setCurrentAndTargetValue (negativeDrive);
+    }
 }
 
 float PowerDrive::shape (float x) const noexcept
@@ -79,15 +89,32 @@ void PowerDrive::shapeRun (const float* x, float* shaped, size_t numSamples) con
         shaped[i] = x[i] >= 0.0f ? driven[i] / positiveNorm : driven[i] / negativeNorm;
 }
 
+void PowerDrive::shapeRunGliding (const float* x, float* shaped, size_t numSamples, const float* positive,
+                                  const float* negative, const float* positiveNorms,
+                                  const float* negativeNorms) noexcept
+{
+    float driven[64];
+    for (size_t i = 0; i < numSamples; ++i)
+        driven[i] = x[i] >= 0.0f ? positive[i] * x[i] : negative[i] * x[i];
+    dsp::tanhRun (driven, driven, (int)numSamples);
+    for (size_t i = 0; i < numSamples; ++i)
+        shaped[i] = x[i] >= 0.0f ? driven[i] / positiveNorms[i] : driven[i] / negativeNorms[i];
+}
+
 void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed)
         return;
 
-    // Running dry counts: a later mix glides in rather than jumping.
+    // Running dry counts: a later mix or drive glides in rather than jumping.
     mix.markRunning();
+    running = true;
     if (mix.getTarget() <= 0.0f && !mix.isGliding())
+    {
+        positiveGlide.setCurrentAndTargetValue (positiveDrive);
+        negativeGlide.setCurrentAndTargetValue (negativeDrive);
         return;
+    }
 
     auto& block = context.getOutputBlock();
     const auto numSamples = block.getNumSamples();
@@ -105,11 +132,27 @@ void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& conte
             const size_t count = std::min (runLength, numSamples - start);
             float* l = left + start;
             float* r = right + start;
-            shapeRun (l, shapedLeft, count);
-            if (std::memcmp (l, r, count * sizeof (float)) == 0)
-                std::copy (shapedLeft, shapedLeft + count, shapedRight);
+            if (positiveGlide.isSmoothing() || negativeGlide.isSmoothing())
+            {
+                float positive[runLength], negative[runLength], positiveNorms[runLength], negativeNorms[runLength];
+                for (size_t i = 0; i < count; ++i)
+                {
+                    positive[i] = positiveGlide.getNextValue();
+                    negative[i] = negativeGlide.getNextValue();
+                }
+                dsp::tanhRun (positive, positiveNorms, (int)count);
+                dsp::tanhRun (negative, negativeNorms, (int)count);
+                shapeRunGliding (l, shapedLeft, count, positive, negative, positiveNorms, negativeNorms);
+                shapeRunGliding (r, shapedRight, count, positive, negative, positiveNorms, negativeNorms);
+            }
             else
-                shapeRun (r, shapedRight, count);
+            {
+                shapeRun (l, shapedLeft, count);
+                if (std::memcmp (l, r, count * sizeof (float)) == 0)
+                    std::copy (shapedLeft, shapedLeft + count, shapedRight);
+                else
+                    shapeRun (r, shapedRight, count);
+            }
             for (size_t i = 0; i < count; ++i)
                 mixes[i] = ramp.isSmoothing() ? ramp.getNextValue() : ramp.getTargetValue();
             for (size_t i = 0; i < count; ++i)
@@ -123,6 +166,9 @@ void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return;
     }
 
+    // Other layouts take the drives at once.
+    positiveGlide.setCurrentAndTargetValue (positiveDrive);
+    negativeGlide.setCurrentAndTargetValue (negativeDrive);
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* data = block.getChannelPointer (ch);

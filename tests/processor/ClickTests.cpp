@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "processor/MivoraAudioProcessor.h"
+#include "support/RecordedSpeech.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+using Stereo = std::array<std::vector<float>, 2>;
+
+// A signal to step parameters over, with the rate and block size it runs at.
+struct Material
+{
+    const char* name;
+    double rate;
+    int blockSize;
+    std::vector<float> signal;
+};
+
+// Where the parameter moves (between two blocks) and the window listened to around it: 10 ms
+// before the move to 150 ms after, long enough for every glide, fade and warm-up to end.
+struct Timing
+{
+    explicit Timing (const Material& m)
+        : moveAt (((int)(0.3 * m.rate) / m.blockSize) * m.blockSize), lookFrom (moveAt - (int)(0.01 * m.rate)),
+          lookTo (moveAt + (int)(0.15 * m.rate)), total (lookTo + (int)(0.02 * m.rate)), frame ((int)(0.001 * m.rate))
+    {
+    }
+    int moveAt, lookFrom, lookTo, total, frame;
+};
+
+Material sineMaterial()
+{
+    constexpr double rate = 48000.0;
+    return {"sine", rate, 256, test::sine (100.0, rate, (int)(0.5 * rate), 0.1f)};
+}
+
+// Recorded speech at a -10 dBFS peak, placed so the move falls on its loudest stretch.
+Material speechMaterial()
+{
+    constexpr double rate = 44100.0;
+    auto speech = test::recordedSpeech (rate);
+    Material m{"speech", rate, 256, {}};
+    if (speech.empty())
+        return m;
+    const int window = (int)(0.02 * rate);
+    int loudest = 0;
+    double best = -1.0;
+    for (int i = 0; i + window < (int)speech.size(); i += window / 2)
+    {
+        double energy = 0.0;
+        for (int k = 0; k < window; ++k)
+            energy += (double)speech[(size_t)(i + k)] * speech[(size_t)(i + k)];
+        if (energy > best)
+            best = energy, loudest = i + window / 2;
+    }
+    float peak = 0.0f;
+    for (const float v : speech)
+        peak = std::max (peak, std::abs (v));
+    const Timing t (m);
+    m.signal.assign ((size_t)t.total, 0.0f);
+    for (int i = 0; i < t.total; ++i)
+    {
+        const int from = loudest - t.moveAt + i;
+        if (from >= 0 && from < (int)speech.size())
+            m.signal[(size_t)i] = speech[(size_t)from] * (0.316f / peak);
+    }
+    return m;
+}
+
+// What must be on for a parameter to be heard: its module, for an effect's own settings the
+// effect, and where a module rests at its defaults (an amount of 0, flat bands) a setting that
+// lets it sound. Everything else stays at the plug-in's defaults.
+std::vector<std::pair<juce::String, float>> heardWith (const juce::String& id)
+{
+    std::vector<std::pair<juce::String, float>> settings;
+    for (const auto* module : {"control", "character", "atmosphere", "power", "motion", "pitcher"})
+        if (id.startsWith (juce::String (module) + "_"))
+            settings.push_back ({juce::String (module) + "_active", 1.0f});
+    if (id.startsWith ("stage_") && id.endsWith ("_amount"))
+        settings.push_back ({id.upToLastOccurrenceOf ("_amount", false, false) + "_on", 1.0f});
+    if (id.startsWith ("instrument_"))
+        settings.push_back ({"instrument_on", 1.0f});
+
+    // Prefix, then what it needs.
+    const std::pair<const char*, std::vector<std::pair<juce::String, float>>> needs[] = {
+        {"control_compressor_curve", {{"control_compressor_macro", 60.0f}}},
+        {"control_deesser_", {{"control_deesser_amount", 60.0f}}},
+        {"control_gate_mode", {{"control_gate_amount", 60.0f}}},
+        {"character_eq_curve",
+         {{"character_low_gain", 6.0f}, {"character_mid_gain", -6.0f}, {"character_high_gain", 6.0f}}},
+        {"character_air_vintage", {{"character_air_gain", 60.0f}}},
+        {"power_", {{"power_amount", 100.0f}}},
+        {"motion_", {{"motion_amount", 60.0f}}},
+        {"atmosphere_reverb_", {{"atmosphere_reverb_amount", 50.0f}}},
+        {"atmosphere_delay_", {{"atmosphere_delay_amount", 50.0f}}},
+        {"atmosphere_bpm", {{"atmosphere_delay_amount", 50.0f}}},
+        {"atmosphere_low_cut", {{"atmosphere_reverb_amount", 50.0f}, {"atmosphere_delay_amount", 50.0f}}},
+        {"atmosphere_high_cut", {{"atmosphere_reverb_amount", 50.0f}, {"atmosphere_delay_amount", 50.0f}}},
+        {"atmosphere_gain_db", {{"atmosphere_reverb_amount", 50.0f}}},
+    };
+    for (const auto& [prefix, more] : needs)
+        if (id.startsWith (prefix))
+            settings.insert (settings.end(), more.begin(), more.end());
+    return settings;
+}
+
+// Renders the material with the parameter at normalised value `first`, set to `second` between
+// the blocks at the move.
+Stereo render (const Material& m, const juce::String& id, float first, float second)
+{
+    const Timing t (m);
+    MivoraAudioProcessor p;
+    for (const auto& [other, value] : heardWith (id))
+        test::setParam (p, other, value);
+    // The Pitcher's splices follow the voice it hears: on speech any change before it moves them
+    // by a few milliseconds, which no steady render brackets. It stays off there unless it is
+    // what moves.
+    if (juce::String (m.name) == "speech" && !id.startsWith ("pitcher_"))
+        test::setParam (p, "pitcher_active", 0.0f);
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    parameter->setValueNotifyingHost (first);
+    p.prepareToPlay (m.rate, m.blockSize);
+
+    std::vector<float> input (m.signal);
+    input.resize ((size_t)t.total, 0.0f);
+    auto audio = test::toStereo (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < t.total; start += m.blockSize)
+    {
+        if (start == t.moveAt)
+            parameter->setValueNotifyingHost (second);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
+                                        std::min (m.blockSize, t.total - start));
+        p.processBlock (block, midi);
+    }
+    p.releaseResources();
+    return {test::channel (audio, 0), test::channel (audio, 1)};
+}
+
+struct Measure
+{
+    // What the move adds above 6 kHz over the window, as an RMS level in dBFS.
+    float addedDb;
+    // The moved render's peak over the louder of the two unmoved ones, in dB.
+    float overshootDb;
+    // The longest run of exact zeros after the move where both unmoved renders clearly sound.
+    int zeroRun;
+};
+
+// A crossfade between two sounds never has more energy in a short stretch than the louder of
+// them there, so in each 1 ms frame above 6 kHz whatever the moved render has beyond both unmoved
+// ones (before the move, beyond the one it started from) is what the move added: a click. The
+// unmoved renders count within 5 ms either side, so a voice whose grains or syllables land a few
+// milliseconds apart after a change (a shifter's splices follow what it hears) is not taken for one.
+Measure measure (const Material& m, const std::vector<float>& moved, const std::vector<float>& from,
+                 const std::vector<float>& to)
+{
+    const Timing t (m);
+    const auto frameEnergies = [&] (const std::vector<float>& x)
+    {
+        const auto high = test::aboveSixKilohertz (x, m.rate);
+        std::vector<double> energy;
+        for (int f = t.lookFrom; f < t.lookTo; f += t.frame)
+        {
+            double e = 0.0;
+            for (int i = f; i < f + t.frame; ++i)
+                e += (double)high[(size_t)i] * high[(size_t)i];
+            energy.push_back (e);
+        }
+        return energy;
+    };
+    const auto em = frameEnergies (moved), ea = frameEnergies (from), eb = frameEnergies (to);
+    const int frames = (int)em.size(), moveFrame = (t.moveAt - t.lookFrom) / t.frame, near = 5;
+    double added = 0.0;
+    for (int f = 0; f < frames; ++f)
+    {
+        double steady = 0.0;
+        for (int g = std::max (0, f - near); g <= std::min (frames - 1, f + near); ++g)
+            steady = std::max ({steady, ea[(size_t)g], g >= moveFrame ? eb[(size_t)g] : 0.0});
+        added += std::max (0.0, em[(size_t)f] - steady);
+    }
+    added /= (double)(t.lookTo - t.lookFrom);
+
+    float peakMoved = 0.0f, peakSteady = 0.0f;
+    for (int i = t.lookFrom; i < t.lookTo; ++i)
+    {
+        peakMoved = std::max (peakMoved, std::abs (moved[(size_t)i]));
+        peakSteady = std::max ({peakSteady, std::abs (from[(size_t)i]), std::abs (to[(size_t)i])});
+    }
+
+    int longest = 0, run = 0;
+    for (int i = t.moveAt; i < t.lookTo; ++i)
+    {
+        const bool sounding = std::abs (from[(size_t)i]) > 1.0e-3f && std::abs (to[(size_t)i]) > 1.0e-3f;
+        run = (moved[(size_t)i] == 0.0f && sounding) ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+
+    return {added > 1.0e-20 ? (float)(10.0 * std::log10 (added)) : -200.0f,
+            peakSteady > 0.0f ? juce::Decibels::gainToDecibels (peakMoved / peakSteady, -200.0f) : 0.0f, longest};
+}
+
+// Two typical settings of a parameter, normalised: its default and a move of half its range
+// (a switch or a choice: the next one).
+std::pair<float, float> twoSettings (const juce::RangedAudioParameter& parameter)
+{
+    const float a = parameter.getDefaultValue();
+    if (parameter.isBoolean())
+        return {a, a >= 0.5f ? 0.0f : 1.0f};
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+    {
+        const int n = choice->choices.size();
+        const int index = choice->getIndex();
+        return {a, parameter.convertTo0to1 ((float)((index + 1) % n))};
+    }
+    return {a, a < 0.5f ? a + 0.5f : a - 0.5f};
+}
+
+// Moves not clean yet, each held at what it reaches now so it cannot get worse unseen: spooky
+// switched off lets its reverb ring on over the dry voice; on speech, the Pitcher's corrections,
+// Chipmunk's first grains and the send's high cut opening.
+struct StillToMend
+{
+    const char* material;
+    const char* id;
+    float addedDb, overshootDb;
+};
+
+const StillToMend stillToMend[] = {
+    {"sine", "stage_spooky_on", -80.0f, 8.5f},
+    {"speech", "pitcher_retune_speed", -77.0f, 0.5f},
+    {"speech", "pitcher_correction_amount", -80.0f, 0.5f},
+    {"speech", "stage_chipmunk_on", -70.0f, 0.5f},
+    {"speech", "atmosphere_high_cut", -82.0f, 0.5f},
+};
+
+bool isSwitchOrChoice (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.isBoolean() || dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr;
+}
+
+struct ClickTest : ::testing::TestWithParam<int>
+{
+    test::CleanUserFolder clean;
+};
+} // namespace
+
+// Every automatable parameter, stepped both ways between two typical settings at the plug-in's
+// defaults (its module on): a continuous one adds less than -90 dBFS above 6 kHz, a switch or a
+// choice less than -80 dBFS, neither overshoots the louder steady sound by more than 0.5 dB nor
+// leaves a gap. On a -20 dBFS 100 Hz sine and on recorded speech.
+TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
+{
+    const auto material = GetParam() == 0 ? sineMaterial() : speechMaterial();
+    if (material.signal.empty())
+        GTEST_SKIP() << "no recorded speech on this machine";
+
+    MivoraAudioProcessor reference;
+    int tested = 0;
+    for (auto* base : reference.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (parameter == nullptr || !parameter->isAutomatable())
+            continue;
+        ++tested;
+        const auto id = parameter->getParameterID();
+        const auto [a, b] = twoSettings (*parameter);
+        float limitDb = isSwitchOrChoice (*parameter) ? -80.0f : -90.0f, overshootLimitDb = 0.5f;
+        for (const auto& pending : stillToMend)
+            if (id == pending.id && juce::String (material.name) == pending.material)
+                limitDb = pending.addedDb, overshootLimitDb = pending.overshootDb;
+
+        const auto steadyA = render (material, id, a, a);
+        const auto steadyB = render (material, id, b, b);
+        for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
+        {
+            SCOPED_TRACE (id + " " + parameter->getText (first, 20) + " to " + parameter->getText (second, 20));
+            const auto moved = render (material, id, first, second);
+            const auto& from = first == a ? steadyA : steadyB;
+            const auto& to = first == a ? steadyB : steadyA;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto result = measure (material, moved[(size_t)ch], from[(size_t)ch], to[(size_t)ch]);
+                EXPECT_LT (result.addedDb, limitDb) << "channel " << ch;
+                EXPECT_LE (result.overshootDb, overshootLimitDb) << "channel " << ch;
+                EXPECT_EQ (result.zeroRun, 0) << "channel " << ch;
+            }
+        }
+    }
+    EXPECT_GE (tested, 94);
+}
+
+INSTANTIATE_TEST_SUITE_P (Clicks, ClickTest, ::testing::Values (0, 1),
+                          [] (const ::testing::TestParamInfo<int>& which)
+                          { return std::string (which.param == 0 ? "Sine" : "RecordedSpeech"); });
