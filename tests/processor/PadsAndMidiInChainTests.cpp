@@ -2,7 +2,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "processor/MivoraAudioProcessor.h"
@@ -139,16 +138,12 @@ TEST_F (PadsInChain, LearnedControllerSetsAParameter)
     EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("atmosphere_bpm")->load(), 240.0f);
 }
 
-TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
+// A binding learned just before the processor goes is saved on the way out; the pads were stored
+// as they changed, so shutting down writes no soundboard file over what other instances stored.
+TEST_F (PadsInChain, ShutdownSavesUnsavedMidiBindingsAndLeavesTheSoundboardFile)
 {
     const auto folder = UserSettings::getUserSettingsFolder();
     folder.createDirectory();
-
-    // File timestamps are too coarse to order two writes a few microseconds apart, so the
-    // order in which finished files land in the folder is watched instead.
-    const int watch = inotify_init1 (IN_NONBLOCK);
-    ASSERT_GE (watch, 0);
-    ASSERT_GE (inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
     {
         MivoraAudioProcessor p;
         p.prepareToPlay (48000.0, 256);
@@ -161,22 +156,7 @@ TEST_F (PadsInChain, ShutdownSavesMidiBindingsThenTheSoundboard)
         ASSERT_TRUE (p.getMidiLearn().isDirty());
     }
     const auto bindings = folder.getChildFile ("midiBindings.json");
-    const auto pads = folder.getChildFile ("soundboard.json");
     ASSERT_TRUE (bindings.existsAsFile());
-    ASSERT_TRUE (pads.existsAsFile());
     EXPECT_TRUE (bindings.loadFileAsString().contains ("global_voice_mute"));
-
-    juce::StringArray landed;
-    alignas (inotify_event) char events[8192];
-    for (ssize_t n; (n = ::read (watch, events, sizeof (events))) > 0;)
-        for (char* e = events; e < events + n;)
-        {
-            const auto* event = reinterpret_cast<const inotify_event*> (e);
-            const juce::String name (event->len > 0 ? event->name : "");
-            if (name == "midiBindings.json" || name == "soundboard.json")
-                landed.addIfNotAlreadyThere (name);
-            e += sizeof (inotify_event) + event->len;
-        }
-    ::close (watch);
-    EXPECT_EQ (landed, juce::StringArray ({"midiBindings.json", "soundboard.json"}));
+    EXPECT_FALSE (folder.getChildFile ("soundboard.json").existsAsFile());
 }

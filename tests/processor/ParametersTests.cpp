@@ -290,7 +290,9 @@ TEST (Parameters, StatesSavedByTheEarlierBuildRestoreIdentically)
             << id;
         ++checked;
     }
-    EXPECT_EQ (checked, p.getParameters().size());
+    // Every parameter but the host's bypass, which that build did not have: it restores off.
+    EXPECT_EQ (checked + 1, p.getParameters().size());
+    EXPECT_EQ (tree.getRawParameterValue ("bypass")->load(), 0.0f);
 
     auto* category = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("instrument_eq_category"));
     ASSERT_NE (category, nullptr);
