@@ -14,7 +14,8 @@ namespace
 // so the scores are the same to the bit on every machine.
 using EightLanes = float __attribute__ ((vector_size (32)));
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// ThreadSanitizer's build leaves the choice out: its resolver runs before the sanitizer is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
 void tailDots (const float* t, const float* x, int n, int count, double* out) noexcept
