@@ -1,6 +1,7 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+TSAN_BUILD_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build install deps bench-deps bench pictures fuzz clean
@@ -39,6 +40,8 @@ test: deps
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
 	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
+	echo "== The tests that start threads under ThreadSanitizer ($(TSAN_BUILD_DIR)/) =="; \
+	bash scripts/run-thread-sanitized-tests.sh $(TSAN_BUILD_DIR) || status=1; \
 	echo "== Fuzz smoke run: every file, state and reply reader, a few seconds each (build-fuzz/) =="; \
 	bash scripts/run-fuzz.sh 5 || status=1; \
 	exit $$status
@@ -58,4 +61,4 @@ fuzz: deps
 	bash scripts/run-fuzz.sh 60
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR)
