@@ -1,6 +1,7 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
 BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
+TSAN_BUILD_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
 .PHONY: run test build install deps bench-deps bench pictures fuzz clean
@@ -45,6 +46,8 @@ test: deps
 	@status=0; \
 	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
 	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
+	echo "== The tests that start threads under ThreadSanitizer ($(TSAN_BUILD_DIR)/) =="; \
+	bash scripts/run-thread-sanitized-tests.sh $(TSAN_BUILD_DIR) || status=1; \
 	echo "== The DSP and chain tests with the vector paths switched off (build-scalar/) =="; \
 	bash scripts/run-scalar-tests.sh || status=1; \
 	echo "== Every source compiled for arm64, syntax only =="; \
@@ -69,4 +72,4 @@ fuzz: deps
 	bash scripts/run-fuzz.sh 60
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) build-scalar
+	rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) build-scalar

@@ -26,7 +26,7 @@ void PitcherStage::reset()
 
 int PitcherStage::getLatencySamples() const noexcept
 {
-    return on.load (std::memory_order_relaxed) ? latency : 0;
+    return on.load (std::memory_order_relaxed) ? latency.load (std::memory_order_relaxed) : 0;
 }
 
 void PitcherStage::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -45,6 +45,6 @@ void PitcherStage::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // Switched on, the corrector is the live voice once its delay has filled.
     chain::runSwitched (
-        fade, active, latency, buffer, dryScratch,
+        fade, active, latency.load (std::memory_order_relaxed), buffer, dryScratch,
         [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitcher, b); }, [this] { pitcher.reset(); });
 }

@@ -27,7 +27,8 @@ private:
     PitchCorrector pitcher;
     chain::SwitchFade fade;
     juce::AudioBuffer<float> dryScratch;
-    int latency = 0;
+    // Set in prepare, read by the host's latency report from any thread.
+    std::atomic<int> latency{0};
     std::atomic<bool> on{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitcherStage)

@@ -111,6 +111,7 @@ void MivoraAudioProcessor::noteLatencyOnAudioThread() noexcept
 
 void MivoraAudioProcessor::reportLatency()
 {
+    const std::lock_guard<std::mutex> lock (latencyReportLock);
     const int latency = computeLatencySamples();
     if (latency != getLatencySamples())
         setLatencySamples (latency);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "chain/AtmosphereStage.h"
 #include "chain/CharacterStage.h"
@@ -156,6 +157,9 @@ private:
     // The audio thread's last sight of the latency, and its flag for the reporter.
     int audioThreadLatency = 0;
     std::atomic<bool> latencyChanged{false};
+    // prepareToPlay may run on a host's thread while the reporter's timer runs on the message
+    // thread: one of them tells the host at a time. Never taken on the audio thread.
+    std::mutex latencyReportLock;
     LatencyReporter latencyReporter{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraAudioProcessor)

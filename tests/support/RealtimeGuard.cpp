@@ -7,6 +7,7 @@
 #include <new>
 #include <pthread.h>
 
+#if !defined(__SANITIZE_THREAD__)
 #if !defined(__SANITIZE_ADDRESS__)
 extern "C"
 {
@@ -19,6 +20,7 @@ extern "C"
     void __libc_free (void*);
 }
 #endif
+#endif
 
 namespace
 {
@@ -26,6 +28,32 @@ thread_local int guardDepth = 0;
 thread_local long allocationCount = 0;
 thread_local long freeCount = 0;
 thread_local long lockCount = 0;
+} // namespace
+
+RealtimeGuard::RealtimeGuard() : startAllocations (allocationCount), startFrees (freeCount), startLocks (lockCount)
+{
+    ++guardDepth;
+}
+RealtimeGuard::~RealtimeGuard()
+{
+    --guardDepth;
+}
+long RealtimeGuard::allocations() const noexcept
+{
+    return allocationCount - startAllocations;
+}
+long RealtimeGuard::frees() const noexcept
+{
+    return freeCount - startFrees;
+}
+long RealtimeGuard::locks() const noexcept
+{
+    return lockCount - startLocks;
+}
+
+#if !defined(__SANITIZE_THREAD__)
+namespace
+{
 
 void countAllocation() noexcept
 {
@@ -90,27 +118,6 @@ void countedFree (void* p) noexcept
     rawFree (p);
 }
 } // namespace
-
-RealtimeGuard::RealtimeGuard() : startAllocations (allocationCount), startFrees (freeCount), startLocks (lockCount)
-{
-    ++guardDepth;
-}
-RealtimeGuard::~RealtimeGuard()
-{
-    --guardDepth;
-}
-long RealtimeGuard::allocations() const noexcept
-{
-    return allocationCount - startAllocations;
-}
-long RealtimeGuard::frees() const noexcept
-{
-    return freeCount - startFrees;
-}
-long RealtimeGuard::locks() const noexcept
-{
-    return lockCount - startLocks;
-}
 
 void* operator new (std::size_t size)
 {
@@ -282,3 +289,4 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
         ++lockCount;
     return fn (mutex);
 }
+#endif

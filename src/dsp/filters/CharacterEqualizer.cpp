@@ -396,17 +396,18 @@ CharacterEqualizer::Settings CharacterEqualizer::current() const noexcept
 //==============================================================================
 void CharacterEqualizer::publishSettings() noexcept
 {
+    // Each value is released after the odd count, so a reader that acquires one of them sees
+    // that count or a later one when it checks again (no fences: the thread checker reads these).
     const auto sequence = sharedSequence.load (std::memory_order_relaxed);
     sharedSequence.store (sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
 
-    sharedSampleRate.store (sampleRate, std::memory_order_relaxed);
-    sharedCurve.store (curveIndex, std::memory_order_relaxed);
-    sharedLowGain.store (lowGainDb, std::memory_order_relaxed);
-    sharedMidGain.store (midGainDb, std::memory_order_relaxed);
-    sharedHighGain.store (highGainDb, std::memory_order_relaxed);
-    sharedLowCut.store (lowCutHz, std::memory_order_relaxed);
-    sharedHighCut.store (highCutHz, std::memory_order_relaxed);
+    sharedSampleRate.store (sampleRate, std::memory_order_release);
+    sharedCurve.store (curveIndex, std::memory_order_release);
+    sharedLowGain.store (lowGainDb, std::memory_order_release);
+    sharedMidGain.store (midGainDb, std::memory_order_release);
+    sharedHighGain.store (highGainDb, std::memory_order_release);
+    sharedLowCut.store (lowCutHz, std::memory_order_release);
+    sharedHighCut.store (highCutHz, std::memory_order_release);
 
     sharedSequence.store (sequence + 2, std::memory_order_release);
 }
@@ -420,15 +421,13 @@ CharacterEqualizer::Settings CharacterEqualizer::getSettings() const noexcept
         if ((before & 1u) == 0)
         {
             Settings s;
-            s.sampleRate = sharedSampleRate.load (std::memory_order_relaxed);
-            s.curveIndex = sharedCurve.load (std::memory_order_relaxed);
-            s.lowGainDb = sharedLowGain.load (std::memory_order_relaxed);
-            s.midGainDb = sharedMidGain.load (std::memory_order_relaxed);
-            s.highGainDb = sharedHighGain.load (std::memory_order_relaxed);
-            s.lowCutHz = sharedLowCut.load (std::memory_order_relaxed);
-            s.highCutHz = sharedHighCut.load (std::memory_order_relaxed);
-
-            std::atomic_thread_fence (std::memory_order_acquire);
+            s.sampleRate = sharedSampleRate.load (std::memory_order_acquire);
+            s.curveIndex = sharedCurve.load (std::memory_order_acquire);
+            s.lowGainDb = sharedLowGain.load (std::memory_order_acquire);
+            s.midGainDb = sharedMidGain.load (std::memory_order_acquire);
+            s.highGainDb = sharedHighGain.load (std::memory_order_acquire);
+            s.lowCutHz = sharedLowCut.load (std::memory_order_acquire);
+            s.highCutHz = sharedHighCut.load (std::memory_order_acquire);
 
             if (sharedSequence.load (std::memory_order_relaxed) == before)
                 return s;

@@ -9,6 +9,8 @@ LinearPhaseEqualizer::LinearPhaseEqualizer() = default;
 LinearPhaseEqualizer::~LinearPhaseEqualizer()
 {
     stopTimer();
+    // Stopped from another thread, a design already under way finishes first.
+    const std::lock_guard<std::mutex> lock (designLock);
 }
 
 namespace
@@ -29,6 +31,7 @@ bool isNewer (std::uint32_t a, std::uint32_t b) noexcept
 
 void LinearPhaseEqualizer::prepare (const juce::dsp::ProcessSpec& processSpec, CharacterEqualizer& equalizer)
 {
+    const std::lock_guard<std::mutex> lock (designLock);
     characterEq = &equalizer;
     sampleRate =
         (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
@@ -367,6 +370,7 @@ void LinearPhaseEqualizer::timerCallback()
 
 void LinearPhaseEqualizer::rebuildFilter()
 {
+    const std::lock_guard<std::mutex> lock (designLock);
     if (!prepared || characterEq == nullptr)
         return;
 

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "dsp/blocks/RealFft.h"
@@ -19,11 +20,14 @@
 // our own FFT, with every buffer it needs made in prepare. (The framework's convolution
 // does the same arithmetic, but its FFT takes and frees aligned buffers on every call.)
 //
-// Threads: the filter is designed on the message thread (timer or prepare) and its
+// Threads: the filter is designed on the message thread (timer) or in prepare and its
 // spectra written into one of three preallocated slots, handed to the audio thread by
 // a state per slot. The audio thread holds at most two slots (the running filter and,
 // for 50 ms after a change, the one it fades from), so the message thread always finds
 // the third. Taking a new filter on the audio thread neither allocates nor waits.
+// A host may prepare from a thread of its own while the timer designs: the sizes, the
+// design transform and the slots are only changed or designed into under designLock,
+// which the audio thread never takes.
 class LinearPhaseEqualizer final : private juce::Timer
 {
 public:
@@ -40,7 +44,7 @@ public:
     LinearPhaseEqualizer();
     ~LinearPhaseEqualizer() override;
 
-    // Message thread, never while process runs. The design mirrors that equaliser, so prepare
+    // Any thread but the audio thread, never while process runs. The design mirrors that equaliser, so prepare
     // takes it beside the ProcessSpec; it must already hold the current settings, whose response is
     // active from the first block. The filter is sized for 2 channels whatever the ProcessSpec says.
     void prepare (const juce::dsp::ProcessSpec& processSpec, CharacterEqualizer& equalizer);
@@ -60,7 +64,7 @@ public:
     // Message thread: what the timer does; returns whether a rebuild was due.
     bool rebuildIfRequested();
     // Message thread: designs the response from the equaliser's current settings and
-    // posts it to the audio thread.
+    // posts it to the audio thread. Waits for a prepare running on another thread.
     void rebuildFilter();
 
     int getLatencySamples() const noexcept { return latencySamples; }
@@ -114,11 +118,14 @@ private:
     void rememberInput (const juce::dsp::AudioBlock<float>& block) noexcept;
     void primeFromHistory() noexcept;
 
+    // Held by prepare and by a design from start to post; never by the audio thread.
+    std::mutex designLock;
+
     CharacterEqualizer* characterEq = nullptr;
     double sampleRate = 44100.0;
     int maxBlock = 512;
     int latencySamples = centreTap;
-    bool prepared = false;
+    std::atomic<bool> prepared{false};
     std::atomic<bool> rebuildRequested{true};
 
     // The partitioning the framework's zero-latency convolution uses: blocks of the next power
