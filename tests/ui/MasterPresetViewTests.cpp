@@ -316,8 +316,7 @@ TEST_F (MasterPresetViewTest, SaveThroughTheDialog)
 
     // DELETE removes the selected one only, and empties the selection.
     bar.deletePresetButton.triggerClick();
-    uitest::runMessageLoop (30);
-    EXPECT_EQ (loadUserPresets().size(), 3u);
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return loadUserPresets().size() == 3u; }));
     EXPECT_EQ (v->presetBrowser.findMasterPreset ("Default (2)"), nullptr);
     EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
     EXPECT_EQ (bar.presetBrowserButton.getButtonText(), "Master Preset");
