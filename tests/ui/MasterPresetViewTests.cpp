@@ -203,6 +203,8 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     UI_NEEDS_DISPLAY();
     ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
+    // The chooser opens inside the editor, which must be on the screen to give it the keyboard.
+    open->putOnDesktop ({-3000, -3000});
     open->putOnDesktop ({-3000, -3000});
     auto& bar = v->topBar;
     const auto click = [] (juce::Button& b)
@@ -377,6 +379,8 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     UI_NEEDS_DISPLAY();
     ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
+    // The chooser opens inside the editor, which must be on the screen to give it the keyboard.
+    open->putOnDesktop ({-3000, -3000});
     const auto folder = clean.folder.getChildFile ("downloads");
     ASSERT_TRUE (folder.createDirectory());
 
@@ -428,6 +432,7 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (documents.createDirectory());
     openEditor();
+    open->putOnDesktop ({-3000, -3000});
 
     v->presetBrowser.masterPresetMenuClosed (-2, {}); // nothing selected: nothing opens
     EXPECT_EQ (v->presetBrowser.getExportDialog(), nullptr);
