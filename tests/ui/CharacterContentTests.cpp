@@ -70,7 +70,7 @@ TEST_F (PanelTest, CopyBackLeavesAThumbWhoseChangeIsStillOnItsWay)
     slider.setMinValue (0.0, juce::sendNotificationAsync, false);
     follower.followParameters();
     EXPECT_DOUBLE_EQ (slider.getMinValue(), 0.0);
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return paneltest::natural (tree, "character_low_cut") == 0.0f; });
     EXPECT_FLOAT_EQ (paneltest::natural (tree, "character_low_cut"), 0.0f);
 
     // Once written, outside changes are followed again.

@@ -175,12 +175,12 @@ TEST_F (DialogTest, ExportChooserOpensOverTheEditorAndTakesATypedName)
     x.type ("Take two");
     EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return field->getText() == "Take two.mvpreset"; }))
         << field->getText();
+    juce::Component::SafePointer<juce::Component> shown (box);
     x.pressKey ("Return");
     const auto written = home.getChildFile ("Take two.mvpreset");
     EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return written.existsAsFile(); }));
     EXPECT_TRUE (fileHolds (written, "\"Mine\""));
-    EXPECT_TRUE (
-        uitest::runMessageLoopUntil ([&] { return browser.getPresetFileChooser() == nullptr || !box->isShowing(); }));
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return shown == nullptr; })) << "the chooser closes";
 }
 
 TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)

@@ -415,7 +415,7 @@ TEST_F (InstrumentEqViewTest, SaveAndDelete)
     // The first "Lead" goes, the one just saved stays.
     choose (view->presetBox, 1);
     view->deleteButton.triggerClick();
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return listedNames (*view) == "Lead"; });
     EXPECT_EQ (listedNames (*view), "Lead");
     EXPECT_EQ (view->presetBox.getSelectedId(), 0);
     EXPECT_FALSE (view->deleteButton.isVisible());

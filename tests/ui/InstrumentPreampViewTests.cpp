@@ -108,7 +108,7 @@ TEST_F (InstrumentPreampViewTest, RightClickReset)
         EXPECT_FALSE (content->showMidi);
         EXPECT_FALSE (content->showHotkey);
         content->resetButton.triggerClick();
-        uitest::runMessageLoop (60);
+        uitest::runMessageLoopUntil ([&] { return natural (tree, preampIds[k]) == 0.0f; });
         EXPECT_FLOAT_EQ (natural (tree, preampIds[k]), 0.0f);
         EXPECT_EQ (uitest::findOpenRightClickPopup(), nullptr);
     }

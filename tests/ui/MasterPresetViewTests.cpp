@@ -203,6 +203,8 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     UI_NEEDS_DISPLAY();
     ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
+    // The chooser opens inside the editor, which must be on the screen to give it the keyboard.
+    open->putOnDesktop ({-3000, -3000});
     open->putOnDesktop ({-3000, -3000});
     auto& bar = v->topBar;
     const auto click = [] (juce::Button& b)
@@ -316,8 +318,7 @@ TEST_F (MasterPresetViewTest, SaveThroughTheDialog)
 
     // DELETE removes the selected one only, and empties the selection.
     bar.deletePresetButton.triggerClick();
-    uitest::runMessageLoop (30);
-    EXPECT_EQ (loadUserPresets().size(), 3u);
+    EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return loadUserPresets().size() == 3u; }));
     EXPECT_EQ (v->presetBrowser.findMasterPreset ("Default (2)"), nullptr);
     EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
     EXPECT_EQ (bar.presetBrowserButton.getButtonText(), "Master Preset");
@@ -378,6 +379,8 @@ TEST_F (MasterPresetViewTest, ImportThroughTheChooser)
     UI_NEEDS_DISPLAY();
     ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     openEditor();
+    // The chooser opens inside the editor, which must be on the screen to give it the keyboard.
+    open->putOnDesktop ({-3000, -3000});
     const auto folder = clean.folder.getChildFile ("downloads");
     ASSERT_TRUE (folder.createDirectory());
 
@@ -429,6 +432,7 @@ TEST_F (MasterPresetViewTest, ExportThroughDialogAndChooser)
     const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
     ASSERT_TRUE (documents.createDirectory());
     openEditor();
+    open->putOnDesktop ({-3000, -3000});
 
     v->presetBrowser.masterPresetMenuClosed (-2, {}); // nothing selected: nothing opens
     EXPECT_EQ (v->presetBrowser.getExportDialog(), nullptr);

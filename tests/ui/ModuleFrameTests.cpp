@@ -92,8 +92,7 @@ TEST (ModuleFrame, StepPresetWrapsAndNotifiesLater)
         f.stepPreset (c.delta);
         EXPECT_EQ (f.presetSelector.getSelectedItemIndex(), c.to) << c.from << " " << c.delta;
         EXPECT_EQ (changes, before) << "the change is reported asynchronously";
-        uitest::runMessageLoop (20);
-        EXPECT_EQ (changes, before + 1);
+        EXPECT_TRUE (uitest::runMessageLoopUntil ([&] { return changes == before + 1; })) << changes - before;
     }
 
     FrameFixture empty ("Empty", {}, ModuleFrame::allParts);

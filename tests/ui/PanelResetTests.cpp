@@ -137,7 +137,12 @@ TEST_F (PanelTest, RightClickOnACutSliderResetsTheNearerThumb)
             const auto origin = board.getLocalPoint (&row.slider, juce::Point<int>()).toFloat();
             const juce::Point<float> at (origin.x + p.pressAt * (float)row.slider.getWidth(), origin.y + 12.0f);
             window.click (at, juce::ModifierKeys::rightButtonModifier);
-            uitest::runMessageLoop (60);
+            uitest::runMessageLoopUntil (
+                [&]
+                {
+                    return std::abs (paneltest::natural (tree, row.lowId) - p.lowAfter) <= 1.0e-4f &&
+                           std::abs (paneltest::natural (tree, row.highId) - p.highAfter) <= 1.0e-4f;
+                });
             EXPECT_NEAR (paneltest::natural (tree, row.lowId), p.lowAfter, 1.0e-4f);
             EXPECT_NEAR (paneltest::natural (tree, row.highId), p.highAfter, 1.0e-4f);
         }

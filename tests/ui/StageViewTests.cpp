@@ -405,8 +405,7 @@ TEST_F (StageViewTest, HotkeyLearnFromThePadOptionsHandsTheKeyboardBack)
     for (int attempt = 0; attempt < 3 && !returned; ++attempt)
     {
         window.click (centreOf (stage->getPad (3)), juce::ModifierKeys::rightButtonModifier);
-        uitest::runMessageLoop (50);
-        ASSERT_NE (stage->getOpenPadOptions(), nullptr);
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() != nullptr; }));
         editor.gains = 0;
         stage->getOpenPadOptions()->learnHotkeyButton.triggerClick();
         uitest::runMessageLoop (150);

@@ -141,7 +141,8 @@ TEST_F (TopBarTest, HelpLineColourFollowsTheTheme)
     for (int theme : {3, 9, 0})
     {
         setCurrentTheme (theme);
-        uitest::runMessageLoop (20);
+        uitest::runMessageLoopUntil (
+            [&] { return bar.hoverLabel.findColour (juce::Label::textColourId) == getTheme (theme).titleText; });
         EXPECT_EQ (bar.hoverLabel.findColour (juce::Label::textColourId), getTheme (theme).titleText) << theme;
     }
 }

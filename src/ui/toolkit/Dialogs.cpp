@@ -106,7 +106,8 @@ std::unique_ptr<juce::FileChooser> launchChooserOver (juce::Component& owner, co
         // (the editor's window may only receive it once the dialog before this one has gone).
         box->setWantsKeyboardFocus (false);
         name->setExplicitFocusOrder (1);
-        name->grabKeyboardFocus();
+        if (name->isShowing())
+            name->grabKeyboardFocus();
         const auto text = name->getText();
         const int dot = text.lastIndexOfChar ('.');
         name->setHighlightedRegion ({0, dot > 0 ? dot : text.length()});

@@ -221,7 +221,7 @@ int getCurrentThemeIndex()
     return currentThemeIndex();
 }
 
-const ThemeDefinition& getCurrentTheme()
+static const ThemeDefinition& getCurrentTheme()
 {
     return getTheme (currentThemeIndex());
 }
@@ -230,17 +230,9 @@ juce::Colour themePanelColour()
 {
     return getCurrentTheme().panel;
 }
-juce::Colour themeTrackColour()
-{
-    return getCurrentTheme().track;
-}
 juce::Colour themeAccentColour()
 {
     return getCurrentTheme().accent;
-}
-juce::Colour themeTextColour()
-{
-    return getCurrentTheme().text;
 }
 juce::Colour themeSecondaryTextColour()
 {
@@ -249,10 +241,6 @@ juce::Colour themeSecondaryTextColour()
 juce::Colour themeDimTextColour()
 {
     return getCurrentTheme().textDim;
-}
-juce::Colour themeButtonOnTextColour()
-{
-    return getCurrentTheme().buttonOnText;
 }
 
 bool themeHasModuleColours (int index)

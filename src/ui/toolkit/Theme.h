@@ -65,17 +65,13 @@ juce::String getThemeName (int index);
 // Read from "theme.settings" on the first call, never again in the life of the process;
 // changed only by setCurrentTheme.
 int getCurrentThemeIndex();
-const ThemeDefinition& getCurrentTheme();
 // The index "theme.settings" holds now: its leading decimal number when 0 to 9, else 0.
 int readStoredThemeIndex();
 
 juce::Colour themePanelColour();
-juce::Colour themeTrackColour();
 juce::Colour themeAccentColour();
-juce::Colour themeTextColour();
 juce::Colour themeSecondaryTextColour();
 juce::Colour themeDimTextColour();
-juce::Colour themeButtonOnTextColour();
 
 // Whether the theme paints each module in a colour of its own ("Poppo").
 bool themeHasModuleColours (int index);

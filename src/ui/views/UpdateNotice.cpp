@@ -108,7 +108,9 @@ void UpdateNotice::show()
 
     // The framework may deliver the answer after the notice is gone (a dialog deleted while
     // modal reports 0 later on), so the callback holds only a weak reference.
-    dialog->enterModalState (true,
+    // Keys reach a modal component wherever the focus is; it takes the focus itself only where it
+    // can, on the screen.
+    dialog->enterModalState (window.isShowing(),
                              juce::ModalCallbackFunction::create (
                                  [weakThis = juce::WeakReference<UpdateNotice> (this)] (int result)
                                  {
