@@ -53,6 +53,7 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     shifter.setGrainMs (longestGrainMs);
     shifter.prepare ({sampleRate, 1, 2});
+    shifter.followTrack (&track);
     shifter.setFixedLatency (
         shifter.latencyNeededFor (std::pow (2.0f, largestCorrectionSemitones / 12.0f), longestGrainMs));
 
@@ -91,6 +92,9 @@ void PitchCorrector::reset() noexcept
     ringWrite = 0;
     hopCountdown = hopSamples;
     frameEnd = 0;
+    streamCount = 0;
+    frameEndCount = 0;
+    track.clear();
     analysisInFlight = false;
     nextStep = analysisSteps;
     detectedPeriod = -1;
@@ -142,6 +146,7 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
             if (++ringWrite >= ringSize)
                 ringWrite = 0;
         }
+        streamCount += chunk;
 
         shifter.setSemitones (correctionSemitones);
         shifter.setMixFraction (1.0f);
@@ -163,8 +168,13 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
                 while (nextStep < analysisSteps)
                     runAnalysisStep (nextStep++);
                 applyAnalysis (detectedPeriod);
+                // The voice is held for the shifter's delay: the correction is placed on the
+                // middle of the window it was measured on, and the grains read that stretch at it.
+                track.add (static_cast<double> (frameEndCount - longestLag) - 0.5,
+                           std::pow (2.0, static_cast<double> (correctionSemitones) / 12.0));
             }
             frameEnd = ringWrite;
+            frameEndCount = streamCount;
             nextStep = 0;
             analysisInFlight = true;
             hopCountdown = hopSamples;
@@ -343,7 +353,54 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         lag *= 2;
     }
 
-    detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;
+    detectedPeriod = (best >= 0.35f && lag >= 0) ? refineAtMiddle (lag) : -1;
+}
+
+int PitchCorrector::refineAtMiddle (int lag) const noexcept
+{
+    // The long window blends the pitch over 28 ms; two periods about its middle say which pitch
+    // is there, so the correction placed on the middle changes where the voice changes. The
+    // peak is climbed from the long window's lag (the octave and the note stay as it chose).
+    const int window = 2 * lag;
+    const int from = longestLag - lag;
+    const int frameLength = 3 * longestLag;
+    const auto scoreAtLag = [&] (int j)
+    {
+        if (j < shortestLag || j > longestLag || from < 0 || from + window + j > frameLength)
+            return -2.0;
+        double dot = 0.0, e0 = 0.0, e1 = 0.0;
+        const float* x = frame.data() + from;
+        for (int m = 0; m < window; ++m)
+        {
+            dot += static_cast<double> (x[m]) * x[m + j];
+            e0 += static_cast<double> (x[m]) * x[m];
+            e1 += static_cast<double> (x[m + j]) * x[m + j];
+        }
+        const double norm = std::sqrt (e0 * e1);
+        return norm > 1.0e-12 ? dot / norm : -2.0;
+    };
+    const int chosen = lag;
+    double here = scoreAtLag (lag);
+    if (here < -1.0)
+        return lag;
+    // At most the largest correction's reach either way.
+    const int reach = std::max (lag / 10, 1);
+    for (const int direction : {1, -1})
+    {
+        int moved = 0;
+        for (double next = scoreAtLag (lag + direction); next > here && moved < reach;
+             next = scoreAtLag (lag + direction))
+        {
+            here = next;
+            lag += direction;
+            ++moved;
+        }
+        if (moved > 0)
+            break;
+    }
+    // On a steady voice the whole window reads the period more closely; the middle only
+    // overrides it where the voice clearly moved (more than a hundredth of the period).
+    return std::abs (lag - chosen) * 100 > chosen ? lag : chosen;
 }
 
 void PitchCorrector::applyAnalysis (int detected) noexcept

@@ -503,8 +503,11 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     // with the ratio; the grains' mean delay is held on the latency by moving where they are
     // taken from by a share of each grain's error.
     double sourceSum = 0.0;
-    for (int j = 0; j < b; ++j)
-        sourceSum += resampledSource[resampledRing.slot (p + j)];
+    if (track != nullptr)
+        sourceSum = trackedSourceSum;
+    else
+        for (int j = 0; j < b; ++j)
+            sourceSum += resampledSource[resampledRing.slot (p + j)];
     const double error = now + (b - 1) * 0.5 - sourceSum / b - heardLatency (b, ratio);
     const double centringBefore = centring;
     centring =
@@ -862,6 +865,11 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
                 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
         fadeWeightsLength = fade;
     }
+    if (track != nullptr && fixedLatency > 0)
+    {
+        readGrainAlongTrack (p, overlap, middle, fade);
+        return p;
+    }
     for (int j = 0; j < overlap; ++j)
     {
         const auto slot = resampledRing.slot (p + j);
@@ -912,4 +920,92 @@ void PitchShifter::pushOutput (float left, float right, double source) noexcept
     outputRing.data[1][slot] = right;
     outputSource[slot] = source;
     ++outputWriteCount;
+}
+
+void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept
+{
+    // The grain starts where the splice found its match, and from there reads the voice itself at
+    // the ratio the track gives each stretch of it.
+    double source = resampledSource[resampledRing.slot (p)];
+    const auto oldest = static_cast<double> (std::max<int64_t> (inputCount - inputRing.size + 1, 0));
+    const auto newest = static_cast<double> (std::max<int64_t> (inputCount - 2, 0));
+    const double fallback = currentRatio;
+    const auto read = [&] (float& l, float& r)
+    {
+        const double at = std::clamp (source, oldest, newest);
+        const auto i = static_cast<int64_t> (at);
+        const auto f = static_cast<float> (at - static_cast<double> (i));
+        const auto from = inputRing.slot (i);
+        const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+        l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
+        r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+    };
+
+    // The search matched the tail against the voice as it was resampled when it came in; read at
+    // the track's ratio the stretch drifts from that by up to the ratios' difference over the
+    // tail, so the start is set again within that reach against the stretch as it will be read.
+    if (fade > 0 && tailEnergy > 0.0)
+    {
+        const int reach = std::max (tailLength / 8, 1);
+        const double start = source;
+        double bestScore = -1.0e18;
+        double bestStart = start;
+        for (int delta = -reach; delta <= reach; ++delta)
+        {
+            source = start + delta;
+            double dot = 0.0, energy = 0.0;
+            for (int j = 0; j < tailLength; ++j)
+            {
+                float l, r;
+                read (l, r);
+                dot += static_cast<double> (tail[0][static_cast<size_t> (j)]) * l;
+                energy += static_cast<double> (l) * l;
+                source += track->ratioAt (source, fallback);
+            }
+            const double score = spliceScore (dot, energy);
+            if (score > bestScore)
+            {
+                bestScore = score;
+                bestStart = start + delta;
+            }
+        }
+        source = bestStart;
+    }
+
+    trackedSourceSum = 0.0;
+    const int length = overlap + middle;
+    for (int j = 0; j < length; ++j)
+    {
+        float outL, outR;
+        read (outL, outR);
+        double heard = source;
+        if (j < fade)
+        {
+            const float w = fadeWeights[static_cast<size_t> (j)];
+            outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
+            outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
+            heard = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
+        }
+        pushOutput (outL, outR, heard);
+        trackedSourceSum += source;
+        source += track->ratioAt (source, fallback);
+    }
+
+    tailLength = std::min (overlap, maxOverlap);
+    tailEnergy = 0.0;
+    tailSilent = true;
+    for (int j = 0; j < tailLength; ++j)
+    {
+        float l, r;
+        read (l, r);
+        tail[0][static_cast<size_t> (j)] = l;
+        tail[1][static_cast<size_t> (j)] = r;
+        tailSource[static_cast<size_t> (j)] = source;
+        tailEnergy += static_cast<double> (l) * l;
+        tailSilent = tailSilent && l == 0.0f && r == 0.0f;
+        trackedSourceSum += source;
+        source += track->ratioAt (source, fallback);
+    }
+    hasTail = true;
+    clearScoresAhead();
 }
