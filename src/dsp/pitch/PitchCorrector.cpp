@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -297,6 +298,12 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         computeCorrelation();
         return;
     }
+    if (step == 5)
+    {
+        if (detectedPeriod > 0)
+            detectedPeriod = refineAtMiddle (detectedPeriod);
+        return;
+    }
 
     // Every lag's score once (0 where the lagged stretch is silent, which no test below passes).
     const double e0 = frameEnergy;
@@ -353,8 +360,32 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         lag *= 2;
     }
 
-    detectedPeriod = (best >= 0.35f && lag >= 0) ? refineAtMiddle (lag) : -1;
+    detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;
 }
+
+namespace
+{
+// A dot product in eight float lanes (the compiler keeps them in one register), summed in double.
+double dotInLanes (const float* a, const float* b, int n) noexcept
+{
+    using EightLanes = float __attribute__ ((vector_size (32)));
+    EightLanes lanes = {};
+    int m = 0;
+    for (; m + 8 <= n; m += 8)
+    {
+        EightLanes va, vb;
+        std::memcpy (&va, a + m, sizeof (va));
+        std::memcpy (&vb, b + m, sizeof (vb));
+        lanes += va * vb;
+    }
+    double sum = 0.0;
+    for (int q = 0; q < 8; ++q)
+        sum += lanes[q];
+    for (; m < n; ++m)
+        sum += static_cast<double> (a[m]) * b[m];
+    return sum;
+}
+} // namespace
 
 int PitchCorrector::refineAtMiddle (int lag) const noexcept
 {
@@ -364,38 +395,45 @@ int PitchCorrector::refineAtMiddle (int lag) const noexcept
     const int window = 2 * lag;
     const int from = longestLag - lag;
     const int frameLength = 3 * longestLag;
+    if (from < 0)
+        return lag;
+    const auto energy = [this] (int start, int length)
+    {
+        return std::max (energyPrefix[static_cast<size_t> (start + length)] - energyPrefix[static_cast<size_t> (start)],
+                         0.0);
+    };
+    const double e0 = energy (from, window);
+    const float* x = frame.data() + from;
     const auto scoreAtLag = [&] (int j)
     {
-        if (j < shortestLag || j > longestLag || from < 0 || from + window + j > frameLength)
+        if (j < shortestLag || j > longestLag || from + window + j > frameLength)
             return -2.0;
-        double dot = 0.0, e0 = 0.0, e1 = 0.0;
-        const float* x = frame.data() + from;
-        for (int m = 0; m < window; ++m)
-        {
-            dot += static_cast<double> (x[m]) * x[m + j];
-            e0 += static_cast<double> (x[m]) * x[m];
-            e1 += static_cast<double> (x[m + j]) * x[m + j];
-        }
-        const double norm = std::sqrt (e0 * e1);
-        return norm > 1.0e-12 ? dot / norm : -2.0;
+        const double norm = std::sqrt (e0 * energy (from + j, window));
+        return norm > 1.0e-12 ? dotInLanes (x, x + j, window) / norm : -2.0;
     };
     const int chosen = lag;
     double here = scoreAtLag (lag);
     if (here < -1.0)
         return lag;
-    // At most the largest correction's reach either way.
+    // Climbed in steps that halve down to one sample (a long period takes few looks), at most
+    // the largest correction's reach either way.
     const int reach = std::max (lag / 10, 1);
-    for (const int direction : {1, -1})
+    for (int step = std::max (lag / 64, 1);; step /= 2)
     {
-        int moved = 0;
-        for (double next = scoreAtLag (lag + direction); next > here && moved < reach;
-             next = scoreAtLag (lag + direction))
+        for (const int direction : {step, -step})
         {
-            here = next;
-            lag += direction;
-            ++moved;
+            bool moved = false;
+            for (double next = scoreAtLag (lag + direction);
+                 next > here && std::abs (lag + direction - chosen) <= reach; next = scoreAtLag (lag + direction))
+            {
+                here = next;
+                lag += direction;
+                moved = true;
+            }
+            if (moved)
+                break;
         }
-        if (moved > 0)
+        if (step == 1)
             break;
     }
     // On a steady voice the whole window reads the period more closely; the middle only

@@ -70,8 +70,8 @@ public:
 
 private:
     // One analysis in steps: the frame and its energies, the window's transform, the frame's,
-    // the correlation, the choice of period.
-    static constexpr int analysisSteps = 5;
+    // the correlation, the choice of period, its refinement about the window's middle.
+    static constexpr int analysisSteps = 6;
     void runAnalysisStep (int step) noexcept;
     // Acts on a detected period (-1: unvoiced): smoothing, grain, note and correction.
     void applyAnalysis (int detected) noexcept;

@@ -81,6 +81,11 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto& t : tail)
         t.assign (static_cast<size_t> (maxOverlap), 0.0f);
     tailSource.assign (static_cast<size_t> (maxOverlap), 0.0);
+    // The tail's stretch re-matched along a track reaches at most an eighth of the tail either way
+    // (beyond the largest correction's drift); three spare samples for scoring four at a time.
+    maxTrackReach = std::max (maxOverlap / 8, 1);
+    trackScratch.assign (static_cast<size_t> (maxOverlap + 2 * maxTrackReach + 4), 0.0f);
+    trackScratchSource.assign (trackScratch.size(), 0.0);
     // Room for the longest wet delay there is: a whole grain and search at a ratio of 4. One
     // more slot because the current input is written before the tap is read.
     const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1) + 1;
@@ -930,6 +935,14 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
     const auto oldest = static_cast<double> (std::max<int64_t> (inputCount - inputRing.size + 1, 0));
     const auto newest = static_cast<double> (std::max<int64_t> (inputCount - 2, 0));
     const double fallback = currentRatio;
+    auto piece = track->pieceAt (source, fallback);
+    // The ratio where the read has come to; the read only moves forwards but for one step back.
+    const auto ratioHere = [&]
+    {
+        if (source >= piece.until || source < piece.from)
+            piece = track->pieceAt (source, fallback);
+        return piece.ratioAt (source);
+    };
     const auto read = [&] (float& l, float& r)
     {
         const double at = std::clamp (source, oldest, newest);
@@ -942,34 +955,46 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
     };
 
     // The search matched the tail against the voice as it was resampled when it came in; read at
-    // the track's ratio the stretch drifts from that by up to the ratios' difference over the
-    // tail, so the start is set again within that reach against the stretch as it will be read.
+    // the track's ratio the stretch drifts from that by the ratios' difference over the tail, so
+    // the start is set again within that reach against the stretch as it will be read.
     if (fade > 0 && tailEnergy > 0.0)
     {
-        const int reach = std::max (tailLength / 8, 1);
-        const double start = source;
-        double bestScore = -1.0e18;
-        double bestStart = start;
-        for (int delta = -reach; delta <= reach; ++delta)
+        const double ringRatio = resampledSource[resampledRing.slot (p + 1)] - source;
+        const double drift = std::abs (ratioHere() - ringRatio) * tailLength;
+        const int reach = std::min (static_cast<int> (std::ceil (drift)) + 1, maxTrackReach);
+        const int count = tailLength + 2 * reach;
+        // The stretch from reach samples early, read once; candidate k starts k samples into it.
+        source -= reach * ratioHere();
+        for (int j = 0; j < count; ++j)
         {
-            source = start + delta;
-            double dot = 0.0, energy = 0.0;
-            for (int j = 0; j < tailLength; ++j)
-            {
-                float l, r;
-                read (l, r);
-                dot += static_cast<double> (tail[0][static_cast<size_t> (j)]) * l;
-                energy += static_cast<double> (l) * l;
-                source += track->ratioAt (source, fallback);
-            }
-            const double score = spliceScore (dot, energy);
-            if (score > bestScore)
+            float l, r;
+            read (l, r);
+            trackScratch[static_cast<size_t> (j)] = l;
+            trackScratchSource[static_cast<size_t> (j)] = source;
+            source += ratioHere();
+        }
+        std::fill (trackScratch.begin() + count, trackScratch.begin() + count + 3, 0.0f);
+        const float* x = trackScratch.data();
+        double energy = 0.0;
+        for (int l = 0; l < tailLength; ++l)
+            energy += static_cast<double> (x[l]) * x[l];
+        double bestScore = -1.0e18;
+        int best = reach;
+        double dots[4] = {};
+        for (int k = 0; k <= 2 * reach; ++k)
+        {
+            if (k % 4 == 0)
+                tailDots (tail[0].data(), x + k, tailLength, std::min (4, 2 * reach + 1 - k), dots);
+            // Of equal scores the one nearest the search's choice.
+            const double score = spliceScore (dots[k % 4], energy);
+            if (score > bestScore || (score == bestScore && std::abs (k - reach) < std::abs (best - reach)))
             {
                 bestScore = score;
-                bestStart = start + delta;
+                best = k;
             }
+            energy += static_cast<double> (x[k + tailLength]) * x[k + tailLength] - static_cast<double> (x[k]) * x[k];
         }
-        source = bestStart;
+        source = trackScratchSource[static_cast<size_t> (best)];
     }
 
     trackedSourceSum = 0.0;
@@ -988,7 +1013,7 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
         }
         pushOutput (outL, outR, heard);
         trackedSourceSum += source;
-        source += track->ratioAt (source, fallback);
+        source += ratioHere();
     }
 
     tailLength = std::min (overlap, maxOverlap);
@@ -1004,7 +1029,7 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
         tailEnergy += static_cast<double> (l) * l;
         tailSilent = tailSilent && l == 0.0f && r == 0.0f;
         trackedSourceSum += source;
-        source += track->ratioAt (source, fallback);
+        source += ratioHere();
     }
     hasTail = true;
     clearScoresAhead();

@@ -152,6 +152,10 @@ private:
     const PitchTrack* track = nullptr;
     // The sum of the input positions the last grain read along the track covered.
     double trackedSourceSum = 0.0;
+    // The stretch a grain read along the track is re-matched on, and where each sample came from.
+    std::vector<float> trackScratch;
+    std::vector<double> trackScratchSource;
+    int maxTrackReach = 1;
     // Nothing has run through the lines since they were last cleared.
     bool linesClear = false;
 

@@ -43,6 +43,35 @@ public:
         return points[static_cast<size_t> (count - 1)].ratio;
     }
 
+    // The straight piece of the track that holds position: the ratio at `from` and its slope,
+    // good until `until`. Reading along it costs a product per sample rather than a search.
+    struct Piece
+    {
+        double from = 0.0;
+        double until = 0.0;
+        double ratio = 1.0;
+        double slope = 0.0;
+
+        double ratioAt (double position) const noexcept { return ratio + slope * (position - from); }
+    };
+
+    Piece pieceAt (double position, double fallback) const noexcept
+    {
+        constexpr double never = 1.0e300;
+        if (count == 0)
+            return {position, never, fallback, 0.0};
+        if (position < points[0].position)
+            return {position, points[0].position, points[0].ratio, 0.0};
+        for (int i = 1; i < count; ++i)
+        {
+            const auto& a = points[static_cast<size_t> (i - 1)];
+            const auto& b = points[static_cast<size_t> (i)];
+            if (position < b.position)
+                return {a.position, b.position, a.ratio, (b.ratio - a.ratio) / (b.position - a.position)};
+        }
+        return {position, never, points[static_cast<size_t> (count - 1)].ratio, 0.0};
+    }
+
 private:
     struct Point
     {
