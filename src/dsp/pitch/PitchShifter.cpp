@@ -81,9 +81,10 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto& t : tail)
         t.assign (static_cast<size_t> (maxOverlap), 0.0f);
     tailSource.assign (static_cast<size_t> (maxOverlap), 0.0);
-    // The tail's stretch re-matched along a track reaches at most an eighth of the tail either way
-    // (beyond the largest correction's drift); three spare samples for scoring four at a time.
-    maxTrackReach = std::max (maxOverlap / 8, 1);
+    // The tail's stretch re-matched along a track reaches at most a 24th of the longest tail
+    // either way (the largest correction's drift over a tail is under a tenth of it, over the
+    // tails a voice's grains have far less); three spare samples for scoring four at a time.
+    maxTrackReach = std::max (maxOverlap / 24, 1);
     trackScratch.assign (static_cast<size_t> (maxOverlap + 2 * maxTrackReach + 4), 0.0f);
     trackScratchSource.assign (trackScratch.size(), 0.0);
     // Room for the longest wet delay there is: a whole grain and search at a ratio of 4. One
