@@ -10,10 +10,9 @@ build_dir="${1:-build-tsan}"
 
 # Optimised with debug information: the race checks slow each access down several times over, and
 # the audio paths these tests run would take too long in Debug.
-if [ ! -f "$build_dir/build.ninja" ] || ! grep -qx 'MIVORA_REQUIRE_RNNOISE:BOOL=ON' "$build_dir/CMakeCache.txt"; then
-    cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVORA_SANITIZERS=thread \
-        -DMIVORA_REQUIRE_RNNOISE=ON
-fi
+MIVORA_REQUIRE_RNNOISE=1 bash "$root/scripts/configure.sh" "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMIVORA_SANITIZERS=thread
+export MIVORA_REQUIRE_RNNOISE=1
 cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
 
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer-suppressions/tsan.supp"
@@ -21,9 +20,4 @@ export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:su
 suites='HostThreadStress|ValidatorStress\.RandomParameters.*|ProcessorTest|PluginStateTest|SoundboardTest|PadStreamingTest'
 suites+='|FileWrites|UpdateChecker|MasterPresetFiles|MasterPresetLibraryTest|PresetOperations|MidiLearnTest|HotkeyLearnTest'
 suites+='|LinearPhaseFixture'
-# Left out here only, with its reason:
-# - PadStreamingTest.StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWins: it shows a lock-order inversion in the
-#   soundboard (the reader thread's client lock, then the load lock; a load's load lock, then the pad's lock; the pad's
-#   lock, then the client lock as a pad source is destroyed). Put it back once that order is mended.
-excluded='^PadStreamingTest\.StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWins$'
-exec bash "$root/scripts/run-tests.sh" "$build_dir" -R "(^|/)($suites)\." -E "$excluded"
+exec bash "$root/scripts/run-tests.sh" "$build_dir" -R "(^|/)($suites)\."

@@ -22,6 +22,9 @@ void ControlStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     deEsser.prepare (oversampled);
     denoiser.prepare (rate, maxBlock);
     oversampler.prepare (maxBlock);
+    // What follows (the Pitcher's splice choices) turns the smallest difference into a different
+    // voice, so the stream is not cut at the host's block ends.
+    oversampler.setSnapInterval (32);
 
     denoiserActive.store (isDenoiserChosenAndRunning());
     denoiserLatency.store (denoiser.getLatencySamples());

@@ -90,3 +90,110 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SameSoundAtAnyBlockSize,
                               return std::string (effects[param.param.effect].name) + "_block" +
                                      std::to_string (param.param.block);
                           });
+
+// The same at every block size against the plug-in's common 512-sample blocks: every shifter,
+// Wild Motion and a chain with nearly everything on, on recorded speech at 44.1 kHz, at blocks of
+// 1, 16, 64 and 4096 and at a sequence of irregular lengths.
+namespace
+{
+const Effect shifterEffects[] = {
+    {"Pitcher", {{"pitcher_active", 1.0f}, {"pitcher_scale", 1.0f}, {"pitcher_retune_speed", 100.0f}}},
+    {"Spooky", {{"stage_spooky_on", 1.0f}, {"stage_spooky_amount", 100.0f}}},
+    {"Chipmunk", {{"stage_chipmunk_on", 1.0f}, {"stage_chipmunk_amount", 100.0f}}},
+    {"MaleToFemale", {{"stage_male_to_female_on", 1.0f}, {"stage_male_to_female_amount", 100.0f}}},
+    {"FemaleToMale", {{"stage_female_to_male_on", 1.0f}, {"stage_female_to_male_amount", 100.0f}}},
+    {"WildMotion",
+     {{"motion_active", 1.0f}, {"motion_preset_type", 1.0f}, {"motion_amount", 100.0f}, {"motion_intensity", 100.0f}}},
+    {"EveryModuleAtDefaults",
+     {{"control_active", 1.0f},
+      {"pitcher_active", 1.0f},
+      {"character_active", 1.0f},
+      {"power_active", 1.0f},
+      {"motion_active", 1.0f},
+      {"atmosphere_active", 1.0f}}},
+    {"BusyChain",
+     {{"control_active", 1.0f},
+      {"control_gate_amount", 40.0f},
+      {"control_compressor_macro", 70.0f},
+      {"control_deesser_amount", 60.0f},
+      {"pitcher_active", 1.0f},
+      {"pitcher_scale", 1.0f},
+      {"character_active", 1.0f},
+      {"character_air_gain", 60.0f},
+      {"power_active", 1.0f},
+      {"power_amount", 60.0f},
+      {"motion_active", 1.0f},
+      {"motion_preset_type", 1.0f},
+      {"motion_amount", 70.0f},
+      {"atmosphere_active", 1.0f},
+      {"atmosphere_reverb_amount", 40.0f},
+      {"atmosphere_delay_amount", 30.0f},
+      {"stage_chipmunk_on", 1.0f},
+      {"stage_male_to_female_on", 1.0f},
+      {"stage_female_to_male_on", 1.0f},
+      {"stage_spooky_on", 1.0f},
+      {"stage_pitch_stereo_on", 1.0f}}},
+};
+
+// Lengths a host cutting around automation or a loop might hand over, repeated.
+const int irregularBlocks[] = {1, 511, 37, 1024, 3, 129, 700, 64, 2, 255};
+constexpr int irregular = -1;
+
+juce::AudioBuffer<float> renderBlocks (const Effect& effect, const juce::AudioBuffer<float>& input, int block)
+{
+    MivoraAudioProcessor p;
+    test::neutralise (p);
+    for (const auto& [id, value] : effect.settings)
+        test::setParam (p, id, value);
+    p.prepareToPlay (44100.0, block == irregular ? 1024 : block);
+    juce::AudioBuffer<float> out (input);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int pos = 0; pos < out.getNumSamples();)
+    {
+        const int wanted = block == irregular ? irregularBlocks[next++ % std::size (irregularBlocks)] : block;
+        const int n = std::min (wanted, out.getNumSamples() - pos);
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
+        midi.clear();
+        p.processBlock (view, midi);
+        pos += n;
+    }
+    return out;
+}
+
+struct SpeechAtAnyBlockSize : ::testing::TestWithParam<int>
+{
+    test::CleanUserFolder clean;
+};
+} // namespace
+
+TEST_P (SpeechAtAnyBlockSize, EveryBlockSizeMatches512)
+{
+    const auto& effect = shifterEffects[GetParam()];
+    auto speech = test::recordedSpeech (44100.0, 1.0, 3);
+    ASSERT_FALSE (speech.empty()) << "the voice recordings of alsa-utils are missing";
+    // Loud, so that rounding-level differences are far below the voice.
+    for (auto& s : speech)
+        s *= 2.0f;
+    speech.resize (speech.size() + 8820, 0.0f);
+    const auto input = test::toStereo (speech);
+
+    const auto reference = renderBlocks (effect, input, 512);
+    ASSERT_GT (test::peakDb (test::channel (reference, 0)), -20.0f);
+    for (const int block : {1, 16, 64, 4096, irregular})
+    {
+        const auto out = renderBlocks (effect, input, block);
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (out.getSample (ch, i) - reference.getSample (ch, i)));
+        EXPECT_LT (juce::Decibels::gainToDecibels (worst, -300.0f), -100.0f)
+            << effect.name << " at blocks of "
+            << (block == irregular ? juce::String ("irregular lengths") : juce::String (block));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSize, SpeechAtAnyBlockSize,
+                          ::testing::Range (0, static_cast<int> (std::size (shifterEffects))),
+                          [] (const ::testing::TestParamInfo<int>& param)
+                          { return std::string (shifterEffects[param.param].name); });

@@ -53,11 +53,11 @@ void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::clear() noexce
 }
 
 template <int CommonStages, bool ExtraDirectStage>
-void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::snapToZero() noexcept
+void HalfBandOversampler::Filter<CommonStages, ExtraDirectStage>::snapToZero (Float4* stageStates) noexcept
 {
     // As the framework does after every block: a state within 1e-8 of zero becomes zero.
-    for (auto& s : states)
-        s = s.snappedToZero (1.0e-8f);
+    for (size_t n = 0; n < numStages; ++n)
+        stageStates[n] = stageStates[n].snappedToZero (1.0e-8f);
 }
 
 namespace
@@ -96,11 +96,18 @@ void HalfBandOversampler::prepare (int maxBlockSize)
     reset();
 }
 
+void HalfBandOversampler::setSnapInterval (int samples) noexcept
+{
+    snapInterval = samples > 0 ? samples : blockEnds;
+    upUntilSnap = downUntilSnap = snapInterval;
+}
+
 void HalfBandOversampler::reset() noexcept
 {
     up.clear();
     down.clear();
     delayLeft = delayRight = 0.0f;
+    upUntilSnap = downUntilSnap = snapInterval;
     buffer.clear();
 }
 
@@ -125,9 +132,15 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
         upRight[2 * i] = lanes[1];
         upLeft[2 * i + 1] = lanes[2];
         upRight[2 * i + 1] = lanes[3];
+        if (snapInterval > 0 && --upUntilSnap == 0)
+        {
+            Filter<3, true>::snapToZero (states);
+            upUntilSnap = snapInterval;
+        }
     }
+    if (snapInterval == blockEnds)
+        Filter<3, true>::snapToZero (states);
     std::copy (std::begin (states), std::end (states), up.states);
-    up.snapToZero();
     return juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)(2 * n));
 }
 
@@ -154,9 +167,15 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& bloc
         right[i] = (dr + lanes[1]) * 0.5f;
         dl = lanes[2];
         dr = lanes[3];
+        if (snapInterval > 0 && --downUntilSnap == 0)
+        {
+            Filter<3, false>::snapToZero (states);
+            downUntilSnap = snapInterval;
+        }
     }
+    if (snapInterval == blockEnds)
+        Filter<3, false>::snapToZero (states);
     delayLeft = dl;
     delayRight = dr;
     std::copy (std::begin (states), std::end (states), down.states);
-    down.snapToZero();
 }

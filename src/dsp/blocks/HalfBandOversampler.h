@@ -18,6 +18,11 @@ public:
     void prepare (int maxBlockSize);
     void reset() noexcept;
 
+    // The framework snaps states near zero to zero at the end of every block, which makes the
+    // output depend (far below hearing) on where the blocks are cut. With an interval, they are
+    // snapped every that many samples of the stream instead; 0 restores the framework's way.
+    void setSnapInterval (int samples) noexcept;
+
     // In samples at the original rate, with its fraction.
     float getLatencyInSamples() const noexcept { return latency; }
 
@@ -40,12 +45,17 @@ private:
 
         void design (float transitionWidth, float stopbandDb);
         void clear() noexcept;
-        void snapToZero() noexcept;
+        static void snapToZero (dsp::simd::Float4* stageStates) noexcept;
     };
 
     Filter<3, true> up;
     Filter<3, false> down;
     float delayLeft = 0.0f, delayRight = 0.0f;
+    // Never reached by the countdowns: the states are snapped at the ends of blocks instead.
+    static constexpr int blockEnds = -1;
+    int snapInterval = blockEnds;
+    int upUntilSnap = blockEnds;
+    int downUntilSnap = blockEnds;
     juce::AudioBuffer<float> buffer;
     float latency = 0.0f;
 

@@ -115,10 +115,6 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
     }
 
     processCut (block, 0, numSamples);
-
-    detectorState.snapToZero();
-    for (auto& f : cutStates)
-        f.snapToZero();
 }
 
 void DeEsser::processCut (juce::dsp::AudioBlock<float>& block, int from, int to) noexcept
@@ -142,6 +138,11 @@ void DeEsser::processCut (juce::dsp::AudioBlock<float>& block, int from, int to)
         if (samplesToUpdate == 0)
         {
             samplesToUpdate = updateInterval;
+            // Snapped at the redraws rather than at the host's block ends, so the output does not
+            // depend on where the blocks are cut.
+            detectorState.snapToZero();
+            for (auto& f : cutStates)
+                f.snapToZero();
             const float levelDb = dsp::gainToDb (envelope);
             const float thresholdDb = -12.0f - 0.18f * amount;
             const float over = (levelDb - thresholdDb) * 0.6f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/blocks/Simd.h"
 
@@ -50,6 +51,7 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     shifter.setGrainMs (longestGrainMs);
     shifter.prepare ({sampleRate, 1, 2});
+    shifter.followTrack (&track);
     shifter.setFixedLatency (
         shifter.latencyNeededFor (std::pow (2.0f, largestCorrectionSemitones / 12.0f), longestGrainMs));
 
@@ -88,6 +90,9 @@ void PitchCorrector::reset() noexcept
     ringWrite = 0;
     hopCountdown = hopSamples;
     frameEnd = 0;
+    streamCount = 0;
+    frameEndCount = 0;
+    track.clear();
     analysisInFlight = false;
     nextStep = analysisSteps;
     detectedPeriod = -1;
@@ -139,6 +144,7 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
             if (++ringWrite >= ringSize)
                 ringWrite = 0;
         }
+        streamCount += chunk;
 
         shifter.setSemitones (correctionSemitones);
         shifter.setMixFraction (1.0f);
@@ -160,8 +166,13 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
                 while (nextStep < analysisSteps)
                     runAnalysisStep (nextStep++);
                 applyAnalysis (detectedPeriod);
+                // The voice is held for the shifter's delay: the correction is placed on the
+                // middle of the window it was measured on, and the grains read that stretch at it.
+                track.add (static_cast<double> (frameEndCount - longestLag) - 0.5,
+                           std::pow (2.0, static_cast<double> (correctionSemitones) / 12.0));
             }
             frameEnd = ringWrite;
+            frameEndCount = streamCount;
             nextStep = 0;
             analysisInFlight = true;
             hopCountdown = hopSamples;
@@ -284,6 +295,12 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         computeCorrelation();
         return;
     }
+    if (step == 5)
+    {
+        if (detectedPeriod > 0)
+            detectedPeriod = refineAtMiddle (detectedPeriod);
+        return;
+    }
 
     // Every lag's score once (0 where the lagged stretch is silent, which no test below passes).
     const double e0 = frameEnergy;
@@ -341,6 +358,84 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     }
 
     detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;
+}
+
+namespace
+{
+// A dot product in eight float lanes (the compiler keeps them in one register), summed in double.
+double dotInLanes (const float* a, const float* b, int n) noexcept
+{
+    using EightLanes = float __attribute__ ((vector_size (32)));
+    EightLanes lanes = {};
+    int m = 0;
+    for (; m + 8 <= n; m += 8)
+    {
+        EightLanes va, vb;
+        std::memcpy (&va, a + m, sizeof (va));
+        std::memcpy (&vb, b + m, sizeof (vb));
+        lanes += va * vb;
+    }
+    double sum = 0.0;
+    for (int q = 0; q < 8; ++q)
+        sum += lanes[q];
+    for (; m < n; ++m)
+        sum += static_cast<double> (a[m]) * b[m];
+    return sum;
+}
+} // namespace
+
+int PitchCorrector::refineAtMiddle (int lag) const noexcept
+{
+    // The long window blends the pitch over 28 ms; two periods about its middle say which pitch
+    // is there, so the correction placed on the middle changes where the voice changes. The
+    // peak is climbed from the long window's lag (the octave and the note stay as it chose).
+    const int window = 2 * lag;
+    const int from = longestLag - lag;
+    const int frameLength = 3 * longestLag;
+    if (from < 0)
+        return lag;
+    const auto energy = [this] (int start, int length)
+    {
+        return std::max (energyPrefix[static_cast<size_t> (start + length)] - energyPrefix[static_cast<size_t> (start)],
+                         0.0);
+    };
+    const double e0 = energy (from, window);
+    const float* x = frame.data() + from;
+    const auto scoreAtLag = [&] (int j)
+    {
+        if (j < shortestLag || j > longestLag || from + window + j > frameLength)
+            return -2.0;
+        const double norm = std::sqrt (e0 * energy (from + j, window));
+        return norm > 1.0e-12 ? dotInLanes (x, x + j, window) / norm : -2.0;
+    };
+    const int chosen = lag;
+    double here = scoreAtLag (lag);
+    if (here < -1.0)
+        return lag;
+    // Climbed in steps that halve down to one sample (a long period takes few looks), at most
+    // the largest correction's reach either way.
+    const int reach = std::max (lag / 10, 1);
+    for (int step = std::max (lag / 64, 1);; step /= 2)
+    {
+        for (const int direction : {step, -step})
+        {
+            bool moved = false;
+            for (double next = scoreAtLag (lag + direction);
+                 next > here && std::abs (lag + direction - chosen) <= reach; next = scoreAtLag (lag + direction))
+            {
+                here = next;
+                lag += direction;
+                moved = true;
+            }
+            if (moved)
+                break;
+        }
+        if (step == 1)
+            break;
+    }
+    // On a steady voice the whole window reads the period more closely; the middle only
+    // overrides it where the voice clearly moved (more than a hundredth of the period).
+    return std::abs (lag - chosen) * 100 > chosen ? lag : chosen;
 }
 
 void PitchCorrector::applyAnalysis (int detected) noexcept

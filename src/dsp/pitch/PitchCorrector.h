@@ -15,9 +15,11 @@
 // in semitones moves towards that note at the retune speed. A fully wet PitchShifter, whose
 // grain follows the detected period, applies the correction to both channels.
 //
-// While processing, each analysis runs in steps spread over the following 512 samples and acts
-// from the end of them, so no single block carries a whole analysis at high rates and small
-// blocks; the voice itself is heard a shifter's delay later, so the correction still leads it.
+// While processing, each analysis runs in steps spread over the following 512 samples, so no
+// single block carries a whole analysis at high rates and small blocks. The shifter holds the
+// voice for its delay anyway, so each correction is placed on the middle of the window it was
+// measured on (a PitchTrack) and the grains read that stretch of voice at it: the correction
+// meets the voice it was measured on, not the voice that came in after the analysis.
 class PitchCorrector final
 {
 public:
@@ -68,11 +70,13 @@ public:
 
 private:
     // One analysis in steps: the frame and its energies, the window's transform, the frame's,
-    // the correlation, the choice of period.
-    static constexpr int analysisSteps = 5;
+    // the correlation, the choice of period, its refinement about the window's middle.
+    static constexpr int analysisSteps = 6;
     void runAnalysisStep (int step) noexcept;
     // Acts on a detected period (-1: unvoiced): smoothing, grain, note and correction.
     void applyAnalysis (int detected) noexcept;
+    // The period two periods about the frame's middle show, near the whole window's lag.
+    int refineAtMiddle (int lag) const noexcept;
     void transformWindow() noexcept;
     void transformFrame() noexcept;
     void computeCorrelation() noexcept;
@@ -80,6 +84,11 @@ private:
     float scoreAt (int lag, double e0) const noexcept;
 
     PitchShifter shifter;
+    // Each analysis's correction, placed on the voice it was measured on.
+    PitchTrack track;
+    // Samples taken in since the reset, and that count where the analysis in flight's frame ends.
+    int64_t streamCount = 0;
+    int64_t frameEndCount = 0;
     double sampleRate = 44100.0;
     bool active = true;
     int key = 0;

@@ -80,6 +80,12 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto& t : tail)
         t.assign (static_cast<size_t> (maxOverlap), 0.0f);
     tailSource.assign (static_cast<size_t> (maxOverlap), 0.0);
+    // The tail's stretch re-matched along a track reaches at most a 24th of the longest tail
+    // either way (the largest correction's drift over a tail is under a tenth of it, over the
+    // tails a voice's grains have far less); three spare samples for scoring four at a time.
+    maxTrackReach = std::max (maxOverlap / 24, 1);
+    trackScratch.assign (static_cast<size_t> (maxOverlap + 2 * maxTrackReach + 4), 0.0f);
+    trackScratchSource.assign (trackScratch.size(), 0.0);
     // Room for the longest wet delay there is: a whole grain and search at a ratio of 4. One
     // more slot because the current input is written before the tap is read.
     const auto dryLength = std::max (4 * (maxSearch + maxGrainSamples), 1) + 1;
@@ -502,8 +508,11 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     // with the ratio; the grains' mean delay is held on the latency by moving where they are
     // taken from by a share of each grain's error.
     double sourceSum = 0.0;
-    for (int j = 0; j < b; ++j)
-        sourceSum += resampledSource[resampledRing.slot (p + j)];
+    if (track != nullptr)
+        sourceSum = trackedSourceSum;
+    else
+        for (int j = 0; j < b; ++j)
+            sourceSum += resampledSource[resampledRing.slot (p + j)];
     const double error = now + (b - 1) * 0.5 - sourceSum / b - heardLatency (b, ratio);
     const double centringBefore = centring;
     centring =
@@ -861,6 +870,11 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
                 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
         fadeWeightsLength = fade;
     }
+    if (track != nullptr && fixedLatency > 0)
+    {
+        readGrainAlongTrack (p, overlap, middle, fade);
+        return p;
+    }
     for (int j = 0; j < overlap; ++j)
     {
         const auto slot = resampledRing.slot (p + j);
@@ -911,4 +925,112 @@ void PitchShifter::pushOutput (float left, float right, double source) noexcept
     outputRing.data[1][slot] = right;
     outputSource[slot] = source;
     ++outputWriteCount;
+}
+
+void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept
+{
+    // The grain starts where the splice found its match, and from there reads the voice itself at
+    // the ratio the track gives each stretch of it.
+    double source = resampledSource[resampledRing.slot (p)];
+    const auto oldest = static_cast<double> (std::max<int64_t> (inputCount - inputRing.size + 1, 0));
+    const auto newest = static_cast<double> (std::max<int64_t> (inputCount - 2, 0));
+    const double fallback = currentRatio;
+    auto piece = track->pieceAt (source, fallback);
+    // The ratio where the read has come to; the read only moves forwards but for one step back.
+    const auto ratioHere = [&]
+    {
+        if (source >= piece.until || source < piece.from)
+            piece = track->pieceAt (source, fallback);
+        return piece.ratioAt (source);
+    };
+    const auto read = [&] (float& l, float& r)
+    {
+        const double at = std::clamp (source, oldest, newest);
+        const auto i = static_cast<int64_t> (at);
+        const auto f = static_cast<float> (at - static_cast<double> (i));
+        const auto from = inputRing.slot (i);
+        const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+        l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
+        r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+    };
+
+    // The search matched the tail against the voice as it was resampled when it came in; read at
+    // the track's ratio the stretch drifts from that by the ratios' difference over the tail, so
+    // the start is set again within that reach against the stretch as it will be read.
+    if (fade > 0 && tailEnergy > 0.0)
+    {
+        const double ringRatio = resampledSource[resampledRing.slot (p + 1)] - source;
+        const double drift = std::abs (ratioHere() - ringRatio) * tailLength;
+        const int reach = std::min (static_cast<int> (std::ceil (drift)) + 1, maxTrackReach);
+        const int count = tailLength + 2 * reach;
+        // The stretch from reach samples early, read once; candidate k starts k samples into it.
+        source -= reach * ratioHere();
+        for (int j = 0; j < count; ++j)
+        {
+            float l, r;
+            read (l, r);
+            trackScratch[static_cast<size_t> (j)] = l;
+            trackScratchSource[static_cast<size_t> (j)] = source;
+            source += ratioHere();
+        }
+        std::fill (trackScratch.begin() + count, trackScratch.begin() + count + 3, 0.0f);
+        const float* x = trackScratch.data();
+        double energy = 0.0;
+        for (int l = 0; l < tailLength; ++l)
+            energy += static_cast<double> (x[l]) * x[l];
+        double bestScore = -1.0e18;
+        int best = reach;
+        double dots[4] = {};
+        for (int k = 0; k <= 2 * reach; ++k)
+        {
+            if (k % 4 == 0)
+                tailDots (tail[0].data(), x + k, tailLength, std::min (4, 2 * reach + 1 - k), dots);
+            // Of equal scores the one nearest the search's choice.
+            const double score = spliceScore (dots[k % 4], energy);
+            if (score > bestScore || (score == bestScore && std::abs (k - reach) < std::abs (best - reach)))
+            {
+                bestScore = score;
+                best = k;
+            }
+            energy += static_cast<double> (x[k + tailLength]) * x[k + tailLength] - static_cast<double> (x[k]) * x[k];
+        }
+        source = trackScratchSource[static_cast<size_t> (best)];
+    }
+
+    trackedSourceSum = 0.0;
+    const int length = overlap + middle;
+    for (int j = 0; j < length; ++j)
+    {
+        float outL, outR;
+        read (outL, outR);
+        double heard = source;
+        if (j < fade)
+        {
+            const float w = fadeWeights[static_cast<size_t> (j)];
+            outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
+            outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
+            heard = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
+        }
+        pushOutput (outL, outR, heard);
+        trackedSourceSum += source;
+        source += ratioHere();
+    }
+
+    tailLength = std::min (overlap, maxOverlap);
+    tailEnergy = 0.0;
+    tailSilent = true;
+    for (int j = 0; j < tailLength; ++j)
+    {
+        float l, r;
+        read (l, r);
+        tail[0][static_cast<size_t> (j)] = l;
+        tail[1][static_cast<size_t> (j)] = r;
+        tailSource[static_cast<size_t> (j)] = source;
+        tailEnergy += static_cast<double> (l) * l;
+        tailSilent = tailSilent && l == 0.0f && r == 0.0f;
+        trackedSourceSum += source;
+        source += ratioHere();
+    }
+    hasTail = true;
+    clearScoresAhead();
 }

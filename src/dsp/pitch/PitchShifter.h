@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/blocks/GlidingValue.h"
+#include "dsp/pitch/PitchTrack.h"
 
 #include <cstdint>
 #include <limits>
@@ -58,6 +59,10 @@ public:
     // maxRatio (after prepare).
     int latencyNeededFor (float maxRatio, float grainMs) const noexcept;
 
+    // With a fixed latency: each grain reads the voice at the ratio the track gives where it is
+    // taken from, rather than at the ratio in force when that voice came in (nullptr: off).
+    void followTrack (const PitchTrack* newTrack) noexcept { track = newTrack; }
+
     // In place. A one-channel block is treated as a pair of identical channels and only channel 0
     // is written; channels past the second pass unchanged. Any block length works, including 0.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -106,6 +111,8 @@ private:
     bool writeGrainAtLatency() noexcept;
     // Writes a grain spliced near v; returns where it was taken from.
     int64_t spliceGrain (int64_t v) noexcept;
+    // The grain spliced at p read from the input along the track, its tail kept for the next.
+    void readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept;
     // The grains' mean delay at which the voice is heard at the fixed latency.
     double heardLatency (int grain, double ratio) const noexcept;
     int grainForUse() const noexcept;
@@ -142,6 +149,13 @@ private:
 
     double sampleRate = 44100.0;
     bool prepared = false;
+    const PitchTrack* track = nullptr;
+    // The sum of the input positions the last grain read along the track covered.
+    double trackedSourceSum = 0.0;
+    // The stretch a grain read along the track is re-matched on, and where each sample came from.
+    std::vector<float> trackScratch;
+    std::vector<double> trackScratchSource;
+    int maxTrackReach = 1;
     // Nothing has run through the lines since they were last cleared.
     bool linesClear = false;
 

@@ -75,3 +75,47 @@ TEST (HalfBandOversampler, MatchesTheFrameworksOversamplerBitForBit)
         ours.reset();
     }
 }
+
+// Snapped at fixed places in the stream, the samples do not depend on where the blocks are cut,
+// down to a tail that fades under the snap's threshold.
+TEST (HalfBandOversampler, SnappedInTheStreamTheOutputIgnoresBlockCuts)
+{
+    constexpr int total = 6000;
+    auto voice = test::noise (total, 0.7f, 5);
+    for (int i = total / 3; i < total; ++i)
+        voice[(size_t)i] *= std::pow (0.97f, (float)(i - total / 3));
+
+    const auto run = [&voice] (std::initializer_list<int> sizes)
+    {
+        HalfBandOversampler oversampler;
+        oversampler.prepare (96);
+        oversampler.setSnapInterval (32);
+        std::vector<float> out;
+        const std::vector<int> cuts (sizes);
+        for (int start = 0, which = 0; start < total;)
+        {
+            const int n = std::min (cuts[(size_t)(which++) % cuts.size()], total - start);
+            juce::AudioBuffer<float> b (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                b.copyFrom (ch, 0, voice.data() + start, n);
+            juce::dsp::AudioBlock<float> block (b);
+            auto up = oversampler.processSamplesUp (block);
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+                up.setSample (0, (int)i, std::tanh (3.0f * up.getSample (0, (int)i)));
+            oversampler.processSamplesDown (block);
+            out.insert (out.end(), b.getReadPointer (0), b.getReadPointer (0) + n);
+            start += n;
+        }
+        return out;
+    };
+
+    const auto reference = run ({96});
+    for (const auto& cuts : {std::initializer_list<int>{1}, {17, 2, 64, 33}, {31}})
+    {
+        const auto out = run (cuts);
+        for (int i = 0; i < total; ++i)
+            ASSERT_TRUE (sameBits (out[(size_t)i], reference[(size_t)i])) << "sample " << i;
+    }
+    // The tail did fall under the threshold: the snap had states to act on.
+    EXPECT_EQ (reference.back(), 0.0f);
+}

@@ -322,3 +322,60 @@ TEST (PitchCorrector, LowestVoiceIsReadAtEveryRate)
         EXPECT_NEAR (pc.detectPeriod(), fs / 70.5, 1.0) << fs << " Hz";
     }
 }
+
+// The correction meets the voice it was measured on: a tone stepping from A4 +40 cents to A4 -40
+// cents at retune speed 100 is, aligned by the reported delay, more than 20 cents off A for at
+// most 15 ms around the step, at every rate.
+struct StepResponse : ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (StepResponse, CorrectionArrivesWithTheStep)
+{
+    const double fs = GetParam();
+    const int stepAt = (int)(0.6 * fs), total = (int)(1.0 * fs);
+    std::vector<float> tone ((size_t)total);
+    double phase = 0.0;
+    for (int i = 0; i < total; ++i)
+    {
+        tone[(size_t)i] = 0.5f * (float)std::sin (phase);
+        phase += juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (i < stepAt ? 40.0 : -40.0) / 1200.0) / fs;
+    }
+
+    PitchCorrector pc;
+    pc.prepare (test::processSpec (fs, 256));
+    pc.setScale (0);
+    pc.setRetuneSpeed (100.0f);
+    const int latency = pc.getLatencySamples();
+    const auto out = test::channel (correct (pc, test::toStereo (tone), 256), 0);
+
+    // Period by period from the rising zero crossings, each placed at its period's middle on the
+    // input's time line.
+    double lastCrossing = -1.0, firstBad = 1.0e9, lastBad = -1.0e9;
+    int periods = 0;
+    for (int i = stepAt - (int)(0.15 * fs) + latency; i < stepAt + (int)(0.15 * fs) + latency; ++i)
+    {
+        const float a = out[(size_t)i - 1], b = out[(size_t)i];
+        if (!(a < 0.0f && b >= 0.0f))
+            continue;
+        const double crossing = i - 1 + a / (a - b);
+        if (lastCrossing > 0.0)
+        {
+            const double off = std::abs (cents (440.0, fs / (crossing - lastCrossing)));
+            const double at = 0.5 * (crossing + lastCrossing) - latency - stepAt;
+            if (off > 20.0)
+            {
+                firstBad = std::min (firstBad, at);
+                lastBad = std::max (lastBad, at);
+            }
+            ++periods;
+        }
+        lastCrossing = crossing;
+    }
+    ASSERT_GT (periods, 100);
+    const double badMs = lastBad < firstBad ? 0.0 : (lastBad - firstBad) * 1000.0 / fs;
+    EXPECT_LE (badMs, 15.0) << "off A by more than 20 cents from " << firstBad * 1000.0 / fs << " ms to "
+                            << lastBad * 1000.0 / fs << " ms after the step";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, StepResponse, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
