@@ -357,7 +357,7 @@ TEST_F (MasterPresetViewTest, LimitMessages)
     for (const auto& row : rows)
     {
         row.start();
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([] { return findAlert ("Preset Limit Reached") != nullptr; });
         EXPECT_EQ (v->presetBrowser.getSaveDialog(), nullptr);
         EXPECT_EQ (v->presetBrowser.getPresetFileChooser(), nullptr);
         auto* message = findAlert ("Preset Limit Reached");

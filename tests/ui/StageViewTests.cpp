@@ -408,7 +408,8 @@ TEST_F (StageViewTest, HotkeyLearnFromThePadOptionsHandsTheKeyboardBack)
         ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() != nullptr; }));
         editor.gains = 0;
         stage->getOpenPadOptions()->learnHotkeyButton.triggerClick();
-        uitest::runMessageLoop (150);
+        uitest::runMessageLoopUntil ([&]
+                                     { return rig.hotkeys().isLearning() && stage->getOpenPadOptions() == nullptr; });
         EXPECT_TRUE (rig.hotkeys().isLearning());
         EXPECT_EQ (stage->getOpenPadOptions(), nullptr);
         returned = editor.gains > 0;
@@ -446,7 +447,7 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     EXPECT_FALSE (power.getToggleState());
     const auto at = power.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
     window.click (at, juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
     auto* popup = findOnDesktop<juce::CallOutBox>() != nullptr
                       ? findInside<RightClickPopupContent> (*findOnDesktop<juce::CallOutBox>())
                       : nullptr;
@@ -477,7 +478,7 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     host.clear();
     const auto knobAt = volume.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
     window.click (knobAt, juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
     auto* box = findOnDesktop<juce::CallOutBox>();
     auto* volumePopup = box != nullptr ? findInside<RightClickPopupContent> (*box) : nullptr;
     ASSERT_NE (volumePopup, nullptr);
