@@ -141,7 +141,7 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
 
         counter.reset();
         paneltest::setFromOutside (tree, row.outsideId, row.outsideValue);
-        paneltest::waitOneTick();
+        uitest::runMessageLoopUntil ([&] { return row.shown() == row.shownAfterOutside; });
         EXPECT_EQ (row.shown(), row.shownAfterOutside);
         EXPECT_EQ (counter.count (row.outsideId), 1) << "only the outside write";
         EXPECT_NEAR (paneltest::natural (tree, row.outsideId), row.outsideValue, 1.0e-3f);
