@@ -216,8 +216,8 @@ TEST_F (StageViewTest, PadsShowTheEngineWithinATick)
     // Playing and progress follow the audio thread's view.
     rig.soundboard().triggerPad (2);
     rig.renderBlocks (200);
-    uitest::runMessageLoopUntil (
-        [&] { return stage->getPad (2).isPlaying() && stage->getPad (2).getProgress() > 0.1f; });
+    uitest::runMessageLoopUntil ([&]
+                                 { return stage->getPad (2).isPlaying() && stage->getPad (2).getProgress() > 0.1f; });
     EXPECT_TRUE (stage->getPad (2).isPlaying());
     EXPECT_NEAR (stage->getPad (2).getProgress(), rig.soundboard().getPadProgress (2), 1.0e-6f);
     EXPECT_GT (stage->getPad (2).getProgress(), 0.1f);

@@ -238,8 +238,8 @@ void DragValueBox::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF15161B));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
     g.setColour (juce::Colour (0xFF33363F));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0), cornerRadius,
-                            outlineThickness);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0),
+                            cornerRadius, outlineThickness);
 
     if (editor != nullptr)
         return;

@@ -133,7 +133,7 @@ void SoundboardPad::paint (juce::Graphics& g)
     using namespace EditorLayout::Pad;
 
     const juce::Rectangle<float> body ((float)bodyInset, (float)bodyInset, (float)juce::jmax (w - 2 * bodyInset, 0),
-                                      (float)juce::jmax (h - 2 * bodyInset, 0));
+                                       (float)juce::jmax (h - 2 * bodyInset, 0));
     juce::Colour face = theme.panel;
     if (playing)
         face = theme.accent;
@@ -149,7 +149,7 @@ void SoundboardPad::paint (juce::Graphics& g)
     if (loaded)
     {
         const juce::Rectangle<float> bar ((float)progressBarSideInset, (float)(h - progressBarBottomOffset),
-                                         (float)juce::jmax (w - 2 * progressBarSideInset, 0), progressBarHeight);
+                                          (float)juce::jmax (w - 2 * progressBarSideInset, 0), progressBarHeight);
         g.setColour (juce::Colour (barWellColour));
         g.fillRoundedRectangle (bar, progressBarCornerRadius);
         g.setColour (juce::Colour (barRimColour));
@@ -166,6 +166,8 @@ void SoundboardPad::paint (juce::Graphics& g)
     g.setColour (readableTextColour (ink, plainSurface (face)));
     g.setFont (juce::Font (loaded ? EditorLayout::Fonts::padName : EditorLayout::Fonts::padPrompt));
     const auto text = loaded ? displayName : "Drop or Click\nPad " + juce::String (padIndex + 1);
-    g.drawFittedText (text, juce::Rectangle<int> (nameMargin, nameMargin, juce::jmax (w - 2 * nameMargin, 0), juce::jmax (h - 2 * nameMargin, 0)),
+    g.drawFittedText (text,
+                      juce::Rectangle<int> (nameMargin, nameMargin, juce::jmax (w - 2 * nameMargin, 0),
+                                            juce::jmax (h - 2 * nameMargin, 0)),
                       juce::Justification::centred, loaded ? 3 : 2);
 }
