@@ -375,6 +375,13 @@ constexpr int volumeBoxWidth = 64;
 constexpr int volumeBoxHeight = 20;
 } // namespace PadOptionsPanel
 
+// A linear slider's thumb, and how far inside the track area a two-thumb slider draws its thumbs.
+namespace SliderThumb
+{
+constexpr float radius = 6.0f;
+constexpr float twoValueInset = 6.0f;
+} // namespace SliderThumb
+
 // A value box: its caption (when it has one) on the left share, the value right-aligned,
 // both inside a small inset from the rounded edge.
 namespace ValueBox
@@ -453,5 +460,7 @@ constexpr float bypassButton = 15.0f;
 // A pad's sound name, and the prompt on an empty pad.
 constexpr float padName = 11.0f;
 constexpr float padPrompt = 10.0f;
+// A combo box shrinks a long name's text down to this height, no further.
+constexpr float smallestComboBox = 9.0f;
 } // namespace Fonts
 } // namespace EditorLayout
