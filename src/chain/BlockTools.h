@@ -14,18 +14,6 @@ inline juce::AudioBuffer<float> blockView (juce::AudioBuffer<float>& scratch, in
     return juce::AudioBuffer<float> (scratch.getArrayOfWritePointers(), 2, 0, numSamples);
 }
 
-// Copies the voice into a send when it is on; otherwise silences the send so its tail rings out.
-inline void feedSend (juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice, bool on) noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if (on)
-            send.copyFrom (ch, 0, voice, ch, 0, voice.getNumSamples());
-        else
-            juce::FloatVectorOperations::clear (send.getWritePointer (ch), send.getNumSamples());
-    }
-}
-
 inline void addScaled (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, float gain) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)

@@ -49,7 +49,6 @@ public:
         return true;
     }
 
-    bool isTargetOn() const noexcept { return target; }
     // Only the dry sound is heard and the processed path may rest.
     bool isDry() const noexcept { return !target && position == 0; }
     // Only the processed sound is heard.

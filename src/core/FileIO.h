@@ -59,10 +59,6 @@ public:
     explicit ExclusiveFileLock (const juce::File& lockFile);
     ~ExclusiveFileLock();
 
-    // False when the lock file could not be opened or locked: the caller goes on unguarded,
-    // no worse off than without the lock.
-    bool isHeld() const noexcept { return fd >= 0; }
-
     ExclusiveFileLock (const ExclusiveFileLock&) = delete;
     ExclusiveFileLock& operator= (const ExclusiveFileLock&) = delete;
 

@@ -54,7 +54,6 @@ public:
 
     int getFileRate() const noexcept { return fileRate; }
     int getDeviceRate() const noexcept { return deviceRate; }
-    juce::int64 getFileLength() const noexcept { return fileLength; }
     // Frames at the device's rate, as the voices count them.
     juce::int64 getLength() const noexcept { return length; }
     int getNumChannels() const noexcept { return head.getNumChannels(); }

@@ -35,7 +35,6 @@ class SoundboardEngine final
 {
 public:
     static constexpr int numPads = 12;
-    static constexpr int voicesPerPad = PadVoices::numVoices;
     static constexpr float minGainDb = -12.0f;
     static constexpr float maxGainDb = 12.0f;
 

@@ -489,11 +489,6 @@ TEST_F (ChainTest, ModuleGainsApplyOnlyWhileTheirModuleIsOn)
     }
 }
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the framework's own loop step
-}
-
 // In Studio Mode a Character move reaches the sound through the equaliser's rebuild, which
 // only the chain's change report can ask for.
 TEST_F (ChainTest, StudioModeFollowsACharacterMove)
@@ -504,32 +499,46 @@ TEST_F (ChainTest, StudioModeFollowsACharacterMove)
     p.setQualityMode (1);
     p.prepareToPlay (48000.0, 256);
 
-    auto settle = [&p]
+    const auto input = test::toStereo (test::sine (100.0, 48000.0, 24000, 0.1f));
+    const float inputDb = test::levelAtDb (test::channel (input, 0), 100.0, 48000.0, 12000);
+    auto levelAt100Hz = [&p, &input]
     {
-        juce::AudioBuffer<float> silence (2, 256);
-        juce::MidiBuffer midi;
-        for (int round = 0; round < 40; ++round)
-        {
-            silence.clear();
-            p.processBlock (silence, midi);
-            juce::Thread::sleep (20);
-            // Run the message loop so the equaliser's timer can fire.
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
-        }
-    };
-    auto levelAt100Hz = [&p]
-    {
-        const auto out = test::render (p, test::toStereo (test::sine (100.0, 48000.0, 24000, 0.1f)), 256);
+        const auto out = test::render (p, input, 256);
         return test::levelAtDb (test::channel (out, 0), 100.0, 48000.0, 12000);
     };
+    // The equaliser's design arrives from its timer and background loader: keep the audio side
+    // running while the message thread is served, until the sound shows it.
+    auto soundReaches = [&p, &levelAt100Hz] (auto wanted)
+    {
+        return test::waitUntil (
+            [&]
+            {
+                juce::AudioBuffer<float> silence (2, 256);
+                juce::MidiBuffer midi;
+                silence.clear();
+                p.processBlock (silence, midi);
+                return wanted (levelAt100Hz());
+            },
+            20000);
+    };
 
-    settle();
-    const float flat = levelAt100Hz();
+    float flat = 0.0f;
+    ASSERT_TRUE (soundReaches (
+        [&] (float db)
+        {
+            flat = db;
+            return std::abs (db - inputDb) < 1.0f;
+        }))
+        << "flat Character EQ reads " << flat << " dB against " << inputDb << " dB in";
     test::setParam (p, "character_low_cut", 0.5f); // about 630 Hz
-    settle();
-    EXPECT_LT (levelAt100Hz(), flat - 10.0f);
+    float cut = 0.0f;
+    EXPECT_TRUE (soundReaches (
+        [&] (float db)
+        {
+            cut = db;
+            return db < flat - 10.0f;
+        }))
+        << "100 Hz stays at " << cut << " dB after the low cut against " << flat << " dB flat";
     p.setQualityMode (0);
 }
 

@@ -272,8 +272,7 @@ TEST_F (LatencyAndSwitchTest, LatencyChangeIsToldToTheHostFromTheMessageThread)
         test::setParam (p, id, value);
         block.clear();
         p.processBlock (block, midi);
-        for (int wait = 0; wait < 100 && p.getLatencySamples() != expected; ++wait)
-            test::runMessageLoop (20);
+        test::waitUntil ([&] { return p.getLatencySamples() == expected; });
         EXPECT_EQ (p.getLatencySamples(), expected) << id << " " << value;
     }
 

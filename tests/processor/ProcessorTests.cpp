@@ -126,8 +126,7 @@ TEST_F (ProcessorTest, GateModeChangeUpdatesLatencyAtTheNextBlock)
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
     // Told to the host from the message thread, shortly after the block.
-    for (int wait = 0; wait < 100 && p.getLatencySamples() != base + 480; ++wait)
-        test::runMessageLoop (20);
+    test::waitUntil ([&] { return p.getLatencySamples() == base + 480; });
     EXPECT_EQ (p.getLatencySamples(), base + 480);
 
     // Preparing at 44.1 kHz afterwards takes that rate's term; choosing the gate drops it.

@@ -25,7 +25,12 @@ TEST_F (PanelTest, AtmosphereMetersAreFedInTheNormalFormOnly)
     auto& a = board.atmosphere;
     const float levels[6] = {-12.0f, -6.0f, -24.0f, 0.0f, -24.0f, -60.0f};
     std::copy (std::begin (levels), std::end (levels), board.levels);
-    paneltest::waitOneTick();
+    uitest::runMessageLoopUntil (
+        [&]
+        {
+            return std::abs (a.reverbMeter.getInLevel() - 48.0f / 72.0f) <= 1.0e-5f &&
+                   std::abs (a.delayMeter.getDuckLevel() - 1.0f) <= 1.0e-5f;
+        });
     // IN and OUT over -60..+12 dB, DUCK over 0..24 dB of ducking; each trio from its own three feeds.
     EXPECT_NEAR (a.reverbMeter.getInLevel(), 48.0f / 72.0f, 1.0e-5f);
     EXPECT_NEAR (a.reverbMeter.getDuckLevel(), 0.25f, 1.0e-5f);
@@ -40,7 +45,12 @@ TEST_F (PanelTest, AtmosphereMetersAreFedInTheNormalFormOnly)
     EXPECT_NEAR (a.reverbMeter.getInLevel(), 48.0f / 72.0f, 1.0e-5f) << "the hidden meters keep their last values";
 
     a.setCompact (false);
-    paneltest::waitOneTick();
+    uitest::runMessageLoopUntil (
+        [&]
+        {
+            return std::abs (a.reverbMeter.getInLevel() - 1.0f) <= 1.0e-5f &&
+                   std::abs (a.delayMeter.getOutLevel() - 1.0f) <= 1.0e-5f;
+        });
     EXPECT_NEAR (a.reverbMeter.getInLevel(), 1.0f, 1.0e-5f);
     EXPECT_NEAR (a.delayMeter.getOutLevel(), 1.0f, 1.0e-5f);
 }

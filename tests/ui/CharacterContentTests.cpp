@@ -31,7 +31,13 @@ TEST_F (PanelTest, CutSlidersFollowTheParametersExceptWhileHeld)
         const juce::Point<float> thumb (origin.x + (float)row.slider.getWidth() - 6.0f, y);
         window.press (thumb);
         window.drag (thumb - juce::Point<float> (40.0f, 0.0f));
-        uitest::runMessageLoop (30); // a two-thumb drag notifies asynchronously
+        // A two-thumb drag notifies asynchronously.
+        uitest::runMessageLoopUntil (
+            [&]
+            {
+                return row.slider.getMaxValue() < 1.0 &&
+                       std::abs (paneltest::natural (tree, row.highId) - (float)row.slider.getMaxValue()) <= 1.0e-4f;
+            });
         const double held = row.slider.getMaxValue();
         EXPECT_LT (held, 1.0);
         EXPECT_NEAR (paneltest::natural (tree, row.highId), (float)held, 1.0e-4f) << "a drag writes as it goes";
@@ -48,7 +54,7 @@ TEST_F (PanelTest, CutSlidersFollowTheParametersExceptWhileHeld)
         EXPECT_DOUBLE_EQ (row.slider.getMaxValue(), held);
 
         window.release (thumb - juce::Point<float> (40.0f, 0.0f));
-        paneltest::waitOneTick();
+        uitest::runMessageLoopUntil ([&] { return std::abs (row.slider.getMinValue() - 0.1) <= 1.0e-6; });
         EXPECT_NEAR (row.slider.getMinValue(), 0.1, 1.0e-6);
         EXPECT_NEAR (row.slider.getMaxValue(), held, 1.0e-6);
     }

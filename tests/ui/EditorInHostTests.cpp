@@ -36,7 +36,9 @@ TEST (EditorInHost, FirstEditorOfAFreshInstanceSetsTheDecayTheHostSees)
     ValueChanges changes;
     decay->addListener (&changes);
 
-    const auto openAndClose = [&]
+    // With a condition, waits for it while the editor is open; without, gives a change that must
+    // not come the time to come.
+    const auto openAndClose = [&] (const std::function<bool()>& arrived)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
@@ -44,20 +46,24 @@ TEST (EditorInHost, FirstEditorOfAFreshInstanceSetsTheDecayTheHostSees)
         editor->setTopLeftPosition (-3000, -3000);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        uitest::runMessageLoop (300);
+        if (arrived)
+            uitest::runMessageLoopUntil (arrived);
+        else
+            uitest::runMessageLoop (300);
         // Deleting the window detaches the plug-in's view before the window leaves the desktop.
         plugin->editorBeingDeleted (editor.get());
         editor.reset();
         uitest::runMessageLoop (50);
     };
 
-    openAndClose();
+    openAndClose (
+        [&] { return !changes.values.empty() && std::abs (decay->getValue() - (1.2f - 0.1f) / 9.9f) <= 1.0e-4f; });
     EXPECT_NEAR (decay->getValue(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
     ASSERT_FALSE (changes.values.empty());
     EXPECT_NEAR (changes.values.back(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
 
     changes.values.clear();
-    openAndClose();
+    openAndClose (nullptr);
     EXPECT_TRUE (changes.values.empty());
     EXPECT_NEAR (decay->getValue(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
     decay->removeListener (&changes);

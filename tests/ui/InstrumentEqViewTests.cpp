@@ -442,7 +442,7 @@ TEST_F (InstrumentEqViewTest, LimitOfThirtyOverAllCategories)
     EXPECT_EQ (view->presetBox.getNumItems(), 0);
 
     view->saveButton.triggerClick();
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return view->getLimitMessage() != nullptr; });
     EXPECT_EQ (view->getSaveDialog(), nullptr);
     auto* message = view->getLimitMessage();
     ASSERT_NE (message, nullptr);
@@ -506,7 +506,7 @@ TEST_F (InstrumentEqViewTest, RightClickResetAndTheSharedVolume)
         const auto at = view->getLocalPoint (&row.slider, juce::Point<int> (row.slider.getWidth() / 2, 20)).toFloat();
         window.press (at, juce::ModifierKeys::rightButtonModifier);
         window.release (at);
-        uitest::runMessageLoop (40);
+        uitest::runMessageLoopUntil ([&] { return row.menu.getOpenContent() != nullptr; });
         EXPECT_FLOAT_EQ (natural (tree, row.id), row.start) << "the right press moved it";
 
         auto* content = row.menu.getOpenContent();

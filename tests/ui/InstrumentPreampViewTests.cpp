@@ -100,7 +100,7 @@ TEST_F (InstrumentPreampViewTest, RightClickReset)
         window.press (at, juce::ModifierKeys::rightButtonModifier);
         window.drag (at + juce::Point<float> (0.0f, -30.0f), juce::ModifierKeys::rightButtonModifier);
         window.release (at + juce::Point<float> (0.0f, -30.0f));
-        uitest::runMessageLoop (40);
+        uitest::runMessageLoopUntil ([] { return uitest::findOpenRightClickPopup() != nullptr; });
         EXPECT_FLOAT_EQ (natural (tree, preampIds[k]), 7.0f) << "the right press moved it";
 
         auto* content = uitest::findOpenRightClickPopup();

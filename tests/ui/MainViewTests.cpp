@@ -182,11 +182,7 @@ TEST_F (MainViewTest, PageStatesFollowTheStageButton)
         eq,
         preamp
     };
-    const auto clickStage = [&]
-    {
-        button.triggerClick();
-        uitest::runMessageLoop (30);
-    };
+    const auto clickStage = [&] { button.triggerClick(); };
     const struct Step
     {
         const char* action;
@@ -209,6 +205,12 @@ TEST_F (MainViewTest, PageStatesFollowTheStageButton)
     {
         SCOPED_TRACE (step.action);
         step.run();
+        uitest::runMessageLoopUntil (
+            [&]
+            {
+                return button.getButtonText() == juce::String (step.text) &&
+                       v.stageView.isVisible() == (step.page == Page::stage);
+            });
         const bool modules = step.page == Page::modules;
         const bool onStagePages = !modules;
 

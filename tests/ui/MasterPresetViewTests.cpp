@@ -207,11 +207,6 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     open->putOnDesktop ({-3000, -3000});
     open->putOnDesktop ({-3000, -3000});
     auto& bar = v->topBar;
-    const auto click = [] (juce::Button& b)
-    {
-        b.triggerClick();
-        uitest::runMessageLoop (30);
-    };
 
     // The first-run decay matches no preset: nothing selected, the browser keeps "Default".
     EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
@@ -238,8 +233,15 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     };
     for (const auto& step : steps)
     {
-        click (*step.button);
+        step.button->triggerClick();
         SCOPED_TRACE (step.selected);
+        uitest::runMessageLoopUntil (
+            [&]
+            {
+                return v->presetBrowser.getSelectedPresetName() == step.selected &&
+                       bar.presetBrowserButton.getButtonText() == step.selected &&
+                       bar.favoriteButton.getButtonText() == step.favourite;
+            });
         EXPECT_EQ (v->presetBrowser.getSelectedPresetName(), step.selected);
         EXPECT_EQ (bar.presetBrowserButton.getButtonText(), step.selected);
         EXPECT_EQ (bar.deletePresetButton.isVisible(), step.deleteShown);
@@ -357,7 +359,7 @@ TEST_F (MasterPresetViewTest, LimitMessages)
     for (const auto& row : rows)
     {
         row.start();
-        uitest::runMessageLoop (30);
+        uitest::runMessageLoopUntil ([] { return findAlert ("Preset Limit Reached") != nullptr; });
         EXPECT_EQ (v->presetBrowser.getSaveDialog(), nullptr);
         EXPECT_EQ (v->presetBrowser.getPresetFileChooser(), nullptr);
         auto* message = findAlert ("Preset Limit Reached");

@@ -103,7 +103,7 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
 
     paneltest::WriteCounter counter (tree);
     typeInto (control.freqBox, "20");
-    uitest::runMessageLoop (30);
+    uitest::runMessageLoopUntil ([&] { return control.freqBox.getDisplayText() == "12.0kHz"; });
     EXPECT_EQ (control.freqBox.getDisplayText(), "12.0kHz") << "typed 20, clamped to the box's range";
     control.freqBox.setValue (5.2, true);
 
@@ -119,7 +119,15 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
         counter.reset();
         const auto shownBefore = row.shown();
         row.userChange();
-        uitest::runMessageLoop (30); // the combo box and the typed entry finish asynchronously
+        // The combo box and the typed entry write asynchronously.
+        uitest::runMessageLoopUntil (
+            [&]
+            {
+                for (const auto& w : row.written)
+                    if (counter.count (w.first) == 0)
+                        return false;
+                return row.shown() != shownBefore;
+            });
         EXPECT_NE (row.shown(), shownBefore) << "the control shows the user's change";
         for (const auto& w : row.written)
         {
@@ -133,7 +141,7 @@ TEST_F (PanelTest, SelfWritingControlsWriteOnceAndFollowWithoutWritingBack)
 
         counter.reset();
         paneltest::setFromOutside (tree, row.outsideId, row.outsideValue);
-        paneltest::waitOneTick();
+        uitest::runMessageLoopUntil ([&] { return row.shown() == row.shownAfterOutside; });
         EXPECT_EQ (row.shown(), row.shownAfterOutside);
         EXPECT_EQ (counter.count (row.outsideId), 1) << "only the outside write";
         EXPECT_NEAR (paneltest::natural (tree, row.outsideId), row.outsideValue, 1.0e-3f);

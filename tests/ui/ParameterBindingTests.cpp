@@ -67,7 +67,7 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
     const auto resetFromMenu = [&] (juce::Component& c)
     {
         window.click (board.centreOf (c), juce::ModifierKeys::rightButtonModifier);
-        uitest::runMessageLoop (40);
+        uitest::runMessageLoopUntil ([] { return uitest::findOpenRightClickPopup() != nullptr; });
         auto* popup = uitest::findOpenRightClickPopup();
         ASSERT_NE (popup, nullptr);
         popup->resetButton.triggerClick();
@@ -180,7 +180,17 @@ TEST_F (PanelTest, EveryControlKindWritesInsideHostGestures)
         SCOPED_TRACE (row.kind);
         host.events.clear();
         row.act();
-        uitest::runMessageLoop (80);
+        uitest::runMessageLoopUntil (
+            [&]
+            {
+                for (auto* id : row.ids)
+                {
+                    const auto events = host.of (tree, id);
+                    if (!events.contains ("v") || !uitest::GestureHost::allWrapped (events))
+                        return false;
+                }
+                return true;
+            });
         for (auto* id : row.ids)
         {
             const auto events = host.of (tree, id);
@@ -419,7 +429,15 @@ TEST_F (PanelTest, CutThumbsAreHeldWhereTheyAreDrawn)
                 window.drag (at + juce::Point<float> (c.moved, 0.0f));
             }
             window.release (at + juce::Point<float> (c.moved, 0.0f));
-            uitest::runMessageLoop (40);
+            if (c.lowAfter == c.low && c.highAfter == c.high)
+                uitest::runMessageLoop (40); // time for a move that must not come
+            else
+                uitest::runMessageLoopUntil (
+                    [&]
+                    {
+                        return std::abs (paneltest::natural (tree, s.lowId) - c.lowAfter) <= 0.004f &&
+                               std::abs (paneltest::natural (tree, s.highId) - c.highAfter) <= 0.004f;
+                    });
 
             EXPECT_NEAR (paneltest::natural (tree, s.lowId), c.lowAfter, 0.004f);
             EXPECT_NEAR (paneltest::natural (tree, s.highId), c.highAfter, 0.004f);

@@ -27,9 +27,6 @@ struct StageViewTest : ::testing::Test
         stage->setSize (stageWidth, stageHeight);
         return stage;
     }
-
-    // Long enough for the 66 ms timer to have run at least once.
-    static void waitForSync() { uitest::runMessageLoop (2 * StageView::syncIntervalMs + 20); }
 };
 
 template <typename Type>
@@ -206,7 +203,12 @@ TEST_F (StageViewTest, PadsShowTheEngineWithinATick)
     for (int i : {1, 2, 11})
         rig.soundboard().loadPadFile (i, rig.snare);
     rig.soundboard().clearPad (0);
-    waitForSync();
+    uitest::runMessageLoopUntil (
+        [&]
+        {
+            return !stage->getPad (0).isLoaded() && stage->getPad (1).getDisplayName() == "Snare" &&
+                   stage->getPad (2).getDisplayName() == "Snare" && stage->getPad (11).getDisplayName() == "Snare";
+        });
     EXPECT_FALSE (stage->getPad (0).isLoaded());
     for (int i : {1, 2, 11})
         EXPECT_EQ (stage->getPad (i).getDisplayName(), "Snare") << i;
@@ -214,7 +216,8 @@ TEST_F (StageViewTest, PadsShowTheEngineWithinATick)
     // Playing and progress follow the audio thread's view.
     rig.soundboard().triggerPad (2);
     rig.renderBlocks (200);
-    waitForSync();
+    uitest::runMessageLoopUntil ([&]
+                                 { return stage->getPad (2).isPlaying() && stage->getPad (2).getProgress() > 0.1f; });
     EXPECT_TRUE (stage->getPad (2).isPlaying());
     EXPECT_NEAR (stage->getPad (2).getProgress(), rig.soundboard().getPadProgress (2), 1.0e-6f);
     EXPECT_GT (stage->getPad (2).getProgress(), 0.1f);
@@ -408,7 +411,8 @@ TEST_F (StageViewTest, HotkeyLearnFromThePadOptionsHandsTheKeyboardBack)
         ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return stage->getOpenPadOptions() != nullptr; }));
         editor.gains = 0;
         stage->getOpenPadOptions()->learnHotkeyButton.triggerClick();
-        uitest::runMessageLoop (150);
+        uitest::runMessageLoopUntil ([&]
+                                     { return rig.hotkeys().isLearning() && stage->getOpenPadOptions() == nullptr; });
         EXPECT_TRUE (rig.hotkeys().isLearning());
         EXPECT_EQ (stage->getOpenPadOptions(), nullptr);
         returned = editor.gains > 0;
@@ -446,7 +450,7 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     EXPECT_FALSE (power.getToggleState());
     const auto at = power.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
     window.click (at, juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
     auto* popup = findOnDesktop<juce::CallOutBox>() != nullptr
                       ? findInside<RightClickPopupContent> (*findOnDesktop<juce::CallOutBox>())
                       : nullptr;
@@ -477,7 +481,7 @@ TEST_F (StageViewTest, FramesAndTheInstrumentPowerReset)
     host.clear();
     const auto knobAt = volume.getScreenBounds().getCentre().toFloat() - window.getScreenPosition().toFloat();
     window.click (knobAt, juce::ModifierKeys::rightButtonModifier);
-    uitest::runMessageLoop (50);
+    uitest::runMessageLoopUntil ([] { return findOnDesktop<juce::CallOutBox>() != nullptr; });
     auto* box = findOnDesktop<juce::CallOutBox>();
     auto* volumePopup = box != nullptr ? findInside<RightClickPopupContent> (*box) : nullptr;
     ASSERT_NE (volumePopup, nullptr);

@@ -154,7 +154,7 @@ TEST (UpdateNotice, ReturnDownloadsEscapeDoesNot)
 
         static_cast<juce::Component*> (rig.notice->getDialog())
             ->keyPressed (juce::KeyPress (download ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
-        uitest::runMessageLoop (50);
+        uitest::runMessageLoopUntil ([&] { return rig.notice->getDialog() == nullptr; });
 
         EXPECT_EQ (rig.opened, download ? juce::StringArray ("https://example.invalid/new") : juce::StringArray());
         EXPECT_EQ (rig.notice->getDialog(), nullptr) << "the dialog is deleted once answered";

@@ -35,7 +35,6 @@ public:
     void markRunning() noexcept { settled = false; }
 
     float getTarget() const noexcept { return value.getTargetValue(); }
-    float getCurrent() const noexcept { return value.getCurrentValue(); }
     bool isGliding() const noexcept { return value.isSmoothing(); }
 
     // The ramp itself, copied per channel so every channel of a block sees the same values.

@@ -30,7 +30,6 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     float getAmount() const noexcept { return amount.getTarget(); }
-    bool isVintage() const noexcept { return vintage; }
 
 private:
     // One voicing's added band: its high-pass and its compressor, with their state. Plain values

@@ -25,7 +25,6 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     float getLowCutHz() const noexcept { return lowCutHz; }
-    float getHighCutHz() const noexcept { return highCutHz; }
     // Counts coefficient recomputations, so callers can see that an unchanged knob costs nothing.
     int getCoefficientUpdateCount() const noexcept { return coefficientUpdateCount; }
 

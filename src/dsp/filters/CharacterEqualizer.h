@@ -66,8 +66,6 @@ public:
     // Combined magnitude of low band, mid band, high band, low cut and high cut (no drive).
     static double getMagnitudeForFrequency (const Settings& settings, double hz);
 
-    int getCurveIndex() const noexcept { return curveIndex; }
-
 private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
     using Biquad = std::array<float, 6>;

@@ -35,7 +35,6 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
     bool isEnabled() const noexcept { return enabled; }
-    float getAppliedPeakDb() const noexcept { return appliedPeakDb; }
 
 private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;

@@ -23,7 +23,6 @@ public:
     void setLevelDb (float db) noexcept;   // output level, gliding over 20 ms; -100 dB and below is silence
 
     float getGain() const noexcept { return gain; }
-    float getLevelGain() const noexcept { return levelGain.getTarget(); }
 
 private:
     void updateBass() noexcept;

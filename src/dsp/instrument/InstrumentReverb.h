@@ -43,7 +43,6 @@ public:
     int getAlgorithm() const noexcept { return algorithm; }
     float getModulationDepth() const noexcept { return modulationDepth; } // samples
     int getHoldFactor() const noexcept { return holdFactor; }
-    float getNoiseAmount() const noexcept { return noiseAmount; }
 
 private:
     // Slow 0.3 Hz vibrato: a short modulated delay per channel.

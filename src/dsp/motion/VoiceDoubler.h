@@ -43,9 +43,6 @@ public:
     int getLatencySamples() const noexcept { return voices[0].getLatencySamples(); }
     // How long the copies run on past the delayed dry voice: a grain, and a splice's reach.
     double getRingSeconds() const noexcept { return 1.25 * voices[0].getGrainSamples() / sampleRate; }
-    int getVoiceCount() const noexcept { return voiceCount; }
-    float getDetuneCents (int voice) const noexcept { return detuneCents[static_cast<size_t> (voice)]; }
-    float getLfoDepthCents() const noexcept { return lfoDepthCents; }
 
 private:
     void processChunk (const juce::dsp::AudioBlock<float>& block, int start, int numSamples) noexcept;

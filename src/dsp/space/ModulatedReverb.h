@@ -75,10 +75,8 @@ public:
 
     float getToneLowDb() const noexcept { return toneLowDb; }
     float getToneHighDb() const noexcept { return toneHighDb; }
-    double getSampleRate() const noexcept { return sampleRate; }
     const std::array<Comb, numCombs>& getCombsLeft() const noexcept { return combsLeft; }
     const std::array<Comb, numCombs>& getCombsRight() const noexcept { return combsRight; }
-    const std::array<Allpass, numAllpasses>& getAllpassesLeft() const noexcept { return allpassesLeft; }
     const std::array<Allpass, numAllpasses>& getAllpassesRight() const noexcept { return allpassesRight; }
     // Counts tone-filter recomputations, so callers can see that repeated settings are free.
     int getToneUpdateCount() const noexcept { return toneUpdateCount; }

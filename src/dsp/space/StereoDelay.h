@@ -38,7 +38,6 @@ public:
 
     int getDelaySamples() const noexcept { return delaySamples; }
     int getLineLength() const noexcept { return lineLength; }
-    bool isPingPong() const noexcept { return pingPong; }
 
 private:
     int maxDelaySamples() const noexcept;

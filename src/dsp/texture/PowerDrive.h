@@ -40,8 +40,6 @@ public:
     float shape (float x) const noexcept;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    float getPositiveDrive() const noexcept { return positiveDrive; }
-    float getNegativeDrive() const noexcept { return negativeDrive; }
     float getMix() const noexcept { return mix.getTarget(); }
 
 private:

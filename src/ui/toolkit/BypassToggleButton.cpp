@@ -1,5 +1,7 @@
 #include "ui/toolkit/BypassToggleButton.h"
 
+#include "ui/toolkit/EditorLayout.h"
+
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -49,12 +51,12 @@ void BypassToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool 
                              channel (base.getBlue(), down), base.getAlpha());
 
     g.setColour (base);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), EditorLayout::BypassButton::cornerRadius);
     g.setColour (t.outline);
     g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (getWidth() - 1, 0), (float)juce::jmax (getHeight() - 1, 0),
-                            6.0f, 1.0f);
+                            EditorLayout::BypassButton::cornerRadius, EditorLayout::BypassButton::outlineThickness);
 
     g.setColour (on ? t.buttonOnText : t.textSecondary);
-    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.setFont (juce::Font (EditorLayout::Fonts::bypassButton, juce::Font::bold));
     g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/ValueText.h"
+#include "ui/toolkit/EditorLayout.h"
 
 DragValueBox::DragValueBox (Mode m) : mode (m)
 {
@@ -177,7 +178,7 @@ void DragValueBox::beginTextEdit()
     editor->setText (juce::String (value, 2), false);
     editor->selectAll();
     editor->setJustification (juce::Justification::centred);
-    editor->setFont (juce::Font (12.0f, juce::Font::plain));
+    editor->setFont (juce::Font (EditorLayout::Fonts::valueBoxEditor, juce::Font::plain));
     addAndMakeVisible (*editor);
     editor->setBounds (getLocalBounds());
     editor->grabKeyboardFocus();
@@ -232,29 +233,32 @@ void DragValueBox::resized()
 
 void DragValueBox::paint (juce::Graphics& g)
 {
+    using namespace EditorLayout::ValueBox;
     const int width = getWidth(), height = getHeight();
     g.setColour (juce::Colour (0xFF15161B));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerRadius);
     g.setColour (juce::Colour (0xFF33363F));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0), 4.0f,
-                            1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float)juce::jmax (width - 1, 0), (float)juce::jmax (height - 1, 0),
+                            cornerRadius, outlineThickness);
 
     if (editor != nullptr)
         return;
 
-    const float innerW = (float)juce::jmax (width - 8, 0), innerH = (float)juce::jmax (height - 4, 0);
-    juce::Rectangle<float> valueArea (4.0f, 2.0f, innerW, innerH);
+    const float insetX = (float)textInsetX, insetY = (float)textInsetY;
+    const float innerW = (float)juce::jmax (width - 2 * textInsetX, 0),
+                innerH = (float)juce::jmax (height - 2 * textInsetY, 0);
+    juce::Rectangle<float> valueArea (insetX, insetY, innerW, innerH);
     if (label.isNotEmpty())
     {
-        const float captionW = 0.42f * innerW;
+        const float captionW = captionShare * innerW;
         g.setColour (juce::Colour (captionColour));
         g.setFont (juce::Font (captionFontHeight, juce::Font::plain));
-        g.drawText (label, juce::Rectangle<float> (4.0f, 2.0f, captionW, innerH), juce::Justification::centredLeft,
+        g.drawText (label, juce::Rectangle<float> (insetX, insetY, captionW, innerH), juce::Justification::centredLeft,
                     true);
-        valueArea = {captionW + 4.0f, 2.0f, innerW - captionW, innerH};
+        valueArea = {captionW + insetX, insetY, innerW - captionW, innerH};
     }
 
     g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.setFont (juce::Font (EditorLayout::Fonts::valueBoxValue, juce::Font::bold));
     g.drawText (getDisplayText(), valueArea, juce::Justification::centredRight, true);
 }

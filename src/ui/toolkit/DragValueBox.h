@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/toolkit/EditorLayout.h"
+
 #include <functional>
 #include <memory>
 
@@ -20,7 +22,7 @@ public:
     };
 
     // The caption left of the value: large and light enough to read at a glance on the box.
-    static constexpr float captionFontHeight = 9.5f;
+    static constexpr float captionFontHeight = EditorLayout::Fonts::valueBoxCaption;
     static constexpr juce::uint32 captionColour = 0xFFA6A9B0;
 
     explicit DragValueBox (Mode mode);

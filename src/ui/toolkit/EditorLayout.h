@@ -375,6 +375,46 @@ constexpr int volumeBoxWidth = 64;
 constexpr int volumeBoxHeight = 20;
 } // namespace PadOptionsPanel
 
+// A linear slider's thumb, and how far inside the track area a two-thumb slider draws its thumbs.
+namespace SliderThumb
+{
+constexpr float radius = 6.0f;
+constexpr float twoValueInset = 6.0f;
+} // namespace SliderThumb
+
+// A value box: its caption (when it has one) on the left share, the value right-aligned,
+// both inside a small inset from the rounded edge.
+namespace ValueBox
+{
+constexpr float cornerRadius = 4.0f;
+constexpr float outlineThickness = 1.0f;
+constexpr int textInsetX = 4;
+constexpr int textInsetY = 2;
+constexpr float captionShare = 0.42f;
+} // namespace ValueBox
+
+// A bypass toggle: a rounded button with its name centred.
+namespace BypassButton
+{
+constexpr float cornerRadius = 6.0f;
+constexpr float outlineThickness = 1.0f;
+} // namespace BypassButton
+
+// A soundboard pad: a rounded body inside a small inset, the name inside a margin and, when a
+// sound is loaded, a thin progress bar along the bottom.
+namespace Pad
+{
+constexpr int bodyInset = 2;
+constexpr float cornerRadius = 6.0f;
+constexpr float outlineThickness = 1.0f;
+constexpr int nameMargin = 6;
+constexpr int progressBarSideInset = 10;
+// From the pad's bottom edge to the bar's top.
+constexpr int progressBarBottomOffset = 9;
+constexpr float progressBarHeight = 3.0f;
+constexpr float progressBarCornerRadius = 1.5f;
+} // namespace Pad
+
 // The update notice's width as the framework sizes its dialogs: 300 px plus twice the square
 // root of (font height x the text's width on one line), plus the icon and edges.
 namespace UpdateNoticeDialog
@@ -412,5 +452,15 @@ constexpr float padOptionsTitle = 13.0f;
 constexpr float padOptionsHeading = 10.0f;
 constexpr float padOptionsHint = 9.0f;
 constexpr float padOptionsBinding = 11.0f;
+// A value box's number, its caption, and the number while it is typed.
+constexpr float valueBoxValue = 12.0f;
+constexpr float valueBoxCaption = 9.5f;
+constexpr float valueBoxEditor = 12.0f;
+constexpr float bypassButton = 15.0f;
+// A pad's sound name, and the prompt on an empty pad.
+constexpr float padName = 11.0f;
+constexpr float padPrompt = 10.0f;
+// A combo box shrinks a long name's text down to this height, no further.
+constexpr float smallestComboBox = 9.0f;
 } // namespace Fonts
 } // namespace EditorLayout

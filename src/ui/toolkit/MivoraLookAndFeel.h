@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/toolkit/EditorLayout.h"
+
 // The framework's colour table filled from the current theme, and our own drawing of
 // combo boxes, button faces, linear sliders and rotary knobs. One per editor and
 // per settings window; the owner calls applyThemeColours after a theme change.
@@ -11,8 +13,8 @@ public:
     MivoraLookAndFeel();
 
     // A two-thumb slider's thumbs are drawn this far inside the area the framework gives its track.
-    static constexpr float twoValueThumbInset = 6.0f;
-    static constexpr float thumbRadius = 6.0f;
+    static constexpr float twoValueThumbInset = EditorLayout::SliderThumb::twoValueInset;
+    static constexpr float thumbRadius = EditorLayout::SliderThumb::radius;
 
     void applyThemeColours();
 
@@ -30,7 +32,7 @@ public:
     // The framework's combo box keeps this much of its width for the arrow, and its label
     // this much for borders; a name narrower than the rest shows whole.
     static constexpr int comboArrowWidth = 30, comboTextBorder = 10;
-    static constexpr float minimumComboFontHeight = 9.0f;
+    static constexpr float minimumComboFontHeight = EditorLayout::Fonts::smallestComboBox;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MivoraLookAndFeel)

@@ -1,5 +1,7 @@
 #include "ui/toolkit/SoundboardPad.h"
 
+#include "ui/toolkit/EditorLayout.h"
+
 #include "ui/toolkit/InterfaceButtons.h"
 #include "ui/toolkit/Theme.h"
 
@@ -128,8 +130,10 @@ void SoundboardPad::paint (juce::Graphics& g)
     const auto& theme = getTheme (getCurrentThemeIndex());
     const int w = getWidth(), h = getHeight();
     const bool loaded = isLoaded();
+    using namespace EditorLayout::Pad;
 
-    const juce::Rectangle<float> body (2.0f, 2.0f, (float)juce::jmax (w - 4, 0), (float)juce::jmax (h - 4, 0));
+    const juce::Rectangle<float> body ((float)bodyInset, (float)bodyInset, (float)juce::jmax (w - 2 * bodyInset, 0),
+                                       (float)juce::jmax (h - 2 * bodyInset, 0));
     juce::Colour face = theme.panel;
     if (playing)
         face = theme.accent;
@@ -138,29 +142,32 @@ void SoundboardPad::paint (juce::Graphics& g)
     else if (!loaded)
         face = theme.track;
     g.setColour (face);
-    g.fillRoundedRectangle (body, 6.0f);
+    g.fillRoundedRectangle (body, cornerRadius);
     g.setColour (theme.outline);
-    g.drawRoundedRectangle (body, 6.0f, 1.0f);
+    g.drawRoundedRectangle (body, cornerRadius, outlineThickness);
 
     if (loaded)
     {
-        const juce::Rectangle<float> bar (10.0f, (float)(h - 9), (float)juce::jmax (w - 20, 0), 3.0f);
+        const juce::Rectangle<float> bar ((float)progressBarSideInset, (float)(h - progressBarBottomOffset),
+                                          (float)juce::jmax (w - 2 * progressBarSideInset, 0), progressBarHeight);
         g.setColour (juce::Colour (barWellColour));
-        g.fillRoundedRectangle (bar, 1.5f);
+        g.fillRoundedRectangle (bar, progressBarCornerRadius);
         g.setColour (juce::Colour (barRimColour));
-        g.drawRoundedRectangle (bar, 1.5f, 1.0f);
+        g.drawRoundedRectangle (bar, progressBarCornerRadius, outlineThickness);
         if (progress > 0.0f)
         {
             g.setColour (juce::Colour (barFillColour));
-            g.fillRoundedRectangle (bar.withWidth (progress * bar.getWidth()), 1.5f);
+            g.fillRoundedRectangle (bar.withWidth (progress * bar.getWidth()), progressBarCornerRadius);
         }
     }
 
     // The name keeps the theme's colour for the pad's face wherever it reads on it.
     const auto ink = playing ? theme.buttonOnText : (loaded ? theme.text : theme.textDim);
     g.setColour (readableTextColour (ink, plainSurface (face)));
-    g.setFont (juce::Font (loaded ? 11.0f : 10.0f));
+    g.setFont (juce::Font (loaded ? EditorLayout::Fonts::padName : EditorLayout::Fonts::padPrompt));
     const auto text = loaded ? displayName : "Drop or Click\nPad " + juce::String (padIndex + 1);
-    g.drawFittedText (text, juce::Rectangle<int> (6, 6, juce::jmax (w - 12, 0), juce::jmax (h - 12, 0)),
+    g.drawFittedText (text,
+                      juce::Rectangle<int> (nameMargin, nameMargin, juce::jmax (w - 2 * nameMargin, 0),
+                                            juce::jmax (h - 2 * nameMargin, 0)),
                       juce::Justification::centred, loaded ? 3 : 2);
 }

@@ -17,7 +17,6 @@ public:
     void setPlaying (bool shouldBePlaying);
     void setProgress (float newProgress);
 
-    int getPadIndex() const noexcept { return padIndex; }
     const juce::String& getDisplayName() const noexcept { return displayName; }
     bool isLoaded() const noexcept { return displayName.isNotEmpty(); }
     bool isPlaying() const noexcept { return playing; }

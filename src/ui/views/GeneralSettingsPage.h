@@ -48,8 +48,6 @@ public:
     juce::Label launchPresetLabel;
     juce::ComboBox launchPresetBox;
 
-    DesktopWindowCloser& getMessages() noexcept { return messages; }
-
 private:
     void fillLaunchPresetBox();
     // A setting whose file could not be written did not change: the controls show the value

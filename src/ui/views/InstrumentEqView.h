@@ -44,8 +44,6 @@ public:
     RightClickReset& getBandMenu (int band) noexcept { return *bandControls->menuFor (getBandSlider (band)); }
     RightClickReset& getVolumeMenu() noexcept { return *controls.menuFor (volumeSlider); }
     juce::Label& getVolumeLabel() noexcept { return volumeLabel; }
-    const std::vector<InstrumentEqPreset>& getPresets() const noexcept { return presets; }
-    const std::vector<int>& getListedPresets() const noexcept { return listedPresets; }
     // The naming dialog while it is open, and the limit message while it shows.
     juce::AlertWindow* getSaveDialog() const noexcept { return saveDialog.get(); }
     juce::AlertWindow* getLimitMessage() const noexcept { return limitMessage.get(); }

@@ -59,7 +59,6 @@ public:
     std::array<ModuleFrame*, 6> getFrames() noexcept;
     // The frames that carry a preset selector, in module order.
     ModuleFrame& getPresetFrame (PresetModule module) noexcept;
-    const ModulePresetSelection& getPresetSelection() const noexcept { return presetSelection; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

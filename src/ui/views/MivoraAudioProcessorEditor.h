@@ -31,8 +31,6 @@ public:
 
     MainView& getMainView() noexcept { return mainView; }
     UpdateNotice& getUpdateNotice() noexcept { return updateNotice; }
-    // Call-outs and dialogs the editor opens go here; all close when the editor goes.
-    DesktopWindowCloser& getDesktopWindows() noexcept { return desktopWindows; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

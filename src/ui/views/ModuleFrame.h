@@ -31,7 +31,6 @@ public:
     ~ModuleFrame() override;
 
     void setGainVisible (bool shouldBeVisible);
-    bool isGainVisible() const noexcept { return gainVisible; }
     // Alpha 0 returns the outline to the theme's.
     void setAccentColour (juce::Colour colour);
     juce::Colour getAccentColour() const noexcept { return accentColour; }
