@@ -18,10 +18,11 @@ export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/sanitizer-suppressions/ubsan.supp"
 
 # Left out here only, each with its reason:
-# - PluginHost.ProcessesAudioThroughTheHost: the loaded bundle's framework copy answers a latency change from its own message thread, which the framework's VST3 host asserts against in Debug.
+# - PluginHost.ProcessesAudioThroughTheHost, PluginHost.HostBypassIsOursAndKeepsTheLatency and
+#   BenchRenderTest.ScenariosThroughTheVst3SoundAsCalledDirectly: the loaded bundle's framework copy answers a latency change from its own message thread, which the framework's VST3 host asserts against in Debug.
 # - PeerChainTest.*: it loads the benchmark's third-party LADSPA plug-ins, whose own allocations LeakSanitizer reports.
 # - The latency table's rows at blocks of 64 and 4096: the same code paths as its rows at 512, which run here; the
 #   Release run checks every row, and these two thirds would take half of this run's time.
-excluded='^(PluginHost\.ProcessesAudioThroughTheHost|PeerChainTest\..*|LatencyAndSwitch/LatencyOfEveryCombination\..*_block(64|4096)_.*)$'
+excluded='^(PluginHost\.ProcessesAudioThroughTheHost|PluginHost\.HostBypassIsOursAndKeepsTheLatency|BenchRenderTest\.ScenariosThroughTheVst3SoundAsCalledDirectly|PeerChainTest\..*|LatencyAndSwitch/LatencyOfEveryCombination\..*_block(64|4096)_.*)$'
 
 exec bash "$root/scripts/run-tests.sh" "$build_dir" -E "$excluded"
