@@ -8,9 +8,9 @@
 #include "core/ParamIDs.h"
 
 // Parameter values that MIDI set on the audio thread and the host has not been told of yet,
-// normalised, one slot per parameter of the table and one for the host's bypass (NaN: none). Telling the host takes the parameters'
-// listener locks and may post messages, so the audio thread only leaves the value here: the
-// chain reads it at once, and the message thread passes it on to the host.
+// normalised, one slot per parameter of the table and one for the host's bypass (NaN: none). Telling the host takes the
+// parameters' listener locks and may post messages, so the audio thread only leaves the value here: the chain reads it
+// at once, and the message thread passes it on to the host.
 class LearnedValues final
 {
 public:
@@ -20,7 +20,10 @@ public:
     LearnedValues() noexcept { clear(); }
 
     // The identifier of each slot's parameter.
-    static juce::String idOf (int index) { return index == bypassSlot ? ParamIDs::bypass : juce::String (allParameterIds()[index]); }
+    static juce::String idOf (int index)
+    {
+        return index == bypassSlot ? ParamIDs::bypass : juce::String (allParameterIds()[index]);
+    }
 
     // Audio thread.
     void set (int index, float normalised) noexcept

@@ -404,8 +404,8 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes) noexcept
         act (index.armTarget.type, captured.parameter, captured.slot, index.armTarget.padIndex, 1, kind, value);
 }
 
-void MidiLearnEngine::act (int type, juce::RangedAudioParameter* parameter, int slot, int padIndex, int count,
-                           int kind, int value) noexcept
+void MidiLearnEngine::act (int type, juce::RangedAudioParameter* parameter, int slot, int padIndex, int count, int kind,
+                           int value) noexcept
 {
     // Parameters move through the learned values only; one outside the table is not moved.
     if (type == MidiBinding::parameter && (parameter == nullptr || slot < 0))

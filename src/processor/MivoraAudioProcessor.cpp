@@ -12,10 +12,10 @@ MivoraAudioProcessor::MivoraAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
-      params (parameters, &midiLearn.getLearnedValues()),
-      input (params, inputSource, instrumentSource), control (params), pitcher (params),
-      character (params, qualityMode), texture (params), motion (params), atmosphere (params), stageEffects (params),
-      instrument (params), output (params, soundboard), bypassParameter (parameters.getParameter (ParamIDs::bypass)),
+      params (parameters, &midiLearn.getLearnedValues()), input (params, inputSource, instrumentSource),
+      control (params), pitcher (params), character (params, qualityMode), texture (params), motion (params),
+      atmosphere (params), stageEffects (params), instrument (params), output (params, soundboard),
+      bypassParameter (parameters.getParameter (ParamIDs::bypass)),
       bypassValue (parameters.getRawParameterValue (ParamIDs::bypass))
 {
     jassert (bypassParameter != nullptr && bypassValue != nullptr);

@@ -498,9 +498,11 @@ TEST (RealtimeSafety, LearnedMovesWithTheEditorOpenNeitherAllocateNorLock)
         EXPECT_TRUE (test::allFinite (buffer)) << c.name;
         EXPECT_FALSE (p->getMidiLearn().isLearning()) << c.name;
         // Seven toggles: the switch ends the other way round.
-        EXPECT_TRUE (test::waitUntil ([&] { return tree.getParameter ("stage_telephone_on")->getValue() != telephoneBefore; }))
+        EXPECT_TRUE (
+            test::waitUntil ([&] { return tree.getParameter ("stage_telephone_on")->getValue() != telephoneBefore; }))
             << c.name;
-        EXPECT_TRUE (test::waitUntil ([&] { return std::abs (tree.getParameter ("power_intensity")->getValue() - 99.0f / 127.0f) < 1.0e-5f; }))
+        EXPECT_TRUE (test::waitUntil (
+            [&] { return std::abs (tree.getParameter ("power_intensity")->getValue() - 99.0f / 127.0f) < 1.0e-5f; }))
             << c.name;
         p->setQualityMode (0);
     }
