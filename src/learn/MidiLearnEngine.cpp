@@ -19,10 +19,13 @@ bool sameTarget (const MidiBinding& binding, int type, const juce::String& param
     return type == MidiBinding::parameter ? binding.paramID == paramID : binding.padIndex == padIndex;
 }
 
-// A note toggles: below half goes to the top, otherwise to the bottom.
-void toggleParameter (juce::RangedAudioParameter& param)
+// The parameter's place among the learned values; -1 for any other.
+int slotOf (const juce::String& paramID) noexcept
 {
-    param.setValueNotifyingHost (param.getValue() < 0.5f ? 1.0f : 0.0f);
+    for (int i = 0; i < LearnedValues::numSlots; ++i)
+        if (paramID == LearnedValues::idOf (i))
+            return i;
+    return -1;
 }
 } // namespace
 
@@ -30,10 +33,13 @@ MidiLearnEngine::MidiLearnEngine()
 {
     loadBindings();
     startTimer (500);
+    // Short, so a host's display of a moved parameter lags the sound by no more than a frame.
+    flusher.startTimer (15);
 }
 
 MidiLearnEngine::~MidiLearnEngine()
 {
+    flusher.stopTimer();
     stopTimer();
     refresh();
     if (dirty.exchange (false))
@@ -57,6 +63,24 @@ void MidiLearnEngine::setParameters (juce::AudioProcessorValueTreeState& paramet
     refresh();
     knownParameters = &parameters;
     publish();
+}
+
+void MidiLearnEngine::flushLearnedValues()
+{
+    // The tree the audio thread moved; before any block, the one the processor named.
+    const juce::AudioProcessorValueTreeState* tree = seenParameters.load (std::memory_order_acquire);
+    if (tree == nullptr)
+        tree = knownParameters;
+    if (tree == nullptr)
+        return;
+
+    // No gesture: the move comes from MIDI, not from the user's hand on the editor.
+    learnedValues.flush (
+        [tree] (int index, float value)
+        {
+            if (auto* parameter = tree->getParameter (LearnedValues::idOf (index)))
+                parameter->setValueNotifyingHost (value);
+        });
 }
 
 //==============================================================================
@@ -90,7 +114,7 @@ MidiLearnEngine::buildIndex (const std::vector<MidiBinding>& list, const juce::A
             return -1;
         const auto place = (int)index->targets.size();
         parameterTargets.emplace (binding.paramID, place);
-        index->targets.push_back ({{MidiBinding::parameter, binding.paramID, -1}, parameter});
+        index->targets.push_back ({{MidiBinding::parameter, binding.paramID, -1}, parameter, slotOf (binding.paramID)});
         return place;
     };
 
@@ -156,6 +180,7 @@ void MidiLearnEngine::publish() const
     if (index->armed)
     {
         index->armTarget = armedTarget;
+        index->armTargetSlot = armedTarget.type == MidiBinding::parameter ? slotOf (armedTarget.paramID) : -1;
         for (size_t t = 0; t < index->targets.size(); ++t)
         {
             const auto& target = index->targets[t].target;
@@ -290,6 +315,7 @@ void MidiLearnEngine::processMidi (const juce::MidiBuffer& midi,
     adoptPublishedIndex();
     if (current == nullptr)
         return;
+    seenParameters.store (&parameters, std::memory_order_release);
 
     bool resolved = current->resolvedFor == &parameters;
 
@@ -332,6 +358,7 @@ void MidiLearnEngine::capture (int channel, bool isNoteOn, int number,
     captured.isNoteOn = isNoteOn;
     captured.number = number;
     captured.parameter = target.type == MidiBinding::parameter ? parameters.getParameter (target.paramID) : nullptr;
+    captured.slot = current->armTargetSlot;
 
     captureRecord = {&target, channel, isNoteOn, number};
     capturedGeneration.store (captured.generation, std::memory_order_release);
@@ -370,21 +397,25 @@ void MidiLearnEngine::dispatch (const juce::uint8* data, int numBytes) noexcept
         if (entry.target == replaced)
             continue;
         const auto& target = index.targets[(size_t)entry.target];
-        act (target.target.type, target.parameter, target.target.padIndex, entry.count, kind, value);
+        act (target.target.type, target.parameter, target.slot, target.target.padIndex, entry.count, kind, value);
     }
 
     if (captured.active && captured.channel == channel && captured.isNoteOn == isNote && captured.number == number)
-        act (index.armTarget.type, captured.parameter, index.armTarget.padIndex, 1, kind, value);
+        act (index.armTarget.type, captured.parameter, captured.slot, index.armTarget.padIndex, 1, kind, value);
 }
 
-void MidiLearnEngine::act (int type, juce::RangedAudioParameter* parameter, int padIndex, int count, int kind,
+void MidiLearnEngine::act (int type, juce::RangedAudioParameter* parameter, int slot, int padIndex, int count, int kind,
                            int value) noexcept
 {
+    // Parameters move through the learned values only; one outside the table is not moved.
+    if (type == MidiBinding::parameter && (parameter == nullptr || slot < 0))
+        return;
+
     if (kind == 0xB0)
     {
         // Every binding sets the same value: once is the same as many times.
-        if (type == MidiBinding::parameter && parameter != nullptr)
-            parameter->setValueNotifyingHost (static_cast<float> (value) / 127.0f);
+        if (type == MidiBinding::parameter)
+            learnedValues.set (slot, static_cast<float> (value) / 127.0f);
         return;
     }
 
@@ -399,13 +430,16 @@ void MidiLearnEngine::act (int type, juce::RangedAudioParameter* parameter, int 
                 for (int i = 0; i < requests; ++i)
                     soundboard->triggerPad (padIndex);
         }
-        else if (parameter != nullptr)
+        else
         {
-            // The first toggle goes to an end, later ones swap ends: an odd count gives one toggle's
-            // result, an even count two toggles'.
-            toggleParameter (*parameter);
-            if (count % 2 == 0)
-                toggleParameter (*parameter);
+            // A note toggles: below half goes to the top, otherwise to the bottom. The first toggle
+            // goes to an end and later ones swap ends, so an even count gives two toggles' result.
+            const float unsent = learnedValues.get (slot);
+            // Held to a legal value as the parameter will hold it once the host is told.
+            const float now = std::isnan (unsent) ? parameter->getValue()
+                                                  : parameter->convertTo0to1 (parameter->convertFrom0to1 (unsent));
+            const bool up = now < 0.5f;
+            learnedValues.set (slot, up != (count % 2 == 0) ? 1.0f : 0.0f);
         }
     }
     else if (type == MidiBinding::pad && soundboard != nullptr) // note-off, or note-on with velocity 0

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/LearnedValues.h"
 #include "learn/MidiBinding.h"
 
 class SoundboardEngine;
@@ -20,6 +21,10 @@ class SoundboardEngine;
 // thread builds a new index whenever the bindings or the learn target change and hands it
 // over through an atomic pointer; the audio thread hands the one it stops using back the
 // same way, and the message thread frees it. Neither side ever waits for the other.
+//
+// A controller or note moves its parameter without telling the host from the audio thread: the
+// value waits in a table the chain reads at once, and a short timer on the message thread hands
+// it to the host.
 //
 // A learn is captured on the audio thread and acts at once: until the message thread has
 // taken the learned binding into the list and into a new index, the audio thread applies it
@@ -40,6 +45,13 @@ public:
 
     // Audio thread, at the start of each block. The buffer is not changed.
     void processMidi (const juce::MidiBuffer& midi, juce::AudioProcessorValueTreeState& parameters) noexcept;
+
+    // The values MIDI set that the host has not been told of yet, by parameter index.
+    const LearnedValues& getLearnedValues() const noexcept { return learnedValues; }
+    // Message thread: tells the host of every such value (the flush timer calls it).
+    void flushLearnedValues();
+    // Drops them, e.g. when the host restores a state over them.
+    void forgetLearnedValues() noexcept { learnedValues.clear(); }
 
     // Arming again while armed replaces the target; there is no time-out.
     void startLearningParameter (const juce::String& paramID);
@@ -92,6 +104,8 @@ public:
         {
             LearnTarget target;
             juce::RangedAudioParameter* parameter = nullptr;
+            // The parameter's place in the learned values (-1: not a parameter of the table).
+            int slot = -1;
         };
 
         // One target under one key: how many bindings tie them, and the place of the first in
@@ -115,6 +129,7 @@ public:
         std::uint32_t armGeneration = 0;
         LearnTarget armTarget;
         int armTargetIndex = -1;
+        int armTargetSlot = -1;
         // The last learn captured on the audio thread that this index holds.
         std::uint32_t absorbedGeneration = 0;
 
@@ -138,6 +153,7 @@ private:
         bool isNoteOn = false;
         int number = 0;
         juce::RangedAudioParameter* parameter = nullptr;
+        int slot = -1;
     };
 
     // What the audio thread passes to the message thread about a capture.
@@ -163,7 +179,15 @@ private:
     void resolve (Index& index, juce::AudioProcessorValueTreeState& parameters) noexcept;
     void capture (int channel, bool isNoteOn, int number, juce::AudioProcessorValueTreeState& parameters) noexcept;
     void dispatch (const juce::uint8* data, int numBytes) noexcept;
-    void act (int type, juce::RangedAudioParameter* parameter, int padIndex, int count, int kind, int value) noexcept;
+    void act (int type, juce::RangedAudioParameter* parameter, int slot, int padIndex, int count, int kind,
+              int value) noexcept;
+
+    struct Flusher final : juce::Timer
+    {
+        explicit Flusher (MidiLearnEngine& e) : engine (e) {}
+        void timerCallback() override { engine.flushLearnedValues(); }
+        MidiLearnEngine& engine;
+    };
 
     // Message thread.
     mutable std::vector<MidiBinding> bindings;
@@ -182,6 +206,9 @@ private:
     std::atomic<std::uint32_t> capturedGeneration{0};
     CaptureRecord captureRecord;
     std::atomic<bool> dirty{false};
+    LearnedValues learnedValues;
+    // The tree the audio thread was last given, for a flush when setParameters was never called.
+    std::atomic<juce::AudioProcessorValueTreeState*> seenParameters{nullptr};
 
     // Audio thread.
     Index* current = nullptr;
@@ -189,6 +216,7 @@ private:
     Captured captured;
 
     SoundboardEngine* soundboard = nullptr;
+    Flusher flusher{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiLearnEngine)
 };

@@ -11,10 +11,11 @@ MivoraAudioProcessor::MivoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()), params (parameters),
-      input (params, inputSource, instrumentSource), control (params), pitcher (params),
-      character (params, qualityMode), texture (params), motion (params), atmosphere (params), stageEffects (params),
-      instrument (params), output (params, soundboard), bypassParameter (parameters.getParameter (ParamIDs::bypass)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      params (parameters, &midiLearn.getLearnedValues()), input (params, inputSource, instrumentSource),
+      control (params), pitcher (params), character (params, qualityMode), texture (params), motion (params),
+      atmosphere (params), stageEffects (params), instrument (params), output (params, soundboard),
+      bypassParameter (parameters.getParameter (ParamIDs::bypass)),
       bypassValue (parameters.getRawParameterValue (ParamIDs::bypass))
 {
     jassert (bypassParameter != nullptr && bypassValue != nullptr);
@@ -181,7 +182,10 @@ void MivoraAudioProcessor::processPieces (juce::AudioBuffer<float>& buffer, bool
     if (numSamples == 0 || buffer.getNumChannels() < 2 || preparedBlockSize == 0)
         return;
 
-    const bool bypassed = hostBypassing || bypassValue->load (std::memory_order_relaxed) >= 0.5f;
+    // A bypass learned on a MIDI note acts before the host hears of it.
+    const float learnedBypass = midiLearn.getLearnedValues().get (LearnedValues::bypassSlot);
+    const bool bypassed = hostBypassing || (std::isnan (learnedBypass) ? bypassValue->load (std::memory_order_relaxed)
+                                                                       : learnedBypass) >= 0.5f;
     // Scratch buffers hold one prepared block; a host that sends more is served in pieces.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
@@ -233,13 +237,28 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
 
 void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    auto state = parameters.copyState();
+    // A controller's move the host has not been told of yet is part of what is heard.
+    const auto& learned = midiLearn.getLearnedValues();
+    for (int i = 0; i < LearnedValues::numSlots; ++i)
+    {
+        const float pending = learned.get (i);
+        if (std::isnan (pending))
+            continue;
+        const auto id = LearnedValues::idOf (i);
+        auto* parameter = parameters.getParameter (id);
+        auto child = state.getChildWithProperty ("id", id);
+        if (parameter != nullptr && child.isValid())
+            child.setProperty ("value", parameter->convertFrom0to1 (pending), nullptr);
+    }
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void MivoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // The restored state replaces whatever MIDI moved before it.
+    midiLearn.forgetLearnedValues();
     PluginStateReader::restore (parameters, data, sizeInBytes);
 
     stateInitialised.store (true);

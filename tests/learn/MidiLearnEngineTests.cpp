@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <random>
 #include <thread>
 
+#include "chain/ParameterReader.h"
 #include "core/JsonReader.h"
 #include "learn/MidiLearnEngine.h"
 #include "processor/MivoraAudioProcessor.h"
@@ -34,6 +36,15 @@ void writeBindingsText (const juce::String& text)
 float valueOf (MivoraAudioProcessor& p, const char* id)
 {
     return p.getValueTreeState().getRawParameterValue (id)->load();
+}
+
+ParamIndex indexOf (const char* id)
+{
+    for (int i = 0; i < numParameters; ++i)
+        if (juce::String (allParameterIds()[i]) == id)
+            return static_cast<ParamIndex> (i);
+    ADD_FAILURE() << id;
+    return ParamIndex::controlGainDb;
 }
 
 int bindingsFor (const MidiLearnEngine& engine, const juce::String& paramID)
@@ -116,6 +127,10 @@ TEST_F (MidiLearnTest, DispatchesEventsToMatchingBindings)
         {"pad index out of range does nothing", M::noteOn (1, 40, (juce::uint8)100), nullptr, 0.0f, 0, 2},
     };
 
+    // What the chain reads follows at once; the host hears of it when the message thread flushes,
+    // here after every other event, so notes also toggle from a value the host does not know yet.
+    const ParameterReader reader (processor.getValueTreeState(), &engine.getLearnedValues());
+    bool flush = false;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -124,7 +139,17 @@ TEST_F (MidiLearnTest, DispatchesEventsToMatchingBindings)
 
         if (c.paramID != nullptr)
         {
-            EXPECT_NEAR (valueOf (processor, c.paramID), c.expected, 1.0e-3f);
+            EXPECT_NEAR (reader.get (indexOf (c.paramID)), c.expected, 1.0e-3f);
+        }
+        if ((flush = !flush))
+        {
+            engine.flushLearnedValues();
+            for (int i = 0; i < numParameters; ++i)
+                EXPECT_TRUE (std::isnan (engine.getLearnedValues().get (i))) << allParameterIds()[i];
+            if (c.paramID != nullptr)
+            {
+                EXPECT_NEAR (valueOf (processor, c.paramID), c.expected, 1.0e-3f);
+            }
         }
         if (c.pad2Playing >= 0)
         {
@@ -163,6 +188,7 @@ TEST_F (MidiLearnTest, LearnCapturesTheFirstControllerOrNoteOn)
     EXPECT_EQ (learned.ccOrNote, 7);
     EXPECT_EQ (learned.paramID, "control_gain_db");
     EXPECT_EQ (learned.padIndex, -1);
+    engine.flushLearnedValues();
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
     EXPECT_EQ (engine.describeParameterBinding ("control_gain_db"), "CC 7 (Ch 3)");
 
@@ -185,6 +211,7 @@ TEST_F (MidiLearnTest, LearnCapturesTheFirstControllerOrNoteOn)
     engine.startLearningParameter ("global_output_gain_db");
     engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 10)}), processor.getValueTreeState());
     engine.processMidi (bufferOf ({juce::MidiMessage::controllerEvent (3, 8, 0)}), processor.getValueTreeState());
+    engine.flushLearnedValues();
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), -24.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
 
@@ -422,12 +449,14 @@ TEST_F (MidiLearnTest, ResolvedParametersFollowReloadsClearsAndTheTree)
     using M = juce::MidiMessage;
 
     engine.processMidi (bufferOf ({M::controllerEvent (1, 7, 127)}), processor.getValueTreeState());
+    engine.flushLearnedValues();
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
 
     // Records behind a removed one move; each still drives its own parameter.
     engine.clearParameterBinding ("control_gain_db");
     engine.processMidi (bufferOf ({M::controllerEvent (1, 7, 0), M::controllerEvent (1, 8, 0)}),
                         processor.getValueTreeState());
+    engine.flushLearnedValues();
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
 
@@ -436,6 +465,7 @@ TEST_F (MidiLearnTest, ResolvedParametersFollowReloadsClearsAndTheTree)
                             "paramID": "global_voice_mute"}])");
     engine.loadBindings();
     engine.processMidi (bufferOf ({M::controllerEvent (1, 8, 127)}), processor.getValueTreeState());
+    engine.flushLearnedValues();
     EXPECT_FLOAT_EQ (valueOf (processor, "global_voice_mute"), 1.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "global_output_gain_db"), -12.0f);
 
@@ -445,6 +475,7 @@ TEST_F (MidiLearnTest, ResolvedParametersFollowReloadsClearsAndTheTree)
     engine.processMidi (
         bufferOf ({M::controllerEvent (2, 9, 0), M::controllerEvent (2, 9, 0), M::controllerEvent (1, 8, 0)}),
         other.getValueTreeState());
+    engine.flushLearnedValues();
     EXPECT_FLOAT_EQ (valueOf (other, "control_gain_db"), -24.0f);
     EXPECT_FLOAT_EQ (valueOf (other, "global_voice_mute"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (processor, "control_gain_db"), 24.0f);
@@ -566,6 +597,7 @@ TEST_F (MidiLearnTest, IndexOfALargeFileFindsWhatASearchOfTheListFinds)
         }
     }
     engine.processMidi (events, tree);
+    engine.flushLearnedValues();
 
     int moved = 0;
     for (auto* param : processor.getParameters())

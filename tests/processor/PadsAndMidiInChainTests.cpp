@@ -121,21 +121,48 @@ TEST_F (PadsInChain, LearnedMidiNoteTriggersAPadFromTheAudioThread)
     EXPECT_NEAR (test::levelAtDb (test::channel (block, 0), 440.0, 48000.0), 20.0f * std::log10 (0.2f), 0.5f);
 }
 
+// The voice follows a learned controller in the block that carries it; the host hears of the
+// move afterwards, from the message thread.
 TEST_F (PadsInChain, LearnedControllerSetsAParameter)
 {
     MivoraAudioProcessor p;
-    p.prepareToPlay (48000.0, 256);
-    p.getMidiLearn().startLearningParameter ("atmosphere_bpm");
-    juce::AudioBuffer<float> block (2, 256);
-    block.clear();
+    test::neutralise (p);
+    constexpr int n = 9600;
+    p.prepareToPlay (48000.0, n);
+    p.getMidiLearn().startLearningParameter ("global_output_gain_db");
+    auto* gain = p.getValueTreeState().getParameter ("global_output_gain_db");
+    const auto tone = test::sine (1000.0, 48000.0, n, 0.05f);
+    juce::AudioBuffer<float> block (2, n);
     juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 10), 0);
-    p.processBlock (block, midi);
 
-    midi.clear();
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 127), 0);
-    p.processBlock (block, midi);
-    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("atmosphere_bpm")->load(), 240.0f);
+    const auto run = [&] (int value)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, tone.data(), n);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, value), 0);
+        p.processBlock (block, midi);
+        // The level once the gain has glided there, in the same block.
+        return test::rmsDb (test::channel (block, 0), n / 2, n / 2);
+    };
+
+    run (64); // captured by learn
+    const float before = gain->getValue();
+    const float loud = run (127);
+    EXPECT_EQ (gain->getValue(), before) << "the host is told from the message thread only";
+    const float quiet = run (0);
+    EXPECT_NEAR (loud - quiet, 24.0f, 0.5f);
+    EXPECT_TRUE (test::waitUntil ([&] { return gain->getValue() == 0.0f; }));
+    EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("global_output_gain_db")->load(), -12.0f);
+
+    // Saved state holds the latest move even before the host has been told of it.
+    run (127);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    MivoraAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_FLOAT_EQ (restored.getValueTreeState().getRawParameterValue ("global_output_gain_db")->load(), 12.0f);
+    EXPECT_TRUE (test::waitUntil ([&] { return gain->getValue() == 1.0f; }));
 }
 
 // A binding learned just before the processor goes is saved on the way out; the pads were stored

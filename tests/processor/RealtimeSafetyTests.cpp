@@ -7,6 +7,7 @@
 #include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -377,10 +378,8 @@ TEST (RealtimeSafety, GuardSeesAlignedAllocationsAndFrees)
     EXPECT_EQ (nothing.frees(), 0);
 }
 
-// A learned controller writes its parameter with host notification from the audio thread.
-// That allocates nothing; the framework takes the parameter's own listener lock and the
-// parameter tree's adapter lock, which other threads hold only while they add a listener or
-// notify about that same parameter.
+// A learned controller leaves its value for the message thread to tell the host, so the audio
+// thread neither allocates nor locks, and the chain hears the new value in the same block.
 TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
 {
     test::CleanUserFolder clean;
@@ -393,6 +392,7 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     juce::MidiBuffer midi;
+    auto* intensity = p.getValueTreeState().getParameter ("motion_intensity");
 
     // The first block takes over the index built from the loaded file, its parameters looked up.
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 22, 64), 0);
@@ -405,6 +405,7 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
     midi.clear();
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), 0);
     p.processBlock (block, midi);
+    EXPECT_TRUE (test::waitUntil ([&] { return intensity->getValue() == 1.0f; }));
     EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue ("motion_intensity")->load(), 100.0f);
 
     midi.clear();
@@ -419,8 +420,90 @@ TEST (RealtimeSafety, LearnedControllerWritesWithoutAllocating)
         RealtimeGuard guard;
         p.processBlock (block, midi);
         EXPECT_EQ (guard.allocations(), 0) << value;
-        EXPECT_LE (guard.locks(), 2) << value;
+        EXPECT_EQ (guard.locks(), 0) << value;
     }
+    EXPECT_TRUE (test::waitUntil ([&] { return std::abs (intensity->getValue() - 126.0f / 127.0f) < 1.0e-5f; }));
     EXPECT_NEAR (p.getValueTreeState().getRawParameterValue ("motion_intensity")->load(), 100.0f * 126.0f / 127.0f,
                  0.01f);
+}
+
+// As a user plays: the editor open (its controls follow the parameters through the framework's
+// attachments), learned controllers and notes moving knobs, choices and switches over every
+// setting of the matrix, and a learn captured while audio runs. The host hears of each move from
+// the message thread.
+TEST (RealtimeSafety, LearnedMovesWithTheEditorOpenNeitherAllocateNorLock)
+{
+    test::CleanUserFolder clean;
+    auto file = MidiLearnEngine::getBindingsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (R"([{"type": "parameter", "channel": 1, "ccOrNote": 23, "paramID": "motion_intensity"},
+                              {"type": "parameter", "channel": 0, "ccOrNote": 24, "paramID": "atmosphere_reverb_curve"},
+                              {"type": "parameter", "channel": 1, "ccOrNote": 25, "paramID": "character_mid_gain"},
+                              {"type": "parameter", "channel": 1, "ccOrNote": 26, "paramID": "global_output_gain_db"},
+                              {"type": "parameter", "channel": 1, "isNoteOn": true, "ccOrNote": 60,
+                               "paramID": "stage_telephone_on"}])");
+    constexpr int maxBlock = 512;
+
+    for (const auto& c : matrix())
+    {
+        auto p = test::createProcessor (c.standalone);
+        for (const auto& [id, value] : c.settings)
+            test::setParam (*p, id, value);
+        p->setQualityMode (c.quality);
+        p->prepareToPlay (c.rate, maxBlock);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
+        ASSERT_NE (editor, nullptr);
+        auto& tree = p->getValueTreeState();
+        p->getMidiLearn().startLearningParameter ("power_intensity");
+
+        juce::AudioBuffer<float> buffer (2, maxBlock);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        const auto voice = test::harmonicTone (220.0, c.rate, maxBlock, 0.5f);
+        const float telephoneBefore = tree.getParameter ("stage_telephone_on")->getValue();
+
+        int blockIndex = 0;
+        for (int n : {maxBlock, maxBlock, 1, 77, 0, maxBlock, 333})
+        {
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, 0, n);
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, voice.data(), n);
+
+            const int value = (blockIndex * 37 + 5) % 128;
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, value), 0); // learned at the first
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, value), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (5, 24, 127 - value), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 25, value), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 26, 64 + value / 4), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)100), 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+
+            {
+                RealtimeGuard guard;
+                p->processBlock (block, midi);
+                EXPECT_EQ (guard.allocations(), 0) << c.name << " block " << blockIndex;
+                EXPECT_EQ (guard.frees(), 0) << c.name << " block " << blockIndex;
+                EXPECT_EQ (guard.locks(), 0) << c.name << " block " << blockIndex;
+            }
+
+            // The host is told from the message thread, and the editor's controls follow there.
+            auto* intensity = tree.getParameter ("motion_intensity");
+            const float held = intensity->convertTo0to1 (intensity->convertFrom0to1 ((float)value / 127.0f));
+            EXPECT_TRUE (test::waitUntil ([&] { return intensity->getValue() == held; }))
+                << c.name << " block " << blockIndex;
+            ++blockIndex;
+        }
+
+        EXPECT_TRUE (test::allFinite (buffer)) << c.name;
+        EXPECT_FALSE (p->getMidiLearn().isLearning()) << c.name;
+        // Seven toggles: the switch ends the other way round.
+        EXPECT_TRUE (
+            test::waitUntil ([&] { return tree.getParameter ("stage_telephone_on")->getValue() != telephoneBefore; }))
+            << c.name;
+        EXPECT_TRUE (test::waitUntil (
+            [&] { return std::abs (tree.getParameter ("power_intensity")->getValue() - 99.0f / 127.0f) < 1.0e-5f; }))
+            << c.name;
+        p->setQualityMode (0);
+    }
 }
