@@ -42,16 +42,22 @@ Type* findInside (juce::Component& parent, const std::function<bool (Type&)>& ma
     return nullptr;
 }
 
-// Presses a button of a dialog or chooser by its text and lets its result arrive.
+// Presses a button of a dialog or chooser by its text and lets its result arrive: the click
+// ends the window's modal state, and the framework answers its callbacks on the next turn of
+// the message queue, before anything posted after that.
 bool press (juce::Component& window, const juce::String& buttonText)
 {
     auto* button =
         findInside<juce::TextButton> (window, [&] (juce::TextButton& b) { return b.getButtonText() == buttonText; });
     if (button == nullptr)
         return false;
+    juce::Component::SafePointer<juce::Component> pressed (&window);
     button->triggerClick();
-    uitest::runMessageLoop (80);
-    return true;
+    if (!uitest::runMessageLoopUntil ([&] { return pressed == nullptr || !pressed->isCurrentlyModal (false); }))
+        return false;
+    auto answered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([answered] { *answered = true; });
+    return uitest::runMessageLoopUntil ([&] { return *answered; });
 }
 
 // The preset choosers open inside the editor's window.
