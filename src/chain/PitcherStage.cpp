@@ -24,6 +24,14 @@ void PitcherStage::reset()
     fade.restart();
 }
 
+double PitcherStage::getTailSeconds() const noexcept
+{
+    // A grain is at most the longest the corrector chooses; a splice reaches a quarter past it.
+    if (params.get (ParamIndex::pitcherActive) < 0.5f)
+        return 0.0;
+    return 1.25 * PitchCorrector::longestGrainMs * 0.001;
+}
+
 int PitcherStage::getLatencySamples() const noexcept
 {
     return on.load (std::memory_order_relaxed) ? latency.load (std::memory_order_relaxed) : 0;

@@ -21,6 +21,8 @@ public:
     // The corrector's delay while the Pitcher is on (the same at every correction), 0 while off.
     // Any thread.
     int getLatencySamples() const noexcept;
+    // The last grain the corrector lays down after the voice it holds, while the Pitcher is on.
+    double getTailSeconds() const noexcept;
 
 private:
     const ParameterReader& params;

@@ -42,7 +42,8 @@ const juce::String MivoraAudioProcessor::getName() const
 // atomic values: any thread may ask.
 double MivoraAudioProcessor::getTailLengthSeconds() const
 {
-    return motion.getTailSeconds() + atmosphere.getTailSeconds() + stageEffects.getTailSeconds();
+    return pitcher.getTailSeconds() + motion.getTailSeconds() + atmosphere.getTailSeconds() +
+           stageEffects.getTailSeconds();
 }
 bool MivoraAudioProcessor::acceptsMidi() const
 {

@@ -86,6 +86,7 @@ TEST_F (TailLengthTest, ReportedTailCoversEveryEffectThatRings)
           {"stage_female_to_male_amount", 100.0f}},
          true},
         {"Pitch stereo", {{"stage_pitch_stereo_on", 1.0f}, {"stage_pitch_stereo_amount", 100.0f}}, false},
+        {"Pitcher", {{"pitcher_active", 1.0f}, {"pitcher_correction_amount", 100.0f}}, true},
     };
 
     for (const double rate : {44100.0, 96000.0})
