@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 // The write procedure against what really happens to writes: a disk that fills up half-way
 // through a file, two processes writing one file at once, and names beyond the Basic
@@ -99,33 +98,10 @@ void writeSteadyWav (const juce::File& file)
 // with the file and its tag in the environment.
 pid_t spawnWriter (const juce::File& file, const juce::String& tag, int count)
 {
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    std::vector<std::string> arguments = {
-        self.toStdString(), "--gtest_filter=FileWrites.TwoWriterProcessesAndAReaderNeverSeeTheFileMissingOrPartial"};
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string (*e).rfind ("MIVORA_TEST_OWN_DISPLAY=", 0) != 0)
-            environment.emplace_back (*e);
-    environment.push_back ("MIVORA_TEST_WRITER_FILE=" + file.getFullPathName().toStdString());
-    environment.push_back ("MIVORA_TEST_WRITER_TAG=" + tag.toStdString());
-    environment.push_back ("MIVORA_TEST_WRITER_COUNT=" + std::to_string (count));
-
-    std::vector<char*> argv, envp;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : environment)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    // The helper's own test report would only clutter this one's.
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init (&actions);
-    ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int result = ::posix_spawn (&pid, self.toRawUTF8(), &actions, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy (&actions);
-    return result == 0 ? pid : -1;
+    return test::spawnThisTest ("FileWrites.TwoWriterProcessesAndAReaderNeverSeeTheFileMissingOrPartial",
+                                {{"MIVORA_TEST_WRITER_FILE", file.getFullPathName().toStdString()},
+                                 {"MIVORA_TEST_WRITER_TAG", tag.toStdString()},
+                                 {"MIVORA_TEST_WRITER_COUNT", std::to_string (count)}});
 }
 
 // The text one writer writes, a few pages long so that a write takes several system calls.

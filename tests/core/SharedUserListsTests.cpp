@@ -22,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 // Instances that share the per-user lists, in one process and in two, and a process killed
 // straight after a pad change: every change any of them made is in the files afterwards.
@@ -133,33 +132,10 @@ std::map<juce::String, int> storedKeys()
 
 // This test binary again, running one test in the role the environment gives it, with the
 // per-user folder of this process.
-pid_t spawnHelper (const char* testName, const std::map<std::string, std::string>& settings)
+pid_t spawnHelper (const char* testName, std::map<std::string, std::string> settings)
 {
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    std::vector<std::string> arguments = {self.toStdString(), std::string ("--gtest_filter=") + testName};
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string (*e).rfind ("MIVORA_TEST_OWN_DISPLAY=", 0) != 0)
-            environment.emplace_back (*e);
-    environment.push_back ("MIVORA_TEST_SHARED_HOME=" + std::string (std::getenv ("HOME")));
-    for (const auto& [name, value] : settings)
-        environment.push_back (name + "=" + value);
-
-    std::vector<char*> argv, envp;
-    for (auto& a : arguments)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : environment)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init (&actions);
-    ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int result = ::posix_spawn (&pid, self.toRawUTF8(), &actions, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy (&actions);
-    return result == 0 ? pid : -1;
+    settings["MIVORA_TEST_SHARED_HOME"] = std::getenv ("HOME");
+    return test::spawnThisTest (testName, settings);
 }
 
 // In a helper: the per-user folder of the process that spawned it. False in the test itself.

@@ -8,6 +8,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
 #include <random>
 
 namespace test
@@ -328,5 +331,32 @@ CleanUserFolder::CleanUserFolder() : folder (UserSettings::getUserSettingsFolder
 CleanUserFolder::~CleanUserFolder()
 {
     folder.deleteRecursively();
+}
+pid_t spawnThisTest (const std::string& testName, const std::map<std::string, std::string>& extra)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    std::vector<std::string> arguments = {self.toStdString(), "--gtest_filter=" + testName};
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string (*e).rfind ("MIVORA_TEST_OWN_DISPLAY=", 0) != 0)
+            environment.emplace_back (*e);
+    for (const auto& [name, value] : extra)
+        environment.push_back (name + "=" + value);
+
+    std::vector<char*> argv, envp;
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    for (auto& e : environment)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int result = ::posix_spawn (&pid, self.toRawUTF8(), &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? pid : -1;
 }
 } // namespace test

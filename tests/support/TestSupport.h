@@ -4,8 +4,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class MivoraAudioProcessor;
 
@@ -84,4 +88,9 @@ struct CleanUserFolder
     ~CleanUserFolder();
     juce::File folder;
 };
+// ---- helper processes ----------------------------------------------------------
+// This test binary again, running only the named test, with the extra environment (this one's
+// own display choice left out) and its report kept off this one's output. -1 when it cannot start.
+pid_t spawnThisTest (const std::string& testName, const std::map<std::string, std::string>& environment);
+
 } // namespace test
