@@ -226,34 +226,10 @@ bool HotkeyLearnEngine::storeTarget (int type, const juce::String& paramID, int 
 
 bool HotkeyLearnEngine::store (const std::function<bool (const HotkeyBinding&)>& changed)
 {
-    juce::Array<juce::var> written;
-    const bool stored = UserSettings::updateUserJsonArray (
-        getBindingsFile(),
-        [this, &changed] (juce::Array<juce::var>& entries)
-        {
-            for (int i = entries.size(); --i >= 0;)
-                if (changed (bindingFromVar (entries.getReference (i))))
-                    entries.remove (i);
-            for (const auto& binding : bindings)
-                if (changed (binding))
-                    entries.add (bindingToVar (binding));
-            return true;
-        },
-        &written);
-
+    // What was not stored does not act either: the bindings are what the file holds.
+    const bool stored = storeChangedBindings (getBindingsFile(), bindings, changed, bindingFromVar, bindingToVar);
     if (!stored)
-    {
-        // What was not stored does not act either: back to what the file holds.
         saveFailed = true;
-        written.clear();
-        const auto onDisk = UserSettings::readUserJsonFile (getBindingsFile(), UserSettings::isJsonArray);
-        if (const auto* entries = onDisk.getArray())
-            written = *entries;
-    }
-
-    bindings.clear();
-    for (const auto& entry : written)
-        bindings.push_back (bindingFromVar (entry));
     resolvedTree = nullptr;
     return stored;
 }

@@ -560,40 +560,11 @@ bool MidiLearnEngine::saveBindings()
                             { return sameTarget (b, t.type, t.paramID, t.padIndex); });
     };
 
-    juce::Array<juce::var> written;
-    const bool stored = UserSettings::updateUserJsonArray (
-        getBindingsFile(),
-        [this, &changed] (juce::Array<juce::var>& entries)
-        {
-            for (int i = entries.size(); --i >= 0;)
-                if (changed (bindingFromVar (entries.getReference (i))))
-                    entries.remove (i);
-            for (const auto& binding : bindings)
-                if (changed (binding))
-                    entries.add (bindingToVar (binding));
-            return true;
-        },
-        &written);
-
+    // What was not stored does not act either: the bindings are what the file holds.
+    const bool stored = storeChangedBindings (getBindingsFile(), bindings, changed, bindingFromVar, bindingToVar);
     unsavedTargets.clear();
-    if (stored)
-    {
-        std::vector<MidiBinding> merged;
-        for (const auto& entry : written)
-            merged.push_back (bindingFromVar (entry));
-        bindings.swap (merged);
-        publish();
-        return true;
-    }
-
-    // What was not stored does not act either: back to what the file holds.
-    saveFailed.store (true);
-    std::vector<MidiBinding> kept;
-    const auto onDisk = UserSettings::readUserJsonFile (getBindingsFile(), UserSettings::isJsonArray);
-    if (const auto* entries = onDisk.getArray())
-        for (const auto& entry : *entries)
-            kept.push_back (bindingFromVar (entry));
-    bindings.swap (kept);
+    if (!stored)
+        saveFailed.store (true);
     publish();
-    return false;
+    return stored;
 }
