@@ -17,7 +17,9 @@ extern char** environ;
 
 namespace
 {
-bool hasWindowNamed (Display* display, Window window, const char* name)
+// The application's window, shown. The window exists (named, unmapped) before the application has
+// made its plug-in and put its signal handlers in place; it is shown only after that.
+bool hasShownWindowNamed (Display* display, Window window, const char* name)
 {
     // The framework names its windows in UTF-8, which XFetchName does not return.
     XTextProperty property{};
@@ -25,7 +27,8 @@ bool hasWindowNamed (Display* display, Window window, const char* name)
     {
         const bool same = std::string (reinterpret_cast<const char*> (property.value), property.nitems) == name;
         XFree (property.value);
-        if (same)
+        XWindowAttributes attributes{};
+        if (same && XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable)
             return true;
     }
     Window root = 0, parent = 0, *children = nullptr;
@@ -34,7 +37,7 @@ bool hasWindowNamed (Display* display, Window window, const char* name)
         return false;
     bool found = false;
     for (unsigned int i = 0; i < count && ! found; ++i)
-        found = hasWindowNamed (display, children[i], name);
+        found = hasShownWindowNamed (display, children[i], name);
     if (children != nullptr)
         XFree (children);
     return found;
@@ -134,7 +137,7 @@ TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
     const auto errors = home.getSiblingFile (home.getFileName() + "-stderr.txt");
     RunningStandalone app (home, errors);
     ASSERT_GT (app.pid, 0);
-    ASSERT_TRUE (waitFor ([&] { return hasWindowNamed (display, DefaultRootWindow (display), "MIVORA"); },
+    ASSERT_TRUE (waitFor ([&] { return hasShownWindowNamed (display, DefaultRootWindow (display), "MIVORA"); },
                           std::chrono::seconds (60)))
         << "the standalone's window never appeared";
     XCloseDisplay (display);
