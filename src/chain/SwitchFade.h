@@ -49,6 +49,8 @@ public:
         return true;
     }
 
+    int getFadeSamples() const noexcept { return length; }
+
     // Only the dry sound is heard and the processed path may rest.
     bool isDry() const noexcept { return !target && position == 0; }
     // Only the processed sound is heard.
@@ -247,13 +249,42 @@ public:
         line.setSize (2, juce::jmax (1, maxDelay + 1 + juce::jmax (0, maxBlock)), false, true, false);
         position = 0;
         delay = 0;
+        fadeLength = fadeDone = 0;
     }
     void reset() noexcept
     {
         line.clear();
         position = 0;
+        fadeLength = fadeDone = 0;
     }
-    void setDelay (int samples) noexcept { delay = juce::jlimit (0, line.getNumSamples() - 1, samples); }
+    void setDelay (int samples) noexcept
+    {
+        delay = juce::jlimit (0, line.getNumSamples() - 1, samples);
+        fadeDone = fadeLength = 0;
+    }
+
+    // A new delay for a voice that is being heard: the old and the new positions are crossfaded
+    // over `fadeSamples`, so the voice does not jump.
+    void glideTo (int samples, int fadeSamples) noexcept
+    {
+        samples = juce::jlimit (0, line.getNumSamples() - 1, samples);
+        if (samples == delay)
+            return;
+        if (fadeSamples <= 0)
+            return setDelay (samples);
+        if (fadeLength > 0 && samples == previousDelay)
+        {
+            // Back where the glide began: it turns round from the mix reached.
+            std::swap (previousDelay, delay);
+            fadeDone = fadeLength - fadeDone;
+            return;
+        }
+        // A third delay mid-glide starts from whichever of the two is heard more.
+        previousDelay = fadeLength > 0 && fadeDone * 2 < fadeLength ? previousDelay : delay;
+        delay = samples;
+        fadeLength = fadeSamples;
+        fadeDone = 0;
+    }
 
     // out receives in delayed; both two channels over at least in's length. They may be the same.
     void process (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out) noexcept
@@ -262,6 +293,11 @@ public:
         const int size = line.getNumSamples();
         if (n <= 0)
             return;
+        if (fadeLength > 0)
+        {
+            processGliding (in, out);
+            return;
+        }
         if (n + delay > size)
         {
             processSampleBySample (in, out);
@@ -308,6 +344,45 @@ private:
         std::copy (ring, ring + (n - first), destination + first);
     }
 
+    // While a glide runs: each sample is written in, then read at both delays and crossfaded.
+    void processGliding (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out) noexcept
+    {
+        const int n = in.getNumSamples();
+        const int size = line.getNumSamples();
+        const float step = 1.0f / (float)fadeLength;
+        int p = position, done = fadeDone;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* x = in.getReadPointer (ch);
+            auto* y = out.getWritePointer (ch);
+            auto* d = line.getWritePointer (ch);
+            p = position;
+            done = fadeDone;
+            for (int i = 0; i < n; ++i)
+            {
+                d[p] = x[i];
+                const int newAt = p - delay < 0 ? p - delay + size : p - delay;
+                if (done < fadeLength)
+                {
+                    const int oldAt = p - previousDelay < 0 ? p - previousDelay + size : p - previousDelay;
+                    const float w = (float)done * step;
+                    y[i] = d[oldAt] + w * (d[newAt] - d[oldAt]);
+                    ++done;
+                }
+                else
+                {
+                    y[i] = d[newAt];
+                }
+                if (++p == size)
+                    p = 0;
+            }
+        }
+        position = p;
+        fadeDone = done;
+        if (fadeDone >= fadeLength)
+            fadeDone = fadeLength = 0;
+    }
+
     // For a block longer than the line was sized for.
     void processSampleBySample (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out) noexcept
     {
@@ -337,5 +412,6 @@ private:
     juce::AudioBuffer<float> line;
     int position = 0;
     int delay = 0;
+    int previousDelay = 0, fadeLength = 0, fadeDone = 0;
 };
 } // namespace chain

@@ -138,6 +138,7 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     bypassFade.prepare (sampleRate, 0.02);
     bypassDelay.prepare (static_cast<int> (std::ceil (sampleRate)), maxBlock);
     bypassDry.setSize (2, maxBlock, false, false, true);
+    dryWasHeard = false;
     preparedBlockSize = maxBlock;
     reportLatency();
     audioThreadLatency = computeLatencySamples();
@@ -228,12 +229,17 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
 
     if (dryHeard)
     {
-        bypassDelay.setDelay (audioThreadLatency);
+        // A latency that changes while the dry voice is heard glides there, as a switch fades.
+        if (dryWasHeard)
+            bypassDelay.glideTo (audioThreadLatency, bypassFade.getFadeSamples());
+        else
+            bypassDelay.setDelay (audioThreadLatency);
         bypassDelay.process (dry, dry);
         for (int ch = 0; ch < 2; ++ch)
             InputStage::holdToRange (dry.getWritePointer (ch), n);
         bypassFade.mix (buffer, dry);
     }
+    dryWasHeard = dryHeard;
 }
 
 void MivoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

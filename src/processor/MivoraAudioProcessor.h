@@ -152,6 +152,7 @@ private:
     chain::SwitchFade bypassFade;
     chain::BlockDelay bypassDelay;
     juce::AudioBuffer<float> bypassDry;
+    bool dryWasHeard = false;
 
     int preparedBlockSize = 0;
     // The audio thread's last sight of the latency, and its flag for the reporter.
