@@ -222,8 +222,8 @@ std::pair<float, float> twoSettings (const juce::RangedAudioParameter& parameter
 }
 
 // Moves not clean yet, each held at what it reaches now so it cannot get worse unseen: spooky
-// switched off lets its reverb ring on over the dry voice; on speech, the Pitcher's corrections,
-// Chipmunk's first grains and the send's high cut opening.
+// switched off lets its reverb ring on over the dry voice; on speech, the Pitcher's corrections
+// and Chipmunk's first grains.
 struct StillToMend
 {
     const char* material;
@@ -240,7 +240,6 @@ const StillToMend stillToMend[] = {
     {"sine", "pitcher_active", -80.0f, 0.6f},
     {"sine", "character_active", -80.0f, 0.7f},
     {"speech", "stage_chipmunk_on", -70.0f, 0.5f},
-    {"speech", "atmosphere_high_cut", -82.0f, 0.5f},
 };
 
 bool isSwitchOrChoice (const juce::RangedAudioParameter& parameter)

@@ -1,6 +1,7 @@
 #include "BusCutFilter.h"
 #include "dsp/blocks/DspUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -16,30 +17,33 @@ float clampHz (float hz, float previous) noexcept
 
 BusCutFilter::BusCutFilter()
 {
-    updateLowCut();
-    updateHighCut();
+    lanes[0].design (sampleRate, lowCutHz, highCutHz);
+    lanes[1].design (sampleRate, lowCutHz, highCutHz);
+    coefficientUpdateCount += 2;
 }
 
 void BusCutFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
-    glideLength = juce::jmax (glideStep, static_cast<int> (std::lround (0.05 * sampleRate)));
-    updateLowCut();
-    updateHighCut();
+    fadeLength = juce::jmax (1, static_cast<int> (std::lround (0.02 * sampleRate)));
+    history.setSize (2, juce::jmax (1, static_cast<int> (std::lround (0.1 * sampleRate))), false, true, false);
+    lanes[heard].design (sampleRate, lowCutHz, highCutHz);
+    coefficientUpdateCount += 2;
+    fading = pending = false;
     reset();
 }
 
 void BusCutFilter::reset() noexcept
 {
-    lowCutLeft.reset();
-    lowCutRight.reset();
-    highCutLeft.reset();
-    highCutRight.reset();
+    for (auto& lane : lanes)
+        lane.reset();
+    historyWrite = historyFill = 0;
     running = false;
-    if (glideLeft > 0)
+    // Nothing is heard until the next block: the corners set are taken at once.
+    if (fading || pending)
     {
-        glideLeft = 0;
-        design (lowCutHz, highCutHz);
+        lanes[heard].design (sampleRate, lowCutHz, highCutHz);
+        fading = pending = false;
     }
 }
 
@@ -50,7 +54,10 @@ void BusCutFilter::setLowCutHz (float newHz) noexcept
         return;
     lowCutHz = hz;
     ++coefficientUpdateCount;
-    startGlide();
+    if (running)
+        pending = true;
+    else
+        lanes[heard].design (sampleRate, lowCutHz, highCutHz);
 }
 
 void BusCutFilter::setHighCutHz (float newHz) noexcept
@@ -60,56 +67,72 @@ void BusCutFilter::setHighCutHz (float newHz) noexcept
         return;
     highCutHz = hz;
     ++coefficientUpdateCount;
-    startGlide();
+    if (running)
+        pending = true;
+    else
+        lanes[heard].design (sampleRate, lowCutHz, highCutHz);
 }
 
-void BusCutFilter::updateLowCut() noexcept
+void BusCutFilter::Lane::design (double rate, float lowHz, float highHz) noexcept
 {
-    design (lowCutHz, highNow);
-    ++coefficientUpdateCount;
-}
-
-void BusCutFilter::updateHighCut() noexcept
-{
-    design (lowNow, highCutHz);
-    ++coefficientUpdateCount;
-}
-
-void BusCutFilter::design (float lowHz, float highHz) noexcept
-{
-    lowNow = lowHz;
-    highNow = highHz;
-    lowCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
-        sampleRate, dsp::safeFilterFrequency (lowHz, sampleRate), butterworthQ);
+    lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, dsp::safeFilterFrequency (lowHz, rate),
+                                                                      butterworthQ);
     // The 20 kHz default sits above Nyquist at 32 kHz and below; the corner stays clear of it.
-    highCutCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (
-        sampleRate, dsp::safeFilterFrequency (highHz, sampleRate), butterworthQ);
+    highCut = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (rate, dsp::safeFilterFrequency (highHz, rate),
+                                                                      butterworthQ);
 }
 
-void BusCutFilter::startGlide() noexcept
+void BusCutFilter::Lane::reset() noexcept
 {
-    if (!running)
-    {
-        glideLeft = 0;
-        design (lowCutHz, highCutHz);
-        return;
-    }
-    lowFrom = lowNow;
-    highFrom = highNow;
-    glideLeft = glideLength;
+    lowCutLeft.reset();
+    lowCutRight.reset();
+    highCutLeft.reset();
+    highCutRight.reset();
 }
 
-void BusCutFilter::advanceGlide() noexcept
+void BusCutFilter::startFade() noexcept
 {
-    glideLeft = juce::jmax (0, glideLeft - glideStep);
-    // The glide ends on exactly the corners set.
-    if (glideLeft == 0)
+    auto& next = lanes[1 - heard];
+    next.reset();
+    next.design (sampleRate, lowCutHz, highCutHz);
+    const int size = history.getNumSamples();
+    float left[fadeRun], right[fadeRun];
+    for (int done = 0; done < historyFill;)
     {
-        design (lowCutHz, highCutHz);
-        return;
+        const int count = juce::jmin (fadeRun, historyFill - done);
+        for (int i = 0; i < count; ++i)
+        {
+            int slot = historyWrite - historyFill + done + i;
+            slot += slot < 0 ? size : 0;
+            left[i] = history.getSample (0, slot);
+            right[i] = history.getSample (1, slot);
+        }
+        next.process (left, right, 2, count);
+        done += count;
     }
-    const float t = 1.0f - static_cast<float> (glideLeft) / static_cast<float> (glideLength);
-    design (lowFrom * std::pow (lowCutHz / lowFrom, t), highFrom * std::pow (highCutHz / highFrom, t));
+    fadePosition = 0;
+    fading = true;
+    pending = false;
+}
+
+void BusCutFilter::remember (const float* left, const float* right, int numSamples) noexcept
+{
+    const int size = history.getNumSamples();
+    if (size <= 1)
+        return;
+    // Only the last `size` samples of a run longer than the history stay in it.
+    const int kept = juce::jmin (numSamples, size);
+    left += numSamples - kept;
+    right = right != nullptr ? right + (numSamples - kept) : left;
+    for (int i = 0; i < kept;)
+    {
+        const int count = juce::jmin (kept - i, size - historyWrite);
+        std::copy (left + i, left + i + count, history.getWritePointer (0, historyWrite));
+        std::copy (right + i, right + i + count, history.getWritePointer (1, historyWrite));
+        historyWrite = (historyWrite + count) % size;
+        i += count;
+    }
+    historyFill = juce::jmin (size, historyFill + kept);
 }
 
 void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -126,34 +149,50 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     for (int done = 0; done < numSamples;)
     {
+        if (pending && !fading)
+            startFade();
         int count = numSamples - done;
-        if (glideLeft > 0)
+        if (fading)
+            count = juce::jmin (count, fadeRun, fadeLength - fadePosition);
+        remember (left + done, right != nullptr ? right + done : nullptr, count);
+        if (fading)
         {
-            count = juce::jmin (count, glideStep);
-            // The corners move sample by sample from where they stood to the glide's next step.
-            const dsp::BiquadCoefficients lowFromHere (lowCutCoefficients), highFromHere (highCutCoefficients);
-            advanceGlide();
-            const dsp::BiquadCoefficients lowTo (lowCutCoefficients), highTo (highCutCoefficients);
-            dsp::processGliding (lowCutLeft, lowFromHere, lowTo, left + done, count);
-            dsp::processGliding (highCutLeft, highFromHere, highTo, left + done, count);
-            if (right != nullptr)
-            {
-                dsp::processGliding (lowCutRight, lowFromHere, lowTo, right + done, count);
-                dsp::processGliding (highCutRight, highFromHere, highTo, right + done, count);
-            }
+            processFading (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
         }
         else
         {
-            processRun (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
+            lanes[heard].process (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
         }
         done += count;
     }
 }
 
-void BusCutFilter::processRun (float* left, float* right, int numChannels, int numSamples) noexcept
+void BusCutFilter::processFading (float* left, float* right, int numChannels, int numSamples) noexcept
+{
+    float oldLeft[fadeRun], oldRight[fadeRun];
+    std::copy (left, left + numSamples, oldLeft);
+    if (right != nullptr)
+        std::copy (right, right + numSamples, oldRight);
+    lanes[heard].process (oldLeft, right != nullptr ? oldRight : nullptr, numChannels, numSamples);
+    lanes[1 - heard].process (left, right, numChannels, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = dsp::raisedCosineShare (++fadePosition, fadeLength);
+        left[i] = oldLeft[i] + g * (left[i] - oldLeft[i]);
+        if (right != nullptr)
+            right[i] = oldRight[i] + g * (right[i] - oldRight[i]);
+    }
+    if (fadePosition >= fadeLength)
+    {
+        heard = 1 - heard;
+        fading = false;
+    }
+}
+
+void BusCutFilter::Lane::process (float* left, float* right, int numChannels, int numSamples) noexcept
 {
     // Coefficients read once per run.
-    const dsp::BiquadCoefficients low (lowCutCoefficients), high (highCutCoefficients);
+    const dsp::BiquadCoefficients low (lowCut), high (highCut);
 
     if (numChannels == 1)
     {

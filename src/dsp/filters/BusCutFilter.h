@@ -16,8 +16,9 @@ public:
     void reset() noexcept;
 
     // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing. Once a block
-    // has run, a new corner glides there over 50 ms on a log scale instead of jumping, which
-    // would click; the first corners after prepare or reset are taken at once.
+    // has run, new corners are crossfaded in over 20 ms from the ones heard instead of jumping,
+    // which would click; corners set while a fade runs follow once it ends. The first corners
+    // after prepare or reset are taken at once.
     void setLowCutHz (float hz) noexcept;
     void setHighCutHz (float hz) noexcept;
 
@@ -29,27 +30,47 @@ public:
     int getCoefficientUpdateCount() const noexcept { return coefficientUpdateCount; }
 
 private:
-    void updateLowCut() noexcept;
-    void updateHighCut() noexcept;
-    void design (float lowHz, float highHz) noexcept;
-    void startGlide() noexcept;
-    void advanceGlide() noexcept;
-    void processRun (float* left, float* right, int numChannels, int numSamples) noexcept;
+    // One low cut and high cut pair per channel at one pair of corners. Both channels of a kind
+    // share one coefficient set, recomputed in place.
+    struct Lane
+    {
+        juce::dsp::IIR::Coefficients<float> lowCut{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+        juce::dsp::IIR::Coefficients<float> highCut{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+        ::dsp::BiquadRun lowCutLeft, lowCutRight, highCutLeft, highCutRight;
+
+        void design (double sampleRate, float lowHz, float highHz) noexcept;
+        void reset() noexcept;
+        void process (float* left, float* right, int numChannels, int numSamples) noexcept;
+    };
+
+    void startFade() noexcept;
+    void processFading (float* left, float* right, int numChannels, int numSamples) noexcept;
+    void remember (const float* left, const float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
-    // Both channels of a kind share one coefficient set, recomputed in place.
-    juce::dsp::IIR::Coefficients<float> lowCutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    juce::dsp::IIR::Coefficients<float> highCutCoefficients{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
-    ::dsp::BiquadRun lowCutLeft, lowCutRight, highCutLeft, highCutRight;
+    // The lane heard, and while fading the other one, at the new corners, taking over.
+    Lane lanes[2];
+    int heard = 0;
     float lowCutHz = 20.0f;
     float highCutHz = 20000.0f;
     int coefficientUpdateCount = 0;
 
-    // The glide: the corners heard now, where they glide from, and in steps of glideStep samples.
-    float lowNow = 20.0f, highNow = 20000.0f, lowFrom = 20.0f, highFrom = 20000.0f;
-    int glideLength = 882, glideLeft = 0;
-    static constexpr int glideStep = 16;
+    // A crossfade of two sets of corners never strays beyond both at any sample, where one
+    // filter's corners moved through those between can: opening a high cut on a send, the
+    // corners passing by turn the return's top in and out of phase with the voice it is added to.
+    int fadeLength = 882, fadePosition = 0;
+    bool fading = false;
+    // Corners set since the last fade began, to fade to once it ends.
+    bool pending = false;
     bool running = false;
+    // The lane faded out is run on a copy of the input, in runs of this many samples.
+    static constexpr int fadeRun = 64;
+
+    // The last 100 ms of input. A lane taking over first runs through it from rest, so that it
+    // starts from what it would hold had its corners been set all along: even a 20 Hz low cut
+    // settles in that time, where one started from the other lane's state would still swing.
+    juce::AudioBuffer<float> history;
+    int historyWrite = 0, historyFill = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusCutFilter)
 };

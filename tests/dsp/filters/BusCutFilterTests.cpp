@@ -127,3 +127,57 @@ TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ (pieces.getSample (1, i), reference.getSample (1, i)) << i;
 }
+
+// A corner moved while sound runs takes the sound from one steady cut to the other as a
+// crossfade does: at no sample beyond both (the corners passing by on the way would turn some
+// frequencies above both, and a voice's top in and out of phase with the return added to it),
+// and once the move is over, the new cut's own sound.
+TEST (BusCutFilterTests, MovedCornerCrossfadesBetweenTheTwoSteadyCuts)
+{
+    struct Row
+    {
+        const char* name;
+        float lowFrom, highFrom, lowTo, highTo;
+    };
+    const Row rows[] = {
+        {"high cut opening", 0.0f, 0.5f, 0.0f, 1.0f},
+        {"high cut closing", 0.0f, 1.0f, 0.0f, 0.5f},
+        {"low cut rising", 0.0f, 1.0f, 0.5f, 1.0f},
+        {"both moving", 0.5f, 0.4f, 0.1f, 0.9f},
+    };
+    constexpr double rate = 48000.0;
+    constexpr int length = 9600, block = 480, moveAt = 4800;
+    const auto input = test::noise (length, 0.5f, 7);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto render = [&] (bool moveFirst, bool moveLater)
+        {
+            BusCutFilter filter;
+            filter.prepare (test::processSpec (rate, block));
+            auto audio = test::toStereo (input);
+            for (int start = 0; start < length; start += block)
+            {
+                const bool to = start >= moveAt ? moveLater : moveFirst;
+                filter.setLowCutHz (dsp::cutKnobToHz (to ? row.lowTo : row.lowFrom));
+                filter.setHighCutHz (dsp::cutKnobToHz (to ? row.highTo : row.highFrom));
+                juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start, block);
+                test::process (filter, view);
+            }
+            return test::channel (audio, 1);
+        };
+        const auto from = render (false, false), to = render (true, true), moved = render (false, true);
+
+        float beyond = 0.0f;
+        for (int i = moveAt; i < length; ++i)
+        {
+            const auto [low, high] = std::minmax (from[(size_t)i], to[(size_t)i]);
+            beyond = std::max ({beyond, low - moved[(size_t)i], moved[(size_t)i] - high});
+        }
+        EXPECT_LT (beyond, 1.0e-3f);
+        // 20 ms on, only the new cut is heard.
+        for (int i = moveAt + (int)(0.025 * rate); i < length; ++i)
+            ASSERT_NEAR (moved[(size_t)i], to[(size_t)i], 1.0e-5f) << i;
+    }
+}
