@@ -26,7 +26,6 @@ void BusCutFilter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     fadeLength = juce::jmax (1, static_cast<int> (std::lround (0.02 * sampleRate)));
-    history.setSize (2, juce::jmax (1, static_cast<int> (std::lround (0.1 * sampleRate))), false, true, false);
     lanes[heard].design (sampleRate, lowCutHz, highCutHz);
     coefficientUpdateCount += 2;
     fading = pending = false;
@@ -37,7 +36,6 @@ void BusCutFilter::reset() noexcept
 {
     for (auto& lane : lanes)
         lane.reset();
-    historyWrite = historyFill = 0;
     running = false;
     // Nothing is heard until the next block: the corners set are taken at once.
     if (fading || pending)
@@ -75,6 +73,8 @@ void BusCutFilter::setHighCutHz (float newHz) noexcept
 
 void BusCutFilter::Lane::design (double rate, float lowHz, float highHz) noexcept
 {
+    lowCutHz = lowHz;
+    highCutHz = highHz;
     lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, dsp::safeFilterFrequency (lowHz, rate),
                                                                       butterworthQ);
     // The 20 kHz default sits above Nyquist at 32 kHz and below; the corner stays clear of it.
@@ -92,47 +92,25 @@ void BusCutFilter::Lane::reset() noexcept
 
 void BusCutFilter::startFade() noexcept
 {
+    // The new lane starts from what the heard one holds: exact for a cut whose corner stays,
+    // off by a swing that dies away at the corner's own pace for one that moves. It runs unheard
+    // until that swing is 80 dB down, about two periods of the lower moved corner (a Butterworth
+    // pair's poles decay at 2 pi f / sqrt 2), then is faded in.
     auto& next = lanes[1 - heard];
-    next.reset();
+    const auto& now = lanes[heard];
+    float slowest = 20000.0f;
+    if (!juce::approximatelyEqual (lowCutHz, now.lowCutHz))
+        slowest = juce::jmin (slowest, lowCutHz);
+    if (!juce::approximatelyEqual (highCutHz, now.highCutHz))
+        slowest = juce::jmin (slowest, highCutHz);
+    next.lowCutLeft = now.lowCutLeft;
+    next.lowCutRight = now.lowCutRight;
+    next.highCutLeft = now.highCutLeft;
+    next.highCutRight = now.highCutRight;
     next.design (sampleRate, lowCutHz, highCutHz);
-    const int size = history.getNumSamples();
-    float left[fadeRun], right[fadeRun];
-    for (int done = 0; done < historyFill;)
-    {
-        const int count = juce::jmin (fadeRun, historyFill - done);
-        for (int i = 0; i < count; ++i)
-        {
-            int slot = historyWrite - historyFill + done + i;
-            slot += slot < 0 ? size : 0;
-            left[i] = history.getSample (0, slot);
-            right[i] = history.getSample (1, slot);
-        }
-        next.process (left, right, 2, count);
-        done += count;
-    }
-    fadePosition = 0;
+    fadePosition = -static_cast<int> (std::ceil (2.1 * sampleRate / static_cast<double> (slowest)));
     fading = true;
     pending = false;
-}
-
-void BusCutFilter::remember (const float* left, const float* right, int numSamples) noexcept
-{
-    const int size = history.getNumSamples();
-    if (size <= 1)
-        return;
-    // Only the last `size` samples of a run longer than the history stay in it.
-    const int kept = juce::jmin (numSamples, size);
-    left += numSamples - kept;
-    right = right != nullptr ? right + (numSamples - kept) : left;
-    for (int i = 0; i < kept;)
-    {
-        const int count = juce::jmin (kept - i, size - historyWrite);
-        std::copy (left + i, left + i + count, history.getWritePointer (0, historyWrite));
-        std::copy (right + i, right + i + count, history.getWritePointer (1, historyWrite));
-        historyWrite = (historyWrite + count) % size;
-        i += count;
-    }
-    historyFill = juce::jmin (size, historyFill + kept);
 }
 
 void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -154,7 +132,6 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
         int count = numSamples - done;
         if (fading)
             count = juce::jmin (count, fadeRun, fadeLength - fadePosition);
-        remember (left + done, right != nullptr ? right + done : nullptr, count);
         if (fading)
         {
             processFading (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
@@ -177,7 +154,7 @@ void BusCutFilter::processFading (float* left, float* right, int numChannels, in
     lanes[1 - heard].process (left, right, numChannels, numSamples);
     for (int i = 0; i < numSamples; ++i)
     {
-        const float g = dsp::raisedCosineShare (++fadePosition, fadeLength);
+        const float g = ++fadePosition > 0 ? dsp::raisedCosineShare (fadePosition, fadeLength) : 0.0f;
         left[i] = oldLeft[i] + g * (left[i] - oldLeft[i]);
         if (right != nullptr)
             right[i] = oldRight[i] + g * (right[i] - oldRight[i]);

@@ -17,7 +17,8 @@ public:
 
     // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing. Once a block
     // has run, new corners are crossfaded in over 20 ms from the ones heard instead of jumping,
-    // which would click; corners set while a fade runs follow once it ends. The first corners
+    // which would click, once a second filter pair set there has settled on the sound (about two
+    // periods of the lower corner moved); corners set meanwhile follow once the fade ends. The first corners
     // after prepare or reset are taken at once.
     void setLowCutHz (float hz) noexcept;
     void setHighCutHz (float hz) noexcept;
@@ -34,6 +35,7 @@ private:
     // share one coefficient set, recomputed in place.
     struct Lane
     {
+        float lowCutHz = 20.0f, highCutHz = 20000.0f;
         juce::dsp::IIR::Coefficients<float> lowCut{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
         juce::dsp::IIR::Coefficients<float> highCut{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
         ::dsp::BiquadRun lowCutLeft, lowCutRight, highCutLeft, highCutRight;
@@ -45,7 +47,6 @@ private:
 
     void startFade() noexcept;
     void processFading (float* left, float* right, int numChannels, int numSamples) noexcept;
-    void remember (const float* left, const float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     // The lane heard, and while fading the other one, at the new corners, taking over.
@@ -58,6 +59,7 @@ private:
     // A crossfade of two sets of corners never strays beyond both at any sample, where one
     // filter's corners moved through those between can: opening a high cut on a send, the
     // corners passing by turn the return's top in and out of phase with the voice it is added to.
+    // The position counts up from below 0 while the new lane settles unheard.
     int fadeLength = 882, fadePosition = 0;
     bool fading = false;
     // Corners set since the last fade began, to fade to once it ends.
@@ -65,12 +67,6 @@ private:
     bool running = false;
     // The lane faded out is run on a copy of the input, in runs of this many samples.
     static constexpr int fadeRun = 64;
-
-    // The last 100 ms of input. A lane taking over first runs through it from rest, so that it
-    // starts from what it would hold had its corners been set all along: even a 20 Hz low cut
-    // settles in that time, where one started from the other lane's state would still swing.
-    juce::AudioBuffer<float> history;
-    int historyWrite = 0, historyFill = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusCutFilter)
 };

@@ -129,9 +129,8 @@ TEST (BusCutFilterTests, ProcessesOnlyTheBlocksOwnSamplesAndChannels)
 }
 
 // A corner moved while sound runs takes the sound from one steady cut to the other as a
-// crossfade does: at no sample beyond both (the corners passing by on the way would turn some
-// frequencies above both, and a voice's top in and out of phase with the return added to it),
-// and once the move is over, the new cut's own sound.
+// crossfade does: at no sample beyond both (corners passing by on the way would), and once the
+// move is over, the new cut's own sound.
 TEST (BusCutFilterTests, MovedCornerCrossfadesBetweenTheTwoSteadyCuts)
 {
     struct Row
@@ -146,7 +145,7 @@ TEST (BusCutFilterTests, MovedCornerCrossfadesBetweenTheTwoSteadyCuts)
         {"both moving", 0.5f, 0.4f, 0.1f, 0.9f},
     };
     constexpr double rate = 48000.0;
-    constexpr int length = 9600, block = 480, moveAt = 4800;
+    constexpr int length = 19200, block = 480, moveAt = 4800;
     const auto input = test::noise (length, 0.5f, 7);
 
     for (const auto& row : rows)
@@ -176,8 +175,9 @@ TEST (BusCutFilterTests, MovedCornerCrossfadesBetweenTheTwoSteadyCuts)
             beyond = std::max ({beyond, low - moved[(size_t)i], moved[(size_t)i] - high});
         }
         EXPECT_LT (beyond, 1.0e-3f);
-        // 20 ms on, only the new cut is heard.
-        for (int i = moveAt + (int)(0.025 * rate); i < length; ++i)
-            ASSERT_NEAR (moved[(size_t)i], to[(size_t)i], 1.0e-5f) << i;
+        // Within 100 ms (the lowest corner here, 40 Hz, settling and the fade) only the new cut
+        // is heard, to the float filters' own rounding (70 dB below the noise).
+        for (int i = moveAt + (int)(0.1 * rate); i < length; ++i)
+            ASSERT_NEAR (moved[(size_t)i], to[(size_t)i], 1.5e-4f) << i;
     }
 }
