@@ -76,10 +76,10 @@ void BusCutFilter::Lane::design (double rate, float lowHz, float highHz) noexcep
     lowCutHz = lowHz;
     highCutHz = highHz;
     lowCut = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, dsp::safeFilterFrequency (lowHz, rate),
-                                                                      butterworthQ);
+                                                                     butterworthQ);
     // The 20 kHz default sits above Nyquist at 32 kHz and below; the corner stays clear of it.
     highCut = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (rate, dsp::safeFilterFrequency (highHz, rate),
-                                                                      butterworthQ);
+                                                                     butterworthQ);
 }
 
 void BusCutFilter::Lane::reset() noexcept
@@ -131,9 +131,8 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
             startFade();
         int count = numSamples - done;
         if (fading)
-            count = juce::jmin (count, fadeRun, fadeLength - fadePosition);
-        if (fading)
         {
+            count = juce::jmin (count, fadeRun, fadeLength - fadePosition);
             processFading (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
         }
         else
