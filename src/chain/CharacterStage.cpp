@@ -24,6 +24,9 @@ void CharacterStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     studioBypassDelay.setDelay (linearPhaseEq.getLatencySamples());
     dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
+    // Filters started from rest on a sounding voice ring before they settle; they run unheard
+    // this long before they are faded in.
+    settleSamples = static_cast<int> (std::lround (0.02 * processSpec.sampleRate));
     studioBypassRan = false;
     linearPhaseRan = false;
     airExciter.prepare (processSpec);
@@ -85,7 +88,7 @@ void CharacterStage::process (juce::AudioBuffer<float>& buffer, bool nonRealtime
 
     const int n = buffer.getNumSamples();
     auto dry = chain::blockView (dryScratch, n);
-    const bool fromRest = fade.setTarget (on, studio ? linearPhaseEq.getLatencySamples() : 0);
+    const bool fromRest = fade.setTarget (on, studio ? linearPhaseEq.getLatencySamples() : settleSamples);
     const bool fading = !fade.isDry() && !fade.isWet();
     if (studio)
     {

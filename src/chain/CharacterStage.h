@@ -52,6 +52,8 @@ private:
     float lowCutKnob = std::numeric_limits<float>::quiet_NaN(), lowCutHz = 0.0f;
     float highCutKnob = std::numeric_limits<float>::quiet_NaN(), highCutHz = 0.0f;
     chain::SwitchFade fade;
+    // How long the filters run unheard when switched on from rest (outside Studio Mode).
+    int settleSamples = 0;
     juce::AudioBuffer<float> dryScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CharacterStage)

@@ -15,7 +15,10 @@ void PitcherStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     latency = pitcher.getLatencySamples();
     dryScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     on.store (params.get (ParamIndex::pitcherActive) >= 0.5f);
-    fade.prepare (processSpec.sampleRate);
+    // A switch moves the voice by the corrector's delay, so the two voices faded between are
+    // some way out of phase and their sum dips mid-fade; over 20 ms the dip is slow enough for
+    // the filters after the Pitcher to follow without overshooting.
+    fade.prepare (processSpec.sampleRate, 0.02);
 }
 
 void PitcherStage::reset()
