@@ -235,10 +235,6 @@ const StillToMend stillToMend[] = {
     {"sine", "stage_spooky_on", -80.0f, 8.5f},
     {"speech", "pitcher_retune_speed", -77.0f, 0.5f},
     {"speech", "pitcher_correction_amount", -79.0f, 0.5f},
-    // With the Pitcher on, a switch before it moves the corrected tone's grain seams, and a seam
-    // lands in the fade.
-    {"sine", "pitcher_active", -80.0f, 0.6f},
-    {"sine", "character_active", -80.0f, 0.7f},
     {"speech", "stage_chipmunk_on", -70.0f, 0.5f},
 };
 
