@@ -204,11 +204,17 @@ float VocalCompressor::applyColour (float a, float b) const noexcept
 
 VocalCompressor::ColourShape VocalCompressor::makeColourShape (int curve, float b) noexcept
 {
+    auto shape = makeColourTerms (curve, b);
+    shape.tanhK = dsp::tanhOf (shape.k);
+    return shape;
+}
+
+VocalCompressor::ColourShape VocalCompressor::makeColourTerms (int curve, float b) noexcept
+{
     const auto& c = getCompressorColour (curve);
     ColourShape shape;
     shape.drive = b;
     shape.k = 1.0f + 2.5f * b * c[0] * c[1];
-    shape.tanhK = dsp::tanhOf (shape.k);
     shape.halfK = 0.5f * shape.k;
     shape.asymmetry = 0.2f * b * c[2];
     shape.clipperShare = c[3];
@@ -287,17 +293,119 @@ void VocalCompressor::processStereoRun (float* left, float* right, const float* 
         float* r = right != nullptr ? right + start : nullptr;
         if (macroSmoothed.isSmoothing() || colourSmoothed.isSmoothing())
         {
-            // A gliding knob moves the settings at every sample.
-            for (int i = 0; i < count; ++i)
-            {
-                advanceKnobs();
-                processSettledRun (l + i, r != nullptr ? r + i : nullptr, levelsDb + start + i, 1);
-            }
+            processGlidingRun (l, r, levelsDb + start, count);
         }
         else
         {
             advanceKnobs();
             processSettledRun (l, r, levelsDb + start, count);
+        }
+    }
+}
+
+void VocalCompressor::processGlidingRun (float* left, float* right, const float* levelsDb, int n) noexcept
+{
+    // The settings move at every sample, so the detectors, the reduction and its follower go
+    // sample by sample with each sample's own; the powers of ten, the colour's tanh and the
+    // shaping, which only read them, then go through the run at once. Each value is the one
+    // advanceKnobs and a one-pair processSettledRun would give.
+    float reduction[runLength], makeup[runLength];
+    ColourShape shapes[runLength];
+    bool rebuilt[runLength];
+    const float startTanhK = colour.tanhK;
+    float slowEnvelope = detectors[0].envelopeDb, mediumEnvelope = detectors[1].envelopeDb,
+          fastEnvelope = detectors[2].envelopeDb;
+    float followed = gainReductionDb;
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
+        if (!(m == settingsMacro && curveIndex == settingsCurve))
+            updateMacroSettings (m);
+        const float k = colourSmoothed.getNextValue() / 100.0f * m / 100.0f;
+        rebuilt[i] = !(k == colourInput && curveIndex == colourCurve);
+        if (rebuilt[i])
+        {
+            colourInput = k;
+            colourCurve = curveIndex;
+            colour = makeColourTerms (curveIndex, std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f));
+        }
+        shapes[i] = colour;
+        makeup[i] = makeupGain;
+
+        const float levelDb = std::min (levelsDb[i], 100.0f);
+        slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
+        mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
+        fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
+        const float mean = (mediumWeight * computeGainReduction (mediumEnvelope)
+                            + slowWeight * computeGainReduction (slowEnvelope))
+                           / meanDivisor;
+        const float combined =
+            mean + fastShare * std::max (fastScale * computeGainReduction (fastEnvelope) - mean, 0.0f);
+        const float target = std::min (maxReductionDb, combined);
+        const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
+        followed = target + (followed - target) * factor;
+        reduction[i] = followed;
+    }
+    detectors[0].envelopeDb = slowEnvelope;
+    detectors[1].envelopeDb = mediumEnvelope;
+    detectors[2].envelopeDb = fastEnvelope;
+    gainReductionDb = followed;
+
+    // A shape keeps the tanhK of the sample it was made at.
+    float values[runLength], results[runLength];
+    for (int i = 0; i < n; ++i)
+        values[i] = shapes[i].k;
+    dsp::tanhRun (values, results, n);
+    for (int i = 0; i < n; ++i)
+        shapes[i].tanhK = rebuilt[i] ? results[i] : i > 0 ? shapes[i - 1].tanhK : startTanhK;
+    if (n > 0)
+        colour.tanhK = shapes[n - 1].tanhK;
+
+    float exponents[runLength], powers[runLength];
+    bool reducing = false;
+    for (int i = 0; i < n; ++i)
+    {
+        exponents[i] = -reduction[i] * 0.05f;
+        reducing |= reduction[i] != 0.0f;
+    }
+    if (reducing)
+        dsp::powTenRun (exponents, powers, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float reductionDb = -reduction[i];
+        const float g = reduction[i] == 0.0f                   ? 1.0f
+                        : reductionDb <= -100.0f                ? 0.0f
+                        : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
+                                                                : powers[i];
+        const float gain = g * makeup[i];
+        left[i] *= gain;
+        if (right != nullptr)
+            right[i] *= gain;
+    }
+
+    // The shaper is pure: a side equal to the other comes out as the other does.
+    for (auto* x : {left, right})
+    {
+        if (x == nullptr)
+            continue;
+        float e[runLength], s[runLength];
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = x[i];
+            e[i] = a + shapes[i].asymmetry * a * std::abs (a);
+            s[i] = e[i] * shapes[i].k;
+        }
+        dsp::tanhRun (s, s, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& shape = shapes[i];
+            if (!(shape.drive > 0.0001f))
+                continue;
+            const float a = x[i];
+            const float saturated = s[i] / shape.tanhK;
+            const float q = e[i] / (1.0f + shape.halfK * std::abs (e[i]));
+            const float h = saturated + shape.clipperShare * (q - saturated);
+            x[i] = a + shape.drive * (h * shape.lift - a);
         }
     }
 }

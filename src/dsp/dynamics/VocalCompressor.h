@@ -104,6 +104,8 @@ private:
     };
 
     static ColourShape makeColourShape (int curve, float drive) noexcept;
+    // All of a shape but its tanhK, which a gliding run takes for all its samples at once.
+    static ColourShape makeColourTerms (int curve, float drive) noexcept;
     static float shapeColour (float sample, const ColourShape& shape) noexcept;
     static void shapeColourRun (float* samples, int numSamples, const ColourShape& shape) noexcept;
 
@@ -111,6 +113,9 @@ private:
     void advanceKnobs() noexcept;
     // Up to `runLength` pairs with the settings as they stand.
     void processSettledRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept;
+    // Up to `runLength` pairs while a knob glides: the knobs move at every sample, as
+    // advanceKnobs moves them before each pair.
+    void processGlidingRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept;
     static constexpr int runLength = 64;
 
     void updateCurveRow() noexcept;
