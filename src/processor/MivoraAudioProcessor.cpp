@@ -148,9 +148,12 @@ void MivoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
 void MivoraAudioProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
+    // A VST3 host's wrapper calls this before every block: the pads hear only of a change.
+    const bool changed = isNonRealtime != AudioProcessor::isNonRealtime();
     AudioProcessor::setNonRealtime (isNonRealtime);
     // An offline render lets the pads wait for the disk, so they play whole at any speed.
-    soundboard.setNonRealtime (isNonRealtime);
+    if (changed)
+        soundboard.setNonRealtime (isNonRealtime);
 }
 
 void MivoraAudioProcessor::releaseResources()
