@@ -36,9 +36,10 @@ void BusCutFilter::reset() noexcept
     highCutLeft.reset();
     highCutRight.reset();
     running = false;
-    if (glideLeft > 0)
+    if (glideLeft > 0 || stepDone > 0)
     {
         glideLeft = 0;
+        stepDone = 0;
         design (lowCutHz, highCutHz);
     }
 }
@@ -127,20 +128,26 @@ void BusCutFilter::process (const juce::dsp::ProcessContextReplacing<float>& con
     for (int done = 0; done < numSamples;)
     {
         int count = numSamples - done;
-        if (glideLeft > 0)
+        if (glideLeft > 0 || stepDone > 0)
         {
-            count = juce::jmin (count, glideStep);
+            count = juce::jmin (count, glideStep - stepDone);
             // The corners move sample by sample from where they stood to the glide's next step.
-            const dsp::BiquadCoefficients lowFromHere (lowCutCoefficients), highFromHere (highCutCoefficients);
-            advanceGlide();
-            const dsp::BiquadCoefficients lowTo (lowCutCoefficients), highTo (highCutCoefficients);
-            dsp::processGliding (lowCutLeft, lowFromHere, lowTo, left + done, count);
-            dsp::processGliding (highCutLeft, highFromHere, highTo, left + done, count);
+            if (stepDone == 0)
+            {
+                lowStepFrom = dsp::BiquadCoefficients (lowCutCoefficients);
+                highStepFrom = dsp::BiquadCoefficients (highCutCoefficients);
+                advanceGlide();
+                lowStepTo = dsp::BiquadCoefficients (lowCutCoefficients);
+                highStepTo = dsp::BiquadCoefficients (highCutCoefficients);
+            }
+            dsp::processGliding (lowCutLeft, lowStepFrom, lowStepTo, left + done, count, stepDone, glideStep);
+            dsp::processGliding (highCutLeft, highStepFrom, highStepTo, left + done, count, stepDone, glideStep);
             if (right != nullptr)
             {
-                dsp::processGliding (lowCutRight, lowFromHere, lowTo, right + done, count);
-                dsp::processGliding (highCutRight, highFromHere, highTo, right + done, count);
+                dsp::processGliding (lowCutRight, lowStepFrom, lowStepTo, right + done, count, stepDone, glideStep);
+                dsp::processGliding (highCutRight, highStepFrom, highStepTo, right + done, count, stepDone, glideStep);
             }
+            stepDone = (stepDone + count) % glideStep;
         }
         else
         {

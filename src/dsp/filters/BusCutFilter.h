@@ -49,6 +49,10 @@ private:
     float lowNow = 20.0f, highNow = 20000.0f, lowFrom = 20.0f, highFrom = 20000.0f;
     int glideLength = 882, glideLeft = 0;
     static constexpr int glideStep = 16;
+    // The steps are counted on the stream, not from each block's start: a step a block boundary
+    // cuts goes on in the next block from where it stood, between the same coefficients.
+    int stepDone = 0;
+    ::dsp::BiquadCoefficients lowStepFrom{}, highStepFrom{}, lowStepTo{}, highStepTo{};
     bool running = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusCutFilter)
