@@ -68,8 +68,8 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const float g = step();
-            l[i] = dl[i] + g * (l[i] - dl[i]);
-            r[i] = dr[i] + g * (r[i] - dr[i]);
+            l[i] = dsp::crossfadeExact (dl[i], l[i], g);
+            r[i] = dsp::crossfadeExact (dr[i], r[i], g);
         }
     }
 
@@ -182,8 +182,8 @@ public:
             if (position < length)
                 ++position;
             const float g = dsp::raisedCosineShare (juce::jmax (0, position), length);
-            l[i] = ol[i] + g * (l[i] - ol[i]);
-            r[i] = orr[i] + g * (r[i] - orr[i]);
+            l[i] = dsp::crossfadeExact (ol[i], l[i], g);
+            r[i] = dsp::crossfadeExact (orr[i], r[i], g);
         }
     }
 

@@ -186,7 +186,7 @@ void DeEsser::processListenFade (juce::dsp::AudioBlock<float>& block) noexcept
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto& y = block.getChannelPointer (static_cast<size_t> (ch))[start + i];
-                y += share * (band[ch][i] - y);
+                y = dsp::crossfadeExact (y, band[ch][i], share);
             }
         }
     }
