@@ -218,11 +218,12 @@ void runSwitched (SwitchFade& fade, bool on, int warmUp, juce::AudioBuffer<float
 }
 
 // Feeds an effect send from the voice while on, or silence so the effect's tail rings out; the
-// feed fades in and out instead of starting or stopping on a step.
+// feed fades in and out instead of starting or stopping on a step. Switched on from rest, it
+// first waits warmUp samples, counted sample by sample as a stage's own switch fade counts.
 inline void feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice,
-                           bool on) noexcept
+                           bool on, int warmUp = 0) noexcept
 {
-    fade.setTarget (on);
+    fade.setTarget (on, warmUp);
     const int n = send.getNumSamples();
     for (int ch = 0; ch < 2; ++ch)
     {
