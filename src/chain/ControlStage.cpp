@@ -113,6 +113,19 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
     const bool gateSettled = modeFade.isFirst();
     const bool modeSettled = gateSettled || modeFade.isSecond();
+    // A change of mode that settles inside this block: the rest of the block runs as the mode
+    // settled on runs, as it would from the next block on. Else the way left would run on to the
+    // block's end and leave its state (the noise reduction's frames, the gate's follower)
+    // wherever the block ended, to be heard at the next change.
+    if (!modeSettled && modeFade.samplesToSettle() < n)
+    {
+        const int settleAt = modeFade.samplesToSettle();
+        juce::AudioBuffer<float> head (buffer.getArrayOfWritePointers(), 2, 0, settleAt);
+        juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2, settleAt, n - settleAt);
+        process (head);
+        process (rest);
+        return;
+    }
     auto delayed = chain::blockView (delayedScratch, n);
     if (!gateSettled)
     {
