@@ -97,14 +97,20 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
 
     auto block = context.getOutputBlock();
-    const int numSamples = static_cast<int> (block.getNumSamples());
     ran = true;
 
-    if (listenPosition != (listen ? listenFadeLength : 0))
+    // A listen fade ends where it ends, not at the block's end: the rest of the block runs as
+    // the settled state does, so the filters left behind stand where the fade left them.
+    if (const int fadeLeft = std::abs ((listen ? listenFadeLength : 0) - listenPosition); fadeLeft > 0)
     {
-        processListenFade (block);
-        return;
+        const auto fadeSamples = std::min (static_cast<size_t> (fadeLeft), block.getNumSamples());
+        auto head = block.getSubBlock (0, fadeSamples);
+        processListenFade (head);
+        if (fadeSamples == block.getNumSamples())
+            return;
+        block = block.getSubBlock (fadeSamples);
     }
+    const int numSamples = static_cast<int> (block.getNumSamples());
 
     if (listen)
     {
