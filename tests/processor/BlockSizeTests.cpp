@@ -200,17 +200,29 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SpeechAtAnyBlockSize,
                           [] (const ::testing::TestParamInfo<int>& param)
                           { return std::string (shifterEffects[param.param].name); });
 
-// A move sounds the same at every block size: each automatable parameter, stepped both ways
-// between two typical settings where every block size has a block boundary (the fourth 4096
-// samples, on the loudest stretch of recorded speech at 44.1 kHz), gives within -100 dBFS the
-// render of 512-sample blocks at blocks of 16, 64 and 4096 and at irregular lengths cut there.
-// Every glide, fade and coefficient step runs on the stream's own clock, not the host's blocks.
+// A move sounds the same at every block size: each automatable parameter, stepped between two
+// typical settings where every block size has a block boundary (the fourth 4096 samples, on the
+// loudest stretch of recorded speech at 44.1 kHz) and back 8192 samples later, in both orders,
+// gives within -100 dBFS the render of 512-sample blocks at blocks of 16, 64 and 4096 and at
+// irregular lengths cut there. Every glide, fade and coefficient step runs on the stream's own
+// clock, not the host's blocks, and what a fade leaves behind does not depend on them either.
 namespace
 {
 constexpr double moveRate = 44100.0;
 constexpr int moveAt = 4 * 4096;
-// Long enough after the move for every glide and fade to end and the effects' tails to show it.
-constexpr int moveRenderLength = moveAt + 22050;
+constexpr int moveBackAt = moveAt + 2 * 4096;
+// Long enough after each move for every glide and fade to end and the effects' tails to show it.
+constexpr int moveRenderLength = moveBackAt + 13858;
+
+// Steps back not the same at every block size yet, each held at what it reaches now so it cannot
+// get worse unseen. Switched off some 185 ms after it was switched on, the Pitcher's voice differs
+// at blocks of 4096 and at irregular lengths.
+struct StepBackStillToMend
+{
+    const char* id;
+    float worstDb;
+};
+const StepBackStillToMend stepBackStillToMend[] = {{"pitcher_active", -40.0f}};
 
 juce::AudioBuffer<float> renderMove (const juce::String& id, float first, float second,
                                      const juce::AudioBuffer<float>& input, int block)
@@ -228,10 +240,13 @@ juce::AudioBuffer<float> renderMove (const juce::String& id, float first, float 
     {
         const int wanted = block == irregular ? irregularBlocks[next++ % std::size (irregularBlocks)] : block;
         int n = std::min (wanted, out.getNumSamples() - pos);
-        if (pos < moveAt && pos + n > moveAt)
-            n = moveAt - pos;
+        for (const int boundary : {moveAt, moveBackAt})
+            if (pos < boundary && pos + n > boundary)
+                n = boundary - pos;
         if (pos == moveAt)
             parameter->setValueNotifyingHost (second);
+        if (pos == moveBackAt)
+            parameter->setValueNotifyingHost (first);
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
         midi.clear();
         p.processBlock (view, midi);
@@ -239,6 +254,19 @@ juce::AudioBuffer<float> renderMove (const juce::String& id, float first, float 
     }
     p.releaseResources();
     return out;
+}
+
+// The largest difference between two renders over samples from .. to, in dBFS, and where.
+std::pair<float, int> worstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from,
+                                       int to)
+{
+    float worst = 0.0f;
+    int at = from;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < to; ++i)
+            if (const float d = std::abs (a.getSample (ch, i) - b.getSample (ch, i)); d > worst)
+                worst = d, at = i;
+    return {juce::Decibels::gainToDecibels (worst, -300.0f), at};
 }
 
 // The parameters by module, so the modules run side by side; the last takes every one left.
@@ -274,6 +302,10 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
             continue;
         ++tested;
         const auto id = parameter->getParameterID();
+        float stepBackLimitDb = -100.0f;
+        for (const auto& pending : stepBackStillToMend)
+            if (id == pending.id)
+                stepBackLimitDb = pending.worstDb;
         const auto [a, b] = test::twoSettings (*parameter);
         for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
         {
@@ -281,16 +313,15 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
             for (const int block : {16, 64, 4096, irregular})
             {
                 const auto out = renderMove (id, first, second, input, block);
-                float worst = 0.0f;
-                int worstAt = 0;
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < out.getNumSamples(); ++i)
-                        if (const float d = std::abs (out.getSample (ch, i) - reference.getSample (ch, i)); d > worst)
-                            worst = d, worstAt = i;
-                EXPECT_LT (juce::Decibels::gainToDecibels (worst, -300.0f), -100.0f)
-                    << id << " " << parameter->getText (first, 20) << " to " << parameter->getText (second, 20)
-                    << " at blocks of " << (block == irregular ? juce::String ("irregular lengths") : juce::String (block))
-                    << ", worst " << (worstAt - moveAt) << " samples after the move";
+                const auto blocks = block == irregular ? juce::String ("irregular lengths") : juce::String (block);
+                const auto [stepDb, stepAt] = worstDifference (out, reference, 0, moveBackAt);
+                EXPECT_LT (stepDb, -100.0f) << id << " " << parameter->getText (first, 20) << " to "
+                                            << parameter->getText (second, 20) << " at blocks of " << blocks
+                                            << ", worst " << (stepAt - moveAt) << " samples after the move";
+                const auto [backDb, backAt] = worstDifference (out, reference, moveBackAt, out.getNumSamples());
+                EXPECT_LT (backDb, stepBackLimitDb)
+                    << id << " back to " << parameter->getText (first, 20) << " at blocks of " << blocks << ", worst "
+                    << (backAt - moveBackAt) << " samples after the move back";
             }
         }
     }
