@@ -55,6 +55,8 @@ public:
     bool isWet() const noexcept { return target && position == length && warmUp == 0; }
     // Switched on, the processed path still warms up: nothing of it is heard yet.
     bool isWarmingUp() const noexcept { return target && warmUp > 0; }
+    // Samples until the fade stands settled, dry or wet; 0 once it does.
+    int samplesToSettle() const noexcept { return target ? warmUp + (length - position) : position; }
 
     // buffer holds the processed sound and receives the mix; dry the dry sound, over at least
     // buffer's length.
@@ -215,6 +217,30 @@ void runSwitched (SwitchFade& fade, bool on, int warmUp, juce::AudioBuffer<float
         dry.copyFrom (ch, 0, buffer, ch, 0, n);
     process (buffer);
     fade.mix (buffer, dry);
+}
+
+// The same for a processing that works on the buffer it is given and nothing else: a fade that
+// settles inside the block hands the rest of the block to the settled state from there, so the
+// processing stops, or runs alone, from the same sample whatever the host's blocks. Else it would
+// run on, unheard, to the block's end, and a state its reset does not reach would be left
+// wherever the block ended.
+template <typename Process, typename Reset>
+void runSwitchedSettling (SwitchFade& fade, bool on, int warmUp, juce::AudioBuffer<float>& buffer,
+                          juce::AudioBuffer<float>& dryScratch, Process&& process, Reset&& reset) noexcept
+{
+    if (fade.setTarget (on, warmUp))
+        reset();
+    const int n = buffer.getNumSamples();
+    const int settleAt = fade.samplesToSettle();
+    if (settleAt > 0 && settleAt < n)
+    {
+        juce::AudioBuffer<float> head (buffer.getArrayOfWritePointers(), 2, 0, settleAt);
+        juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2, settleAt, n - settleAt);
+        runSwitched (fade, on, warmUp, head, dryScratch, process, reset);
+        runSwitched (fade, on, warmUp, rest, dryScratch, process, reset);
+        return;
+    }
+    runSwitched (fade, on, warmUp, buffer, dryScratch, process, reset);
 }
 
 // Feeds an effect send from the voice while on, or silence so the effect's tail rings out; the
