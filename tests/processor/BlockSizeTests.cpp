@@ -214,16 +214,6 @@ constexpr int moveBackAt = moveAt + 2 * 4096;
 // Long enough after each move for every glide and fade to end and the effects' tails to show it.
 constexpr int moveRenderLength = moveBackAt + 13858;
 
-// Steps back not the same at every block size yet, each held at what it reaches now so it cannot
-// get worse unseen. Switched off some 185 ms after it was switched on, the Pitcher's voice differs
-// at blocks of 4096 and at irregular lengths.
-struct StepBackStillToMend
-{
-    const char* id;
-    float worstDb;
-};
-const StepBackStillToMend stepBackStillToMend[] = {{"pitcher_active", -40.0f}};
-
 juce::AudioBuffer<float> renderMove (const juce::String& id, float first, float second,
                                      const juce::AudioBuffer<float>& input, int block)
 {
@@ -302,10 +292,6 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
             continue;
         ++tested;
         const auto id = parameter->getParameterID();
-        float stepBackLimitDb = -100.0f;
-        for (const auto& pending : stepBackStillToMend)
-            if (id == pending.id)
-                stepBackLimitDb = pending.worstDb;
         const auto [a, b] = test::twoSettings (*parameter);
         for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
         {
@@ -319,7 +305,7 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
                                             << parameter->getText (second, 20) << " at blocks of " << blocks
                                             << ", worst " << (stepAt - moveAt) << " samples after the move";
                 const auto [backDb, backAt] = worstDifference (out, reference, moveBackAt, out.getNumSamples());
-                EXPECT_LT (backDb, stepBackLimitDb)
+                EXPECT_LT (backDb, -100.0f)
                     << id << " back to " << parameter->getText (first, 20) << " at blocks of " << blocks << ", worst "
                     << (backAt - moveBackAt) << " samples after the move back";
             }
