@@ -260,8 +260,8 @@ std::pair<float, int> worstDifference (const juce::AudioBuffer<float>& a, const 
 }
 
 // The parameters by module, so the modules run side by side; the last takes every one left.
-const char* const moveGroups[] = {"control_", "character_", "atmosphere_", "power_", "motion_",
-                                  "stage_",   "instrument_", "pitcher_",   ""};
+const char* const moveGroups[] = {"control_", "character_",  "atmosphere_", "power_", "motion_",
+                                  "stage_",   "instrument_", "pitcher_",    ""};
 
 bool inGroup (const juce::String& id, int group)
 {
@@ -301,9 +301,9 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
                 const auto out = renderMove (id, first, second, input, block);
                 const auto blocks = block == irregular ? juce::String ("irregular lengths") : juce::String (block);
                 const auto [stepDb, stepAt] = worstDifference (out, reference, 0, moveBackAt);
-                EXPECT_LT (stepDb, -100.0f) << id << " " << parameter->getText (first, 20) << " to "
-                                            << parameter->getText (second, 20) << " at blocks of " << blocks
-                                            << ", worst " << (stepAt - moveAt) << " samples after the move";
+                EXPECT_LT (stepDb, -100.0f)
+                    << id << " " << parameter->getText (first, 20) << " to " << parameter->getText (second, 20)
+                    << " at blocks of " << blocks << ", worst " << (stepAt - moveAt) << " samples after the move";
                 const auto [backDb, backAt] = worstDifference (out, reference, moveBackAt, out.getNumSamples());
                 EXPECT_LT (backDb, -100.0f)
                     << id << " back to " << parameter->getText (first, 20) << " at blocks of " << blocks << ", worst "
@@ -314,9 +314,11 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
     EXPECT_GT (tested, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockSize, MoveAtAnyBlockSize, ::testing::Range (0, static_cast<int> (std::size (moveGroups))),
+INSTANTIATE_TEST_SUITE_P (BlockSize, MoveAtAnyBlockSize,
+                          ::testing::Range (0, static_cast<int> (std::size (moveGroups))),
                           [] (const ::testing::TestParamInfo<int>& param)
                           {
                               const juce::String group (moveGroups[param.param]);
-                              return group.isEmpty() ? std::string ("Global") : group.dropLastCharacters (1).toStdString();
+                              return group.isEmpty() ? std::string ("Global")
+                                                     : group.dropLastCharacters (1).toStdString();
                           });
