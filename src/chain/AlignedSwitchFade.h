@@ -47,6 +47,13 @@ public:
     bool isFirst() const noexcept { return !target && position == 0; }
     // Only the second way is heard.
     bool isSecond() const noexcept { return target && position == end(); }
+    // Steps until the fade stands settled on its target (isFirst or isSecond); 0 once it does.
+    int samplesToSettle() const noexcept
+    {
+        if (target)
+            return end() - position;
+        return position == 0 ? 0 : juce::jmax (1, position - extra);
+    }
 
     // One sample on. delayMix: how much of the voice comes at the longer delay (0..1); secondMix:
     // how much of the second way is heard (0..1), only ever above 0 while delayMix is 1.

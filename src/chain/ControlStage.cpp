@@ -113,6 +113,19 @@ void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
     }
     const bool gateSettled = modeFade.isFirst();
     const bool modeSettled = gateSettled || modeFade.isSecond();
+    // A change of mode that settles inside this block: the rest of the block runs as the mode
+    // settled on runs, as it would from the next block on. Else the way left would run on to the
+    // block's end and leave its state (the noise reduction's frames, the gate's follower)
+    // wherever the block ended, to be heard at the next change.
+    if (!modeSettled && modeFade.samplesToSettle() < n)
+    {
+        const int settleAt = modeFade.samplesToSettle();
+        juce::AudioBuffer<float> head (buffer.getArrayOfWritePointers(), 2, 0, settleAt);
+        juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2, settleAt, n - settleAt);
+        process (head);
+        process (rest);
+        return;
+    }
     auto delayed = chain::blockView (delayedScratch, n);
     if (!gateSettled)
     {
@@ -170,8 +183,8 @@ void ControlStage::moveVoiceDelay (const juce::AudioBuffer<float>& voice, juce::
     {
         float delayMix = 0.0f;
         modeFade.step (delayMix, denoiserShare[static_cast<size_t> (i)]);
-        dl[i] = l[i] + delayMix * (dl[i] - l[i]);
-        dr[i] = r[i] + delayMix * (dr[i] - r[i]);
+        dl[i] = dsp::crossfadeExact (l[i], dl[i], delayMix);
+        dr[i] = dsp::crossfadeExact (r[i], dr[i], delayMix);
     }
 }
 
@@ -227,8 +240,8 @@ void ControlStage::crossfadeCurves (float* left, float* right, const float* leve
         if (curveFadeLeft > 0)
             --curveFadeLeft;
         const float g = dsp::raisedCosineShare (curveFadeLength - curveFadeLeft, curveFadeLength);
-        left[i] = oldLeft[i] + g * (left[i] - oldLeft[i]);
-        right[i] = oldRight[i] + g * (right[i] - oldRight[i]);
+        left[i] = dsp::crossfadeExact (oldLeft[i], left[i], g);
+        right[i] = dsp::crossfadeExact (oldRight[i], right[i], g);
     }
 }
 
@@ -251,7 +264,7 @@ void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buff
         const auto* d = denoised.getReadPointer (ch);
         auto* y = buffer.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            y[i] = v[i] + share[i] * (d[i] - v[i]);
+            y[i] = dsp::crossfadeExact (v[i], d[i], share[i]);
     }
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, static_cast<size_t> (n));
@@ -264,8 +277,8 @@ void ControlStage::processDynamicsWhileSwitching (juce::AudioBuffer<float>& buff
         float gatedLeft = left[i], gatedRight = right[i];
         gate.processStereoSample (gatedLeft, gatedRight, peakLevels);
         const float gateShare = 1.0f - share[i / 2];
-        left[i] += gateShare * (gatedLeft - left[i]);
-        right[i] += gateShare * (gatedRight - right[i]);
+        left[i] = dsp::crossfadeExact (left[i], gatedLeft, gateShare);
+        right[i] = dsp::crossfadeExact (right[i], gatedRight, gateShare);
         compressor.processStereoSample (left[i], right[i], peakLevels);
     }
     // The curve left is not followed through a change of mode.

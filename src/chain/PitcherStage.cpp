@@ -55,7 +55,7 @@ void PitcherStage::process (juce::AudioBuffer<float>& buffer) noexcept
     pitcher.setCorrectionAmount (correction);
 
     // Switched on, the corrector is the live voice once its delay has filled.
-    chain::runSwitched (
+    chain::runSwitchedSettling (
         fade, active, latency.load (std::memory_order_relaxed), buffer, dryScratch,
         [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (pitcher, b); }, [this] { pitcher.reset(); });
 }

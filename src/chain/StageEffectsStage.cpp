@@ -225,8 +225,9 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
         [this] { spookyShifter.reset(); });
     auto send = chain::blockView (spookySend, n);
     // The reverb hears the shifted voice only once the shifter's grains run: their start from
-    // silence would ring in it.
-    chain::feedSendFaded (spookySendFade, send, copy, on && !spookyFade.isWarmingUp());
+    // silence would ring in it. The send waits out the same warm-up as the switch, in step with it
+    // to the sample rather than from the next block on.
+    chain::feedSendFaded (spookySendFade, send, copy, on, warmUp);
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
         [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });

@@ -57,6 +57,8 @@ public:
     bool isWet() const noexcept { return target && position == length && warmUp == 0; }
     // Switched on, the processed path still warms up: nothing of it is heard yet.
     bool isWarmingUp() const noexcept { return target && warmUp > 0; }
+    // Samples until the fade stands settled, dry or wet; 0 once it does.
+    int samplesToSettle() const noexcept { return target ? warmUp + (length - position) : position; }
 
     // buffer holds the processed sound and receives the mix; dry the dry sound, over at least
     // buffer's length.
@@ -70,8 +72,8 @@ public:
         for (int i = 0; i < n; ++i)
         {
             const float g = step();
-            l[i] = dl[i] + g * (l[i] - dl[i]);
-            r[i] = dr[i] + g * (r[i] - dr[i]);
+            l[i] = dsp::crossfadeExact (dl[i], l[i], g);
+            r[i] = dsp::crossfadeExact (dr[i], r[i], g);
         }
     }
 
@@ -184,8 +186,8 @@ public:
             if (position < length)
                 ++position;
             const float g = dsp::raisedCosineShare (juce::jmax (0, position), length);
-            l[i] = ol[i] + g * (l[i] - ol[i]);
-            r[i] = orr[i] + g * (r[i] - orr[i]);
+            l[i] = dsp::crossfadeExact (ol[i], l[i], g);
+            r[i] = dsp::crossfadeExact (orr[i], r[i], g);
         }
     }
 
@@ -219,12 +221,37 @@ void runSwitched (SwitchFade& fade, bool on, int warmUp, juce::AudioBuffer<float
     fade.mix (buffer, dry);
 }
 
-// Feeds an effect send from the voice while on, or silence so the effect's tail rings out; the
-// feed fades in and out instead of starting or stopping on a step.
-inline void feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice,
-                           bool on) noexcept
+// The same for a processing that works on the buffer it is given and nothing else: a fade that
+// settles inside the block hands the rest of the block to the settled state from there, so the
+// processing stops, or runs alone, from the same sample whatever the host's blocks. Else it would
+// run on, unheard, to the block's end, and a state its reset does not reach would be left
+// wherever the block ended.
+template <typename Process, typename Reset>
+void runSwitchedSettling (SwitchFade& fade, bool on, int warmUp, juce::AudioBuffer<float>& buffer,
+                          juce::AudioBuffer<float>& dryScratch, Process&& process, Reset&& reset) noexcept
 {
-    fade.setTarget (on);
+    if (fade.setTarget (on, warmUp))
+        reset();
+    const int n = buffer.getNumSamples();
+    const int settleAt = fade.samplesToSettle();
+    if (settleAt > 0 && settleAt < n)
+    {
+        juce::AudioBuffer<float> head (buffer.getArrayOfWritePointers(), 2, 0, settleAt);
+        juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2, settleAt, n - settleAt);
+        runSwitched (fade, on, warmUp, head, dryScratch, process, reset);
+        runSwitched (fade, on, warmUp, rest, dryScratch, process, reset);
+        return;
+    }
+    runSwitched (fade, on, warmUp, buffer, dryScratch, process, reset);
+}
+
+// Feeds an effect send from the voice while on, or silence so the effect's tail rings out; the
+// feed fades in and out instead of starting or stopping on a step. Switched on from rest, it
+// first waits warmUp samples, counted sample by sample as a stage's own switch fade counts.
+inline void feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice,
+                           bool on, int warmUp = 0) noexcept
+{
+    fade.setTarget (on, warmUp);
     const int n = send.getNumSamples();
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
+#include "support/ParameterMoves.h"
 #include "support/RecordedSpeech.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <iterator>
 
 // An offline bounce does not depend on the host's buffer size: the effects whose clocks run
 // across blocks (the Pitcher's analysis hops, the shifters' grains, Wild Motion's wobble) give
@@ -197,3 +199,126 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SpeechAtAnyBlockSize,
                           ::testing::Range (0, static_cast<int> (std::size (shifterEffects))),
                           [] (const ::testing::TestParamInfo<int>& param)
                           { return std::string (shifterEffects[param.param].name); });
+
+// A move sounds the same at every block size: each automatable parameter, stepped between two
+// typical settings where every block size has a block boundary (the fourth 4096 samples, on the
+// loudest stretch of recorded speech at 44.1 kHz) and back 8192 samples later, in both orders,
+// gives within -100 dBFS the render of 512-sample blocks at blocks of 16, 64 and 4096 and at
+// irregular lengths cut there. Every glide, fade and coefficient step runs on the stream's own
+// clock, not the host's blocks, and what a fade leaves behind does not depend on them either.
+namespace
+{
+constexpr double moveRate = 44100.0;
+constexpr int moveAt = 4 * 4096;
+constexpr int moveBackAt = moveAt + 2 * 4096;
+// Long enough after each move for every glide and fade to end and the effects' tails to show it.
+constexpr int moveRenderLength = moveBackAt + 13858;
+
+juce::AudioBuffer<float> renderMove (const juce::String& id, float first, float second,
+                                     const juce::AudioBuffer<float>& input, int block)
+{
+    MivoraAudioProcessor p;
+    for (const auto& [other, value] : test::heardWith (id))
+        test::setParam (p, other, value);
+    auto* parameter = p.getValueTreeState().getParameter (id);
+    parameter->setValueNotifyingHost (first);
+    p.prepareToPlay (moveRate, block == irregular ? 1024 : block);
+    juce::AudioBuffer<float> out (input);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int pos = 0; pos < out.getNumSamples();)
+    {
+        const int wanted = block == irregular ? irregularBlocks[next++ % std::size (irregularBlocks)] : block;
+        int n = std::min (wanted, out.getNumSamples() - pos);
+        for (const int boundary : {moveAt, moveBackAt})
+            if (pos < boundary && pos + n > boundary)
+                n = boundary - pos;
+        if (pos == moveAt)
+            parameter->setValueNotifyingHost (second);
+        if (pos == moveBackAt)
+            parameter->setValueNotifyingHost (first);
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), pos, n);
+        midi.clear();
+        p.processBlock (view, midi);
+        pos += n;
+    }
+    p.releaseResources();
+    return out;
+}
+
+// The largest difference between two renders over samples from .. to, in dBFS, and where.
+std::pair<float, int> worstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from,
+                                       int to)
+{
+    float worst = 0.0f;
+    int at = from;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < to; ++i)
+            if (const float d = std::abs (a.getSample (ch, i) - b.getSample (ch, i)); d > worst)
+                worst = d, at = i;
+    return {juce::Decibels::gainToDecibels (worst, -300.0f), at};
+}
+
+// The parameters by module, so the modules run side by side; the last takes every one left.
+const char* const moveGroups[] = {"control_", "character_",  "atmosphere_", "power_", "motion_",
+                                  "stage_",   "instrument_", "pitcher_",    ""};
+
+bool inGroup (const juce::String& id, int group)
+{
+    for (int g = 0; g < (int)std::size (moveGroups) - 1; ++g)
+        if (id.startsWith (moveGroups[g]))
+            return g == group;
+    return group == (int)std::size (moveGroups) - 1;
+}
+
+struct MoveAtAnyBlockSize : ::testing::TestWithParam<int>
+{
+    test::CleanUserFolder clean;
+};
+} // namespace
+
+TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
+{
+    const auto speech = test::speechLoudestAt (moveRate, moveAt, moveRenderLength, 0.5f);
+    ASSERT_FALSE (speech.empty()) << "the voice recordings of alsa-utils are missing";
+    const auto input = test::toStereo (speech);
+
+    MivoraAudioProcessor layout;
+    int tested = 0;
+    for (auto* base : layout.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        if (parameter == nullptr || !parameter->isAutomatable() || !inGroup (parameter->getParameterID(), GetParam()))
+            continue;
+        ++tested;
+        const auto id = parameter->getParameterID();
+        const auto [a, b] = test::twoSettings (*parameter);
+        for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
+        {
+            const auto reference = renderMove (id, first, second, input, 512);
+            for (const int block : {16, 64, 4096, irregular})
+            {
+                const auto out = renderMove (id, first, second, input, block);
+                const auto blocks = block == irregular ? juce::String ("irregular lengths") : juce::String (block);
+                const auto [stepDb, stepAt] = worstDifference (out, reference, 0, moveBackAt);
+                EXPECT_LT (stepDb, -100.0f)
+                    << id << " " << parameter->getText (first, 20) << " to " << parameter->getText (second, 20)
+                    << " at blocks of " << blocks << ", worst " << (stepAt - moveAt) << " samples after the move";
+                const auto [backDb, backAt] = worstDifference (out, reference, moveBackAt, out.getNumSamples());
+                EXPECT_LT (backDb, -100.0f)
+                    << id << " back to " << parameter->getText (first, 20) << " at blocks of " << blocks << ", worst "
+                    << (backAt - moveBackAt) << " samples after the move back";
+            }
+        }
+    }
+    EXPECT_GT (tested, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSize, MoveAtAnyBlockSize,
+                          ::testing::Range (0, static_cast<int> (std::size (moveGroups))),
+                          [] (const ::testing::TestParamInfo<int>& param)
+                          {
+                              const juce::String group (moveGroups[param.param]);
+                              return group.isEmpty() ? std::string ("Global")
+                                                     : group.dropLastCharacters (1).toStdString();
+                          });

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/MivoraAudioProcessor.h"
-#include "support/RecordedSpeech.h"
+#include "support/ParameterMoves.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -43,70 +43,10 @@ Material sineMaterial()
 Material speechMaterial()
 {
     constexpr double rate = 44100.0;
-    auto speech = test::recordedSpeech (rate);
     Material m{"speech", rate, 256, {}};
-    if (speech.empty())
-        return m;
-    const int window = (int)(0.02 * rate);
-    int loudest = 0;
-    double best = -1.0;
-    for (int i = 0; i + window < (int)speech.size(); i += window / 2)
-    {
-        double energy = 0.0;
-        for (int k = 0; k < window; ++k)
-            energy += (double)speech[(size_t)(i + k)] * speech[(size_t)(i + k)];
-        if (energy > best)
-            best = energy, loudest = i + window / 2;
-    }
-    float peak = 0.0f;
-    for (const float v : speech)
-        peak = std::max (peak, std::abs (v));
     const Timing t (m);
-    m.signal.assign ((size_t)t.total, 0.0f);
-    for (int i = 0; i < t.total; ++i)
-    {
-        const int from = loudest - t.moveAt + i;
-        if (from >= 0 && from < (int)speech.size())
-            m.signal[(size_t)i] = speech[(size_t)from] * (0.316f / peak);
-    }
+    m.signal = test::speechLoudestAt (rate, t.moveAt, t.total, 0.316f);
     return m;
-}
-
-// What must be on for a parameter to be heard: its module, for an effect's own settings the
-// effect, and where a module rests at its defaults (an amount of 0, flat bands) a setting that
-// lets it sound. Everything else stays at the plug-in's defaults.
-std::vector<std::pair<juce::String, float>> heardWith (const juce::String& id)
-{
-    std::vector<std::pair<juce::String, float>> settings;
-    for (const auto* module : {"control", "character", "atmosphere", "power", "motion", "pitcher"})
-        if (id.startsWith (juce::String (module) + "_"))
-            settings.push_back ({juce::String (module) + "_active", 1.0f});
-    if (id.startsWith ("stage_") && id.endsWith ("_amount"))
-        settings.push_back ({id.upToLastOccurrenceOf ("_amount", false, false) + "_on", 1.0f});
-    if (id.startsWith ("instrument_"))
-        settings.push_back ({"instrument_on", 1.0f});
-
-    // Prefix, then what it needs.
-    const std::pair<const char*, std::vector<std::pair<juce::String, float>>> needs[] = {
-        {"control_compressor_curve", {{"control_compressor_macro", 60.0f}}},
-        {"control_deesser_", {{"control_deesser_amount", 60.0f}}},
-        {"control_gate_mode", {{"control_gate_amount", 60.0f}}},
-        {"character_eq_curve",
-         {{"character_low_gain", 6.0f}, {"character_mid_gain", -6.0f}, {"character_high_gain", 6.0f}}},
-        {"character_air_vintage", {{"character_air_gain", 60.0f}}},
-        {"power_", {{"power_amount", 100.0f}}},
-        {"motion_", {{"motion_amount", 60.0f}}},
-        {"atmosphere_reverb_", {{"atmosphere_reverb_amount", 50.0f}}},
-        {"atmosphere_delay_", {{"atmosphere_delay_amount", 50.0f}}},
-        {"atmosphere_bpm", {{"atmosphere_delay_amount", 50.0f}}},
-        {"atmosphere_low_cut", {{"atmosphere_reverb_amount", 50.0f}, {"atmosphere_delay_amount", 50.0f}}},
-        {"atmosphere_high_cut", {{"atmosphere_reverb_amount", 50.0f}, {"atmosphere_delay_amount", 50.0f}}},
-        {"atmosphere_gain_db", {{"atmosphere_reverb_amount", 50.0f}}},
-    };
-    for (const auto& [prefix, more] : needs)
-        if (id.startsWith (prefix))
-            settings.insert (settings.end(), more.begin(), more.end());
-    return settings;
 }
 
 // Renders the material with the parameter at normalised value `first`, set to `second` between
@@ -115,7 +55,7 @@ Stereo render (const Material& m, const juce::String& id, float first, float sec
 {
     const Timing t (m);
     MivoraAudioProcessor p;
-    for (const auto& [other, value] : heardWith (id))
+    for (const auto& [other, value] : test::heardWith (id))
         test::setParam (p, other, value);
     // The Pitcher's splices follow the voice it hears: on speech any change before it moves them
     // by a few milliseconds, which no steady render brackets. It stays off there unless it is
@@ -205,22 +145,6 @@ Measure measure (const Material& m, const std::vector<float>& moved, const std::
             peakSteady > 0.0f ? juce::Decibels::gainToDecibels (peakMoved / peakSteady, -200.0f) : 0.0f, longest};
 }
 
-// Two typical settings of a parameter, normalised: its default and a move of half its range
-// (a switch or a choice: the next one).
-std::pair<float, float> twoSettings (const juce::RangedAudioParameter& parameter)
-{
-    const float a = parameter.getDefaultValue();
-    if (parameter.isBoolean())
-        return {a, a >= 0.5f ? 0.0f : 1.0f};
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
-    {
-        const int n = choice->choices.size();
-        const int index = choice->getIndex();
-        return {a, parameter.convertTo0to1 ((float)((index + 1) % n))};
-    }
-    return {a, a < 0.5f ? a + 0.5f : a - 0.5f};
-}
-
 // Moves not clean yet, each held at what it reaches now so it cannot get worse unseen: spooky
 // switched off lets its reverb ring on over the dry voice; on speech, the Pitcher's corrections
 // and Chipmunk's first grains.
@@ -268,7 +192,7 @@ TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
             continue;
         ++tested;
         const auto id = parameter->getParameterID();
-        const auto [a, b] = twoSettings (*parameter);
+        const auto [a, b] = test::twoSettings (*parameter);
         float limitDb = isSwitchOrChoice (*parameter) ? -80.0f : -90.0f, overshootLimitDb = 0.5f;
         for (const auto& pending : stillToMend)
             if (id == pending.id && juce::String (material.name) == pending.material)

@@ -19,6 +19,14 @@ inline float raisedCosineShare (int position, int length) noexcept
     return 0.5f - 0.5f * std::cos (3.14159265358979323846f * static_cast<float> (position) / static_cast<float> (length));
 }
 
+// from moved a share of the way to to. At a share of 0 or 1 it is exactly the one sound, as
+// from + share * (to - from) need not be: a crossfade's ends then match the sound that plays on
+// alone, wherever a block boundary puts the switch between the two.
+inline float crossfadeExact (float from, float to, float share) noexcept
+{
+    return share <= 0.0f ? from : share >= 1.0f ? to : from + share * (to - from);
+}
+
 // Linear level to dB with a floor of -100 dB, the meters' silence.
 inline float gainToDb (float gain) noexcept
 {

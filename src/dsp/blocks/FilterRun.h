@@ -70,14 +70,17 @@ struct BiquadRun
 
 // One section over a run whose coefficients move in a straight line from `from` (before the run)
 // to `to` (at its last sample): a filter gliding to new settings leaves no step in its output.
+// A run may also be a part of a longer straight move, `stepLength` samples from `from` to `to`,
+// that starts `startAt` samples into it: split at any points, the parts give the same samples as
+// the whole, so where a block ends does not change a glide.
 inline void processGliding (BiquadRun& state, const BiquadCoefficients& from, const BiquadCoefficients& to,
-                            float* samples, int numSamples) noexcept
+                            float* samples, int numSamples, int startAt = 0, int stepLength = 0) noexcept
 {
     auto s = state;
-    const float step = 1.0f / static_cast<float> (juce::jmax (1, numSamples));
+    const float step = 1.0f / static_cast<float> (juce::jmax (1, stepLength > 0 ? stepLength : numSamples));
     for (int n = 0; n < numSamples; ++n)
     {
-        const float t = static_cast<float> (n + 1) * step;
+        const float t = static_cast<float> (startAt + n + 1) * step;
         BiquadCoefficients c;
         c.b0 = from.b0 + t * (to.b0 - from.b0);
         c.b1 = from.b1 + t * (to.b1 - from.b1);

@@ -38,7 +38,12 @@ public:
     bool isGliding() const noexcept { return value.isSmoothing(); }
 
     // The ramp itself, copied per channel so every channel of a block sees the same values.
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    class Ramp final : public juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>
+    {
+    public:
+        // Samples until the ramp stands at its target; 0 once it does.
+        int samplesLeft() const noexcept { return this->countdown; }
+    };
     const Ramp& ramp() const noexcept { return value; }
     void advanceTo (const Ramp& channelRamp) noexcept { value = channelRamp; }
 

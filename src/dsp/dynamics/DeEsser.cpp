@@ -30,6 +30,7 @@ void DeEsser::reset() noexcept
     targetDb = 0.0f;
     envelope = 0.0f;
     samplesToUpdate = updateInterval;
+    samplesToSnap = updateInterval;
     detectorState.reset();
     for (auto& f : cutStates)
         f.reset();
@@ -96,21 +97,31 @@ void DeEsser::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
 
     auto block = context.getOutputBlock();
-    const int numSamples = static_cast<int> (block.getNumSamples());
     ran = true;
 
-    if (listenPosition != (listen ? listenFadeLength : 0))
+    // A listen fade ends where it ends, not at the block's end: the rest of the block runs as
+    // the settled state does, so the filters left behind stand where the fade left them.
+    if (const int fadeLeft = std::abs ((listen ? listenFadeLength : 0) - listenPosition); fadeLeft > 0)
     {
-        processListenFade (block);
-        return;
+        const auto fadeSamples = std::min (static_cast<size_t> (fadeLeft), block.getNumSamples());
+        auto head = block.getSubBlock (0, fadeSamples);
+        processListenFade (head);
+        if (fadeSamples == block.getNumSamples())
+            return;
+        block = block.getSubBlock (fadeSamples);
     }
+    const int numSamples = static_cast<int> (block.getNumSamples());
 
     if (listen)
     {
         // Listening shows the watched band; the detector and the cut stand still meanwhile.
-        filterChannels (block, listenCoefficients, listenStates, 0, numSamples);
-        for (auto& f : listenStates)
-            f.snapToZero();
+        for (int start = 0; start < numSamples;)
+        {
+            const int length = std::min (samplesToSnap, numSamples - start);
+            filterChannels (block, listenCoefficients, listenStates, start, length);
+            start += length;
+            countTowardsSnap (length);
+        }
         return;
     }
 
@@ -164,9 +175,9 @@ void DeEsser::processListenFade (juce::dsp::AudioBlock<float>& block) noexcept
 
     // The watched band of a copy beside the voice as the cut leaves it, in runs; on the way into
     // listening the detector and the cut already stand still.
-    for (int start = 0; start < numSamples; start += runLength)
+    for (int start = 0; start < numSamples;)
     {
-        const int count = std::min (runLength, numSamples - start);
+        const int count = std::min ({runLength, numSamples - start, samplesToSnap});
         for (int ch = 0; ch < channels; ++ch)
             std::copy_n (block.getChannelPointer (static_cast<size_t> (ch)) + start, count, band[ch]);
         juce::dsp::AudioBlock<float> bandBlock (bandChannels, static_cast<size_t> (channels),
@@ -186,16 +197,29 @@ void DeEsser::processListenFade (juce::dsp::AudioBlock<float>& block) noexcept
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto& y = block.getChannelPointer (static_cast<size_t> (ch))[start + i];
-                y += share * (band[ch][i] - y);
+                y = dsp::crossfadeExact (y, band[ch][i], share);
             }
         }
+        start += count;
+        countTowardsSnap (count);
     }
+}
 
-    detectorState.snapToZero();
-    for (auto& f : cutStates)
-        f.snapToZero();
+void DeEsser::countTowardsSnap (int numSamples) noexcept
+{
+    samplesToSnap -= numSamples;
+    if (samplesToSnap > 0)
+        return;
+    samplesToSnap = updateInterval;
     for (auto& f : listenStates)
         f.snapToZero();
+    // Not listening, the cut snaps its own filters at its redraws.
+    if (listen)
+    {
+        detectorState.snapToZero();
+        for (auto& f : cutStates)
+            f.snapToZero();
+    }
 }
 
 void DeEsser::filterChannels (juce::dsp::AudioBlock<float>& block, const Coefficients& coefficients,

@@ -49,6 +49,8 @@ private:
     // Detection and cut over samples from .. to, redrawing the cut on its grid.
     void processCut (juce::dsp::AudioBlock<float>& block, int from, int to) noexcept;
     void processListenFade (juce::dsp::AudioBlock<float>& block) noexcept;
+    // Counts samples run while listening or fading; snaps the filters' state at each grid point.
+    void countTowardsSnap (int numSamples) noexcept;
     // Channels 0 and 1 (those present) through their sections, samples start .. start + length.
     static void filterChannels (juce::dsp::AudioBlock<float>& block, const Coefficients& coefficients,
                                 ::dsp::BiquadRun (&states)[2], int start, int length) noexcept;
@@ -72,6 +74,9 @@ private:
     float releaseCoefficient = 0.0f;
     int updateInterval = 1;
     int samplesToUpdate = 1;
+    // While listening the filters' small state is snapped on a grid of the stream too, at the
+    // same interval, rather than at the host's block ends.
+    int samplesToSnap = 1;
     // The listen crossfade: 0 is the cut voice, listenFadeLength the watched band alone.
     int listenFadeLength = 1;
     int listenPosition = 0;

@@ -184,7 +184,12 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     auto& block = context.getOutputBlock();
     const auto numChannels = block.getNumChannels();
-    const auto numSamples = (int)block.getNumSamples();
+    // An amount gliding to 0 rests the module where the glide ends, not where the block does, so
+    // its followers stand still from the same sample whatever the host's blocks (what follows in
+    // the block gains nothing: the band there is at 0).
+    const auto numSamples = amount.getTarget() <= 0.0f
+                                ? std::min ((int)block.getNumSamples(), amount.ramp().samplesLeft())
+                                : (int)block.getNumSamples();
     auto* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
     auto* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
     auto ramp = amount.ramp();
@@ -230,4 +235,6 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 
     amount.advanceTo (ramp);
+    if (isIdle())
+        fading = false;
 }

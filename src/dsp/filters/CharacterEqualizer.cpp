@@ -57,6 +57,7 @@ void CharacterEqualizer::reset() noexcept
         state = {};
     running = false;
     glideLeft = 0;
+    stepDone = 0;
     designAll();
 }
 
@@ -221,9 +222,9 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     for (int done = 0; done < numSamples;)
     {
         int count = numSamples - done;
-        if (glideLeft > 0)
+        if (glideLeft > 0 || stepDone > 0)
         {
-            count = juce::jmin (count, glideStep);
+            count = juce::jmin (count, glideStep - stepDone);
             processGlidingRun (left + done, right != nullptr ? right + done : nullptr, numChannels, count);
         }
         else
@@ -234,19 +235,23 @@ void CharacterEqualizer::process (const juce::dsp::ProcessContextReplacing<float
     }
 }
 
-void CharacterEqualizer::processGlidingRun (float* left, float* right, int numChannels, int numSamples) noexcept
+void CharacterEqualizer::readStepEnd (std::array<::dsp::BiquadCoefficients, 5>& into) const noexcept
 {
     using ::dsp::BiquadCoefficients;
-    const std::array<BiquadCoefficients, 5> from{
-        BiquadCoefficients (lowCutCoefficients), BiquadCoefficients (highCutCoefficients),
-        BiquadCoefficients (lowBandCoefficients), BiquadCoefficients (midBandCoefficients),
-        BiquadCoefficients (highBandCoefficients)};
-    const float driveFrom = drive;
-    advanceGlide();
-    const std::array<BiquadCoefficients, 5> to{
-        BiquadCoefficients (lowCutCoefficients), BiquadCoefficients (highCutCoefficients),
-        BiquadCoefficients (lowBandCoefficients), BiquadCoefficients (midBandCoefficients),
-        BiquadCoefficients (highBandCoefficients)};
+    into = {BiquadCoefficients (lowCutCoefficients), BiquadCoefficients (highCutCoefficients),
+            BiquadCoefficients (lowBandCoefficients), BiquadCoefficients (midBandCoefficients),
+            BiquadCoefficients (highBandCoefficients)};
+}
+
+void CharacterEqualizer::processGlidingRun (float* left, float* right, int numChannels, int numSamples) noexcept
+{
+    if (stepDone == 0)
+    {
+        readStepEnd (stepFrom);
+        stepDriveFrom = drive;
+        advanceGlide();
+        readStepEnd (stepTo);
+    }
 
     // Section by section over the run: the same sums as sample by sample through all five.
     for (int ch = 0; ch < numChannels; ++ch)
@@ -255,14 +260,15 @@ void CharacterEqualizer::processGlidingRun (float* left, float* right, int numCh
         auto& s = channelStates[static_cast<size_t> (ch)];
         ::dsp::BiquadRun* sections[] = {&s.lowCut, &s.highCut, &s.low, &s.mid, &s.high};
         for (size_t k = 0; k < 5; ++k)
-            ::dsp::processGliding (*sections[k], from[k], to[k], x, numSamples);
-        if (driveFrom > 0.0f || drive > 0.0f)
+            ::dsp::processGliding (*sections[k], stepFrom[k], stepTo[k], x, numSamples, stepDone, glideStep);
+        if (stepDriveFrom > 0.0f || drive > 0.0f)
             for (int i = 0; i < numSamples; ++i)
             {
-                const float t = static_cast<float> (i + 1) / static_cast<float> (numSamples);
-                x[i] = applyDrive (x[i], driveFrom + t * (drive - driveFrom));
+                const float t = static_cast<float> (stepDone + i + 1) / static_cast<float> (glideStep);
+                x[i] = applyDrive (x[i], stepDriveFrom + t * (drive - stepDriveFrom));
             }
     }
+    stepDone = (stepDone + numSamples) % glideStep;
 }
 
 void CharacterEqualizer::processRun (float* left, float* right, int numChannels, int numSamples) noexcept

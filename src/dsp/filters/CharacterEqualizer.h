@@ -107,9 +107,11 @@ private:
     void startGlide() noexcept;
     // One step of a running glide: the sections set for the next `glideStep` samples.
     void advanceGlide() noexcept;
+    // The coefficients a glide step moves between, read from the sections around advanceGlide.
+    void readStepEnd (std::array<::dsp::BiquadCoefficients, 5>& into) const noexcept;
     void designAll() noexcept;
     void processRun (float* left, float* right, int numChannels, int numSamples) noexcept;
-    // A run of at most glideStep samples while a glide runs, its sections moving sample by sample.
+    // A run within one glide step, its sections moving sample by sample.
     void processGlidingRun (float* left, float* right, int numChannels, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
@@ -135,6 +137,11 @@ private:
     float drive = 0.0f;
     int glideLength = 882, glideLeft = 0;
     static constexpr int glideStep = 16;
+    // The steps are counted on the stream, not from each block's start: a step a block boundary
+    // cuts goes on in the next block from where it stood, between the same coefficients.
+    int stepDone = 0;
+    std::array<::dsp::BiquadCoefficients, 5> stepFrom{}, stepTo{};
+    float stepDriveFrom = 0.0f;
     bool running = false;
 
     // Sequence-locked copy of the settings for readers on other threads: the audio
