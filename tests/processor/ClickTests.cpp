@@ -145,9 +145,11 @@ Measure measure (const Material& m, const std::vector<float>& moved, const std::
             peakSteady > 0.0f ? juce::Decibels::gainToDecibels (peakMoved / peakSteady, -200.0f) : 0.0f, longest};
 }
 
-// Moves not clean yet, each held at what it reaches now so it cannot get worse unseen: spooky
-// switched off lets its reverb ring on over the dry voice; on speech, the Pitcher's corrections
-// and Chipmunk's first grains.
+// Moves beyond the general limits, each held at what it reaches now so it cannot get worse unseen.
+// Spooky switched off lets its reverb ring out over the returning dry voice, louder than either
+// steady sound: that tail is meant. Not clean yet, on speech: the Pitcher's speed and amount (its
+// grains carry the old setting for a while) and Chipmunk's switch (a shifter started on a sounding
+// voice lays its grains elsewhere than one that ran all along).
 struct StillToMend
 {
     const char* material;
