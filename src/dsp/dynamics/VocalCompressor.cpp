@@ -303,6 +303,45 @@ void VocalCompressor::processStereoRun (float* left, float* right, const float* 
     }
 }
 
+float VocalCompressor::reductionTarget (float levelDb, float& slowEnvelope, float& mediumEnvelope,
+                                        float& fastEnvelope) const noexcept
+{
+    levelDb = std::min (levelDb, 100.0f);
+    slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
+    mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
+    fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
+    const float mean = (mediumWeight * computeGainReduction (mediumEnvelope)
+                        + slowWeight * computeGainReduction (slowEnvelope))
+                       / meanDivisor;
+    const float combined =
+        mean + fastShare * std::max (fastScale * computeGainReduction (fastEnvelope) - mean, 0.0f);
+    return std::min (maxReductionDb, combined);
+}
+
+void VocalCompressor::reductionGains (const float* reduction, float* gains, int n) const noexcept
+{
+    // The powers of ten for the whole run at once, where any reduction is under way.
+    float exponents[runLength], powers[runLength];
+    bool reducing = false;
+    for (int i = 0; i < n; ++i)
+    {
+        exponents[i] = -reduction[i] * 0.05f;
+        reducing |= reduction[i] != 0.0f;
+    }
+    if (reducing)
+        dsp::powTenRun (exponents, powers, n);
+    for (int i = 0; i < n; ++i)
+    {
+        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1; so
+        // does an exponent under 2^-30 (see powTenOrOne).
+        const float reductionDb = -reduction[i];
+        gains[i] = reduction[i] == 0.0f                   ? 1.0f
+                   : reductionDb <= -100.0f                ? 0.0f
+                   : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
+                                                           : powers[i];
+    }
+}
+
 void VocalCompressor::processGlidingRun (float* left, float* right, const float* levelsDb, int n) noexcept
 {
     // The settings move at every sample, so the detectors, the reduction and its follower go
@@ -332,16 +371,7 @@ void VocalCompressor::processGlidingRun (float* left, float* right, const float*
         shapes[i] = colour;
         makeup[i] = makeupGain;
 
-        const float levelDb = std::min (levelsDb[i], 100.0f);
-        slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
-        mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
-        fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
-        const float mean = (mediumWeight * computeGainReduction (mediumEnvelope)
-                            + slowWeight * computeGainReduction (slowEnvelope))
-                           / meanDivisor;
-        const float combined =
-            mean + fastShare * std::max (fastScale * computeGainReduction (fastEnvelope) - mean, 0.0f);
-        const float target = std::min (maxReductionDb, combined);
+        const float target = reductionTarget (levelsDb[i], slowEnvelope, mediumEnvelope, fastEnvelope);
         const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
         followed = target + (followed - target) * factor;
         reduction[i] = followed;
@@ -361,23 +391,11 @@ void VocalCompressor::processGlidingRun (float* left, float* right, const float*
     if (n > 0)
         colour.tanhK = shapes[n - 1].tanhK;
 
-    float exponents[runLength], powers[runLength];
-    bool reducing = false;
+    float gains[runLength];
+    reductionGains (reduction, gains, n);
     for (int i = 0; i < n; ++i)
     {
-        exponents[i] = -reduction[i] * 0.05f;
-        reducing |= reduction[i] != 0.0f;
-    }
-    if (reducing)
-        dsp::powTenRun (exponents, powers, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float reductionDb = -reduction[i];
-        const float g = reduction[i] == 0.0f                   ? 1.0f
-                        : reductionDb <= -100.0f                ? 0.0f
-                        : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
-                                                                : powers[i];
-        const float gain = g * makeup[i];
+        const float gain = gains[i] * makeup[i];
         left[i] *= gain;
         if (right != nullptr)
             right[i] *= gain;
@@ -470,45 +488,17 @@ void VocalCompressor::processSettledRun (float* left, float* right, const float*
     }
     for (int i = done; i < n; ++i)
     {
-        const float levelDb = std::min (levelsDb[i], 100.0f);
-        slowEnvelope = detectors[0].follow (levelDb, slowEnvelope);
-        mediumEnvelope = detectors[1].follow (levelDb, mediumEnvelope);
-        fastEnvelope = detectors[2].follow (levelDb, fastEnvelope);
-        const float mean = (mediumWeight * computeGainReduction (mediumEnvelope)
-                            + slowWeight * computeGainReduction (slowEnvelope))
-                           / meanDivisor;
-        const float combined =
-            mean + fastShare * std::max (fastScale * computeGainReduction (fastEnvelope) - mean, 0.0f);
-        reduction[i] = follow (std::min (maxReductionDb, combined));
+        reduction[i] = follow (reductionTarget (levelsDb[i], slowEnvelope, mediumEnvelope, fastEnvelope));
     }
     detectors[0].envelopeDb = slowEnvelope;
     detectors[1].envelopeDb = mediumEnvelope;
     detectors[2].envelopeDb = fastEnvelope;
     gainReductionDb = followed;
 
-    // The powers of ten for the whole run at once, where any reduction is under way.
-    float exponents[runLength], powers[runLength];
-    bool reducing = false;
-    for (int i = 0; i < n; ++i)
-    {
-        exponents[i] = -reduction[i] * 0.05f;
-        reducing |= reduction[i] != 0.0f;
-    }
-    if (reducing)
-        dsp::powTenRun (exponents, powers, n);
-
     float gain[runLength];
+    reductionGains (reduction, gain, n);
     for (int i = 0; i < n; ++i)
-    {
-        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1; so
-        // does an exponent under 2^-30 (see powTenOrOne).
-        const float reductionDb = -reduction[i];
-        const float g = reduction[i] == 0.0f                   ? 1.0f
-                        : reductionDb <= -100.0f                ? 0.0f
-                        : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
-                                                                : powers[i];
-        gain[i] = g * makeupGain;
-    }
+        gain[i] *= makeupGain;
 
     for (int i = 0; i < n; ++i)
         left[i] *= gain[i];

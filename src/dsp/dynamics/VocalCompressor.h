@@ -116,6 +116,11 @@ private:
     // Up to `runLength` pairs while a knob glides: the knobs move at every sample, as
     // advanceKnobs moves them before each pair.
     void processGlidingRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept;
+    // One sample's detectors followed, and the reduction they ask for (before its follower).
+    float reductionTarget (float levelDb, float& slowEnvelope, float& mediumEnvelope,
+                           float& fastEnvelope) const noexcept;
+    // Linear gains (before make-up) for a run of reductions in dB.
+    void reductionGains (const float* reduction, float* gains, int n) const noexcept;
     static constexpr int runLength = 64;
 
     void updateCurveRow() noexcept;
