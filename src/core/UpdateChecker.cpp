@@ -3,6 +3,8 @@
 #include "core/JsonReader.h"
 
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 struct UpdateChecker::Shared
 {
@@ -32,6 +34,20 @@ bool isPast (juce::uint32 deadline) noexcept
 {
     return static_cast<juce::int32> (juce::Time::getMillisecondCounter() - deadline) >= 0;
 }
+
+template <typename Work>
+bool launchDetached (Work&& work)
+{
+    try
+    {
+        std::thread (std::forward<Work> (work)).detach();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
+}
 } // namespace
 
 UpdateChecker::UpdateChecker() : UpdateChecker (getServiceBaseAddress()) {}
@@ -43,8 +59,10 @@ UpdateChecker::UpdateChecker (const juce::String& serviceBaseAddress, int totalL
     const auto cancelAfterMs = juce::jmax (0, totalLimitMs - cancelGraceMs);
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (cancelAfterMs);
     auto state = shared;
-    const bool launched = juce::Thread::launch ([state, address, deadline] { run (state, address, deadline); });
-    if (!launched)
+    // Both threads are detached and hold the shared state themselves, so one stuck in the network
+    // layer never holds up the checker's owner. They are plain threads: a framework thread object
+    // still deleting itself as the application exits would be reported as a leak.
+    if (!launchDetached ([state, address, deadline] { run (state, address, deadline); }))
     {
         shared->checkFinished = true;
         shared->threadEnded.signal();
@@ -53,7 +71,7 @@ UpdateChecker::UpdateChecker (const juce::String& serviceBaseAddress, int totalL
 
     // A read blocks until its bytes come, however slowly they trickle: a watch of its own ends
     // the request at the deadline. Without it the reads still stop there, only later.
-    juce::Thread::launch (
+    launchDetached (
         [state, cancelAfterMs]
         {
             if (!state->threadEnded.wait (cancelAfterMs))
