@@ -154,9 +154,15 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         position += chunk;
         hopCountdown -= chunk;
 
-        // The steps due by this point of the hop, the last a sixth of a hop before its end.
+        // The steps due by this point of the hop, the last a sixth of a hop before its end. One
+        // step per chunk, none where the shifter just spliced a grain, unless that leaves two
+        // behind: the analysis is only read at the hop's end, so it comes out the same whenever
+        // its steps run, and a step on top of a splice would make the costliest block there is.
         const int due = std::min ((hopSamples - hopCountdown) * (analysisSteps + 1) / hopSamples, analysisSteps);
-        while (nextStep < due)
+        const int stepsBefore = nextStep;
+        while (nextStep < due - 1)
+            runAnalysisStep (nextStep++);
+        if (nextStep < due && nextStep == stepsBefore && !shifter.splicedInLastBlock())
             runAnalysisStep (nextStep++);
 
         if (hopCountdown <= 0)

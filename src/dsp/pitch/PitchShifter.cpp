@@ -304,6 +304,7 @@ void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
 void PitchShifter::processPair (float* left, float* right, int numSamples) noexcept
 {
+    splicedInBlock = false;
     if (!prepared || numSamples <= 0 || left == nullptr)
         return;
     linesClear = false;
@@ -512,6 +513,7 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     }
 
     const auto p = spliceGrain (v);
+    splicedInBlock = true;
     placedGrain = b;
     placedRadius = s;
     placedRatio = ratio;
@@ -618,10 +620,19 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
         loudestEnergy = aheadEnergy;
         energiesDone = 1;
     }
+    const auto due = outputWriteCount - outputReadCount;
     if (energiesDone > 0)
     {
         // Slide the stretch's energy on by one sample at a time; every square is exact in double.
-        const auto ready = static_cast<int> (std::min<int64_t> (resampledCount - n - aheadFrom + 1, planned));
+        // Most of the stretches are in when the grain is planned: they are slid a share per
+        // block, all of them by the time a quarter of the wait for the grain is over (and all
+        // that are in before the block that takes the grain, as if slid at once).
+        auto ready = static_cast<int> (std::min<int64_t> (resampledCount - n - aheadFrom + 1, planned));
+        const auto slideWithin = due / 4;
+        if (slideWithin > numSamples && ready > energiesDone)
+            ready = energiesDone + static_cast<int> ((static_cast<int64_t> (ready - energiesDone) * numSamples +
+                                                      slideWithin - 1) /
+                                                     slideWithin);
         auto in = resampledRing.slot (aheadFrom + energiesDone + n - 1);
         auto out = resampledRing.slot (aheadFrom + energiesDone - 1);
         for (; energiesDone < ready; ++energiesDone)
@@ -637,7 +648,6 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
     // An even share of what is left over the samples until the grain is due, four candidates at
     // a time, outwards from the expected place on either side in turn.
     const auto remaining = (leftScored ? 0 : scoredFrom) + (rightScored ? 0 : planned - scoredUntil);
-    const auto due = outputWriteCount - outputReadCount;
     auto share = due <= numSamples ? static_cast<int64_t> (remaining)
                                    : (remaining * static_cast<int64_t> (numSamples) + due - 1) / std::max<int64_t> (due, 1);
     // A group is left out, with the rest of its side, when none of its candidates could beat

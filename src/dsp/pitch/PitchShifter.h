@@ -78,6 +78,9 @@ public:
     // change is being crossfaded).
     int getDryDelaySamples() const noexcept { return dryFadeRemaining > 0 ? dryNextDelay : dryDelay; }
     bool isPrepared() const noexcept { return prepared; }
+    // Whether the last block processed spliced a grain with a fixed latency, the costliest thing
+    // the shifter does in one place: other work can be kept out of that block.
+    bool splicedInLastBlock() const noexcept { return splicedInBlock; }
 
 private:
     struct Ring
@@ -190,6 +193,7 @@ private:
     int maxTrackReach = 1;
     // Nothing has run through the lines since they were last cleared.
     bool linesClear = false;
+    bool splicedInBlock = false;
 
     GlidingValue mix;
     float currentRatio = 1.0f;
