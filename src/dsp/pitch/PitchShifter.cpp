@@ -419,8 +419,10 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
                 writeGrainAtLatency();
             if (outputReadCount < outputWriteCount)
             {
+                // A grain spliced in this block: what the block still reads of it, at once.
                 if (inProgress.active && outputReadCount >= inProgress.outputFrom + inProgress.done)
-                    makeGrain (static_cast<int> (outputReadCount + 1 - inProgress.outputFrom - inProgress.done));
+                    makeGrain (static_cast<int> (outputReadCount - inProgress.outputFrom - inProgress.done) +
+                               numSamples - i);
                 const auto slot = outputRing.slot (outputReadCount);
                 wL = outputRing.data[0][slot];
                 wR = outputRing.data[1][slot];
@@ -1053,48 +1055,91 @@ void PitchShifter::makeGrain (int steps) noexcept
     const int total = g.length + g.tailCount;
     const auto until = static_cast<int> (std::min<int64_t> (total, static_cast<int64_t> (g.done) + steps));
 
-    for (const int outputUntil = std::min (until, g.length); g.done < outputUntil; ++g.done)
+    // Kept in locals while the samples are made: the stores to the rings could otherwise alias them.
+    double source = g.source;
+    auto piece = g.piece;
+    double sum = trackedSourceSum;
+    int done = g.done;
+    const auto ratioHere = [&]
     {
-        const int j = g.done;
-        float outL, outR;
-        readGrainInput (outL, outR);
-        double heard = g.source;
-        if (j < g.fade)
+        if (source >= piece.until || source < piece.from)
+            piece = g.track.pieceAt (source, g.fallback);
+        return piece.ratioAt (source);
+    };
+    const double oldest = g.oldest, newest = g.newest;
+    const auto read = [&] (float& l, float& r)
+    {
+        const double at = std::clamp (source, oldest, newest);
+        const auto i = static_cast<int64_t> (at);
+        const auto f = static_cast<float> (at - static_cast<double> (i));
+        const auto from = inputRing.slot (i);
+        const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+        l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
+        r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+    };
+
+    const int outputUntil = std::min (until, g.length);
+    if (done < outputUntil)
+    {
+        float* outL = outputRing.data[0].data();
+        float* outR = outputRing.data[1].data();
+        double* outSource = outputSource.data();
+        const auto ringSize = outputRing.data[0].size();
+        auto slot = outputRing.slot (g.outputFrom + done);
+        for (; done < outputUntil; ++done)
         {
-            const float w = fadeWeight (j);
-            outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
-            outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
-            heard = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * g.source;
+            const int j = done;
+            float l, r;
+            read (l, r);
+            double heard = source;
+            if (j < g.fade)
+            {
+                const float w = fadeWeight (j);
+                l = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * l;
+                r = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * r;
+                heard = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
+            }
+            outL[slot] = l;
+            outR[slot] = r;
+            outSource[slot] = heard;
+            slot = slot + 1 < ringSize ? slot + 1 : 0;
+            sum += source;
+            source += ratioHere();
         }
-        const auto slot = outputRing.slot (g.outputFrom + j);
-        outputRing.data[0][slot] = outL;
-        outputRing.data[1][slot] = outR;
-        outputSource[slot] = heard;
-        trackedSourceSum += g.source;
-        g.source += grainRatio();
     }
 
     // The new tail replaces the old once the fade has read it.
-    if (g.done == g.length && g.done < until)
+    if (done == g.length && done < until)
     {
         tailEnergy = 0.0;
         tailSilent = true;
     }
-    for (; g.done < until; ++g.done)
+    if (done < until)
     {
-        const auto j = static_cast<size_t> (g.done - g.length);
-        float l, r;
-        readGrainInput (l, r);
-        tail[0][j] = l;
-        tail[1][j] = r;
-        tailSource[j] = g.source;
-        tailEnergy += static_cast<double> (l) * l;
-        tailSilent = tailSilent && l == 0.0f && r == 0.0f;
-        trackedSourceSum += g.source;
-        g.source += grainRatio();
+        double energy = tailEnergy;
+        bool silent = tailSilent;
+        for (; done < until; ++done)
+        {
+            const auto j = static_cast<size_t> (done - g.length);
+            float l, r;
+            read (l, r);
+            tail[0][j] = l;
+            tail[1][j] = r;
+            tailSource[j] = source;
+            energy += static_cast<double> (l) * l;
+            silent = silent && l == 0.0f && r == 0.0f;
+            sum += source;
+            source += ratioHere();
+        }
+        tailEnergy = energy;
+        tailSilent = silent;
     }
 
-    if (g.done < total)
+    g.source = source;
+    g.piece = piece;
+    g.done = done;
+    trackedSourceSum = sum;
+    if (done < total)
         return;
     g.active = false;
     tailLength = g.tailCount;
