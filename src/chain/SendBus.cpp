@@ -28,7 +28,7 @@ void SendBus::reset()
 juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept
 {
     auto send = chain::blockView (sendBuffer, voice.getNumSamples());
-    chain::feedSendFaded (feedFade, send, voice, on);
+    fedSilence = chain::feedSendFaded (feedFade, send, voice, on);
     // Faded out, the send is silence.
     inputLevelDb.exchange (feedFade.isDry() ? -100.0f : getPeakLevelDb (send));
     return send;

@@ -37,7 +37,7 @@ public:
     void process (juce::AudioBuffer<float>& voice, Effect& effect, const Settings& settings) noexcept
     {
         auto send = feed (voice, settings.on);
-        tailGate.process (send, effect);
+        tailGate.process (send, effect, fedSilence);
         mixBack (voice, send, settings);
     }
 
@@ -53,6 +53,8 @@ private:
 
     juce::AudioBuffer<float> sendBuffer;
     chain::SwitchFade feedFade;
+    // The last block's send was fed silence.
+    bool fedSilence = false;
     chain::TailGate tailGate;
     BusCutFilter cut;
     bool cutIsEmpty = true;

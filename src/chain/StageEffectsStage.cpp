@@ -142,10 +142,11 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
         [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (telephone, b); }, [this] { telephone.reset(); });
 
     auto superSend = chain::blockView (superReverbSend, buffer.getNumSamples());
-    chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
+    const bool superSendSilent = chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
     superReverbGate.process (
         superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
-        [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); });
+        [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); },
+        superSendSilent);
     superReverbAmount.setTarget (chain::percentToFraction (superReverbAmountPercent));
     // A resting super reverb returns exact silence: nothing to add while its amount holds still.
     if (superReverbGate.isResting() && !superReverbAmount.isGliding())
@@ -226,10 +227,11 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     auto send = chain::blockView (spookySend, n);
     // The reverb hears the shifted voice only once the shifter's grains run: their start from
     // silence would ring in it.
-    chain::feedSendFaded (spookySendFade, send, copy, on && !spookyFade.isWarmingUp());
+    const bool sendSilent = chain::feedSendFaded (spookySendFade, send, copy, on && !spookyFade.isWarmingUp());
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
-        [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
+        [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); },
+        sendSilent);
     // The reverb's return rides the same ramp of the share; resting, it is exact silence.
     if (spookyReverbGate.isResting() && !spookyAmount.isGliding())
         return;
