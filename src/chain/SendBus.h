@@ -43,8 +43,8 @@ public:
 
     // Peak of the last block's send before the effect and after effect, cuts and ducking, in
     // dBFS (-100 dB is silence); the smallest ducking gain of the last block, 0 to -24 dB.
-    float getInputLevelDb() const noexcept { return inputLevelDb.load(); }
-    float getOutputLevelDb() const noexcept { return outputLevelDb.load(); }
+    float getInputLevelDb() const noexcept { return toMeterDb (inputPeak); }
+    float getOutputLevelDb() const noexcept { return toMeterDb (outputPeak); }
     float getDuckingDb() const noexcept { return ducker.getDuckingMeterDb(); }
 
 private:
@@ -63,8 +63,13 @@ private:
     Ducker ducker;
     // The return's share, gliding to a new amount.
     GlidingValue amount;
-    std::atomic<float> inputLevelDb{-100.0f};
-    std::atomic<float> outputLevelDb{-100.0f};
+    // The last block's peaks, linear: the meters take their logarithms when they read them.
+    std::atomic<float> inputPeak{0.0f};
+    std::atomic<float> outputPeak{0.0f};
+    static float toMeterDb (const std::atomic<float>& peak) noexcept
+    {
+        return juce::Decibels::gainToDecibels (peak.load (std::memory_order_relaxed), -100.0f);
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendBus)
 };

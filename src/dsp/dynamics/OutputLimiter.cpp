@@ -176,13 +176,15 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
     gainDb = gain;
 }
 
-float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
+float getPeakMagnitude (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
-        return -100.0f;
-
     float peak = 0.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         peak = std::max (peak, dsp::peakMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples()));
-    return juce::Decibels::gainToDecibels (peak, -100.0f);
+    return peak;
+}
+
+float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    return peakToMeterDb (getPeakMagnitude (buffer));
 }
