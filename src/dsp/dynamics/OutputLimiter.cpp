@@ -66,8 +66,20 @@ inline int followBelowCeiling (const float* levels, int count, float& envelopeDb
     int i = 0;
     for (; i < count; ++i)
     {
-        float next = envelope;
-        followEnvelope (levels[i], next, attackCoefficient, releaseCoefficient);
+        // followEnvelope's arithmetic, with the choice of coefficient left to the branch
+        // predictor: the envelope waits only on its own subtraction, product and sum. (The
+        // empty asm keeps the compiler from folding the branch back into a select.)
+        const float level = levels[i];
+        float next;
+        if (level > envelope)
+        {
+            next = level + (envelope - level) * attackCoefficient;
+            asm ("" : "+x"(next));
+        }
+        else
+        {
+            next = level + (envelope - level) * releaseCoefficient;
+        }
         if (next > OutputLimiter::ceilingDb)
             break;
         envelope = next;
