@@ -168,17 +168,25 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 femaleToMaleAmount);
 
     processSpooky (buffer, spookyOn, spookyAmountPercent);
-    updateLatency();
+    updateLatency (chipmunkOn, maleToFemaleOn, femaleToMaleOn, spookyOn);
 }
 
 void StageEffectsStage::updateLatency() noexcept
 {
+    const auto isOn = [this] (ParamIndex on) { return params.get (on) > 0.5f; };
+    updateLatency (isOn (ParamIndex::stageChipmunkOn), isOn (ParamIndex::stageMaleToFemaleOn),
+                   isOn (ParamIndex::stageFemaleToMaleOn), isOn (ParamIndex::stageSpookyOn));
+}
+
+// From the switches as this block read them.
+void StageEffectsStage::updateLatency (bool chipmunkOn, bool maleToFemaleOn, bool femaleToMaleOn,
+                                       bool spookyOn) noexcept
+{
     int sum = 0;
-    for (const auto& [on, shifter] : {std::pair{ParamIndex::stageChipmunkOn, &chipmunkShifter},
-                                      std::pair{ParamIndex::stageMaleToFemaleOn, &maleToFemaleShifter},
-                                      std::pair{ParamIndex::stageFemaleToMaleOn, &femaleToMaleShifter},
-                                      std::pair{ParamIndex::stageSpookyOn, &spookyShifter}})
-        sum += params.get (on) > 0.5f ? shifter->getLatencySamples() : 0;
+    for (const auto& [on, shifter] :
+         {std::pair{chipmunkOn, &chipmunkShifter}, std::pair{maleToFemaleOn, &maleToFemaleShifter},
+          std::pair{femaleToMaleOn, &femaleToMaleShifter}, std::pair{spookyOn, &spookyShifter}})
+        sum += on ? shifter->getLatencySamples() : 0;
     latency.store (sum, std::memory_order_relaxed);
 }
 
