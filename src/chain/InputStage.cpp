@@ -86,5 +86,5 @@ void InputStage::process (juce::AudioBuffer<float>& buffer, bool routeInputs) no
     gain.setTarget (dsp::dbToGain (gainDb));
     const bool unchanged = !routeInputs && !gain.isGliding() && gain.getTarget() == 1.0f;
     gain.applyGain (juce::dsp::AudioBlock<float> (buffer));
-    levelDb.exchange (unchanged ? juce::Decibels::gainToDecibels (peak, -100.0f) : getPeakLevelDb (buffer));
+    peakLevel.store (unchanged ? peak : getPeakMagnitude (buffer), std::memory_order_relaxed);
 }

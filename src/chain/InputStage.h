@@ -35,7 +35,10 @@ public:
     static constexpr float maxInput = 16.0f;
 
     // Peak of the last block after the input gain, in dBFS; -100 dB is silence.
-    float getLevelDb() const noexcept { return levelDb.load(); }
+    float getLevelDb() const noexcept
+    {
+        return juce::Decibels::gainToDecibels (peakLevel.load (std::memory_order_relaxed), -100.0f);
+    }
 
 private:
     const ParameterReader& params;
@@ -43,7 +46,8 @@ private:
     const std::atomic<int>& instrumentSource;
     juce::AudioBuffer<float> instrument;
     GlidingValue gain{1.0f};
-    std::atomic<float> levelDb{-100.0f};
+    // The last block's peak, linear: the meter takes its logarithm when it reads it.
+    std::atomic<float> peakLevel{0.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputStage)
 };

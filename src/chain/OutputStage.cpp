@@ -41,5 +41,5 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer) noexcept
     soundboard.mixInto (buffer);
 
     chain::processInPlace (limiter, buffer);
-    levelDb.exchange (getPeakLevelDb (buffer));
+    peakLevel.store (getPeakMagnitude (buffer), std::memory_order_relaxed);
 }

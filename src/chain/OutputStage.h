@@ -24,7 +24,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Peak of the last block's output in dBFS; -100 dB is silence.
-    float getLevelDb() const noexcept { return levelDb.load(); }
+    float getLevelDb() const noexcept { return peakToMeterDb (peakLevel.load (std::memory_order_relaxed)); }
 
 private:
     const ParameterReader& params;
@@ -33,7 +33,8 @@ private:
     GlidingValue gain{1.0f};
     chain::SwitchFade muteFade;
     juce::AudioBuffer<float> dryScratch;
-    std::atomic<float> levelDb{-100.0f};
+    // The last block's peak, linear: the meter takes its logarithm when it reads it.
+    std::atomic<float> peakLevel{0.0f};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStage)
 };

@@ -28,9 +28,9 @@ void SendBus::reset()
 juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, bool on) noexcept
 {
     auto send = chain::blockView (sendBuffer, voice.getNumSamples());
-    chain::feedSendFaded (feedFade, send, voice, on);
+    fedSilence = chain::feedSendFaded (feedFade, send, voice, on);
     // Faded out, the send is silence.
-    inputLevelDb.exchange (feedFade.isDry() ? -100.0f : getPeakLevelDb (send));
+    inputPeak.store (feedFade.isDry() ? 0.0f : getPeakMagnitude (send), std::memory_order_relaxed);
     return send;
 }
 
@@ -67,9 +67,9 @@ void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>
     {
         // Nothing returns; the amount arrives at its setting meanwhile.
         amount.reset();
-        outputLevelDb.exchange (-100.0f);
+        outputPeak.store (0.0f, std::memory_order_relaxed);
         return;
     }
-    outputLevelDb.exchange (getPeakLevelDb (send));
+    outputPeak.store (getPeakMagnitude (send), std::memory_order_relaxed);
     chain::addGliding (voice, send, amount);
 }

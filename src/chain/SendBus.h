@@ -37,14 +37,14 @@ public:
     void process (juce::AudioBuffer<float>& voice, Effect& effect, const Settings& settings) noexcept
     {
         auto send = feed (voice, settings.on);
-        tailGate.process (send, effect);
+        tailGate.process (send, effect, fedSilence);
         mixBack (voice, send, settings);
     }
 
     // Peak of the last block's send before the effect and after effect, cuts and ducking, in
     // dBFS (-100 dB is silence); the smallest ducking gain of the last block, 0 to -24 dB.
-    float getInputLevelDb() const noexcept { return inputLevelDb.load(); }
-    float getOutputLevelDb() const noexcept { return outputLevelDb.load(); }
+    float getInputLevelDb() const noexcept { return toMeterDb (inputPeak); }
+    float getOutputLevelDb() const noexcept { return toMeterDb (outputPeak); }
     float getDuckingDb() const noexcept { return ducker.getDuckingMeterDb(); }
 
 private:
@@ -53,6 +53,8 @@ private:
 
     juce::AudioBuffer<float> sendBuffer;
     chain::SwitchFade feedFade;
+    // The last block's send was fed silence.
+    bool fedSilence = false;
     chain::TailGate tailGate;
     BusCutFilter cut;
     bool cutIsEmpty = true;
@@ -61,8 +63,13 @@ private:
     Ducker ducker;
     // The return's share, gliding to a new amount.
     GlidingValue amount;
-    std::atomic<float> inputLevelDb{-100.0f};
-    std::atomic<float> outputLevelDb{-100.0f};
+    // The last block's peaks, linear: the meters take their logarithms when they read them.
+    std::atomic<float> inputPeak{0.0f};
+    std::atomic<float> outputPeak{0.0f};
+    static float toMeterDb (const std::atomic<float>& peak) noexcept
+    {
+        return juce::Decibels::gainToDecibels (peak.load (std::memory_order_relaxed), -100.0f);
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendBus)
 };

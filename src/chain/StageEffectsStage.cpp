@@ -142,10 +142,11 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
         [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (telephone, b); }, [this] { telephone.reset(); });
 
     auto superSend = chain::blockView (superReverbSend, buffer.getNumSamples());
-    chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
+    const bool superSendSilent = chain::feedSendFaded (superReverbFade, superSend, buffer, superReverbOn);
     superReverbGate.process (
         superSend, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (superReverb, b); },
-        [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); });
+        [this] { superReverb.clearTail(); }, [this] (int numSamples) { superReverb.skipSilence (numSamples); },
+        superSendSilent);
     superReverbAmount.setTarget (chain::percentToFraction (superReverbAmountPercent));
     // A resting super reverb returns exact silence: nothing to add while its amount holds still.
     if (superReverbGate.isResting() && !superReverbAmount.isGliding())
@@ -167,17 +168,25 @@ void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
                 femaleToMaleAmount);
 
     processSpooky (buffer, spookyOn, spookyAmountPercent);
-    updateLatency();
+    updateLatency (chipmunkOn, maleToFemaleOn, femaleToMaleOn, spookyOn);
 }
 
 void StageEffectsStage::updateLatency() noexcept
 {
+    const auto isOn = [this] (ParamIndex on) { return params.get (on) > 0.5f; };
+    updateLatency (isOn (ParamIndex::stageChipmunkOn), isOn (ParamIndex::stageMaleToFemaleOn),
+                   isOn (ParamIndex::stageFemaleToMaleOn), isOn (ParamIndex::stageSpookyOn));
+}
+
+// From the switches as this block read them.
+void StageEffectsStage::updateLatency (bool chipmunkOn, bool maleToFemaleOn, bool femaleToMaleOn,
+                                       bool spookyOn) noexcept
+{
     int sum = 0;
-    for (const auto& [on, shifter] : {std::pair{ParamIndex::stageChipmunkOn, &chipmunkShifter},
-                                      std::pair{ParamIndex::stageMaleToFemaleOn, &maleToFemaleShifter},
-                                      std::pair{ParamIndex::stageFemaleToMaleOn, &femaleToMaleShifter},
-                                      std::pair{ParamIndex::stageSpookyOn, &spookyShifter}})
-        sum += params.get (on) > 0.5f ? shifter->getLatencySamples() : 0;
+    for (const auto& [on, shifter] :
+         {std::pair{chipmunkOn, &chipmunkShifter}, std::pair{maleToFemaleOn, &maleToFemaleShifter},
+          std::pair{femaleToMaleOn, &femaleToMaleShifter}, std::pair{spookyOn, &spookyShifter}})
+        sum += on ? shifter->getLatencySamples() : 0;
     latency.store (sum, std::memory_order_relaxed);
 }
 
@@ -227,10 +236,11 @@ void StageEffectsStage::processSpooky (juce::AudioBuffer<float>& buffer, bool on
     // The reverb hears the shifted voice only once the shifter's grains run: their start from
     // silence would ring in it. The send waits out the same warm-up as the switch, in step with it
     // to the sample rather than from the next block on.
-    chain::feedSendFaded (spookySendFade, send, copy, on, warmUp);
+    const bool sendSilent = chain::feedSendFaded (spookySendFade, send, copy, on, warmUp);
     spookyReverbGate.process (
         send, [this] (juce::AudioBuffer<float>& b) { chain::processInPlace (spookyReverb, b); },
-        [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); });
+        [this] { spookyReverb.clearTail(); }, [this] (int numSamples) { spookyReverb.skipSilence (numSamples); },
+        sendSilent);
     // The reverb's return rides the same ramp of the share; resting, it is exact silence.
     if (spookyReverbGate.isResting() && !spookyAmount.isGliding())
         return;

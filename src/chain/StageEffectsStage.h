@@ -34,6 +34,7 @@ public:
 
 private:
     void updateLatency() noexcept;
+    void updateLatency (bool chipmunkOn, bool maleToFemaleOn, bool femaleToMaleOn, bool spookyOn) noexcept;
     void processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept;
     void runShifter (PitchShifter& shifter, chain::SwitchFade& fade, juce::AudioBuffer<float>& buffer, float semitones,
                      bool on, float amount) noexcept;

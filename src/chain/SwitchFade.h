@@ -248,20 +248,24 @@ void runSwitchedSettling (SwitchFade& fade, bool on, int warmUp, juce::AudioBuff
 // Feeds an effect send from the voice while on, or silence so the effect's tail rings out; the
 // feed fades in and out instead of starting or stopping on a step. Switched on from rest, it
 // first waits warmUp samples, counted sample by sample as a stage's own switch fade counts.
-inline void feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice,
+// Returns true when the send is silence.
+inline bool feedSendFaded (SwitchFade& fade, juce::AudioBuffer<float>& send, const juce::AudioBuffer<float>& voice,
                            bool on, int warmUp = 0) noexcept
 {
     fade.setTarget (on, warmUp);
+    // Asked before the fade moves on: a fade that ends within this block still feeds part of it.
+    const bool silent = fade.isDry();
     const int n = send.getNumSamples();
     for (int ch = 0; ch < 2; ++ch)
     {
-        if (fade.isDry())
+        if (silent)
             juce::FloatVectorOperations::clear (send.getWritePointer (ch), n);
         else
             send.copyFrom (ch, 0, voice, ch, 0, n);
     }
-    if (!fade.isDry() && !fade.isWet())
+    if (!silent && !fade.isWet())
         fade.applyGain (send);
+    return silent;
 }
 
 // A whole-sample delay whose line is fed at every block, so the delayed voice is ready the

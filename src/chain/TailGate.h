@@ -36,21 +36,22 @@ public:
     }
 
     // Runs the effect over the block unless it may rest. Effect: process (buffer),
-    // clearTail() and skipSilence (numSamples).
+    // clearTail() and skipSilence (numSamples). knownSilent: the caller has just filled the
+    // block with zeros, so it need not be looked at.
     template <typename Effect>
-    void process (juce::AudioBuffer<float>& block, Effect& effect) noexcept
+    void process (juce::AudioBuffer<float>& block, Effect& effect, bool knownSilent = false) noexcept
     {
         process (
             block, [&effect] (juce::AudioBuffer<float>& b) { effect.process (b); }, [&effect] { effect.clearTail(); },
-            [&effect] (int numSamples) { effect.skipSilence (numSamples); });
+            [&effect] (int numSamples) { effect.skipSilence (numSamples); }, knownSilent);
     }
 
     // The same with the effect's processing, clearing and skipping given apart.
     template <typename Process, typename ClearTail, typename SkipSilence>
     void process (juce::AudioBuffer<float>& block, Process&& processBlock, ClearTail&& clearTail,
-                  SkipSilence&& skipSilence) noexcept
+                  SkipSilence&& skipSilence, bool knownSilent = false) noexcept
     {
-        const bool silentInput = isSilent (block, 0.0f);
+        const bool silentInput = knownSilent || isSilent (block, 0.0f);
         if (!silentInput)
             resting = false;
         if (resting)

@@ -49,7 +49,7 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
 {
     if (amount <= 0.0f || context.isBypassed)
     {
-        duckingMeterDb.store (0.0f);
+        duckingMeterDb.store (0.0f, std::memory_order_relaxed);
         return;
     }
 
@@ -100,5 +100,6 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
     levelDb = level;
 
     duckingMeterDb.store (smallestGain > 0.0f ? juce::jmax (meterFloorDb, 20.0f * std::log10 (smallestGain))
-                                              : meterFloorDb);
+                                              : meterFloorDb,
+                          std::memory_order_relaxed);
 }

@@ -32,17 +32,60 @@ namespace
 // The followers for one sample pair whose peak level is levelDb; returns the gain in dB. The
 // state is passed in, so a run keeps it in registers rather than in the object the samples
 // might alias.
-inline __attribute__ ((always_inline)) float followLevel (float levelDb, float& envelopeDb, float& gainDb,
-                                                          float attackCoefficient, float releaseCoefficient) noexcept
+inline __attribute__ ((always_inline)) void followEnvelope (float levelDb, float& envelopeDb, float attackCoefficient,
+                                                             float releaseCoefficient) noexcept
 {
     const float envFactor = levelDb > envelopeDb ? attackCoefficient : releaseCoefficient;
     envelopeDb = levelDb + (envelopeDb - levelDb) * envFactor;
+}
 
+inline __attribute__ ((always_inline)) float followGain (float envelopeDb, float& gainDb, float attackCoefficient,
+                                                         float releaseCoefficient) noexcept
+{
     // No threshold or ratio: anything above the ceiling is pulled back to it.
     const float targetDb = std::min (OutputLimiter::ceilingDb - envelopeDb, 0.0f);
     const float gainFactor = gainDb > targetDb ? attackCoefficient : releaseCoefficient;
     gainDb = targetDb + (gainDb - targetDb) * gainFactor;
     return gainDb;
+}
+
+inline __attribute__ ((always_inline)) float followLevel (float levelDb, float& envelopeDb, float& gainDb,
+                                                          float attackCoefficient, float releaseCoefficient) noexcept
+{
+    followEnvelope (levelDb, envelopeDb, attackCoefficient, releaseCoefficient);
+    return followGain (envelopeDb, gainDb, attackCoefficient, releaseCoefficient);
+}
+
+// Runs the envelope over levels while the gain rests at 0 dB and the envelope stays at or under
+// the ceiling, where the gain follower's target is 0 dB and it stays at exactly 0 dB; returns how
+// many samples that held for (their gains are 0 dB). The gain follower then runs on from there.
+inline int followBelowCeiling (const float* levels, int count, float& envelopeDb, float attackCoefficient,
+                               float releaseCoefficient) noexcept
+{
+    float envelope = envelopeDb;
+    int i = 0;
+    for (; i < count; ++i)
+    {
+        // followEnvelope's arithmetic, with the choice of coefficient left to the branch
+        // predictor: the envelope waits only on its own subtraction, product and sum. (The
+        // empty asm keeps the compiler from folding the branch back into a select.)
+        const float level = levels[i];
+        float next;
+        if (level > envelope)
+        {
+            next = level + (envelope - level) * attackCoefficient;
+            asm ("" : "+x"(next));
+        }
+        else
+        {
+            next = level + (envelope - level) * releaseCoefficient;
+        }
+        if (next > OutputLimiter::ceilingDb)
+            break;
+        envelope = next;
+    }
+    envelopeDb = envelope;
+    return i;
 }
 
 // Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1; powerOfTen is
@@ -102,7 +145,17 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
         float* r = right != nullptr ? right + start : nullptr;
         dsp::stereoPeakLevelsDb (l, r != nullptr ? r : l, levels, count);
         bool unity = true;
-        for (int i = 0; i < count; ++i)
+        int followed = 0;
+        // At 0 dB (either zero), a run under the ceiling leaves the gain at exactly +0 dB.
+        if (gain == 0.0f)
+        {
+            followed = followBelowCeiling (levels, count, envelope, attack, release);
+            if (followed > 0)
+                gain = 0.0f;
+            if (followed < count)
+                std::fill (gains, gains + followed, 0.0f);
+        }
+        for (int i = followed; i < count; ++i)
         {
             gains[i] = followLevel (levels[i], envelope, gain, attack, release);
             unity &= gains[i] == 0.0f;
@@ -135,13 +188,15 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
     gainDb = gain;
 }
 
-float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
+float getPeakMagnitude (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
-        return -100.0f;
-
     float peak = 0.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         peak = std::max (peak, dsp::peakMagnitude (buffer.getReadPointer (ch), buffer.getNumSamples()));
-    return juce::Decibels::gainToDecibels (peak, -100.0f);
+    return peak;
+}
+
+float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    return peakToMeterDb (getPeakMagnitude (buffer));
 }

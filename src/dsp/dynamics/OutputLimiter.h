@@ -37,5 +37,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputLimiter)
 };
 
-// Peak over all channels and samples in dB, floored at -100 dB (the meters' silence).
+// Peak magnitude over all channels and samples.
+float getPeakMagnitude (const juce::AudioBuffer<float>& buffer) noexcept;
+// The same in dB, floored at -100 dB (the meters' silence).
 float getPeakLevelDb (const juce::AudioBuffer<float>& buffer) noexcept;
+inline float peakToMeterDb (float peak) noexcept { return juce::Decibels::gainToDecibels (peak, -100.0f); }

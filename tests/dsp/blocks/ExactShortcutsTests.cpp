@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "chain/ModuleCall.h"
+#include "chain/SwitchFade.h"
+#include "chain/TailGate.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/dynamics/OutputLimiter.h"
+#include "dsp/space/ModulatedReverb.h"
 #include "dsp/texture/PowerDrive.h"
 #include "dsp/dynamics/VocalCompressor.h"
 #include "support/ModuleContract.h"
@@ -164,3 +169,122 @@ TEST (ExactShortcuts, CompressorRunsMatchSamplesAlone)
     }
 }
 
+
+// The limiter's runs skip the gain follower while it rests at 0 dB under the ceiling, and pick
+// the envelope's coefficient by a branch: a voice just under the ceiling, one that crosses it
+// mid-run, one far over it, a lone spike and silence must come out of the runs exactly as sample
+// by sample, at block sizes that cut the runs anywhere.
+TEST (ExactShortcuts, LimiterRunsMatchSamplesAlone)
+{
+    constexpr double rate = 96000.0;
+    constexpr int length = 24000;
+    const auto tone = test::harmonicTone (220.0, rate, length, 1.0f);
+    const auto breath = test::noise (length, 1.0f, 7);
+    ASSERT_GT (test::peakDb (tone), -20.0f);
+    // Quiet, then peaks just under and just over the ceiling (the envelope hovers at it, where the
+    // gain moves without the clamp hiding it), then far over it, then quiet, then a spike in
+    // silence; the sides differ so the linked peak takes each in turn.
+    const float peak = juce::Decibels::decibelsToGain (test::peakDb (tone));
+    std::vector<float> left ((size_t)length), right ((size_t)length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float level = (i < 2000    ? 0.3f
+                             : i < 5000  ? juce::Decibels::decibelsToGain (-0.32f)
+                             : i < 8000  ? juce::Decibels::decibelsToGain (-0.2f)
+                             : i < 10000 ? 1.6f
+                             : i < 20000 ? 0.25f
+                                         : 0.0f)
+                            / peak;
+        left[(size_t)i] = level * tone[(size_t)i];
+        right[(size_t)i] = level * (0.6f * tone[(size_t)i] + 0.2f * breath[(size_t)i]);
+    }
+    left[22000] = 1.2f;
+
+    for (const int blockSize : {1, 7, 64, 100, 512})
+    {
+        OutputLimiter runs, samples;
+        for (auto* l : {&runs, &samples})
+            l->prepare (test::processSpec (rate, blockSize));
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int start = 0; start + blockSize <= length; start += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                block.setSample (0, i, left[(size_t)(start + i)]);
+                block.setSample (1, i, right[(size_t)(start + i)]);
+            }
+            test::process (runs, block);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                float l = left[(size_t)(start + i)], r = right[(size_t)(start + i)];
+                samples.processStereoSample (l, r);
+                ASSERT_TRUE (dsp::sameBits (block.getSample (0, i), l)) << blockSize << " at " << start + i;
+                ASSERT_TRUE (dsp::sameBits (block.getSample (1, i), r)) << blockSize << " at " << start + i;
+            }
+            ASSERT_TRUE (dsp::sameBits (runs.getEnvelopeDb(), samples.getEnvelopeDb())) << blockSize << " at " << start;
+            ASSERT_EQ (runs.getGainDb(), samples.getGainDb()) << blockSize << " at " << start;
+        }
+        // The voice did reach the ceiling (the gain lets go over seconds, not within this signal).
+        EXPECT_LT (samples.getGainDb(), -0.1f);
+    }
+}
+
+// A send fed silence is not scanned again before its effect may rest: the feed says so only
+// while it is wholly dry, never for the block in which a fade-out ends. An effect gated with the
+// feed's word must sound exactly as one whose gate looks at every block.
+TEST (ExactShortcuts, SendFedSilenceRestsAsOneScanned)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64;
+    constexpr int length = 48000;
+    const auto voice = test::harmonicTone (180.0, rate, length, 0.5f);
+    ModulatedReverb told, scanning;
+    chain::TailGate toldGate, scanningGate;
+    chain::SwitchFade toldFade, scanningFade;
+    for (auto* reverb : {&told, &scanning})
+    {
+        reverb->prepare (test::processSpec (rate, blockSize));
+        reverb->setRoomSize (0.3f);
+    }
+    for (auto* gate : {&toldGate, &scanningGate})
+        gate->prepare ((int)(0.1 * rate));
+    for (auto* fade : {&toldFade, &scanningFade})
+        fade->prepare (rate);
+
+    juce::AudioBuffer<float> in (2, blockSize), toldSend (2, blockSize), scanningSend (2, blockSize);
+    int silentBlocks = 0, fadeOutBlocks = 0;
+    for (int b = 0; b * blockSize + blockSize <= length; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            in.copyFrom (ch, 0, voice.data() + b * blockSize, blockSize);
+        // On for a while, off until the tail rests, then on and off again.
+        const int ms = b * blockSize * 1000 / (int)rate;
+        const bool on = ms < 150 || (ms >= 600 && ms < 700);
+        const bool wasDry = toldFade.isDry();
+        const bool silent = chain::feedSendFaded (toldFade, toldSend, in, on);
+        chain::feedSendFaded (scanningFade, scanningSend, in, on);
+        if (silent)
+        {
+            ++silentBlocks;
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (toldSend.getMagnitude (ch, 0, blockSize), 0.0f) << b;
+        }
+        else if (!on && !wasDry && toldFade.isDry())
+        {
+            ++fadeOutBlocks;
+        }
+        toldGate.process (
+            toldSend, [&] (juce::AudioBuffer<float>& s) { chain::processInPlace (told, s); }, [&] { told.clearTail(); },
+            [&] (int n) { told.skipSilence (n); }, silent);
+        scanningGate.process (
+            scanningSend, [&] (juce::AudioBuffer<float>& s) { chain::processInPlace (scanning, s); },
+            [&] { scanning.clearTail(); }, [&] (int n) { scanning.skipSilence (n); });
+        ASSERT_EQ (toldGate.isResting(), scanningGate.isResting()) << b;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (dsp::sameBits (toldSend.getSample (ch, i), scanningSend.getSample (ch, i)))
+                    << "block " << b << " channel " << ch << " sample " << i;
+    }
+    EXPECT_GT (silentBlocks, 100);
+    EXPECT_GE (fadeOutBlocks, 1);
+}
