@@ -129,6 +129,18 @@ const Settings movedKnobs{
     {"instrument_reverb_mix", 30},
     {"instrument_preamp_level", -6},
 };
+
+// A processor set up as the case says and prepared at its rate.
+std::unique_ptr<MivoraAudioProcessor> preparedFor (const Case& c, int maxBlock)
+{
+    auto p = test::createProcessor (c.standalone);
+    for (const auto& [id, value] : c.settings)
+        test::setParam (*p, id, value);
+    p->setQualityMode (c.quality);
+    p->prepareToPlay (c.rate, maxBlock);
+    return p;
+}
+
 } // namespace
 
 // A short stereo WAV for the pads, written into the test's HOME.
@@ -153,11 +165,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocks)
 
     for (const auto& c : matrix())
     {
-        auto p = test::createProcessor (c.standalone);
-        for (const auto& [id, value] : c.settings)
-            test::setParam (*p, id, value);
-        p->setQualityMode (c.quality);
-        p->prepareToPlay (c.rate, maxBlock);
+        auto p = preparedFor (c, maxBlock);
 
         // Pads playing in several modes and a learned pad note on every block.
         for (int pad = 0; pad < 4; ++pad)
@@ -446,11 +454,7 @@ TEST (RealtimeSafety, LearnedMovesWithTheEditorOpenNeitherAllocateNorLock)
 
     for (const auto& c : matrix())
     {
-        auto p = test::createProcessor (c.standalone);
-        for (const auto& [id, value] : c.settings)
-            test::setParam (*p, id, value);
-        p->setQualityMode (c.quality);
-        p->prepareToPlay (c.rate, maxBlock);
+        auto p = preparedFor (c, maxBlock);
         std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
         ASSERT_NE (editor, nullptr);
         auto& tree = p->getValueTreeState();
