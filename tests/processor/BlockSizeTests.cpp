@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SpeechAtAnyBlockSize,
 // A move sounds the same at every block size: each automatable parameter, stepped between two
 // typical settings where every block size has a block boundary (the fourth 4096 samples, on the
 // loudest stretch of recorded speech at 44.1 kHz) and back 8192 samples later, in both orders,
-// gives within -100 dBFS the render of 512-sample blocks at blocks of 16, 64 and 4096 and at
+// gives within -100 dBFS the render of 512-sample blocks at blocks of 1, 16, 64 and 4096 and at
 // irregular lengths cut there. Every glide, fade and coefficient step runs on the stream's own
 // clock, not the host's blocks, and what a fade leaves behind does not depend on them either.
 namespace
@@ -296,7 +296,7 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
         for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
         {
             const auto reference = renderMove (id, first, second, input, 512);
-            for (const int block : {16, 64, 4096, irregular})
+            for (const int block : {1, 16, 64, 4096, irregular})
             {
                 const auto out = renderMove (id, first, second, input, block);
                 const auto blocks = block == irregular ? juce::String ("irregular lengths") : juce::String (block);
