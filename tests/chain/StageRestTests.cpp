@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "chain/StageEffectsStage.h"
+#include "chain/StageTestSupport.h"
+#include "dsp/blocks/ExactShortcuts.h"
+#include "support/TestSupport.h"
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int maxBlock = 128;
+// Block sizes that take turns, so moves and switches land anywhere in a block.
+constexpr int blockSizes[] = {64, 37, 128, 5};
+
+struct Move
+{
+    double seconds;
+    const char* id;
+    float value;
+};
+
+// Runs a stage that may rest and one that takes the full path at every block over the same voice
+// and the same moves; they must give the same samples and report the same delay at every block.
+// Returns how many blocks the resting stage skipped.
+int runBoth (const std::vector<Move>& moves, double seconds, const std::function<void (int)>& atBlock = {})
+{
+    stage_test::Parameters parameters;
+    StageEffectsStage resting (parameters.reader()), full (parameters.reader());
+    for (auto* stage : {&resting, &full})
+        stage->prepare (stage_test::processSpec (rate, maxBlock));
+    full.setRestAllowed (false);
+
+    const int length = static_cast<int> (seconds * rate);
+    const auto tone = test::harmonicTone (180.0, rate, length, 0.4f);
+    const auto breath = test::noise (length, 0.05f, 3);
+    juce::AudioBuffer<float> a (2, maxBlock), b (2, maxBlock);
+    size_t nextMove = 0;
+    int restedBlocks = 0, block = 0;
+    for (int start = 0; start < length; ++block)
+    {
+        const int n = std::min (blockSizes[block % 4], length - start);
+        for (; nextMove < moves.size() && moves[nextMove].seconds * rate <= start; ++nextMove)
+            parameters.set (moves[nextMove].id, moves[nextMove].value);
+        juce::AudioBuffer<float> viewA (a.getArrayOfWritePointers(), 2, 0, n), viewB (b.getArrayOfWritePointers(), 2, 0, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = static_cast<size_t> (start + i);
+            for (auto* view : {&viewA, &viewB})
+            {
+                view->setSample (0, i, tone[k] + breath[k]);
+                view->setSample (1, i, tone[k] - breath[k]);
+            }
+        }
+        resting.process (viewA);
+        full.process (viewB);
+        EXPECT_FALSE (full.restedLastBlock());
+        restedBlocks += resting.restedLastBlock() ? 1 : 0;
+        if (atBlock)
+            atBlock (resting.restedLastBlock() ? start : -1);
+        EXPECT_EQ (resting.getLatencySamples(), full.getLatencySamples()) << "at " << start;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                if (!dsp::sameBits (viewA.getSample (ch, i), viewB.getSample (ch, i)))
+                {
+                    ADD_FAILURE() << "channel " << ch << " sample " << start + i;
+                    return restedBlocks;
+                }
+        start += n;
+    }
+    return restedBlocks;
+}
+} // namespace
+
+// While every effect is off and at rest the stage skips to what runs on through silence. Amounts
+// moved meanwhile, and each effect switched on afterwards (a filter, a shifter with its warm-up,
+// the reverbs with their sends and tails), must sound exactly as if no block had been skipped.
+TEST (ExactShortcuts, StageEffectsAtRestSoundAsProcessedInFull)
+{
+    const std::vector<Move> moves = {
+        {0.0, "stage_super_reverb_amount", 50.0f},
+        {0.0, "stage_spooky_amount", 60.0f},
+        // Moved while off and resting: the shares glide over silence, the rest is taken on switching on.
+        {0.2, "stage_super_reverb_amount", 80.0f},
+        {0.2, "stage_spooky_amount", 30.0f},
+        {0.2, "stage_megaphone_amount", 20.0f},
+        {0.2, "stage_chipmunk_amount", 90.0f},
+        {0.2, "stage_pitch_stereo_amount", 55.0f},
+        {0.3, "stage_megaphone_on", 1.0f},
+        {0.5, "stage_megaphone_on", 0.0f},
+        {0.6, "stage_pitch_stereo_on", 1.0f},
+        {0.8, "stage_pitch_stereo_on", 0.0f},
+        {0.9, "stage_chipmunk_on", 1.0f},
+        {1.1, "stage_chipmunk_on", 0.0f},
+        {1.15, "stage_chipmunk_amount", 10.0f},
+        {1.3, "stage_spooky_on", 1.0f},
+        {1.5, "stage_spooky_on", 0.0f},
+        {1.55, "stage_spooky_amount", 90.0f},
+        {1.6, "stage_super_reverb_on", 1.0f},
+        {1.8, "stage_super_reverb_on", 0.0f},
+    };
+        // Rest must come back after each effect that leaves no tail is switched off.
+    int restedAfterMegaphone = 0, restedAfterChipmunk = 0;
+    const int rested = runBoth (moves, 2.2,
+                                [&] (int restedAt)
+                                {
+                                    restedAfterMegaphone += restedAt > 0.55 * rate && restedAt < 0.6 * rate;
+                                    restedAfterChipmunk += restedAt > 1.2 * rate && restedAt < 1.3 * rate;
+                                });
+    EXPECT_GT (rested, 200);
+    EXPECT_GT (restedAfterMegaphone, 5);
+    EXPECT_GT (restedAfterChipmunk, 5);
+}
+
+// With both shares at 0 from the start the stage rests from its very first block, before any
+// switch has been set: an effect switched on later must still fade in from the dry voice rather
+// than start as if it had been on since the stage was prepared.
+TEST (ExactShortcuts, StageEffectsRestingFromTheFirstBlockStillFadeIn)
+{
+    for (const char* effect : {"stage_megaphone_on", "stage_chipmunk_on", "stage_spooky_on"})
+    {
+        SCOPED_TRACE (effect);
+        const std::vector<Move> moves = {{0.0, "stage_super_reverb_amount", 0.0f},
+                                         {0.0, "stage_spooky_amount", 0.0f},
+                                         {0.1, effect, 1.0f}};
+        EXPECT_GT (runBoth (moves, 0.3), 20);
+    }
+}
