@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "chain/ModuleCall.h"
+#include "chain/SendBus.h"
 #include "chain/StageEffectsStage.h"
 #include "chain/StageTestSupport.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/space/ModulatedReverb.h"
+#include "dsp/space/StereoDelay.h"
 #include "support/TestSupport.h"
 
 #include <functional>
@@ -126,5 +130,95 @@ TEST (ExactShortcuts, StageEffectsRestingFromTheFirstBlockStillFadeIn)
                                          {0.0, "stage_spooky_amount", 0.0f},
                                          {0.1, effect, 1.0f}};
         EXPECT_GT (runBoth (moves, 0.3), 20);
+    }
+}
+
+// A send that is off, faded out, its effect resting and without ducking skips to what such a
+// block leaves behind. Knobs moved meanwhile (amount, cuts, ducking) and the send switched on
+// again must sound exactly as the bus that ran every block in full, for a reverb and a delay.
+TEST (ExactShortcuts, SendBusAtRestSoundsAsProcessedInFull)
+{
+    struct Step
+    {
+        double seconds;
+        SendBus::Settings settings;
+    };
+    // on, low cut, high cut, ducking, amount.
+    const std::vector<Step> steps = {
+        {0.0, {false, 0.0f, 1.0f, 0.0f, 40.0f}},
+        {0.1, {false, 0.3f, 0.7f, 0.0f, 80.0f}}, // moved at rest
+        {0.2, {true, 0.3f, 0.7f, 0.0f, 80.0f}},
+        {0.3, {false, 0.3f, 0.7f, 0.0f, 80.0f}}, // its tail rings out, then the bus rests
+        {3.0, {false, 0.1f, 0.9f, 0.0f, 20.0f}}, // moved at rest
+        {3.1, {false, 0.1f, 0.9f, 50.0f, 20.0f}}, // ducking follows the voice: no rest
+        {3.2, {false, 0.1f, 0.9f, 0.0f, 20.0f}},
+        {3.3, {true, 0.1f, 0.9f, 0.0f, 20.0f}},
+    };
+    const int length = static_cast<int> (3.5 * rate);
+    const auto tone = test::harmonicTone (180.0, rate, length, 0.4f);
+    const auto breath = test::noise (length, 0.05f, 5);
+
+    const auto run = [&] (auto& resting, auto& full)
+    {
+        SendBus restingBus, fullBus;
+        for (auto* bus : {&restingBus, &fullBus})
+            bus->prepare (stage_test::processSpec (rate, maxBlock), 0.1);
+        fullBus.setRestAllowed (false);
+        chain::InPlace<std::remove_reference_t<decltype (resting)>> restingEffect{resting}, fullEffect{full};
+        juce::AudioBuffer<float> a (2, maxBlock), b (2, maxBlock);
+        size_t step = 0;
+        int restedBlocks = 0, restedAfterTail = 0;
+        for (int start = 0, block = 0; start < length; ++block)
+        {
+            const int n = std::min (blockSizes[block % 4], length - start);
+            while (step + 1 < steps.size() && steps[step + 1].seconds * rate <= start)
+                ++step;
+            juce::AudioBuffer<float> viewA (a.getArrayOfWritePointers(), 2, 0, n),
+                viewB (b.getArrayOfWritePointers(), 2, 0, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto k = static_cast<size_t> (start + i);
+                for (auto* view : {&viewA, &viewB})
+                {
+                    view->setSample (0, i, tone[k] + breath[k]);
+                    view->setSample (1, i, tone[k] - breath[k]);
+                }
+            }
+            restingBus.process (viewA, restingEffect, steps[step].settings);
+            fullBus.process (viewB, fullEffect, steps[step].settings);
+            restedBlocks += restingBus.restedLastBlock() ? 1 : 0;
+            restedAfterTail += restingBus.restedLastBlock() && start > 2.9 * rate ? 1 : 0;
+            ASSERT_EQ (restingBus.getInputLevelDb(), fullBus.getInputLevelDb()) << start;
+            ASSERT_EQ (restingBus.getOutputLevelDb(), fullBus.getOutputLevelDb()) << start;
+            ASSERT_EQ (restingBus.getDuckingDb(), fullBus.getDuckingDb()) << start;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE (dsp::sameBits (viewA.getSample (ch, i), viewB.getSample (ch, i)))
+                        << "channel " << ch << " sample " << start + i;
+            start += n;
+        }
+        EXPECT_GT (restedBlocks, 200);
+        EXPECT_GT (restedAfterTail, 50);
+    };
+
+    {
+        SCOPED_TRACE ("reverb");
+        ModulatedReverb resting, full;
+        for (auto* reverb : {&resting, &full})
+        {
+            reverb->prepare (stage_test::processSpec (rate, maxBlock));
+            reverb->setRoomSize (0.3f);
+        }
+        run (resting, full);
+    }
+    {
+        SCOPED_TRACE ("delay");
+        StereoDelay resting, full;
+        for (auto* delay : {&resting, &full})
+        {
+            delay->prepare (stage_test::processSpec (rate, maxBlock));
+            delay->setDelayMs (120.0f);
+        }
+        run (resting, full);
     }
 }
