@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chain/ControlStage.h"
 #include "chain/ModuleCall.h"
 #include "chain/SendBus.h"
 #include "chain/StageEffectsStage.h"
@@ -29,10 +30,11 @@ struct Move
 // Runs a stage that may rest and one that takes the full path at every block over the same voice
 // and the same moves; they must give the same samples and report the same delay at every block.
 // Returns how many blocks the resting stage skipped.
+template <typename Stage = StageEffectsStage>
 int runBoth (const std::vector<Move>& moves, double seconds, const std::function<void (int)>& atBlock = {})
 {
     stage_test::Parameters parameters;
-    StageEffectsStage resting (parameters.reader()), full (parameters.reader());
+    Stage resting (parameters.reader()), full (parameters.reader());
     for (auto* stage : {&resting, &full})
         stage->prepare (stage_test::processSpec (rate, maxBlock));
     full.setRestAllowed (false);
@@ -131,6 +133,45 @@ TEST (ExactShortcuts, StageEffectsRestingFromTheFirstBlockStillFadeIn)
                                          {0.1, effect, 1.0f}};
         EXPECT_GT (runBoth (moves, 0.3), 20);
     }
+}
+
+// Control off, on the gate and at rest only feeds its bypass line. Every knob moved meanwhile
+// (a macro moved and moved back, a curve, the de-esser's band and listen) and the stage switched on
+// again must sound exactly as the stage that ran in full; so must a change to noise reduction
+// and back while off, which delays the voice and so cannot rest.
+TEST (ExactShortcuts, ControlAtRestSoundsAsProcessedInFull)
+{
+    const std::vector<Move> moves = {
+        {0.0, "control_active", 1.0f},
+        {0.0, "control_gate_amount", 60.0f},
+        {0.0, "control_compressor_macro", 70.0f},
+        {0.0, "control_deesser_amount", 50.0f},
+        {0.2, "control_active", 0.0f},
+        {0.3, "control_compressor_macro", 20.0f},
+        {0.35, "control_compressor_macro", 70.0f},
+        {0.4, "control_compressor_curve", 4.0f},
+        {0.4, "control_color_amount", 80.0f},
+        {0.45, "control_deesser_freq", 9000.0f},
+        {0.45, "control_deesser_listen", 1.0f},
+        {0.5, "control_deesser_listen", 0.0f},
+        {0.5, "control_gate_amount", 20.0f},
+        {0.6, "control_active", 1.0f},
+        {0.8, "control_active", 0.0f},
+        {0.85, "control_compressor_macro", 40.0f},
+        {0.9, "control_gate_mode", 1.0f},
+        {1.1, "control_gate_mode", 0.0f},
+        {1.3, "control_active", 1.0f},
+    };
+    int restedBeforeOn = 0, restedAfterMode = 0;
+    const int rested = runBoth<ControlStage> (moves, 1.5,
+                                              [&] (int restedAt)
+                                              {
+                                                  restedBeforeOn += restedAt > 0.25 * rate && restedAt < 0.6 * rate;
+                                                  restedAfterMode += restedAt > 1.15 * rate && restedAt < 1.3 * rate;
+                                              });
+    EXPECT_GT (rested, 100);
+    EXPECT_GT (restedBeforeOn, 100);
+    EXPECT_GT (restedAfterMode, 20);
 }
 
 // A send that is off, faded out, its effect resting and without ducking skips to what such a
