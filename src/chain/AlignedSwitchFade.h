@@ -45,6 +45,8 @@ public:
 
     // Only the first way is heard at its own delay, and the second may rest.
     bool isFirst() const noexcept { return !target && position == 0; }
+    // On the first way, with its first target taken: a block that keeps it there moves nothing in it.
+    bool isSettledFirst() const noexcept { return !fresh && isFirst(); }
     // Only the second way is heard.
     bool isSecond() const noexcept { return target && position == end(); }
     // Steps until the fade stands settled on its target (isFirst or isSecond); 0 once it does.

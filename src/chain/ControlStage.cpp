@@ -72,8 +72,26 @@ int ControlStage::getLatencySamples() const noexcept
     return latency;
 }
 
+// Off and settled dry, on the gate (no noise reduction to delay the voice) and staying there: the
+// block is only the voice through the bypass line. The settings the full block would pass on are
+// passed on in the block that switches the stage on, before the switch resets the dynamics; none
+// of them moves while nothing runs.
+bool ControlStage::restWhileOff (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (!fade.isSettledDry() || !modeFade.isSettledFirst() || params.get (ParamIndex::controlActive) >= 0.5f
+        || params.get (ParamIndex::controlGateMode) > 0.5f)
+        return false;
+    denoiserActive.store (false, std::memory_order_relaxed);
+    bypassDelay.process (buffer, buffer);
+    return true;
+}
+
 void ControlStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    rested = restAllowed && restWhileOff (buffer);
+    if (rested)
+        return;
+
     const bool neural = params.get (ParamIndex::controlGateMode) > 0.5f;
     const float gateAmount = params.get (ParamIndex::controlGateAmount);
     const int curve = dsp::choiceIndex (params.get (ParamIndex::controlCompressorCurve), 7);

@@ -31,7 +31,14 @@ public:
     // voice is delayed by the same amount, so switching it never moves the voice in time.
     int getLatencySamples() const noexcept;
 
+    // Whether a block that is off, at rest and on the gate may only feed the bypass line (on by
+    // default); off, every block takes the full path, to compare the two.
+    void setRestAllowed (bool allowed) noexcept { restAllowed = allowed; }
+    // The last block took the resting path.
+    bool restedLastBlock() const noexcept { return rested; }
+
 private:
+    bool restWhileOff (juce::AudioBuffer<float>& buffer) noexcept;
     bool isDenoiserChosenAndRunning() const noexcept;
     void moveVoiceDelay (const juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& delayed) noexcept;
     void processDynamics (juce::AudioBuffer<float>& buffer, bool neural, float gainDb) noexcept;
@@ -50,6 +57,8 @@ private:
     VocalCompressor leavingCompressor;
     int curveFadeLength = 1, curveFadeLeft = 0;
     bool compressorRan = false;
+    bool restAllowed = true;
+    bool rested = false;
     // The gate hands the compressor its peak's level: an open gate leaves the peak as it was.
     dsp::PeakLevelMemo peakLevels;
     DeEsser deEsser;

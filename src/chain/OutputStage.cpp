@@ -41,5 +41,5 @@ void OutputStage::process (juce::AudioBuffer<float>& buffer) noexcept
     soundboard.mixInto (buffer);
 
     chain::processInPlace (limiter, buffer);
-    peakLevel.store (getPeakMagnitude (buffer), std::memory_order_relaxed);
+    peakLevel.store (limiter.getOutputPeak(), std::memory_order_relaxed);
 }

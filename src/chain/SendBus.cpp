@@ -34,8 +34,28 @@ juce::AudioBuffer<float> SendBus::feed (const juce::AudioBuffer<float>& voice, b
     return send;
 }
 
-void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send,
-                       const Settings& settings) noexcept
+// Off, faded out, its effect resting, its cuts empty and no ducking: the block would feed silence,
+// let the effect skip it and add nothing back. Only what such a block leaves behind is done.
+bool SendBus::restWhileOff (const Settings& settings) noexcept
+{
+    if (settings.on || !feedFade.isSettledDry() || !tailGate.isResting() || !cutIsEmpty)
+        return false;
+    ducker.setAmount (settings.ducking);
+    if (ducker.getAmount() > 0.0f)
+        return false;
+    setCutKnobs (settings);
+    // At no ducking the ducker only shows none.
+    juce::dsp::AudioBlock<float> none;
+    ducker.process (juce::dsp::ProcessContextReplacing<float> (none), juce::dsp::AudioBlock<const float>());
+    amount.setTarget (chain::percentToFraction (settings.amount));
+    amount.reset();
+    fedSilence = true;
+    inputPeak.store (0.0f, std::memory_order_relaxed);
+    outputPeak.store (0.0f, std::memory_order_relaxed);
+    return true;
+}
+
+void SendBus::setCutKnobs (const Settings& settings) noexcept
 {
     // The knobs' corners are worked out again only when a knob moves.
     if (!(settings.lowCut == lowCutKnob))
@@ -48,6 +68,12 @@ void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>
         highCutKnob = settings.highCut;
         cut.setHighCutHz (dsp::cutKnobToHz (settings.highCut));
     }
+}
+
+void SendBus::mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send,
+                       const Settings& settings) noexcept
+{
+    setCutKnobs (settings);
     // A resting effect returns exact silence: the cuts are emptied once (what they still held is
     // below -120 dB) and then have nothing to do. The ducker keeps following the voice.
     const bool resting = tailGate.isResting();

@@ -36,6 +36,12 @@ public:
     template <typename Effect>
     void process (juce::AudioBuffer<float>& voice, Effect& effect, const Settings& settings) noexcept
     {
+        rested = restAllowed && restWhileOff (settings);
+        if (rested)
+        {
+            effect.skipSilence (voice.getNumSamples());
+            return;
+        }
         auto send = feed (voice, settings.on);
         tailGate.process (send, effect, fedSilence);
         mixBack (voice, send, settings);
@@ -47,7 +53,15 @@ public:
     float getOutputLevelDb() const noexcept { return toMeterDb (outputPeak); }
     float getDuckingDb() const noexcept { return ducker.getDuckingMeterDb(); }
 
+    // Whether a block that is off and at rest may skip to what such a block leaves behind (on by
+    // default); off, every block takes the full path, to compare the two.
+    void setRestAllowed (bool allowed) noexcept { restAllowed = allowed; }
+    // The last block took the resting path.
+    bool restedLastBlock() const noexcept { return rested; }
+
 private:
+    bool restWhileOff (const Settings& settings) noexcept;
+    void setCutKnobs (const Settings& settings) noexcept;
     juce::AudioBuffer<float> feed (const juce::AudioBuffer<float>& voice, bool on) noexcept;
     void mixBack (juce::AudioBuffer<float>& voice, juce::AudioBuffer<float>& send, const Settings& settings) noexcept;
 
@@ -55,6 +69,8 @@ private:
     chain::SwitchFade feedFade;
     // The last block's send was fed silence.
     bool fedSilence = false;
+    bool restAllowed = true;
+    bool rested = false;
     chain::TailGate tailGate;
     BusCutFilter cut;
     bool cutIsEmpty = true;

@@ -112,8 +112,45 @@ void StageEffectsStage::runShifter (PitchShifter& shifter, chain::SwitchFade& fa
         [&shifter] { shifter.reset(); });
 }
 
+// All eight off and settled dry, both reverbs resting and both shares standing at this block's
+// amounts: nothing is heard, and all that moves is what runs on through silence (the reverbs'
+// clocks and spooky's dry line). What the full block would set besides (mixes, semitones) is
+// taken again in the block that switches an effect on, before the switch resets it.
+bool StageEffectsStage::restWhileOff (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (const auto* fade : {&megaphoneFade, &telephoneFade, &superReverbFade, &pitchStereoFade, &chipmunkFade,
+                             &maleToFemaleFade, &femaleToMaleFade, &spookyFade, &spookySendFade})
+        if (!fade->isSettledDry())
+            return false;
+    if (!superReverbGate.isResting() || !spookyReverbGate.isResting() || superReverbAmount.isGliding()
+        || spookyAmount.isGliding())
+        return false;
+    for (const auto on : {ParamIndex::stageMegaphoneOn, ParamIndex::stageTelephoneOn, ParamIndex::stageSuperReverbOn,
+                          ParamIndex::stagePitchStereoOn, ParamIndex::stageChipmunkOn, ParamIndex::stageMaleToFemaleOn,
+                          ParamIndex::stageFemaleToMaleOn, ParamIndex::stageSpookyOn})
+        if (params.get (on) > 0.5f)
+            return false;
+    // A moved amount glides (over silence) in the full block.
+    if (!(chain::percentToFraction (params.get (ParamIndex::stageSuperReverbAmount)) == superReverbAmount.getTarget())
+        || !(chain::percentToFraction (params.get (ParamIndex::stageSpookyAmount)) == spookyAmount.getTarget()))
+        return false;
+
+    const int n = buffer.getNumSamples();
+    superReverb.skipSilence (n);
+    spookyReverb.skipSilence (n);
+    spookyDryDelay.push (buffer);
+    superReverbAmount.markRunning();
+    spookyAmount.markRunning();
+    latency.store (0, std::memory_order_relaxed);
+    return true;
+}
+
 void StageEffectsStage::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    rested = restAllowed && restWhileOff (buffer);
+    if (rested)
+        return;
+
     const bool megaphoneOn = params.get (ParamIndex::stageMegaphoneOn) > 0.5f;
     const float megaphoneAmount = params.get (ParamIndex::stageMegaphoneAmount);
     const bool telephoneOn = params.get (ParamIndex::stageTelephoneOn) > 0.5f;

@@ -32,7 +32,14 @@ public:
     // in series), 0 while all are off. Any thread.
     int getLatencySamples() const noexcept { return latency.load (std::memory_order_relaxed); }
 
+    // Whether a block with every effect off and at rest may skip to what runs on through
+    // silence (on by default); off, every block takes the full path, to compare the two.
+    void setRestAllowed (bool allowed) noexcept { restAllowed = allowed; }
+    // The last block took the resting path.
+    bool restedLastBlock() const noexcept { return rested; }
+
 private:
+    bool restWhileOff (juce::AudioBuffer<float>& buffer) noexcept;
     void updateLatency() noexcept;
     void updateLatency (bool chipmunkOn, bool maleToFemaleOn, bool femaleToMaleOn, bool spookyOn) noexcept;
     void processSpooky (juce::AudioBuffer<float>& buffer, bool on, float amount) noexcept;
@@ -64,6 +71,8 @@ private:
     juce::AudioBuffer<float> spookyDry;
     double sampleRate = 44100.0;
     std::atomic<int> latency{0};
+    bool restAllowed = true;
+    bool rested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageEffectsStage)
 };

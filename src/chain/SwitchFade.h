@@ -53,6 +53,8 @@ public:
 
     // Only the dry sound is heard and the processed path may rest.
     bool isDry() const noexcept { return !target && position == 0; }
+    // Dry, with its first target taken: a block that keeps it off moves nothing in it.
+    bool isSettledDry() const noexcept { return !fresh && isDry(); }
     // Only the processed sound is heard.
     bool isWet() const noexcept { return target && position == length && warmUp == 0; }
     // Switched on, the processed path still warms up: nothing of it is heard yet.

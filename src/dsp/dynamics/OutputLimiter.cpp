@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 void OutputLimiter::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
@@ -99,6 +101,42 @@ inline float clip (float x) noexcept
 {
     return std::clamp (x, -OutputLimiter::clipLevel, OutputLimiter::clipLevel);
 }
+
+// Clips a run of finite samples and returns the largest magnitude of the run and peak: the meter's
+// peak comes with the clip's pass rather than a pass of its own. Magnitudes of finite samples
+// compare as their bits do, so the peak is the one a scan of the bits finds.
+inline float clipRun (float* x, int count, float peak) noexcept
+{
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    const Float4 high = Float4{} + OutputLimiter::clipLevel;
+    const Float4 low = Float4{} - OutputLimiter::clipLevel;
+    Float4 largest = Float4{} + peak;
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Float4 v;
+        std::memcpy (&v, x + i, sizeof (v));
+        // std::clamp's comparisons, in its order.
+        v = v < low ? low : v;
+        v = high < v ? high : v;
+        std::memcpy (x + i, &v, sizeof (v));
+        Int4 bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        bits &= 0x7fffffff;
+        Float4 magnitude;
+        std::memcpy (&magnitude, &bits, sizeof (magnitude));
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    for (; i < count; ++i)
+    {
+        x[i] = clip (x[i]);
+        peak = std::max (peak, std::abs (x[i]));
+    }
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, largest[k]);
+    return peak;
+}
 } // namespace
 
 void OutputLimiter::processStereoSample (float& left, float& right) noexcept
@@ -121,6 +159,7 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
 {
     auto& block = context.getOutputBlock();
     const int numSamples = (int)block.getNumSamples();
+    outputPeak = 0.0f;
     if (context.isBypassed || block.getNumChannels() == 0 || numSamples == 0)
         return;
 
@@ -136,7 +175,7 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
     // then the gains and the clip for the run at once.
     constexpr int runLength = 64;
     float levels[runLength], gains[runLength];
-    float envelope = envelopeDb, gain = gainDb;
+    float envelope = envelopeDb, gain = gainDb, peak = 0.0f;
     const float attack = attackCoefficient, release = releaseCoefficient;
     for (int start = 0; start < numSamples; start += runLength)
     {
@@ -178,12 +217,11 @@ void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& co
                     r[i] *= gains[i];
         }
         // At unity the product is the sample itself.
-        for (int i = 0; i < count; ++i)
-            l[i] = clip (l[i]);
+        peak = clipRun (l, count, peak);
         if (r != nullptr)
-            for (int i = 0; i < count; ++i)
-                r[i] = clip (r[i]);
+            peak = clipRun (r, count, peak);
     }
+    outputPeak = peak;
     envelopeDb = envelope;
     gainDb = gain;
 }

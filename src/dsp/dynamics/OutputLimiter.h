@@ -19,6 +19,8 @@ public:
     void updateCoefficients() noexcept;
 
     float getEnvelopeDb() const noexcept { return envelopeDb; }
+    // The peak magnitude of the last block it limited, taken as it clipped; 0 when it did not run.
+    float getOutputPeak() const noexcept { return outputPeak; }
     float getGainDb() const noexcept { return gainDb; }
 
     // Single-precision 0.96478188, about -0.311 dBFS.
@@ -33,6 +35,7 @@ private:
     // framework's ballistics filter follows linear level and would change the release.
     float envelopeDb = -100.0f;
     float gainDb = 0.0f;
+    float outputPeak = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputLimiter)
 };

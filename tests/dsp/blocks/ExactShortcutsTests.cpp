@@ -222,6 +222,8 @@ TEST (ExactShortcuts, LimiterRunsMatchSamplesAlone)
                 ASSERT_TRUE (dsp::sameBits (block.getSample (1, i), r)) << blockSize << " at " << start + i;
             }
             ASSERT_TRUE (dsp::sameBits (runs.getEnvelopeDb(), samples.getEnvelopeDb())) << blockSize << " at " << start;
+            // The peak taken while clipping is the meter's scan of the block.
+            ASSERT_TRUE (dsp::sameBits (runs.getOutputPeak(), getPeakMagnitude (block))) << blockSize << " at " << start;
             ASSERT_EQ (runs.getGainDb(), samples.getGainDb()) << blockSize << " at " << start;
         }
         // The voice did reach the ceiling (the gain lets go over seconds, not within this signal).
