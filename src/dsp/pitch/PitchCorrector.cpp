@@ -154,9 +154,15 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         position += chunk;
         hopCountdown -= chunk;
 
-        // The steps due by this point of the hop, the last a sixth of a hop before its end.
+        // The steps due by this point of the hop, the last an eighth of a hop before its end. One
+        // step per chunk, none where the shifter just spliced a grain, unless that leaves two
+        // behind: the analysis is only read at the hop's end, so it comes out the same whenever
+        // its steps run, and a step on top of a splice would make the costliest block there is.
         const int due = std::min ((hopSamples - hopCountdown) * (analysisSteps + 1) / hopSamples, analysisSteps);
-        while (nextStep < due)
+        const int stepsBefore = nextStep;
+        while (nextStep < due - 1)
+            runAnalysisStep (nextStep++);
+        if (nextStep < due && nextStep == stepsBefore && !shifter.splicedInLastBlock())
             runAnalysisStep (nextStep++);
 
         if (hopCountdown <= 0)
@@ -202,21 +208,24 @@ void PitchCorrector::transformFrame() noexcept
     fft->forwardB();
 }
 
-void PitchCorrector::computeCorrelation() noexcept
+void PitchCorrector::multiplySpectra() noexcept
 {
-    const int window = 2 * longestLag;
-    const int size = fft->getSize();
-
     // conj(X) * Y, whose inverse is sum_m x[m] y[m + j]; the transform leaves the scaling to us.
     auto* x = fft->spectrumA();
     const auto* y = fft->spectrumB();
-    const float normalise = 1.0f / static_cast<float> (size);
+    const float normalise = 1.0f / static_cast<float> (fft->getSize());
     for (int k = 0; k < fft->getNumBins(); ++k)
     {
         // Written out: the library's complex product guards against infinities at every bin.
         const float xr = x[k].real(), xi = x[k].imag(), yr = y[k].real(), yi = y[k].imag();
         x[k] = {(xr * yr + xi * yi) * normalise, (xr * yi - xi * yr) * normalise};
     }
+}
+
+void PitchCorrector::computeCorrelation() noexcept
+{
+    const int window = 2 * longestLag;
+    const int size = fft->getSize();
     fft->inverseA();
     const float* circular = fft->timeA();
 
@@ -292,10 +301,15 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     }
     if (step == 3)
     {
+        multiplySpectra();
+        return;
+    }
+    if (step == 4)
+    {
         computeCorrelation();
         return;
     }
-    if (step == 5)
+    if (step == 6)
     {
         if (detectedPeriod > 0)
             detectedPeriod = refineAtMiddle (detectedPeriod);

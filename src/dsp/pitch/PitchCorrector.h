@@ -70,8 +70,9 @@ public:
 
 private:
     // One analysis in steps: the frame and its energies, the window's transform, the frame's,
-    // the correlation, the choice of period, its refinement about the window's middle.
-    static constexpr int analysisSteps = 6;
+    // their product, the correlation from it, the choice of period, its refinement about the
+    // window's middle.
+    static constexpr int analysisSteps = 7;
     void runAnalysisStep (int step) noexcept;
     // Acts on a detected period (-1: unvoiced): smoothing, grain, note and correction.
     void applyAnalysis (int detected) noexcept;
@@ -79,6 +80,8 @@ private:
     int refineAtMiddle (int lag) const noexcept;
     void transformWindow() noexcept;
     void transformFrame() noexcept;
+    // conj(window) * frame into the window's spectrum, then its inverse with the wrap put right.
+    void multiplySpectra() noexcept;
     void computeCorrelation() noexcept;
     // The normalised correlation at a lag, 0 where the lagged stretch is silent.
     float scoreAt (int lag, double e0) const noexcept;

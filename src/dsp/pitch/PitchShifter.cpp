@@ -71,7 +71,9 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     grainSamples = std::clamp (static_cast<int> (grainMs * 0.001f * r), std::max (static_cast<int> (r * 0.005f), 4),
                                maxGrainSamples);
 
-    inputRing.resize (std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t{4096}));
+    inputReach = std::max (static_cast<int64_t> (sampleRate * 0.05), int64_t{4096});
+    // A grain read along the track is made by the time its output is read, a grain's length on.
+    inputRing.resize (inputReach + 2 * static_cast<int64_t> (maxGrainSamples));
     // Twice the free-running need: with a fixed latency the grains read up to that much older.
     resampledRing.resize (8 * (static_cast<int64_t> (maxGrainSamples) + maxSearch) + 64);
     outputRing.resize (std::max (int64_t{4} * maxGrainSamples, int64_t{65536}));
@@ -102,6 +104,7 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     aheadScratch.assign (static_cast<size_t> (maxOverlap + 4), 0.0f);
     fadeWeights.assign (static_cast<size_t> (maxOverlap), 0.0f);
     fadeWeightsLength = -1;
+    fadeWeightsMade = 0;
     // The splice penalties by distance from the grain's place, for the usual search radius.
     farPenalty.resize (static_cast<size_t> (2 * maxSearch + 1));
     for (size_t excess = 0; excess < farPenalty.size(); ++excess)
@@ -148,6 +151,7 @@ void PitchShifter::reset() noexcept
     hasTail = false;
     tailLength = 0;
     tailEnergy = 0.0;
+    inProgress.active = false;
     clearScoresAhead();
     outputWriteCount = 0;
     outputReadCount = 0;
@@ -300,6 +304,7 @@ void PitchShifter::process (const juce::dsp::ProcessContextReplacing<float>& con
 
 void PitchShifter::processPair (float* left, float* right, int numSamples) noexcept
 {
+    splicedInBlock = false;
     if (!prepared || numSamples <= 0 || left == nullptr)
         return;
     linesClear = false;
@@ -370,6 +375,7 @@ void PitchShifter::processPair (float* left, float* right, int numSamples) noexc
 
 void PitchShifter::processFixed (float* left, float* right, int numSamples) noexcept
 {
+    makeGrainShare (numSamples);
     scoreAhead (numSamples);
     // The ratio only moves while it glides (set between blocks); otherwise whether it rests at 1
     // holds all block.
@@ -413,6 +419,10 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
                 writeGrainAtLatency();
             if (outputReadCount < outputWriteCount)
             {
+                // A grain spliced in this block: what the block still reads of it, at once.
+                if (inProgress.active && outputReadCount >= inProgress.outputFrom + inProgress.done)
+                    makeGrain (static_cast<int> (outputReadCount - inProgress.outputFrom - inProgress.done) +
+                               numSamples - i);
                 const auto slot = outputRing.slot (outputReadCount);
                 wL = outputRing.data[0][slot];
                 wR = outputRing.data[1][slot];
@@ -422,6 +432,7 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
         else
         {
             // Resting at a ratio of 1: the delayed input is the voice, and the next grain starts clean.
+            finishGrain();
             hasTail = false;
             outputReadCount = outputWriteCount;
         }
@@ -471,6 +482,7 @@ void PitchShifter::resampleAll() noexcept
 
 bool PitchShifter::writeGrainAtLatency() noexcept
 {
+    finishGrain();
     if (resampledCount == 0)
         return false;
     const int b = grainForUse();
@@ -503,17 +515,30 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     }
 
     const auto p = spliceGrain (v);
+    splicedInBlock = true;
+    placedGrain = b;
+    placedRadius = s;
+    placedRatio = ratio;
+    placedNow = now;
+    placedAt = v;
+    // A grain read along the track places the next once it is made.
+    if (inProgress.active)
+        return true;
+    double sourceSum = 0.0;
+    for (int j = 0; j < b; ++j)
+        sourceSum += resampledSource[resampledRing.slot (p + j)];
+    placeNextGrain (sourceSum);
+    return true;
+}
 
+void PitchShifter::placeNextGrain (double sourceSum) noexcept
+{
     // The splice search favours going on where the last grain left off, which drifts one way
     // with the ratio; the grains' mean delay is held on the latency by moving where they are
     // taken from by a share of each grain's error.
-    double sourceSum = 0.0;
-    if (track != nullptr)
-        sourceSum = trackedSourceSum;
-    else
-        for (int j = 0; j < b; ++j)
-            sourceSum += resampledSource[resampledRing.slot (p + j)];
-    const double error = now + (b - 1) * 0.5 - sourceSum / b - heardLatency (b, ratio);
+    const int b = placedGrain;
+    const double ratio = placedRatio;
+    const double error = placedNow + (b - 1) * 0.5 - sourceSum / b - heardLatency (b, ratio);
     const double centringBefore = centring;
     centring =
         std::clamp (centring + centringGain * error, -static_cast<double> (maxSearch), static_cast<double> (maxSearch));
@@ -521,9 +546,9 @@ bool PitchShifter::writeGrainAtLatency() noexcept
     // The next grain is due once this one's output is used up, its place moved on by as much
     // (and by the centring's step), in resampled samples.
     const int hop = b - std::max (b / 4, 1);
-    planScoresAhead (v + static_cast<int64_t> (std::llround ((hop + centring - centringBefore) / ratio)), s);
+    planScoresAhead (placedAt + static_cast<int64_t> (std::llround ((hop + centring - centringBefore) / ratio)),
+                     placedRadius);
     aheadFreeRadius = b / 4;
-    return true;
 }
 
 void PitchShifter::clearScoresAhead() noexcept
@@ -597,10 +622,19 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
         loudestEnergy = aheadEnergy;
         energiesDone = 1;
     }
+    const auto due = outputWriteCount - outputReadCount;
     if (energiesDone > 0)
     {
         // Slide the stretch's energy on by one sample at a time; every square is exact in double.
-        const auto ready = static_cast<int> (std::min<int64_t> (resampledCount - n - aheadFrom + 1, planned));
+        // Most of the stretches are in when the grain is planned: they are slid a share per
+        // block, all of them by the time a quarter of the wait for the grain is over (and all
+        // that are in before the block that takes the grain, as if slid at once).
+        auto ready = static_cast<int> (std::min<int64_t> (resampledCount - n - aheadFrom + 1, planned));
+        const auto slideWithin = due / 4;
+        if (slideWithin > numSamples && ready > energiesDone)
+            ready = energiesDone + static_cast<int> ((static_cast<int64_t> (ready - energiesDone) * numSamples +
+                                                      slideWithin - 1) /
+                                                     slideWithin);
         auto in = resampledRing.slot (aheadFrom + energiesDone + n - 1);
         auto out = resampledRing.slot (aheadFrom + energiesDone - 1);
         for (; energiesDone < ready; ++energiesDone)
@@ -616,7 +650,6 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
     // An even share of what is left over the samples until the grain is due, four candidates at
     // a time, outwards from the expected place on either side in turn.
     const auto remaining = (leftScored ? 0 : scoredFrom) + (rightScored ? 0 : planned - scoredUntil);
-    const auto due = outputWriteCount - outputReadCount;
     auto share = due <= numSamples ? static_cast<int64_t> (remaining)
                                    : (remaining * static_cast<int64_t> (numSamples) + due - 1) / std::max<int64_t> (due, 1);
     // A group is left out, with the rest of its side, when none of its candidates could beat
@@ -864,11 +897,9 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
     if (fade != fadeWeightsLength)
     {
         // Raised-cosine fade from the old tail (weight 1 at the start) into the new grain, made
-        // again only when the grain length changes.
-        for (int j = 0; j < fade; ++j)
-            fadeWeights[static_cast<size_t> (j)] = static_cast<float> (
-                0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * j / fade + juce::MathConstants<double>::pi)));
+        // again only when the grain length changes, a weight at a time as the fade is read.
         fadeWeightsLength = fade;
+        fadeWeightsMade = 0;
     }
     if (track != nullptr && fixedLatency > 0)
     {
@@ -883,7 +914,7 @@ int64_t PitchShifter::spliceGrain (int64_t v) noexcept
         double source = resampledSource[slot];
         if (j < fade)
         {
-            const float w = fadeWeights[static_cast<size_t> (j)];
+            const float w = fadeWeight (j);
             outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
             outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
             source = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
@@ -927,51 +958,57 @@ void PitchShifter::pushOutput (float left, float right, double source) noexcept
     ++outputWriteCount;
 }
 
+double PitchShifter::grainRatio() noexcept
+{
+    // The read only moves forwards but for one step back, so the piece is looked up again only
+    // when the read leaves it.
+    auto& g = inProgress;
+    if (g.source >= g.piece.until || g.source < g.piece.from)
+        g.piece = g.track.pieceAt (g.source, g.fallback);
+    return g.piece.ratioAt (g.source);
+}
+
+void PitchShifter::readGrainInput (float& l, float& r) const noexcept
+{
+    const double at = std::clamp (inProgress.source, inProgress.oldest, inProgress.newest);
+    const auto i = static_cast<int64_t> (at);
+    const auto f = static_cast<float> (at - static_cast<double> (i));
+    const auto from = inputRing.slot (i);
+    const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+    l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
+    r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+}
+
 void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept
 {
     // The grain starts where the splice found its match, and from there reads the voice itself at
     // the ratio the track gives each stretch of it.
-    double source = resampledSource[resampledRing.slot (p)];
-    const auto oldest = static_cast<double> (std::max<int64_t> (inputCount - inputRing.size + 1, 0));
-    const auto newest = static_cast<double> (std::max<int64_t> (inputCount - 2, 0));
-    const double fallback = currentRatio;
-    auto piece = track->pieceAt (source, fallback);
-    // The ratio where the read has come to; the read only moves forwards but for one step back.
-    const auto ratioHere = [&]
-    {
-        if (source >= piece.until || source < piece.from)
-            piece = track->pieceAt (source, fallback);
-        return piece.ratioAt (source);
-    };
-    const auto read = [&] (float& l, float& r)
-    {
-        const double at = std::clamp (source, oldest, newest);
-        const auto i = static_cast<int64_t> (at);
-        const auto f = static_cast<float> (at - static_cast<double> (i));
-        const auto from = inputRing.slot (i);
-        const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
-        l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
-        r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
-    };
+    auto& g = inProgress;
+    g.track = *track;
+    g.source = resampledSource[resampledRing.slot (p)];
+    g.oldest = static_cast<double> (std::max<int64_t> (inputCount - inputReach + 1, 0));
+    g.newest = static_cast<double> (std::max<int64_t> (inputCount - 2, 0));
+    g.fallback = currentRatio;
+    g.piece = g.track.pieceAt (g.source, g.fallback);
 
     // The search matched the tail against the voice as it was resampled when it came in; read at
     // the track's ratio the stretch drifts from that by the ratios' difference over the tail, so
     // the start is set again within that reach against the stretch as it will be read.
     if (fade > 0 && tailEnergy > 0.0)
     {
-        const double ringRatio = resampledSource[resampledRing.slot (p + 1)] - source;
-        const double drift = std::abs (ratioHere() - ringRatio) * tailLength;
+        const double ringRatio = resampledSource[resampledRing.slot (p + 1)] - g.source;
+        const double drift = std::abs (grainRatio() - ringRatio) * tailLength;
         const int reach = std::min (static_cast<int> (std::ceil (drift)) + 1, maxTrackReach);
         const int count = tailLength + 2 * reach;
         // The stretch from reach samples early, read once; candidate k starts k samples into it.
-        source -= reach * ratioHere();
+        g.source -= reach * grainRatio();
         for (int j = 0; j < count; ++j)
         {
             float l, r;
-            read (l, r);
+            readGrainInput (l, r);
             trackScratch[static_cast<size_t> (j)] = l;
-            trackScratchSource[static_cast<size_t> (j)] = source;
-            source += ratioHere();
+            trackScratchSource[static_cast<size_t> (j)] = g.source;
+            g.source += grainRatio();
         }
         std::fill (trackScratch.begin() + count, trackScratch.begin() + count + 3, 0.0f);
         const float* x = trackScratch.data();
@@ -994,43 +1031,135 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
             }
             energy += static_cast<double> (x[k + tailLength]) * x[k + tailLength] - static_cast<double> (x[k]) * x[k];
         }
-        source = trackScratchSource[static_cast<size_t> (best)];
+        g.source = trackScratchSource[static_cast<size_t> (best)];
     }
 
+    // The grain's output has its place in the output ring now; its samples follow.
+    g.length = overlap + middle;
+    g.fade = fade;
+    g.tailCount = std::min (overlap, maxOverlap);
+    g.done = 0;
+    g.outputFrom = outputWriteCount;
+    g.active = true;
+    outputWriteCount += g.length;
     trackedSourceSum = 0.0;
-    const int length = overlap + middle;
-    for (int j = 0; j < length; ++j)
+    // The tail is about to change: nothing scored ahead holds for it.
+    clearScoresAhead();
+}
+
+void PitchShifter::makeGrain (int steps) noexcept
+{
+    auto& g = inProgress;
+    if (!g.active)
+        return;
+    const int total = g.length + g.tailCount;
+    const auto until = static_cast<int> (std::min<int64_t> (total, static_cast<int64_t> (g.done) + steps));
+
+    // Kept in locals while the samples are made: the stores to the rings could otherwise alias them.
+    double source = g.source;
+    auto piece = g.piece;
+    double sum = trackedSourceSum;
+    int done = g.done;
+    const auto ratioHere = [&]
     {
-        float outL, outR;
-        read (outL, outR);
-        double heard = source;
-        if (j < fade)
+        if (source >= piece.until || source < piece.from)
+            piece = g.track.pieceAt (source, g.fallback);
+        return piece.ratioAt (source);
+    };
+    const double oldest = g.oldest, newest = g.newest;
+    const auto read = [&] (float& l, float& r)
+    {
+        const double at = std::clamp (source, oldest, newest);
+        const auto i = static_cast<int64_t> (at);
+        const auto f = static_cast<float> (at - static_cast<double> (i));
+        const auto from = inputRing.slot (i);
+        const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+        l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
+        r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+    };
+
+    const int outputUntil = std::min (until, g.length);
+    if (done < outputUntil)
+    {
+        float* outL = outputRing.data[0].data();
+        float* outR = outputRing.data[1].data();
+        double* outSource = outputSource.data();
+        const auto ringSize = outputRing.data[0].size();
+        auto slot = outputRing.slot (g.outputFrom + done);
+        for (; done < outputUntil; ++done)
         {
-            const float w = fadeWeights[static_cast<size_t> (j)];
-            outL = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * outL;
-            outR = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * outR;
-            heard = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
+            const int j = done;
+            float l, r;
+            read (l, r);
+            double heard = source;
+            if (j < g.fade)
+            {
+                const float w = fadeWeight (j);
+                l = w * tail[0][static_cast<size_t> (j)] + (1.0f - w) * l;
+                r = w * tail[1][static_cast<size_t> (j)] + (1.0f - w) * r;
+                heard = w * tailSource[static_cast<size_t> (j)] + (1.0 - w) * source;
+            }
+            outL[slot] = l;
+            outR[slot] = r;
+            outSource[slot] = heard;
+            slot = slot + 1 < ringSize ? slot + 1 : 0;
+            sum += source;
+            source += ratioHere();
         }
-        pushOutput (outL, outR, heard);
-        trackedSourceSum += source;
-        source += ratioHere();
     }
 
-    tailLength = std::min (overlap, maxOverlap);
-    tailEnergy = 0.0;
-    tailSilent = true;
-    for (int j = 0; j < tailLength; ++j)
+    // The new tail replaces the old once the fade has read it.
+    if (done == g.length && done < until)
     {
-        float l, r;
-        read (l, r);
-        tail[0][static_cast<size_t> (j)] = l;
-        tail[1][static_cast<size_t> (j)] = r;
-        tailSource[static_cast<size_t> (j)] = source;
-        tailEnergy += static_cast<double> (l) * l;
-        tailSilent = tailSilent && l == 0.0f && r == 0.0f;
-        trackedSourceSum += source;
-        source += ratioHere();
+        tailEnergy = 0.0;
+        tailSilent = true;
     }
+    if (done < until)
+    {
+        double energy = tailEnergy;
+        bool silent = tailSilent;
+        for (; done < until; ++done)
+        {
+            const auto j = static_cast<size_t> (done - g.length);
+            float l, r;
+            read (l, r);
+            tail[0][j] = l;
+            tail[1][j] = r;
+            tailSource[j] = source;
+            energy += static_cast<double> (l) * l;
+            silent = silent && l == 0.0f && r == 0.0f;
+            sum += source;
+            source += ratioHere();
+        }
+        tailEnergy = energy;
+        tailSilent = silent;
+    }
+
+    g.source = source;
+    g.piece = piece;
+    g.done = done;
+    trackedSourceSum = sum;
+    if (done < total)
+        return;
+    g.active = false;
+    tailLength = g.tailCount;
     hasTail = true;
     clearScoresAhead();
+    placeNextGrain (trackedSourceSum);
+}
+
+void PitchShifter::makeGrainShare (int numSamples) noexcept
+{
+    if (!inProgress.active)
+        return;
+    // Made by the time half the grain's output is read, so the next splice's scores still have
+    // the rest of it to be spread over.
+    const int left = inProgress.length + inProgress.tailCount - inProgress.done;
+    const int64_t readsLeft = inProgress.length / 2 - (outputReadCount - inProgress.outputFrom);
+    if (readsLeft <= numSamples)
+    {
+        makeGrain (left);
+        return;
+    }
+    makeGrain (static_cast<int> ((static_cast<int64_t> (left) * numSamples + readsLeft - 1) / readsLeft));
 }

@@ -6,6 +6,7 @@
 #include "dsp/blocks/GlidingValue.h"
 #include "dsp/pitch/PitchTrack.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     // change is being crossfaded).
     int getDryDelaySamples() const noexcept { return dryFadeRemaining > 0 ? dryNextDelay : dryDelay; }
     bool isPrepared() const noexcept { return prepared; }
+    // Whether the last block processed spliced a grain with a fixed latency, the costliest thing
+    // the shifter does in one place: other work can be kept out of that block.
+    bool splicedInLastBlock() const noexcept { return splicedInBlock; }
 
 private:
     struct Ring
@@ -111,8 +115,39 @@ private:
     bool writeGrainAtLatency() noexcept;
     // Writes a grain spliced near v; returns where it was taken from.
     int64_t spliceGrain (int64_t v) noexcept;
-    // The grain spliced at p read from the input along the track, its tail kept for the next.
+    // The grain spliced at p read from the input along the track, its tail kept for the next:
+    // where it starts is settled here, and its samples are made by makeGrain.
     void readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept;
+    // The ratio along the track where the grain being made has come to.
+    double grainRatio() noexcept;
+    // The input where the grain being made has come to, interpolated.
+    void readGrainInput (float& l, float& r) const noexcept;
+    // Makes up to steps more samples of the grain read along the track (its output, then its
+    // tail); the last one places the next grain.
+    void makeGrain (int steps) noexcept;
+    // The grain's share for a block of numSamples: all of it by the time half its output is read.
+    void makeGrainShare (int numSamples) noexcept;
+    void finishGrain() noexcept
+    {
+        if (inProgress.active)
+            makeGrain (std::numeric_limits<int>::max());
+    }
+    // Holds the grains' mean delay on the latency and plans the next splice's scores, from the
+    // sum of the input positions the grain just taken covers.
+    void placeNextGrain (double sourceSum) noexcept;
+    // The raised-cosine fade's weight at j of fadeWeightsLength, made the first time it is read.
+    float fadeWeight (int j) noexcept
+    {
+        while (fadeWeightsMade <= j)
+        {
+            fadeWeights[static_cast<size_t> (fadeWeightsMade)] =
+                static_cast<float> (0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * fadeWeightsMade /
+                                                               fadeWeightsLength +
+                                                           juce::MathConstants<double>::pi)));
+            ++fadeWeightsMade;
+        }
+        return fadeWeights[static_cast<size_t> (j)];
+    }
     // The grains' mean delay at which the voice is heard at the fixed latency.
     double heardLatency (int grain, double ratio) const noexcept;
     int grainForUse() const noexcept;
@@ -158,6 +193,7 @@ private:
     int maxTrackReach = 1;
     // Nothing has run through the lines since they were last cleared.
     bool linesClear = false;
+    bool splicedInBlock = false;
 
     GlidingValue mix;
     float currentRatio = 1.0f;
@@ -263,9 +299,42 @@ private:
     // The splice penalties by distance, for the search radius of a low voice.
     std::vector<double> farPenalty;
     std::vector<double> pullPenalty;
-    // The crossfade's weights for a fade of fadeWeightsLength samples.
+    // The crossfade's weights for a fade of fadeWeightsLength samples, the first fadeWeightsMade
+    // of them made.
     std::vector<float> fadeWeights;
     int fadeWeightsLength = -1;
+    int fadeWeightsMade = 0;
+
+    // The grain read along the track that is being made: reading a grain costs more than a whole
+    // block at high rates and small blocks, so its samples are made a share per block ahead of
+    // the reader, each exactly as it would be made at once. What the read depends on is taken
+    // when the grain is spliced: the track as it was then (later analyses add to it), the
+    // ratio to fall back on and the range of input that may be read.
+    struct GrainInProgress
+    {
+        bool active = false;
+        PitchTrack track;
+        PitchTrack::Piece piece;
+        double fallback = 1.0;
+        double oldest = 0.0;
+        double newest = 0.0;
+        double source = 0.0;
+        int length = 0;
+        int fade = 0;
+        int tailCount = 0;
+        int done = 0;
+        int64_t outputFrom = 0;
+    };
+    GrainInProgress inProgress;
+    // The grain writeGrainAtLatency took last, for placing the next one once it is made.
+    int placedGrain = 1;
+    int placedRadius = 1;
+    double placedRatio = 1.0;
+    double placedNow = 0.0;
+    int64_t placedAt = 0;
+    // Input samples a grain may read back to (the ring holds more: a grain made over the blocks
+    // after it was spliced still finds its stretch there).
+    int64_t inputReach = 1;
     // Candidates scored ahead beyond the expected search on each side: the grain length and the
     // centring may move a little before the splice.
     int aheadMargin = 0;
