@@ -968,15 +968,19 @@ double PitchShifter::grainRatio() noexcept
     return g.piece.ratioAt (g.source);
 }
 
-void PitchShifter::readGrainInput (float& l, float& r) const noexcept
+void PitchShifter::readInputAt (double at, float& l, float& r) const noexcept
 {
-    const double at = std::clamp (inProgress.source, inProgress.oldest, inProgress.newest);
     const auto i = static_cast<int64_t> (at);
     const auto f = static_cast<float> (at - static_cast<double> (i));
     const auto from = inputRing.slot (i);
     const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
     l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
     r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+}
+
+void PitchShifter::readGrainInput (float& l, float& r) const noexcept
+{
+    readInputAt (std::clamp (inProgress.source, inProgress.oldest, inProgress.newest), l, r);
 }
 
 void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept
@@ -1067,16 +1071,7 @@ void PitchShifter::makeGrain (int steps) noexcept
         return piece.ratioAt (source);
     };
     const double oldest = g.oldest, newest = g.newest;
-    const auto read = [&] (float& l, float& r)
-    {
-        const double at = std::clamp (source, oldest, newest);
-        const auto i = static_cast<int64_t> (at);
-        const auto f = static_cast<float> (at - static_cast<double> (i));
-        const auto from = inputRing.slot (i);
-        const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
-        l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
-        r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
-    };
+    const auto read = [&] (float& l, float& r) { readInputAt (std::clamp (source, oldest, newest), l, r); };
 
     const int outputUntil = std::min (until, g.length);
     if (done < outputUntil)

@@ -122,6 +122,8 @@ private:
     double grainRatio() noexcept;
     // The input where the grain being made has come to, interpolated.
     void readGrainInput (float& l, float& r) const noexcept;
+    // The input between its samples at stream position at, read linearly.
+    void readInputAt (double at, float& l, float& r) const noexcept;
     // Makes up to steps more samples of the grain read along the track (its output, then its
     // tail); the last one places the next grain.
     void makeGrain (int steps) noexcept;
