@@ -6,6 +6,7 @@
 
 #include "chain/ParameterReader.h"
 #include "dsp/blocks/GlidingValue.h"
+#include "dsp/dynamics/OutputLimiter.h"
 
 // Start of the chain: bad samples out, the standalone application's two input channels split
 // into the voice and the instrument, then the input gain and the input meter.
@@ -35,10 +36,7 @@ public:
     static constexpr float maxInput = 16.0f;
 
     // Peak of the last block after the input gain, in dBFS; -100 dB is silence.
-    float getLevelDb() const noexcept
-    {
-        return juce::Decibels::gainToDecibels (peakLevel.load (std::memory_order_relaxed), -100.0f);
-    }
+    float getLevelDb() const noexcept { return peakToMeterDb (peakLevel.load (std::memory_order_relaxed)); }
 
 private:
     const ParameterReader& params;

@@ -10,6 +10,7 @@
 #include "dsp/blocks/GlidingValue.h"
 #include "dsp/filters/BusCutFilter.h"
 #include "dsp/dynamics/Ducker.h"
+#include "dsp/dynamics/OutputLimiter.h"
 
 // One effect send of the voice: the send is fed (or silenced, so the effect's tail rings out),
 // metered, run through the effect, cut, ducked under the voice, metered again and added back
@@ -49,8 +50,8 @@ public:
 
     // Peak of the last block's send before the effect and after effect, cuts and ducking, in
     // dBFS (-100 dB is silence); the smallest ducking gain of the last block, 0 to -24 dB.
-    float getInputLevelDb() const noexcept { return toMeterDb (inputPeak); }
-    float getOutputLevelDb() const noexcept { return toMeterDb (outputPeak); }
+    float getInputLevelDb() const noexcept { return peakToMeterDb (inputPeak.load (std::memory_order_relaxed)); }
+    float getOutputLevelDb() const noexcept { return peakToMeterDb (outputPeak.load (std::memory_order_relaxed)); }
     float getDuckingDb() const noexcept { return ducker.getDuckingMeterDb(); }
 
     // Whether a block that is off and at rest may skip to what such a block leaves behind (on by
@@ -82,10 +83,6 @@ private:
     // The last block's peaks, linear: the meters take their logarithms when they read them.
     std::atomic<float> inputPeak{0.0f};
     std::atomic<float> outputPeak{0.0f};
-    static float toMeterDb (const std::atomic<float>& peak) noexcept
-    {
-        return juce::Decibels::gainToDecibels (peak.load (std::memory_order_relaxed), -100.0f);
-    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SendBus)
 };

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 void OutputLimiter::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -107,8 +106,8 @@ inline float clip (float x) noexcept
 // compare as their bits do, so the peak is the one a scan of the bits finds.
 inline float clipRun (float* x, int count, float peak) noexcept
 {
-    using Float4 = float __attribute__ ((vector_size (16)));
-    using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+    using dsp::Float4;
+    using dsp::Int4;
     const Float4 high = Float4{} + OutputLimiter::clipLevel;
     const Float4 low = Float4{} - OutputLimiter::clipLevel;
     Float4 largest = Float4{} + peak;

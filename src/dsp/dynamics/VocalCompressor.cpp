@@ -233,12 +233,14 @@ float VocalCompressor::shapeColour (float a, const ColourShape& shape) noexcept
     return a + shape.drive * (h * shape.lift - a);
 }
 
-void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
+template <typename ShapeAt>
+void VocalCompressor::shapeColourRunEach (float* x, int n, ShapeAt&& shapeAt) noexcept
 {
     // shapeColour over a run, its tanh taken for the whole run at once.
     float e[runLength], s[runLength];
     for (int i = 0; i < n; ++i)
     {
+        const auto& shape = shapeAt (i);
         const float a = x[i];
         e[i] = a + shape.asymmetry * a * std::abs (a);
         s[i] = e[i] * shape.k;
@@ -246,6 +248,9 @@ void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape)
     dsp::tanhRun (s, s, n);
     for (int i = 0; i < n; ++i)
     {
+        const auto& shape = shapeAt (i);
+        if (!(shape.drive > 0.0001f))
+            continue;
         const float a = x[i];
         const float saturated = s[i] / shape.tanhK;
         const float q = e[i] / (1.0f + shape.halfK * std::abs (e[i]));
@@ -254,7 +259,18 @@ void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape)
     }
 }
 
+void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
+{
+    shapeColourRunEach (x, n, [&shape] (int) -> const ColourShape& { return shape; });
+}
+
 void VocalCompressor::advanceKnobs() noexcept
+{
+    if (advanceKnobTerms())
+        colour.tanhK = dsp::tanhOf (colour.k);
+}
+
+bool VocalCompressor::advanceKnobTerms() noexcept
 {
     // The settings, the drive and the colour's terms only move while a knob glides or the
     // curve changes, so they are derived again only then.
@@ -264,12 +280,12 @@ void VocalCompressor::advanceKnobs() noexcept
 
     // The colour scales with the macro: no compression, no colour.
     const float k = colourSmoothed.getNextValue() / 100.0f * m / 100.0f;
-    if (!(k == colourInput && curveIndex == colourCurve))
-    {
-        colourInput = k;
-        colourCurve = curveIndex;
-        colour = makeColourShape (curveIndex, std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f));
-    }
+    if (k == colourInput && curveIndex == colourCurve)
+        return false;
+    colourInput = k;
+    colourCurve = curveIndex;
+    colour = makeColourTerms (curveIndex, std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f));
+    return true;
 }
 
 void VocalCompressor::processStereoSample (float& left, float& right) noexcept
@@ -357,23 +373,10 @@ void VocalCompressor::processGlidingRun (float* left, float* right, const float*
     float followed = gainReductionDb;
     for (int i = 0; i < n; ++i)
     {
-        const float m = std::clamp (macroSmoothed.getNextValue(), 0.0f, 100.0f);
-        if (!(m == settingsMacro && curveIndex == settingsCurve))
-            updateMacroSettings (m);
-        const float k = colourSmoothed.getNextValue() / 100.0f * m / 100.0f;
-        rebuilt[i] = !(k == colourInput && curveIndex == colourCurve);
-        if (rebuilt[i])
-        {
-            colourInput = k;
-            colourCurve = curveIndex;
-            colour = makeColourTerms (curveIndex, std::pow (std::clamp (k, 0.0f, 1.0f), 1.5f));
-        }
+        rebuilt[i] = advanceKnobTerms();
         shapes[i] = colour;
         makeup[i] = makeupGain;
-
-        const float target = reductionTarget (levelsDb[i], slowEnvelope, mediumEnvelope, fastEnvelope);
-        const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
-        followed = target + (followed - target) * factor;
+        followed = followReduction (reductionTarget (levelsDb[i], slowEnvelope, mediumEnvelope, fastEnvelope), followed);
         reduction[i] = followed;
     }
     detectors[0].envelopeDb = slowEnvelope;
@@ -403,29 +406,8 @@ void VocalCompressor::processGlidingRun (float* left, float* right, const float*
 
     // The shaper is pure: a side equal to the other comes out as the other does.
     for (auto* x : {left, right})
-    {
-        if (x == nullptr)
-            continue;
-        float e[runLength], s[runLength];
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = x[i];
-            e[i] = a + shapes[i].asymmetry * a * std::abs (a);
-            s[i] = e[i] * shapes[i].k;
-        }
-        dsp::tanhRun (s, s, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto& shape = shapes[i];
-            if (!(shape.drive > 0.0001f))
-                continue;
-            const float a = x[i];
-            const float saturated = s[i] / shape.tanhK;
-            const float q = e[i] / (1.0f + shape.halfK * std::abs (e[i]));
-            const float h = saturated + shape.clipperShare * (q - saturated);
-            x[i] = a + shape.drive * (h * shape.lift - a);
-        }
-    }
+        if (x != nullptr)
+            shapeColourRunEach (x, n, [&shapes] (int i) -> const ColourShape& { return shapes[i]; });
 }
 
 void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb, int n) noexcept
@@ -457,12 +439,7 @@ void VocalCompressor::processSettledRun (float* left, float* right, const float*
         std::memcpy (&magnitude, &bits, sizeof (magnitude));
         return twoOver < -kneeDb ? Lanes{} : magnitude <= kneeDb ? knee : line;
     };
-    const auto follow = [this, &followed] (float target)
-    {
-        const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
-        followed = target + (followed - target) * factor;
-        return followed;
-    };
+    const auto follow = [this, &followed] (float target) { return followed = followReduction (target, followed); };
 
     int done = 0;
     for (; done + 4 <= n; done += 4)

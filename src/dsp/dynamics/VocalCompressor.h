@@ -108,9 +108,21 @@ private:
     static ColourShape makeColourTerms (int curve, float drive) noexcept;
     static float shapeColour (float sample, const ColourShape& shape) noexcept;
     static void shapeColourRun (float* samples, int numSamples, const ColourShape& shape) noexcept;
+    // The same with a shape per sample: shapeAt (i) gives sample i's. A sample whose shape has
+    // next to no drive is left as it is.
+    template <typename ShapeAt>
+    static void shapeColourRunEach (float* samples, int numSamples, ShapeAt&& shapeAt) noexcept;
 
     // The knobs' next values, with the settings and colour derived again where they moved.
     void advanceKnobs() noexcept;
+    // The same, but a colour derived again is left without its tanhK; returns whether it was.
+    bool advanceKnobTerms() noexcept;
+    // The reduction's follower one sample on from followed, towards target.
+    float followReduction (float target, float followed) const noexcept
+    {
+        const float factor = target > followed ? gainAttackCoefficient : gainReleaseCoefficient;
+        return target + (followed - target) * factor;
+    }
     // Up to `runLength` pairs with the settings as they stand.
     void processSettledRun (float* left, float* right, const float* levelsDb, int numSamples) noexcept;
     // Up to `runLength` pairs while a knob glides: the knobs move at every sample, as

@@ -18,8 +18,8 @@ public:
     // Corners in Hz, clamped to 20 Hz .. 20 kHz; an unchanged corner costs nothing. Once a block
     // has run, new corners are crossfaded in over 20 ms from the ones heard instead of jumping,
     // which would click, once a second filter pair set there has settled on the sound (about two
-    // periods of the lower corner moved); corners set meanwhile follow once the fade ends. The first corners
-    // after prepare or reset are taken at once.
+    // periods of the lower corner moved); corners set meanwhile follow once the fade ends. The
+    // first corners after prepare or reset are taken at once.
     void setLowCutHz (float hz) noexcept;
     void setHighCutHz (float hz) noexcept;
 

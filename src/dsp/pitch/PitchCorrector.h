@@ -80,8 +80,9 @@ private:
     int refineAtMiddle (int lag) const noexcept;
     void transformWindow() noexcept;
     void transformFrame() noexcept;
-    // conj(window) * frame into the window's spectrum, then its inverse with the wrap put right.
+    // conj(window) * frame into the window's spectrum, scaled for the inverse transform.
     void multiplySpectra() noexcept;
+    // The product's inverse: the correlation at every lag, with the wrap put right.
     void computeCorrelation() noexcept;
     // The normalised correlation at a lag, 0 where the lagged stretch is silent.
     float scoreAt (int lag, double e0) const noexcept;

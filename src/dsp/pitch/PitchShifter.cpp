@@ -960,12 +960,7 @@ void PitchShifter::pushOutput (float left, float right, double source) noexcept
 
 double PitchShifter::grainRatio() noexcept
 {
-    // The read only moves forwards but for one step back, so the piece is looked up again only
-    // when the read leaves it.
-    auto& g = inProgress;
-    if (g.source >= g.piece.until || g.source < g.piece.from)
-        g.piece = g.track.pieceAt (g.source, g.fallback);
-    return g.piece.ratioAt (g.source);
+    return inProgress.ratioAlong (inProgress.source, inProgress.piece);
 }
 
 void PitchShifter::readInputAt (double at, float& l, float& r) const noexcept
@@ -1064,12 +1059,7 @@ void PitchShifter::makeGrain (int steps) noexcept
     auto piece = g.piece;
     double sum = trackedSourceSum;
     int done = g.done;
-    const auto ratioHere = [&]
-    {
-        if (source >= piece.until || source < piece.from)
-            piece = g.track.pieceAt (source, g.fallback);
-        return piece.ratioAt (source);
-    };
+    const auto ratioHere = [&] { return g.ratioAlong (source, piece); };
     const double oldest = g.oldest, newest = g.newest;
     const auto read = [&] (float& l, float& r) { readInputAt (std::clamp (source, oldest, newest), l, r); };
 

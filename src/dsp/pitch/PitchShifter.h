@@ -326,6 +326,15 @@ private:
         int tailCount = 0;
         int done = 0;
         int64_t outputFrom = 0;
+
+        // The ratio along the track at position at, from within (looked up again only when the
+        // read leaves it: the read only moves forwards but for one step back).
+        double ratioAlong (double at, PitchTrack::Piece& within) const noexcept
+        {
+            if (at >= within.until || at < within.from)
+                within = track.pieceAt (at, fallback);
+            return within.ratioAt (at);
+        }
     };
     GrainInProgress inProgress;
     // The grain writeGrainAtLatency took last, for placing the next one once it is made.
