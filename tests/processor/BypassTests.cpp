@@ -212,67 +212,79 @@ TEST_F (BypassTest, StatesWithoutBypassRestorePlaying)
 
 // While bypassed, a module switched on or off changes the latency: the dry voice glides to its new
 // delay over the switch fade instead of jumping, and then sits exactly at the new latency. Switched
-// back mid-glide, it turns round from where it is.
+// back mid-glide, it turns round from where it is. On a low tone (where a jump would be heard above
+// 6 kHz) and on recorded speech, at blocks of 1, 64, 256 and 4096.
 TEST_F (BypassTest, LatencyChangeWhileBypassedGlides)
 {
     constexpr double rate = 48000.0;
-    constexpr int block = 256;
-    const auto tone = test::sine (100.0, rate, (int)(0.8 * rate), 0.1f);
-    const int change = (int)(0.3 * rate) / block * block;
+    const int length = (int)(0.8 * rate);
+    const auto tone = test::sine (100.0, rate, length, 0.1f);
+    auto speech = test::recordedSpeech (rate);
+    ASSERT_FALSE (speech.empty()) << "the voice recordings of alsa-utils are missing";
+    speech.resize ((size_t)length, 0.0f);
     struct Row
     {
         const char* name;
         float pitcherTo;
         bool backAtOnce;
     };
-    for (const auto& row : {Row{"Pitcher switched on", 1.0f, false}, Row{"Pitcher switched off", 0.0f, false},
-                            Row{"Pitcher switched on and back off mid-glide", 1.0f, true}})
+    const auto latencyWith = [&] (float pitcher)
     {
-        SCOPED_TRACE (row.name);
-        const auto latencyWith = [&] (float pitcher)
-        {
-            MivoraAudioProcessor q;
-            test::neutralise (q);
-            test::setParam (q, "pitcher_active", pitcher);
-            q.prepareToPlay (rate, block);
-            return q.getLatencySamples();
-        };
-        const int before = latencyWith (1.0f - row.pitcherTo);
-        const int after = row.backAtOnce ? before : latencyWith (row.pitcherTo);
-        ASSERT_GT (std::abs (latencyWith (1.0f) - latencyWith (0.0f)), 480);
+        MivoraAudioProcessor q;
+        test::neutralise (q);
+        test::setParam (q, "pitcher_active", pitcher);
+        q.prepareToPlay (rate, 256);
+        return q.getLatencySamples();
+    };
+    ASSERT_GT (std::abs (latencyWith (1.0f) - latencyWith (0.0f)), 480);
 
-        MivoraAudioProcessor p;
-        test::neutralise (p);
-        test::setParam (p, "pitcher_active", 1.0f - row.pitcherTo);
-        p.getBypassParameter()->setValueNotifyingHost (1.0f);
-        p.prepareToPlay (rate, block);
-        auto buffer = test::toStereo (tone);
-        juce::MidiBuffer midi;
-        for (int pos = 0; pos < buffer.getNumSamples(); pos += block)
-        {
-            if (pos == change)
-                test::setParam (p, "pitcher_active", row.pitcherTo);
-            if (pos == change + block && row.backAtOnce)
+    for (const int block : {1, 64, 256, 4096})
+        for (const bool onSpeech : {false, true})
+            for (const auto& row : {Row{"Pitcher switched on", 1.0f, false}, Row{"Pitcher switched off", 0.0f, false},
+                                    Row{"Pitcher switched on and back off a block later", 1.0f, true}})
+            {
+                SCOPED_TRACE (juce::String (row.name) + (onSpeech ? " on speech" : " on a tone") + " at blocks of "
+                              + juce::String (block));
+                const auto& input = onSpeech ? speech : tone;
+                const int change = (int)(0.3 * rate) / block * block;
+                const int before = latencyWith (1.0f - row.pitcherTo);
+                const int after = row.backAtOnce ? before : latencyWith (row.pitcherTo);
+
+                MivoraAudioProcessor p;
+                test::neutralise (p);
                 test::setParam (p, "pitcher_active", 1.0f - row.pitcherTo);
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, pos,
-                                            std::min (block, buffer.getNumSamples() - pos));
-            p.processBlock (piece, midi);
-        }
-        const auto out = test::channel (buffer, 0);
+                p.getBypassParameter()->setValueNotifyingHost (1.0f);
+                p.prepareToPlay (rate, block);
+                auto buffer = test::toStereo (input);
+                juce::MidiBuffer midi;
+                for (int pos = 0; pos < buffer.getNumSamples(); pos += block)
+                {
+                    if (pos == change)
+                        test::setParam (p, "pitcher_active", row.pitcherTo);
+                    if (pos == change + block && row.backAtOnce)
+                        test::setParam (p, "pitcher_active", 1.0f - row.pitcherTo);
+                    juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), 2, pos,
+                                                    std::min (block, buffer.getNumSamples() - pos));
+                    p.processBlock (piece, midi);
+                }
+                const auto out = test::channel (buffer, 0);
 
-        const auto delayed = [&] (int latency, int i) { return i >= latency ? tone[(size_t)(i - latency)] : 0.0f; };
-        const int fade = (int)(0.02 * rate);
-        float worstBefore = 0.0f, worstAfter = 0.0f;
-        for (int i = 0; i < change; ++i)
-            worstBefore = std::max (worstBefore, std::abs (out[(size_t)i] - delayed (before, i)));
-        for (int i = change + block + fade; i < (int)out.size(); ++i)
-            worstAfter = std::max (worstAfter, std::abs (out[(size_t)i] - delayed (after, i)));
-        EXPECT_EQ (worstBefore, 0.0f);
-        EXPECT_EQ (worstAfter, 0.0f);
+                const auto delayed = [&] (int latency, int i)
+                { return i >= latency ? input[(size_t)(i - latency)] : 0.0f; };
+                const int fade = (int)(0.02 * rate);
+                float worstBefore = 0.0f, worstAfter = 0.0f;
+                for (int i = 0; i < change; ++i)
+                    worstBefore = std::max (worstBefore, std::abs (out[(size_t)i] - delayed (before, i)));
+                for (int i = change + block + fade; i < (int)out.size(); ++i)
+                    worstAfter = std::max (worstAfter, std::abs (out[(size_t)i] - delayed (after, i)));
+                EXPECT_EQ (worstBefore, 0.0f);
+                EXPECT_EQ (worstAfter, 0.0f);
 
-        // A jump between the two delays would be a step; the glide adds nothing above 6 kHz.
-        const int around = (int)(0.04 * rate);
-        EXPECT_LT (test::highBandDb (out, rate, change - around, 2 * around), -90.0f);
-        EXPECT_LE (largestStep (out, change - around, 2 * around), 1.1f * largestStep (tone, 0, 2 * around));
-    }
+                if (onSpeech)
+                    continue;
+                // A jump between the two delays would be a step; the glide adds nothing above 6 kHz.
+                const int around = (int)(0.04 * rate);
+                EXPECT_LT (test::highBandDb (out, rate, change - around, 2 * around), -90.0f);
+                EXPECT_LE (largestStep (out, change - around, 2 * around), 1.1f * largestStep (tone, 0, 2 * around));
+            }
 }
