@@ -8,6 +8,7 @@
 #include "dsp/blocks/ExactShortcuts.h"
 #include "dsp/space/ModulatedReverb.h"
 #include "dsp/space/StereoDelay.h"
+#include "support/RecordedSpeech.h"
 #include "support/TestSupport.h"
 
 #include <functional>
@@ -16,9 +17,33 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int maxBlock = 128;
+constexpr int maxBlock = 4096;
 // Block sizes that take turns, so moves and switches land anywhere in a block.
-constexpr int blockSizes[] = {64, 37, 128, 5};
+const std::vector<int> blockSizes = {64, 37, 128, 5};
+// A host's extremes among ordinary blocks: a sample at a time, and long blocks.
+const std::vector<int> hostExtremes = {1, 4096, 64, 1, 1, 37};
+
+// The voice both stages hear: a tone with breath, or recorded speech (repeated to the length),
+// the two sides apart by the breath.
+std::pair<std::vector<float>, std::vector<float>> voiceOf (int length, bool speech, int seed)
+{
+    auto voice = test::harmonicTone (180.0, rate, length, 0.4f);
+    if (speech)
+    {
+        const auto words = test::recordedSpeech (rate, 1.0, 4);
+        EXPECT_FALSE (words.empty()) << "the voice recordings of alsa-utils are missing";
+        for (size_t i = 0; i < voice.size() && !words.empty(); ++i)
+            voice[i] = words[i % words.size()];
+    }
+    const auto breath = test::noise (length, 0.05f, seed);
+    std::vector<float> left (voice), right (voice);
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        left[i] += breath[i];
+        right[i] -= breath[i];
+    }
+    return {left, right};
+}
 
 struct Move
 {
@@ -31,7 +56,8 @@ struct Move
 // and the same moves; they must give the same samples and report the same delay at every block.
 // Returns how many blocks the resting stage skipped.
 template <typename Stage = StageEffectsStage>
-int runBoth (const std::vector<Move>& moves, double seconds, const std::function<void (int)>& atBlock = {})
+int runBoth (const std::vector<Move>& moves, double seconds, const std::function<void (int)>& atBlock = {},
+             const std::vector<int>& sizes = blockSizes, bool onSpeech = false)
 {
     stage_test::Parameters parameters;
     Stage resting (parameters.reader()), full (parameters.reader());
@@ -40,14 +66,13 @@ int runBoth (const std::vector<Move>& moves, double seconds, const std::function
     full.setRestAllowed (false);
 
     const int length = static_cast<int> (seconds * rate);
-    const auto tone = test::harmonicTone (180.0, rate, length, 0.4f);
-    const auto breath = test::noise (length, 0.05f, 3);
+    const auto [left, right] = voiceOf (length, onSpeech, 3);
     juce::AudioBuffer<float> a (2, maxBlock), b (2, maxBlock);
     size_t nextMove = 0;
     int restedBlocks = 0, block = 0;
     for (int start = 0; start < length; ++block)
     {
-        const int n = std::min (blockSizes[block % 4], length - start);
+        const int n = std::min (sizes[(size_t)block % sizes.size()], length - start);
         for (; nextMove < moves.size() && moves[nextMove].seconds * rate <= start; ++nextMove)
             parameters.set (moves[nextMove].id, moves[nextMove].value);
         juce::AudioBuffer<float> viewA (a.getArrayOfWritePointers(), 2, 0, n), viewB (b.getArrayOfWritePointers(), 2, 0, n);
@@ -56,8 +81,8 @@ int runBoth (const std::vector<Move>& moves, double seconds, const std::function
             const auto k = static_cast<size_t> (start + i);
             for (auto* view : {&viewA, &viewB})
             {
-                view->setSample (0, i, tone[k] + breath[k]);
-                view->setSample (1, i, tone[k] - breath[k]);
+                view->setSample (0, i, left[k]);
+                view->setSample (1, i, right[k]);
             }
         }
         resting.process (viewA);
@@ -118,6 +143,9 @@ TEST (ExactShortcuts, StageEffectsAtRestSoundAsProcessedInFull)
     EXPECT_GT (rested, 200);
     EXPECT_GT (restedAfterMegaphone, 5);
     EXPECT_GT (restedAfterChipmunk, 5);
+
+    // On recorded speech, with blocks of one sample and of 4096 among ordinary ones.
+    EXPECT_GT (runBoth (moves, 2.2, {}, hostExtremes, true), 10);
 }
 
 // With both shares at 0 from the start the stage rests from its very first block, before any
@@ -172,6 +200,9 @@ TEST (ExactShortcuts, ControlAtRestSoundsAsProcessedInFull)
     EXPECT_GT (rested, 100);
     EXPECT_GT (restedBeforeOn, 100);
     EXPECT_GT (restedAfterMode, 20);
+
+    // On recorded speech, with blocks of one sample and of 4096 among ordinary ones.
+    EXPECT_GT (runBoth<ControlStage> (moves, 1.5, {}, hostExtremes, true), 20);
 }
 
 // A send that is off, faded out, its effect resting and without ducking skips to what such a
@@ -196,11 +227,10 @@ TEST (ExactShortcuts, SendBusAtRestSoundsAsProcessedInFull)
         {3.3, {true, 0.1f, 0.9f, 0.0f, 20.0f}},
     };
     const int length = static_cast<int> (3.5 * rate);
-    const auto tone = test::harmonicTone (180.0, rate, length, 0.4f);
-    const auto breath = test::noise (length, 0.05f, 5);
 
-    const auto run = [&] (auto& resting, auto& full)
+    const auto run = [&] (auto& resting, auto& full, const std::vector<int>& sizes, bool onSpeech)
     {
+        const auto [left, right] = voiceOf (length, onSpeech, 5);
         SendBus restingBus, fullBus;
         for (auto* bus : {&restingBus, &fullBus})
             bus->prepare (stage_test::processSpec (rate, maxBlock), 0.1);
@@ -211,7 +241,7 @@ TEST (ExactShortcuts, SendBusAtRestSoundsAsProcessedInFull)
         int restedBlocks = 0, restedAfterTail = 0;
         for (int start = 0, block = 0; start < length; ++block)
         {
-            const int n = std::min (blockSizes[block % 4], length - start);
+            const int n = std::min (sizes[(size_t)block % sizes.size()], length - start);
             while (step + 1 < steps.size() && steps[step + 1].seconds * rate <= start)
                 ++step;
             juce::AudioBuffer<float> viewA (a.getArrayOfWritePointers(), 2, 0, n),
@@ -221,8 +251,8 @@ TEST (ExactShortcuts, SendBusAtRestSoundsAsProcessedInFull)
                 const auto k = static_cast<size_t> (start + i);
                 for (auto* view : {&viewA, &viewB})
                 {
-                    view->setSample (0, i, tone[k] + breath[k]);
-                    view->setSample (1, i, tone[k] - breath[k]);
+                    view->setSample (0, i, left[k]);
+                    view->setSample (1, i, right[k]);
                 }
             }
             restingBus.process (viewA, restingEffect, steps[step].settings);
@@ -238,28 +268,40 @@ TEST (ExactShortcuts, SendBusAtRestSoundsAsProcessedInFull)
                         << "channel " << ch << " sample " << start + i;
             start += n;
         }
-        EXPECT_GT (restedBlocks, 200);
-        EXPECT_GT (restedAfterTail, 50);
+        // Long blocks make fewer of them: the counts are held for the ordinary sizes.
+        if (!onSpeech)
+        {
+            EXPECT_GT (restedBlocks, 200);
+            EXPECT_GT (restedAfterTail, 50);
+        }
+        else
+        {
+            EXPECT_GT (restedAfterTail, 0);
+        }
     };
 
+    for (const auto& [sizes, onSpeech] : {std::pair{&blockSizes, false}, std::pair{&hostExtremes, true}})
     {
-        SCOPED_TRACE ("reverb");
-        ModulatedReverb resting, full;
-        for (auto* reverb : {&resting, &full})
+        SCOPED_TRACE (onSpeech ? "recorded speech, blocks of 1 and 4096 among others" : "tone");
         {
-            reverb->prepare (stage_test::processSpec (rate, maxBlock));
-            reverb->setRoomSize (0.3f);
+            SCOPED_TRACE ("reverb");
+            ModulatedReverb resting, full;
+            for (auto* reverb : {&resting, &full})
+            {
+                reverb->prepare (stage_test::processSpec (rate, maxBlock));
+                reverb->setRoomSize (0.3f);
+            }
+            run (resting, full, *sizes, onSpeech);
         }
-        run (resting, full);
-    }
-    {
-        SCOPED_TRACE ("delay");
-        StereoDelay resting, full;
-        for (auto* delay : {&resting, &full})
         {
-            delay->prepare (stage_test::processSpec (rate, maxBlock));
-            delay->setDelayMs (120.0f);
+            SCOPED_TRACE ("delay");
+            StereoDelay resting, full;
+            for (auto* delay : {&resting, &full})
+            {
+                delay->prepare (stage_test::processSpec (rate, maxBlock));
+                delay->setDelayMs (120.0f);
+            }
+            run (resting, full, *sizes, onSpeech);
         }
-        run (resting, full);
     }
 }
