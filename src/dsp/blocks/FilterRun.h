@@ -234,19 +234,61 @@ inline void processStereo (const BiquadCoefficients& coefficients, BiquadRun& le
     state.storeTo (leftState, rightState);
 }
 // Two channels through two sections in series (first, then second) in one loop: each section
-// of each channel sample for sample what BiquadRun::process gives it, the second section's
-// steps on one sample overlapping the first's on the next.
+// of each channel sample for sample what BiquadRun::process gives it. On x86 the second section
+// runs a sample behind the first in the upper lanes of the same register, so one instruction
+// steps both sections of both channels; the first sample meets the first section alone, the
+// last the second.
 inline void processStereoCascade (const BiquadCoefficients& firstCoefficients, BiquadRun& firstLeft,
                                   BiquadRun& firstRight, const BiquadCoefficients& secondCoefficients,
                                   BiquadRun& secondLeft, BiquadRun& secondRight, float* left, float* right,
                                   int numSamples) noexcept
 {
     const StereoBiquadCoefficients c1 (firstCoefficients), c2 (secondCoefficients);
+#if MIVORA_SIMD_X86
+    if (numSamples <= 0)
+        return;
+    StereoBiquadRun first (firstLeft, firstRight);
+    __m128 carried = first.processSample (c1, StereoSample::load (left, right)).v;
+    first.storeTo (firstLeft, firstRight);
+
+    const __m128 b0 = _mm_movelh_ps (c1.b0.v, c2.b0.v), b1 = _mm_movelh_ps (c1.b1.v, c2.b1.v),
+                 b2 = _mm_movelh_ps (c1.b2.v, c2.b2.v), a1 = _mm_movelh_ps (c1.a1.v, c2.a1.v),
+                 a2 = _mm_movelh_ps (c1.a2.v, c2.a2.v);
+    __m128 s1 = _mm_setr_ps (firstLeft.s1, firstRight.s1, secondLeft.s1, secondRight.s1);
+    __m128 s2 = _mm_setr_ps (firstLeft.s2, firstRight.s2, secondLeft.s2, secondRight.s2);
+    for (int n = 1; n < numSamples; ++n)
+    {
+        // Lanes 0 and 1 take sample n into the first section, lanes 2 and 3 the first
+        // section's sample n - 1 into the second.
+        const __m128 x = _mm_movelh_ps (StereoSample::load (left + n, right + n).v, carried);
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        StereoSample{_mm_movehl_ps (y, y)}.store (left + n - 1, right + n - 1);
+        carried = y;
+    }
+    alignas (16) float states1[4], states2[4];
+    _mm_store_ps (states1, s1);
+    _mm_store_ps (states2, s2);
+    firstLeft.s1 = states1[0];
+    firstRight.s1 = states1[1];
+    secondLeft.s1 = states1[2];
+    secondRight.s1 = states1[3];
+    firstLeft.s2 = states2[0];
+    firstRight.s2 = states2[1];
+    secondLeft.s2 = states2[2];
+    secondRight.s2 = states2[3];
+
+    StereoBiquadRun second (secondLeft, secondRight);
+    second.processSample (c2, StereoSample{carried}).store (left + numSamples - 1, right + numSamples - 1);
+    second.storeTo (secondLeft, secondRight);
+#else
     StereoBiquadRun first (firstLeft, firstRight), second (secondLeft, secondRight);
     for (int n = 0; n < numSamples; ++n)
         second.processSample (c2, first.processSample (c1, StereoSample::load (left + n, right + n)))
             .store (left + n, right + n);
     first.storeTo (firstLeft, firstRight);
     second.storeTo (secondLeft, secondRight);
+#endif
 }
 } // namespace dsp

@@ -295,24 +295,21 @@ void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
         return;
     }
 
-    // Stereo: both channels share each filter instruction; the drive works on each channel alone.
+    // Stereo: both channels share each filter instruction, and the first four sections go in
+    // pairs through the run; the drive works on each channel alone.
     using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
     auto& l = channelStates[0];
     auto& r = channelStates[1];
-    const StereoBiquadCoefficients lowCutBoth (lowCut), highCutBoth (highCut), lowBoth (low), midBoth (mid),
-        highBoth (high);
-    StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
-        midState (l.mid, r.mid), highState (l.high, r.high);
+    ::dsp::processStereoCascade (lowCut, l.lowCut, r.lowCut, highCut, l.highCut, r.highCut, left, right, numSamples);
+    ::dsp::processStereoCascade (low, l.low, r.low, mid, l.mid, r.mid, left, right, numSamples);
+    const StereoBiquadCoefficients highBoth (high);
+    StereoBiquadRun highState (l.high, r.high);
 
     auto run = [&] (auto driven)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            auto y = lowCutState.processSample (lowCutBoth, StereoSample::load (left + i, right + i));
-            y = highCutState.processSample (highCutBoth, y);
-            y = lowState.processSample (lowBoth, y);
-            y = midState.processSample (midBoth, y);
-            y = highState.processSample (highBoth, y);
+            const auto y = highState.processSample (highBoth, StereoSample::load (left + i, right + i));
 
             if constexpr (decltype (driven)::value)
             {
@@ -332,10 +329,6 @@ void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
     else
         run (std::true_type{});
 
-    lowCutState.storeTo (l.lowCut, r.lowCut);
-    highCutState.storeTo (l.highCut, r.highCut);
-    lowState.storeTo (l.low, r.low);
-    midState.storeTo (l.mid, r.mid);
     highState.storeTo (l.high, r.high);
 }
 
