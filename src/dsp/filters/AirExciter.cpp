@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -203,6 +204,16 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
         const float* inRight = right != nullptr ? right + start : nullptr;
         band.run (inLeft, inRight, count, highLeft, highRight, gains);
 
+        if (!fading && !ramp.isSmoothing())
+        {
+            // An amount standing still: each side goes through the run in lanes.
+            const float m = ramp.getTargetValue();
+            for (auto [out, high] : {std::pair (left, highLeft), std::pair (right, highRight)})
+                if (out != nullptr)
+                    for (int i = 0; i < count; ++i)
+                        out[start + i] += high[i] * (gains[i] * m);
+            continue;
+        }
         if (!fading)
         {
             for (int i = 0; i < count; ++i)
