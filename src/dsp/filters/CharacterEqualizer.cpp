@@ -295,13 +295,13 @@ void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
         return;
     }
 
-    // Stereo: both channels share each filter instruction, and the first four sections go in
-    // pairs through the run; the drive works on each channel alone.
+    // Stereo: both channels share each filter instruction, and the first four sections go
+    // through the run side by side; the drive works on each channel alone.
     using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
     auto& l = channelStates[0];
     auto& r = channelStates[1];
-    ::dsp::processStereoCascade (lowCut, l.lowCut, r.lowCut, highCut, l.highCut, r.highCut, left, right, numSamples);
-    ::dsp::processStereoCascade (low, l.low, r.low, mid, l.mid, r.mid, left, right, numSamples);
+    ::dsp::processStereoChainOfFour ({lowCut, highCut, low, mid}, {&l.lowCut, &l.highCut, &l.low, &l.mid},
+                                     {&r.lowCut, &r.highCut, &r.low, &r.mid}, left, right, numSamples);
     const StereoBiquadCoefficients highBoth (high);
     StereoBiquadRun highState (l.high, r.high);
 
