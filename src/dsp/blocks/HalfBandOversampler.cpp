@@ -112,7 +112,7 @@ void HalfBandOversampler::reset() noexcept
     buffer.clear();
 }
 
-juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
+MIVORA_TARGET_CLONES_AVX2 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
     const juce::dsp::AudioBlock<const float>& block) noexcept
 {
     jassert (block.getNumChannels() == 2 && (int)block.getNumSamples() * 2 <= buffer.getNumSamples());
@@ -146,7 +146,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
     return juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)(2 * n));
 }
 
-void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
+MIVORA_TARGET_CLONES_AVX2 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
 {
     jassert (block.getNumChannels() == 2 && (int)block.getNumSamples() * 2 <= buffer.getNumSamples());
     const auto n = (int)block.getNumSamples();

@@ -10,7 +10,9 @@
  #include <immintrin.h>
  // Compiles one function for the named x86 extensions; call it only where they are present.
  #define MIVORA_TARGET(features) __attribute__ ((target (features)))
- // Compiles one function for AVX2 and for the baseline, chosen when the program loads.
+ // Compiles one function for AVX2 and for the baseline, chosen when the program loads. Both give
+ // the same bits (AVX2 alone brings no fused multiply-add); the AVX2 one's three-operand forms
+ // spare the register copies of a serial filter loop.
  // (ThreadSanitizer cannot start under the loader's resolver, so its builds take the baseline.)
  #if defined(__SANITIZE_THREAD__)
   #define MIVORA_TARGET_CLONES_AVX2
