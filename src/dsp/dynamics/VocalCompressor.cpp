@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
@@ -259,7 +260,7 @@ void VocalCompressor::shapeColourRunEach (float* x, int n, ShapeAt&& shapeAt) no
     }
 }
 
-void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
+MIVORA_TARGET_CLONES_AVX2 void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
 {
     // shapeColourRunEach with one shape: its drive is asked once, so the steps after the tanh
     // have no choice left and go through the run in lanes (a lane rounds, divisions too, as the
@@ -431,7 +432,8 @@ void VocalCompressor::processGlidingRun (float* left, float* right, const float*
             shapeColourRunEach (x, n, [&shapes] (int i) -> const ColourShape& { return shapes[i]; });
 }
 
-void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb, int n) noexcept
+MIVORA_TARGET_CLONES_AVX2 void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb,
+                                                                   int n) noexcept
 {
     // The detectors and the reduction's follower depend on their last sample; what lies between
     // them is taken four samples at a time. Each group's detectors, reductions and follower

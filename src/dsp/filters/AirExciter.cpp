@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/PeakLevels.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
@@ -99,8 +100,8 @@ void AirExciter::load (Band& target) noexcept
     target.makeupDb = v.makeupDb;
 }
 
-void AirExciter::Band::run (const float* left, const float* right, int count, float* highLeft, float* highRight,
-                            float* gains) noexcept
+MIVORA_TARGET_CLONES_AVX2 void AirExciter::Band::run (const float* left, const float* right, int count, float* highLeft,
+                                                      float* highRight, float* gains) noexcept
 {
     const auto c = coefficients;
     if (left != nullptr && right != nullptr)
@@ -166,7 +167,7 @@ void AirExciter::Band::run (const float* left, const float* right, int count, fl
     lastBandGain = gains[count - 1];
 }
 
-void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+MIVORA_TARGET_CLONES_AVX2 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0 ||
         context.getOutputBlock().getNumChannels() == 0)

@@ -1,6 +1,7 @@
 #include "dsp/filters/CharacterEqualizer.h"
 
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/Simd.h"
 
 #include <cmath>
 #include <thread>
@@ -271,7 +272,8 @@ void CharacterEqualizer::processGlidingRun (float* left, float* right, int numCh
     stepDone = (stepDone + numSamples) % glideStep;
 }
 
-void CharacterEqualizer::processRun (float* left, float* right, int numChannels, int numSamples) noexcept
+MIVORA_TARGET_CLONES_AVX2 void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
+                                                               int numSamples) noexcept
 {
     const auto driveNow = drive;
 
