@@ -234,19 +234,16 @@ inline void processStereo (const BiquadCoefficients& coefficients, BiquadRun& le
     state.storeTo (leftState, rightState);
 }
 // Two channels through two sections in series (first, then second) in one loop: each section
-// of each channel sample for sample what BiquadRun::process gives it, the second section's
-// steps on one sample overlapping the first's on the next.
-inline void processStereoCascade (const BiquadCoefficients& firstCoefficients, BiquadRun& firstLeft,
-                                  BiquadRun& firstRight, const BiquadCoefficients& secondCoefficients,
-                                  BiquadRun& secondLeft, BiquadRun& secondRight, float* left, float* right,
-                                  int numSamples) noexcept
-{
-    const StereoBiquadCoefficients c1 (firstCoefficients), c2 (secondCoefficients);
-    StereoBiquadRun first (firstLeft, firstRight), second (secondLeft, secondRight);
-    for (int n = 0; n < numSamples; ++n)
-        second.processSample (c2, first.processSample (c1, StereoSample::load (left + n, right + n)))
-            .store (left + n, right + n);
-    first.storeTo (firstLeft, firstRight);
-    second.storeTo (secondLeft, secondRight);
-}
+// of each channel sample for sample what BiquadRun::process gives it. On x86 the second section
+// runs a sample behind the first in the upper lanes of the same register, so one instruction
+// steps both sections of both channels.
+void processStereoCascade (const BiquadCoefficients& firstCoefficients, BiquadRun& firstLeft, BiquadRun& firstRight,
+                           const BiquadCoefficients& secondCoefficients, BiquadRun& secondLeft, BiquadRun& secondRight,
+                           float* left, float* right, int numSamples) noexcept;
+
+// Two channels through four sections in series, each section of each channel sample for sample
+// what BiquadRun::process gives it. On x86 two registers hold the four sections, each a sample
+// behind the one before.
+void processStereoChainOfFour (const BiquadCoefficients (&coefficients)[4], BiquadRun* const (&leftStates)[4],
+                               BiquadRun* const (&rightStates)[4], float* left, float* right, int numSamples) noexcept;
 } // namespace dsp

@@ -1,5 +1,6 @@
 #include "dsp/blocks/HalfBandOversampler.h"
 
+#include <algorithm>
 #include <vector>
 
 using dsp::simd::Float4;
@@ -111,7 +112,7 @@ void HalfBandOversampler::reset() noexcept
     buffer.clear();
 }
 
-juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
+MIVORA_TARGET_CLONES_AVX2 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
     const juce::dsp::AudioBlock<const float>& block) noexcept
 {
     jassert (block.getNumChannels() == 2 && (int)block.getNumSamples() * 2 <= buffer.getNumSamples());
@@ -120,19 +121,20 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
     const float* right = block.getChannelPointer (1);
     float* upLeft = buffer.getWritePointer (0);
     float* upRight = buffer.getWritePointer (1);
-    alignas (16) float lanes[4];
     Float4 states[up.numStages];
     std::copy (std::begin (up.states), std::end (up.states), states);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        // Both paths hear the same sample; the direct one gives the even output, the delayed
-        // one the odd.
-        runStages<3, true> (up.alphas, states, Float4::of (left[i], right[i], left[i], right[i])).storeTo (lanes);
-        upLeft[2 * i] = lanes[0];
-        upRight[2 * i] = lanes[1];
-        upLeft[2 * i + 1] = lanes[2];
-        upRight[2 * i + 1] = lanes[3];
-        if (snapInterval > 0 && --upUntilSnap == 0)
+        // Up to the next snap, the samples go without asking for it.
+        const int stretch = snapInterval > 0 ? std::min (n - i, upUntilSnap) : n - i;
+        for (const int end = i + stretch; i < end; ++i)
+        {
+            // Both paths hear the same sample; the direct one gives the even output, the
+            // delayed one the odd.
+            runStages<3, true> (up.alphas, states, Float4::of (left[i], right[i], left[i], right[i]))
+                .storePairs (upLeft + 2 * i, upRight + 2 * i);
+        }
+        if (snapInterval > 0 && (upUntilSnap -= stretch) == 0)
         {
             Filter<3, true>::snapToZero (states);
             upUntilSnap = snapInterval;
@@ -144,7 +146,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (
     return juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, (size_t)(2 * n));
 }
 
-void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
+MIVORA_TARGET_CLONES_AVX2 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
 {
     jassert (block.getNumChannels() == 2 && (int)block.getNumSamples() * 2 <= buffer.getNumSamples());
     const auto n = (int)block.getNumSamples();
@@ -156,18 +158,21 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& bloc
     float dl = delayLeft, dr = delayRight;
     Float4 states[down.numStages];
     std::copy (std::begin (down.states), std::end (down.states), states);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        // The even samples through the direct path, the odd through the delayed one; their
-        // sum is halved a sample apart, as the framework does.
-        runStages<3, false> (down.alphas, states,
-                             Float4::of (upLeft[2 * i], upRight[2 * i], upLeft[2 * i + 1], upRight[2 * i + 1]))
-            .storeTo (lanes);
-        left[i] = (dl + lanes[0]) * 0.5f;
-        right[i] = (dr + lanes[1]) * 0.5f;
-        dl = lanes[2];
-        dr = lanes[3];
-        if (snapInterval > 0 && --downUntilSnap == 0)
+        const int stretch = snapInterval > 0 ? std::min (n - i, downUntilSnap) : n - i;
+        for (const int end = i + stretch; i < end; ++i)
+        {
+            // The even samples through the direct path, the odd through the delayed one; their
+            // sum is halved a sample apart, as the framework does.
+            runStages<3, false> (down.alphas, states, Float4::loadPairs (upLeft + 2 * i, upRight + 2 * i))
+                .storeTo (lanes);
+            left[i] = (dl + lanes[0]) * 0.5f;
+            right[i] = (dr + lanes[1]) * 0.5f;
+            dl = lanes[2];
+            dr = lanes[3];
+        }
+        if (snapInterval > 0 && (downUntilSnap -= stretch) == 0)
         {
             Filter<3, false>::snapToZero (states);
             downUntilSnap = snapInterval;

@@ -10,7 +10,9 @@
  #include <immintrin.h>
  // Compiles one function for the named x86 extensions; call it only where they are present.
  #define MIVORA_TARGET(features) __attribute__ ((target (features)))
- // Compiles one function for AVX2 and for the baseline, chosen when the program loads.
+ // Compiles one function for AVX2 and for the baseline, chosen when the program loads. Both give
+ // the same bits (AVX2 alone brings no fused multiply-add); the AVX2 one's three-operand forms
+ // spare the register copies of a serial filter loop.
  // (ThreadSanitizer cannot start under the loader's resolver, so its builds take the baseline.)
  #if defined(__SANITIZE_THREAD__)
   #define MIVORA_TARGET_CLONES_AVX2
@@ -46,6 +48,19 @@ struct Float4
         return {_mm_and_ps (v, _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-limit)), _mm_cmpgt_ps (v, _mm_set1_ps (limit))))};
     }
     void storeTo (float* out) const noexcept { _mm_storeu_ps (out, v); }
+    // {a[0], b[0], a[1], b[1]}: two samples of two channels, taken in pairs.
+    static Float4 loadPairs (const float* a, const float* b) noexcept
+    {
+        return {_mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (a)),
+                                 _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (b)))};
+    }
+    // The other way: a[0], b[0], a[1], b[1] from the lanes in order.
+    void storePairs (float* a, float* b) const noexcept
+    {
+        const __m128 t = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0));
+        _mm_storel_pi (reinterpret_cast<__m64*> (a), t);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (b), t);
+    }
 #else
     float v[4];
 
@@ -69,6 +84,14 @@ struct Float4
     {
         for (int i = 0; i < 4; ++i)
             out[i] = v[i];
+    }
+    static Float4 loadPairs (const float* a, const float* b) noexcept { return {{a[0], b[0], a[1], b[1]}}; }
+    void storePairs (float* a, float* b) const noexcept
+    {
+        a[0] = v[0];
+        b[0] = v[1];
+        a[1] = v[2];
+        b[1] = v[3];
     }
 #endif
 };

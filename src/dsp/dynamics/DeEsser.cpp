@@ -1,6 +1,7 @@
 #include "dsp/dynamics/DeEsser.h"
 
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/Simd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,8 @@ void DeEsser::filterChannels (juce::dsp::AudioBlock<float>& block, const Coeffic
         ::dsp::processStereo (c, states[0], states[1], left, block.getChannelPointer (1) + start, length);
 }
 
-void DeEsser::detectAndCut (juce::dsp::AudioBlock<float>& block, int start, int length) noexcept
+MIVORA_TARGET_CLONES_AVX2 void DeEsser::detectAndCut (juce::dsp::AudioBlock<float>& block, int start,
+                                                      int length) noexcept
 {
     // detect() and then filterChannels() over a stereo stretch, in one loop: the detector hears
     // each pair before the cut takes it, as when the detector runs over the stretch first, and

@@ -4,6 +4,7 @@
 
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ void NoiseGate::processStereoSample (float& left, float& right, dsp::PeakLevelMe
     right *= g;
 }
 
-void NoiseGate::processStereoRun (float* left, float* right, float* gatedLevelsDb, int n) noexcept
+MIVORA_TARGET_CLONES_AVX2 void NoiseGate::processStereoRun (float* left, float* right, float* gatedLevelsDb,
+                                                            int n) noexcept
 {
     jassert (n <= maxRunLength);
     float peaks[maxRunLength], levels[maxRunLength], gains[maxRunLength];

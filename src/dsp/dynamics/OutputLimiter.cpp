@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/PeakLevels.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
@@ -154,7 +155,8 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     right = clip (right * g);
 }
 
-void OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+MIVORA_TARGET_CLONES_AVX2 void
+OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     const int numSamples = (int)block.getNumSamples();

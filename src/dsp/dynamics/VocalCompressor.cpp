@@ -2,6 +2,7 @@
 
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
@@ -259,9 +260,31 @@ void VocalCompressor::shapeColourRunEach (float* x, int n, ShapeAt&& shapeAt) no
     }
 }
 
-void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
+MIVORA_TARGET_CLONES_AVX2 void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
 {
-    shapeColourRunEach (x, n, [&shape] (int) -> const ColourShape& { return shape; });
+    // shapeColourRunEach with one shape: its drive is asked once, so the steps after the tanh
+    // have no choice left and go through the run in lanes (a lane rounds, divisions too, as the
+    // one-by-one instructions do).
+    if (!(shape.drive > 0.0001f))
+        return;
+    const float asymmetry = shape.asymmetry, k = shape.k, tanhK = shape.tanhK, halfK = shape.halfK;
+    const float clipperShare = shape.clipperShare, lift = shape.lift, drive = shape.drive;
+    float e[runLength], s[runLength];
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = x[i];
+        e[i] = a + asymmetry * a * std::abs (a);
+        s[i] = e[i] * k;
+    }
+    dsp::tanhRun (s, s, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = x[i];
+        const float saturated = s[i] / tanhK;
+        const float q = e[i] / (1.0f + halfK * std::abs (e[i]));
+        const float h = saturated + clipperShare * (q - saturated);
+        x[i] = a + drive * (h * lift - a);
+    }
 }
 
 void VocalCompressor::advanceKnobs() noexcept
@@ -337,24 +360,23 @@ float VocalCompressor::reductionTarget (float levelDb, float& slowEnvelope, floa
 void VocalCompressor::reductionGains (const float* reduction, float* gains, int n) const noexcept
 {
     // The powers of ten for the whole run at once, where any reduction is under way.
-    float exponents[runLength], powers[runLength];
-    bool reducing = false;
-    for (int i = 0; i < n; ++i)
+    // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1.
+    if (std::all_of (reduction, reduction + n, [] (float r) { return r == 0.0f; }))
     {
-        exponents[i] = -reduction[i] * 0.05f;
-        reducing |= reduction[i] != 0.0f;
+        std::fill (gains, gains + n, 1.0f);
+        return;
     }
-    if (reducing)
-        dsp::powTenRun (exponents, powers, n);
+    float exponents[runLength], powers[runLength];
+    for (int i = 0; i < n; ++i)
+        exponents[i] = -reduction[i] * 0.05f;
+    dsp::powTenRun (exponents, powers, n);
+    // Each choice formed for every sample and then taken, so the run goes in lanes. An exponent
+    // under 2^-30 gives exactly 1 (see powTenOrOne).
     for (int i = 0; i < n; ++i)
     {
-        // Below the threshold the reduction settles at exactly 0 dB, a gain of exactly 1; so
-        // does an exponent under 2^-30 (see powTenOrOne).
-        const float reductionDb = -reduction[i];
-        gains[i] = reduction[i] == 0.0f                   ? 1.0f
-                   : reductionDb <= -100.0f                ? 0.0f
-                   : std::abs (exponents[i]) < 0x1p-30f ? 1.0f
-                                                           : powers[i];
+        const float power = std::abs (exponents[i]) < 0x1p-30f ? 1.0f : powers[i];
+        const float reduced = -reduction[i] <= -100.0f ? 0.0f : power;
+        gains[i] = reduction[i] == 0.0f ? 1.0f : reduced;
     }
 }
 
@@ -410,7 +432,8 @@ void VocalCompressor::processGlidingRun (float* left, float* right, const float*
             shapeColourRunEach (x, n, [&shapes] (int i) -> const ColourShape& { return shapes[i]; });
 }
 
-void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb, int n) noexcept
+MIVORA_TARGET_CLONES_AVX2 void VocalCompressor::processSettledRun (float* left, float* right, const float* levelsDb,
+                                                                   int n) noexcept
 {
     // The detectors and the reduction's follower depend on their last sample; what lies between
     // them is taken four samples at a time. Each group's detectors, reductions and follower

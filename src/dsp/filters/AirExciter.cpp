@@ -2,10 +2,12 @@
 
 #include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/PeakLevels.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -98,8 +100,8 @@ void AirExciter::load (Band& target) noexcept
     target.makeupDb = v.makeupDb;
 }
 
-void AirExciter::Band::run (const float* left, const float* right, int count, float* highLeft, float* highRight,
-                            float* gains) noexcept
+MIVORA_TARGET_CLONES_AVX2 void AirExciter::Band::run (const float* left, const float* right, int count, float* highLeft,
+                                                      float* highRight, float* gains) noexcept
 {
     const auto c = coefficients;
     if (left != nullptr && right != nullptr)
@@ -165,7 +167,7 @@ void AirExciter::Band::run (const float* left, const float* right, int count, fl
     lastBandGain = gains[count - 1];
 }
 
-void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+MIVORA_TARGET_CLONES_AVX2 void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed || context.getOutputBlock().getNumSamples() == 0 ||
         context.getOutputBlock().getNumChannels() == 0)
@@ -203,6 +205,16 @@ void AirExciter::process (const juce::dsp::ProcessContextReplacing<float>& conte
         const float* inRight = right != nullptr ? right + start : nullptr;
         band.run (inLeft, inRight, count, highLeft, highRight, gains);
 
+        if (!fading && !ramp.isSmoothing())
+        {
+            // An amount standing still: each side goes through the run in lanes.
+            const float m = ramp.getTargetValue();
+            for (auto [out, high] : {std::pair (left, highLeft), std::pair (right, highRight)})
+                if (out != nullptr)
+                    for (int i = 0; i < count; ++i)
+                        out[start + i] += high[i] * (gains[i] * m);
+            continue;
+        }
         if (!fading)
         {
             for (int i = 0; i < count; ++i)

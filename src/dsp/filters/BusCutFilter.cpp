@@ -180,14 +180,7 @@ void BusCutFilter::Lane::process (float* left, float* right, int numChannels, in
         return;
     }
 
-    // Both channels share each instruction.
-    const dsp::StereoBiquadCoefficients low2 (low), high2 (high);
-    dsp::StereoBiquadRun lowState (lowCutLeft, lowCutRight), highState (highCutLeft, highCutRight);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = dsp::StereoSample::load (left + i, right + i);
-        highState.processSample (high2, lowState.processSample (low2, x)).store (left + i, right + i);
-    }
-    lowState.storeTo (lowCutLeft, lowCutRight);
-    highState.storeTo (highCutLeft, highCutRight);
+    // Both channels and both cuts share each instruction.
+    dsp::processStereoCascade (low, lowCutLeft, lowCutRight, high, highCutLeft, highCutRight, left, right,
+                               numSamples);
 }

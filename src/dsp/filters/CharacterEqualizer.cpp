@@ -1,6 +1,7 @@
 #include "dsp/filters/CharacterEqualizer.h"
 
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/Simd.h"
 
 #include <cmath>
 #include <thread>
@@ -271,7 +272,8 @@ void CharacterEqualizer::processGlidingRun (float* left, float* right, int numCh
     stepDone = (stepDone + numSamples) % glideStep;
 }
 
-void CharacterEqualizer::processRun (float* left, float* right, int numChannels, int numSamples) noexcept
+MIVORA_TARGET_CLONES_AVX2 void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
+                                                               int numSamples) noexcept
 {
     const auto driveNow = drive;
 
@@ -295,24 +297,21 @@ void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
         return;
     }
 
-    // Stereo: both channels share each filter instruction; the drive works on each channel alone.
+    // Stereo: both channels share each filter instruction, and the first four sections go
+    // through the run side by side; the drive works on each channel alone.
     using ::dsp::StereoBiquadCoefficients, ::dsp::StereoBiquadRun, ::dsp::StereoSample;
     auto& l = channelStates[0];
     auto& r = channelStates[1];
-    const StereoBiquadCoefficients lowCutBoth (lowCut), highCutBoth (highCut), lowBoth (low), midBoth (mid),
-        highBoth (high);
-    StereoBiquadRun lowCutState (l.lowCut, r.lowCut), highCutState (l.highCut, r.highCut), lowState (l.low, r.low),
-        midState (l.mid, r.mid), highState (l.high, r.high);
+    ::dsp::processStereoChainOfFour ({lowCut, highCut, low, mid}, {&l.lowCut, &l.highCut, &l.low, &l.mid},
+                                     {&r.lowCut, &r.highCut, &r.low, &r.mid}, left, right, numSamples);
+    const StereoBiquadCoefficients highBoth (high);
+    StereoBiquadRun highState (l.high, r.high);
 
     auto run = [&] (auto driven)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            auto y = lowCutState.processSample (lowCutBoth, StereoSample::load (left + i, right + i));
-            y = highCutState.processSample (highCutBoth, y);
-            y = lowState.processSample (lowBoth, y);
-            y = midState.processSample (midBoth, y);
-            y = highState.processSample (highBoth, y);
+            const auto y = highState.processSample (highBoth, StereoSample::load (left + i, right + i));
 
             if constexpr (decltype (driven)::value)
             {
@@ -332,10 +331,6 @@ void CharacterEqualizer::processRun (float* left, float* right, int numChannels,
     else
         run (std::true_type{});
 
-    lowCutState.storeTo (l.lowCut, r.lowCut);
-    highCutState.storeTo (l.highCut, r.highCut);
-    lowState.storeTo (l.low, r.low);
-    midState.storeTo (l.mid, r.mid);
     highState.storeTo (l.high, r.high);
 }
 

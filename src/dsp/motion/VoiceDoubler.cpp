@@ -131,17 +131,40 @@ void VoiceDoubler::processChunk (const juce::dsp::AudioBlock<float>& block, int 
         auto* out = block.getChannelPointer ((size_t)ch) + start;
         const auto* sum = sumBuffer.getReadPointer (ch);
         auto* line = dryLine.getWritePointer (ch);
+        // The copies are summed by now: the work buffer takes the dry voice as the line gives it.
+        auto* dry = workBuffer.getWritePointer (ch);
         ramp = mix.ramp();
         position = dryPosition;
-        for (int n = 0; n < numSamples; ++n)
+        for (int n = 0; n < numSamples;)
         {
-            line[position] = out[n];
+            // The line holds one sample more than the delay, so the tap is the slot after the
+            // write: up to either one's turn of the ring, the taps are read before the writes
+            // reach them.
             const int tap = position >= latency ? position - latency : position - latency + lineLength;
-            const float dry = line[tap];
-            if (++position == lineLength)
+            const int run = latency == 0 ? 1 : std::min ({numSamples - n, lineLength - position, lineLength - tap});
+            if (latency == 0)
+                line[position] = out[n];
+            std::copy (line + tap, line + tap + run, dry + n);
+            std::copy (out + n, out + n + run, line + position);
+            position += run;
+            if (position == lineLength)
                 position = 0;
-            const float m = ramp.getNextValue();
-            out[n] = (1.0f - m) * dry + m * perVoice * sum[n];
+            n += run;
+        }
+        if (ramp.isSmoothing())
+        {
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const float m = ramp.getNextValue();
+                out[n] = (1.0f - m) * dry[n] + m * perVoice * sum[n];
+            }
+        }
+        else
+        {
+            // A mix standing still goes through the block in lanes.
+            const float m = ramp.getTargetValue();
+            for (int n = 0; n < numSamples; ++n)
+                out[n] = (1.0f - m) * dry[n] + m * perVoice * sum[n];
         }
     }
     // A mono block leaves the second line unfed; it stays silent as the shifters' right streams do.

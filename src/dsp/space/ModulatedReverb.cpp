@@ -717,7 +717,8 @@ void ModulatedReverb::advanceOverSilence (int numSamples) noexcept
             allpass.index = moveOn (allpass.index, (int)allpass.buffer.size());
 }
 
-void ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+MIVORA_TARGET_CLONES_AVX2 void
+ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     const int numChannels = (int)block.getNumChannels();

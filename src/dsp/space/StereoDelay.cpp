@@ -88,7 +88,7 @@ void StereoDelay::setTempoSync (float bpm, int rateIndex) noexcept
     setDelayMs (noteLengthMs (bpm, rateIndex));
 }
 
-void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+MIVORA_TARGET_CLONES_AVX2 void StereoDelay::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto& block = context.getOutputBlock();
     const int numChannels = (int)block.getNumChannels();

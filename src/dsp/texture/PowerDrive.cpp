@@ -1,6 +1,7 @@
 #include "dsp/texture/PowerDrive.h"
 
 #include "dsp/blocks/ExactShortcuts.h"
+#include "dsp/blocks/Simd.h"
 #include "dsp/blocks/VectorMath.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void PowerDrive::shapeRunGliding (const float* x, float* shaped, size_t numSampl
         shaped[i] = x[i] >= 0.0f ? driven[i] / positiveNorms[i] : driven[i] / negativeNorms[i];
 }
 
-void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+MIVORA_TARGET_CLONES_AVX2 void PowerDrive::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (context.isBypassed)
         return;

@@ -131,6 +131,63 @@ TEST (FilterRunTests, MatchesTheFrameworkFilterToTheBitInAnyBlocks)
     }
 }
 
+// Sections in series in one loop step several sections at once, each a sample behind the one
+// before; the runs' first and last samples, and runs shorter than that line, are where they
+// could part from the sections taken one after the other.
+TEST (FilterRunTests, SectionsInSeriesMatchTheSectionsOneAfterTheOtherInAnyBlocks)
+{
+    const auto cases = coefficientCases();
+    const std::array<::dsp::BiquadCoefficients, 4> sections{
+        ::dsp::BiquadCoefficients (Coefficients (cases[0].values)),
+        ::dsp::BiquadCoefficients (Coefficients (cases[5].values)),
+        ::dsp::BiquadCoefficients (Coefficients (cases[2].values)),
+        ::dsp::BiquadCoefficients (Coefficients (cases[3].values))};
+    const auto input = testSignal();
+    const auto total = (int)input.size();
+    auto otherInput = input;
+    std::reverse (otherInput.begin(), otherInput.end());
+
+    const auto throughSections = [&sections] (std::vector<float> x, int count)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            ::dsp::BiquadRun state;
+            state.process (sections[(size_t)k], x.data(), (int)x.size());
+        }
+        return x;
+    };
+    const auto expectedTwo = throughSections (input, 2), expectedTwoOther = throughSections (otherInput, 2);
+    const auto expectedFour = throughSections (input, 4), expectedFourOther = throughSections (otherInput, 4);
+
+    const std::vector<std::vector<int>> patterns{{1}, {0, 2, 3, 1}, {4, 5, 0, 3}, {64}, {6000}};
+    for (const auto& pattern : patterns)
+    {
+        SCOPED_TRACE ("first block " + std::to_string (pattern.front()));
+        auto left = input, right = otherInput;
+        ::dsp::BiquadRun l0, l1, r0, r1;
+        inBlocks (pattern, total,
+                  [&] (int start, int length) {
+                      ::dsp::processStereoCascade (sections[0], l0, r0, sections[1], l1, r1, left.data() + start,
+                                                   right.data() + start, length);
+                  });
+        EXPECT_EQ (firstDifference (expectedTwo, left), -1);
+        EXPECT_EQ (firstDifference (expectedTwoOther, right), -1);
+
+        left = input, right = otherInput;
+        std::array<::dsp::BiquadRun, 4> leftStates, rightStates;
+        inBlocks (pattern, total,
+                  [&] (int start, int length) {
+                      ::dsp::processStereoChainOfFour (
+                          {sections[0], sections[1], sections[2], sections[3]},
+                          {&leftStates[0], &leftStates[1], &leftStates[2], &leftStates[3]},
+                          {&rightStates[0], &rightStates[1], &rightStates[2], &rightStates[3]}, left.data() + start,
+                          right.data() + start, length);
+                  });
+        EXPECT_EQ (firstDifference (expectedFour, left), -1);
+        EXPECT_EQ (firstDifference (expectedFourOther, right), -1);
+    }
+}
+
 TEST (FilterRunTests, ResetAndSnapToZeroActLikeTheFramework)
 {
     const Coefficients::Ptr coefficients (new Coefficients (Maker::makeLowPass (48000.0, 3000.0, 30.0f)));
