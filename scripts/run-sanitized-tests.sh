@@ -23,6 +23,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scri
 # - PeerChainTest.*: it loads the benchmark's third-party LADSPA plug-ins, whose own allocations LeakSanitizer reports.
 # - The latency table's rows at blocks of 64 and 4096: the same code paths as its rows at 512, which run here; the
 #   Release run checks every row, and these two thirds would take half of this run's time.
-excluded='^(PluginHost\.ProcessesAudioThroughTheHost|PluginHost\.HostBypassIsOursAndKeepsTheLatency|BenchRenderTest\.ScenariosThroughTheVst3SoundAsCalledDirectly|PeerChainTest\..*|LatencyAndSwitch/LatencyOfEveryCombination\..*_block(64|4096)_.*)$'
+# - The click table on speech cut into other blocks: its blocks of 256 run here, and blocks of 1 to
+#   4096 run through the same code in the block-size tables here; the Release run measures them.
+excluded='^(Clicks/ClickTest\.EveryParameterStepsWithoutAClick/RecordedSpeechIn.*|PluginHost\.ProcessesAudioThroughTheHost|PluginHost\.HostBypassIsOursAndKeepsTheLatency|BenchRenderTest\.ScenariosThroughTheVst3SoundAsCalledDirectly|PeerChainTest\..*|LatencyAndSwitch/LatencyOfEveryCombination\..*_block(64|4096)_.*)$'
 
 exec bash "$root/scripts/run-tests.sh" "$build_dir" -E "$excluded"

@@ -7,26 +7,37 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ostream>
 
 namespace
 {
 using Stereo = std::array<std::vector<float>, 2>;
 
-// A signal to step parameters over, with the rate and block size it runs at.
+// A signal to step parameters over, with the rate it runs at.
 struct Material
 {
     const char* name;
     double rate;
-    int blockSize;
     std::vector<float> signal;
 };
 
-// Where the parameter moves (between two blocks) and the window listened to around it: 10 ms
-// before the move to 150 ms after, long enough for every glide, fade and warm-up to end.
+// The lengths of the blocks a render is cut into, taken in turn; a block that would straddle the
+// move is cut there, as a host cuts its blocks where a parameter changes.
+struct Blocks
+{
+    const char* name;
+    std::vector<int> lengths;
+
+    int longest() const { return *std::max_element (lengths.begin(), lengths.end()); }
+};
+
+// Where the parameter moves (on the same sample whatever the blocks) and the window listened to
+// around it: 10 ms before the move to 150 ms after, long enough for every glide, fade and warm-up
+// to end.
 struct Timing
 {
     explicit Timing (const Material& m)
-        : moveAt (((int)(0.3 * m.rate) / m.blockSize) * m.blockSize), lookFrom (moveAt - (int)(0.01 * m.rate)),
+        : moveAt (((int)(0.3 * m.rate) / 256) * 256), lookFrom (moveAt - (int)(0.01 * m.rate)),
           lookTo (moveAt + (int)(0.15 * m.rate)), total (lookTo + (int)(0.02 * m.rate)), frame ((int)(0.001 * m.rate))
     {
     }
@@ -36,22 +47,22 @@ struct Timing
 Material sineMaterial()
 {
     constexpr double rate = 48000.0;
-    return {"sine", rate, 256, test::sine (100.0, rate, (int)(0.5 * rate), 0.1f)};
+    return {"sine", rate, test::sine (100.0, rate, (int)(0.5 * rate), 0.1f)};
 }
 
 // Recorded speech at a -10 dBFS peak, placed so the move falls on its loudest stretch.
 Material speechMaterial()
 {
     constexpr double rate = 44100.0;
-    Material m{"speech", rate, 256, {}};
+    Material m{"speech", rate, {}};
     const Timing t (m);
     m.signal = test::speechLoudestAt (rate, t.moveAt, t.total, 0.316f);
     return m;
 }
 
-// Renders the material with the parameter at normalised value `first`, set to `second` between
-// the blocks at the move.
-Stereo render (const Material& m, const juce::String& id, float first, float second)
+// Renders the material in the given blocks with the parameter at normalised value `first`, set
+// to `second` between the blocks at the move.
+Stereo render (const Material& m, const Blocks& blocks, const juce::String& id, float first, float second)
 {
     const Timing t (m);
     MivoraAudioProcessor p;
@@ -64,19 +75,22 @@ Stereo render (const Material& m, const juce::String& id, float first, float sec
         test::setParam (p, "pitcher_active", 0.0f);
     auto* parameter = p.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (first);
-    p.prepareToPlay (m.rate, m.blockSize);
+    p.prepareToPlay (m.rate, blocks.longest());
 
     std::vector<float> input (m.signal);
     input.resize ((size_t)t.total, 0.0f);
     auto audio = test::toStereo (input);
     juce::MidiBuffer midi;
-    for (int start = 0; start < t.total; start += m.blockSize)
+    for (int start = 0, next = 0; start < t.total; ++next)
     {
         if (start == t.moveAt)
             parameter->setValueNotifyingHost (second);
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
-                                        std::min (m.blockSize, t.total - start));
+        int length = std::min (blocks.lengths[(size_t)next % blocks.lengths.size()], t.total - start);
+        if (start < t.moveAt)
+            length = std::min (length, t.moveAt - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, length);
         p.processBlock (block, midi);
+        start += length;
     }
     p.releaseResources();
     return {test::channel (audio, 0), test::channel (audio, 1)};
@@ -169,7 +183,20 @@ bool isSwitchOrChoice (const juce::RangedAudioParameter& parameter)
     return parameter.isBoolean() || dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr;
 }
 
-struct ClickTest : ::testing::TestWithParam<int>
+struct ClickCase
+{
+    bool speech;
+    Blocks blocks;
+};
+
+void PrintTo (const ClickCase& c, std::ostream* out)
+{
+    *out << (c.speech ? "speech" : "sine") << " in blocks of";
+    for (const int length : c.blocks.lengths)
+        *out << ' ' << length;
+}
+
+struct ClickTest : ::testing::TestWithParam<ClickCase>
 {
     test::CleanUserFolder clean;
 };
@@ -178,10 +205,13 @@ struct ClickTest : ::testing::TestWithParam<int>
 // Every automatable parameter, stepped both ways between two typical settings at the plug-in's
 // defaults (its module on): a continuous one adds less than -90 dBFS above 6 kHz, a switch or a
 // choice less than -80 dBFS, neither overshoots the louder steady sound by more than 0.5 dB nor
-// leaves a gap. On a -20 dBFS 100 Hz sine and on recorded speech.
+// leaves a gap. On a -20 dBFS 100 Hz sine and on recorded speech, and on the speech again in
+// blocks of 64 and 4096 samples and in irregular ones down to a single sample: the move falls on
+// the same sample, so what it adds must not depend on how the host cuts its blocks.
 TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
 {
-    const auto material = GetParam() == 0 ? sineMaterial() : speechMaterial();
+    const auto& blocks = GetParam().blocks;
+    const auto material = GetParam().speech ? speechMaterial() : sineMaterial();
     if (material.signal.empty())
         GTEST_SKIP() << "no recorded speech on this machine";
 
@@ -200,12 +230,12 @@ TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
             if (id == pending.id && juce::String (material.name) == pending.material)
                 limitDb = pending.addedDb, overshootLimitDb = pending.overshootDb;
 
-        const auto steadyA = render (material, id, a, a);
-        const auto steadyB = render (material, id, b, b);
+        const auto steadyA = render (material, blocks, id, a, a);
+        const auto steadyB = render (material, blocks, id, b, b);
         for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
         {
             SCOPED_TRACE (id + " " + parameter->getText (first, 20) + " to " + parameter->getText (second, 20));
-            const auto moved = render (material, id, first, second);
+            const auto moved = render (material, blocks, id, first, second);
             const auto& from = first == a ? steadyA : steadyB;
             const auto& to = first == a ? steadyB : steadyA;
             for (int ch = 0; ch < 2; ++ch)
@@ -220,6 +250,13 @@ TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
     EXPECT_GE (tested, 94);
 }
 
-INSTANTIATE_TEST_SUITE_P (Clicks, ClickTest, ::testing::Values (0, 1),
-                          [] (const ::testing::TestParamInfo<int>& which)
-                          { return std::string (which.param == 0 ? "Sine" : "RecordedSpeech"); });
+INSTANTIATE_TEST_SUITE_P (Clicks, ClickTest,
+                          ::testing::Values (ClickCase{false, {"", {256}}}, ClickCase{true, {"", {256}}},
+                                             ClickCase{true, {"InBlocksOf64", {64}}},
+                                             ClickCase{true, {"InBlocksOf4096", {4096}}},
+                                             ClickCase{true, {"InIrregularBlocks", {1, 4096, 37, 1, 64, 1, 513}}}),
+                          [] (const ::testing::TestParamInfo<ClickCase>& which)
+                          {
+                              return std::string (which.param.speech ? "RecordedSpeech" : "Sine") +
+                                     which.param.blocks.name;
+                          });
