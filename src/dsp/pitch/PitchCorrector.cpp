@@ -229,7 +229,12 @@ void PitchCorrector::computeCorrelation() noexcept
     fft->inverseA();
     const float* circular = fft->timeA();
 
-    for (int j = 0; j <= longestLag; ++j)
+    // Up to a lag of size - window no product wraps: the fix is 0, still added so that a -0
+    // comes out +0 as it does below.
+    const int unwrapped = std::min (size - window, longestLag);
+    for (int j = 0; j <= unwrapped; ++j)
+        correlation[static_cast<size_t> (j)] = static_cast<float> (static_cast<double> (circular[j]) + 0.0);
+    for (int j = std::max (unwrapped + 1, 0); j <= longestLag; ++j)
     {
         // Products whose partner lies beyond the transform wrapped onto the frame's start.
         double fix = 0.0;
