@@ -382,7 +382,8 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
 namespace
 {
 // A dot product in eight float lanes (the compiler keeps them in one register), summed in double.
-double dotInLanes (const float* a, const float* b, int n) noexcept
+// Built for AVX2 and for the baseline: each lane does the same float operations either way.
+MIVORA_TARGET_CLONES_AVX2 double dotInLanes (const float* a, const float* b, int n) noexcept
 {
     using EightLanes = float __attribute__ ((vector_size (32)));
     EightLanes lanes = {};
