@@ -450,26 +450,63 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
     const auto wetSize = outputRing.data[0].size();
     auto wet = outputRing.slot (outputReadCount);
     outputReadCount += numSamples;
+    // In locals while the block is written: the stores to it could otherwise alias them.
     float share = grainShare;
+    const float shareStep = grainShareStep;
+    auto mixRamp = ramp;
+    if (share == 1.0f && !mixRamp.isSmoothing())
+    {
+        // Settled, as nearly always: every sample is mixed with the same weights (the share
+        // stays at 1 and the ramp at its target), so the block goes in runs between the rings'
+        // wraps, which the compiler can vectorise.
+        const float m = mixRamp.getTargetValue();
+        for (int i = 0; i < numSamples;)
+        {
+            const auto run = static_cast<int> (std::min (
+                {static_cast<size_t> (numSamples - i), static_cast<size_t> (dryLength - tap), wetSize - wet}));
+            const float* dL = dryL + tap;
+            const float* dR = dryR + tap;
+            const float* wL = wetL + wet;
+            const float* wR = wetR + wet;
+            float* outL = left + i;
+            for (int k = 0; k < run; ++k)
+                outL[k] = (1.0f - m) * dL[k] + m * (dL[k] + share * (wL[k] - dL[k]));
+            if (right != nullptr)
+            {
+                float* outR = right + i;
+                for (int k = 0; k < run; ++k)
+                    outR[k] = (1.0f - m) * dR[k] + m * (dR[k] + share * (wR[k] - dR[k]));
+            }
+            i += run;
+            tap += run;
+            if (tap >= dryLength)
+                tap = 0;
+            wet += static_cast<size_t> (run);
+            if (wet >= wetSize)
+                wet = 0;
+        }
+        return;
+    }
     for (int i = 0; i < numSamples; ++i)
     {
         const float dL = dryL[tap];
         const float dR = dryR[tap];
         if (++tap >= dryLength)
             tap = 0;
-        share = std::min (share + grainShareStep, 1.0f);
+        share = std::min (share + shareStep, 1.0f);
         const float wL = wetL[wet];
         const float wR = wetR[wet];
         wet = wet + 1 < wetSize ? wet + 1 : 0;
 
         const float sL = dL + share * (wL - dL);
         const float sR = dR + share * (wR - dR);
-        const float m = ramp.getNextValue();
+        const float m = mixRamp.getNextValue();
         left[i] = (1.0f - m) * dL + m * sL;
         if (right != nullptr)
             right[i] = (1.0f - m) * dR + m * sR;
     }
     grainShare = share;
+    ramp = mixRamp;
 }
 
 void PitchShifter::processFixedBySample (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept
@@ -588,6 +625,8 @@ void PitchShifter::resampleAll() noexcept
     double position = readPosition;
     float ratio = currentRatio;
     int glide = glideRemaining;
+    const float step = glideStep;
+    const float target = targetRatio;
     int64_t index = readIndex;
     size_t from = readSlot;
     size_t to = resampledSlot;
@@ -610,9 +649,9 @@ void PitchShifter::resampleAll() noexcept
         position += ratio;
         if (glide > 0)
         {
-            ratio += glideStep;
+            ratio += step;
             if (--glide == 0)
-                ratio = targetRatio;
+                ratio = target;
         }
     }
     readPosition = position;
