@@ -61,7 +61,6 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     analysisClear = true;
     // Sized here, never on the audio thread.
     const int frameLength = 3 * longestLag;
-    frame.assign (static_cast<size_t> (frameLength), 0.0f);
     energyPrefix.assign (static_cast<size_t> (frameLength + 1), 0.0);
     correlation.assign (static_cast<size_t> (longestLag + 1), 0.0f);
     lagScores.assign (static_cast<size_t> (longestLag + 1), 0.0f);
@@ -76,8 +75,10 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     const int window = 2 * longestLag;
     if (size / 2 >= window && frameLength - size / 2 <= longestLag / 8)
         size /= 2;
-    if (fft == nullptr || fft->getSize() != size)
-        fft = std::make_unique<RealFft> (size);
+    if (fft == nullptr || fft->getSize() != size || fft->getRoomB() < frameLength)
+        fft = std::make_unique<RealFft> (size, frameLength);
+    frame = fft->timeB();
+    std::fill (frame, frame + fft->getRoomB(), 0.0f);
 
     reset();
 }
@@ -191,20 +192,18 @@ void PitchCorrector::transformWindow() noexcept
     // The window, zero-padded to the transform.
     const int window = 2 * longestLag;
     float* a = fft->timeA();
-    std::copy (frame.begin(), frame.begin() + window, a);
+    std::copy (frame, frame + window, a);
     std::fill (a + window, a + fft->getSize(), 0.0f);
     fft->forwardA();
 }
 
 void PitchCorrector::transformFrame() noexcept
 {
-    // The whole frame, zero-padded to the transform (samples beyond it are handled by the wrap
-    // fix in computeCorrelation).
+    // The whole frame, already in place, zero-padded to the transform (samples beyond it are
+    // handled by the wrap fix in computeCorrelation).
     const int size = fft->getSize();
-    float* b = fft->timeB();
     const int inB = std::min (3 * longestLag, size);
-    std::copy (frame.begin(), frame.begin() + inB, b);
-    std::fill (b + inB, b + size, 0.0f);
+    std::fill (frame + inB, frame + size, 0.0f);
     fft->forwardB();
 }
 
@@ -279,8 +278,8 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         // Newest first: the ring read backwards from the frame's end, in at most two runs.
         const int recent = std::min (frameEnd, frameLength);
         const auto ring = analysisRing.begin();
-        std::reverse_copy (ring + (frameEnd - recent), ring + frameEnd, frame.begin());
-        std::reverse_copy (ring + (ringSize - (frameLength - recent)), ring + ringSize, frame.begin() + recent);
+        std::reverse_copy (ring + (frameEnd - recent), ring + frameEnd, frame);
+        std::reverse_copy (ring + (ringSize - (frameLength - recent)), ring + ringSize, frame + recent);
 
         energyPrefix[0] = 0.0;
         for (int k = 0; k < frameLength; ++k)
@@ -420,7 +419,7 @@ int PitchCorrector::refineAtMiddle (int lag) const noexcept
                          0.0);
     };
     const double e0 = energy (from, window);
-    const float* x = frame.data() + from;
+    const float* x = frame + from;
     const auto scoreAtLag = [&] (int j)
     {
         if (j < shortestLag || j > longestLag || from + window + j > frameLength)
