@@ -139,12 +139,13 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         // the output does not depend on where the host's blocks are cut.
         const int chunk = std::min (hopCountdown, numSamples - position);
 
-        for (int i = 0; i < chunk; ++i)
-        {
-            analysisRing[static_cast<size_t> (ringWrite)] = left[position + i];
-            if (++ringWrite >= ringSize)
-                ringWrite = 0;
-        }
+        // Into the ring in at most two runs (a chunk is at most a hop, which the ring holds).
+        const int firstRun = std::min (chunk, ringSize - ringWrite);
+        std::copy (left + position, left + position + firstRun, analysisRing.begin() + ringWrite);
+        std::copy (left + position + firstRun, left + position + chunk, analysisRing.begin());
+        ringWrite += chunk;
+        if (ringWrite >= ringSize)
+            ringWrite -= ringSize;
         streamCount += chunk;
 
         shifter.setSemitones (correctionSemitones);
