@@ -38,6 +38,32 @@ MIVORA_TARGET ("avx2") int scoreLagsAvx2 (const float* correlation, const double
 }
 
 #endif
+
+// The first of [from, to] with the highest score, if that is above 0 (-1 otherwise): where a scan
+// keeping the best so far would stop. On x86 the highest is found four at a time first (a NaN
+// is passed over either way), then the first lag that has it.
+int firstHighestAboveZero (const float* score, int from, int to) noexcept
+{
+    float best = 0.0f;
+    int j = from;
+#if MIVORA_SIMD_X86
+    __m128 highest = _mm_setzero_ps();
+    for (; j + 4 <= to + 1; j += 4)
+        highest = _mm_max_ps (_mm_loadu_ps (score + j), highest);
+    float lanes[4];
+    _mm_storeu_ps (lanes, highest);
+    for (const float lane : lanes)
+        best = lane > best ? lane : best;
+#endif
+    for (; j <= to; ++j)
+        best = score[j] > best ? score[j] : best;
+    if (!(best > 0.0f))
+        return -1;
+    for (j = from; score[j] != best; ++j)
+    {
+    }
+    return j;
+}
 } // namespace
 
 void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -332,16 +358,9 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     for (int j = j0; j <= longestLag; ++j)
         score[j] = scoreAt (j, e0);
 
-    float best = 0.0f;
-    int lag = -1;
-    for (int j = shortestLag; j <= longestLag; ++j)
-    {
-        if (score[j] > best)
-        {
-            best = score[j];
-            lag = j;
-        }
-    }
+    const int lagOfBest = firstHighestAboveZero (score, shortestLag, longestLag);
+    float best = lagOfBest > 0 ? score[lagOfBest] : 0.0f;
+    int lag = lagOfBest;
 
     // A steady tone correlates almost equally at every multiple of its period, and the best
     // score can fall on three or five periods, whose pitch class is a fifth or a third away.
