@@ -396,9 +396,20 @@ bool PitchShifter::fixedBlockRunsInBulk (int numSamples) const noexcept
     // (The dry line and the input ring are written a block ahead of their readers, which stay
     // further behind than that.)
     const auto n = static_cast<int64_t> (numSamples);
+    if (n > static_cast<int64_t> (dryLine[0].size()) - fixedLatency || n >= inputRing.size)
+        return false;
+    // Resting at a ratio of 1 all block, with the grains faded out and none left to make, the
+    // delayed input is the voice at every sample.
+    if (restsInBlock())
+        return true;
     return !juce::approximatelyEqual (targetRatio, 1.0f) && outputWriteCount - outputReadCount >= n &&
-           (!inProgress.active || outputReadCount + n <= inProgress.outputFrom + inProgress.done) &&
-           n <= static_cast<int64_t> (dryLine[0].size()) - fixedLatency && n < inputRing.size;
+           (!inProgress.active || outputReadCount + n <= inProgress.outputFrom + inProgress.done);
+}
+
+bool PitchShifter::restsInBlock() const noexcept
+{
+    return glideRemaining <= 0 && grainShare == 0.0f && !inProgress.active &&
+           juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
 }
 
 namespace
@@ -416,6 +427,7 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
 {
     const auto count = static_cast<size_t> (numSamples);
     const float* inRight = right != nullptr ? right : left;
+    const bool resting = restsInBlock();
 
     const auto dryLength = static_cast<int> (dryLine[0].size());
     int tap = dryPosition - fixedLatency;
@@ -441,7 +453,7 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
     inputSlot += count;
     if (inputSlot >= inputRing.data[0].size())
         inputSlot -= inputRing.data[0].size();
-    resampleAll();
+    resampleBlock();
 
     const float* dryL = dryLine[0].data();
     const float* dryR = dryLine[1].data();
@@ -454,6 +466,29 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
     float share = grainShare;
     const float shareStep = grainShareStep;
     auto mixRamp = ramp;
+    if (resting)
+    {
+        // The next grain starts clean; the grains' share stays at 0 and nothing is read of them.
+        hasTail = false;
+        outputReadCount = outputWriteCount;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float dL = dryL[tap];
+            const float dR = dryR[tap];
+            if (++tap >= dryLength)
+                tap = 0;
+            share = std::max (share - shareStep, 0.0f);
+            const float sL = dL + share * (0.0f - dL);
+            const float sR = dR + share * (0.0f - dR);
+            const float m = mixRamp.getNextValue();
+            left[i] = (1.0f - m) * dL + m * sL;
+            if (right != nullptr)
+                right[i] = (1.0f - m) * dR + m * sR;
+        }
+        grainShare = share;
+        ramp = mixRamp;
+        return;
+    }
     if (share == 1.0f && !mixRamp.isSmoothing())
     {
         // Settled, as nearly always: every sample is mixed with the same weights (the share
@@ -611,6 +646,13 @@ bool PitchShifter::resampleNext() noexcept
 }
 
 void PitchShifter::resampleAll() noexcept
+{
+    while (resampleNext())
+    {
+    }
+}
+
+void PitchShifter::resampleBlock() noexcept
 {
     // resampleNext as long as the input lasts, with the state in locals: the stores to the rings
     // could otherwise alias it.

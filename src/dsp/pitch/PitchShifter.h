@@ -121,12 +121,16 @@ private:
     void pushOutput (float left, float right, double source) noexcept;
     void processFixed (float* left, float* right, int numSamples) noexcept;
     // Whether the block can run each stage over the whole block in turn (processFixedInBulk):
-    // it splices and makes no grain and does not rest at a ratio of 1.
+    // it splices and makes no grain and does not move to or from resting at a ratio of 1.
     bool fixedBlockRunsInBulk (int numSamples) const noexcept;
+    // Whether the block rests at a ratio of 1 throughout, the grains faded out and all made.
+    bool restsInBlock() const noexcept;
     void processFixedInBulk (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept;
     void processFixedBySample (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept;
     bool resampleNext() noexcept;
     void resampleAll() noexcept;
+    // resampleAll over a whole block's input at once.
+    void resampleBlock() noexcept;
     bool writeGrainAtLatency() noexcept;
     // Writes a grain spliced near v; returns where it was taken from.
     int64_t spliceGrain (int64_t v) noexcept;
