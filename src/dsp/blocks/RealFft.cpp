@@ -24,16 +24,17 @@ fftwf_complex* asFftw (std::complex<float>* bins) noexcept
 }
 } // namespace
 
-RealFft::RealFft (int sizeToUse) : size (juce::jmax (2, sizeToUse))
+RealFft::RealFft (int sizeToUse, int roomBToUse)
+    : size (juce::jmax (2, sizeToUse)), roomB (juce::jmax (size, roomBToUse))
 {
     jassert (juce::isPowerOfTwo (size) && plannerIsThreadSafe);
     const auto bins = static_cast<size_t> (getNumBins());
     realA = fftwf_alloc_real (static_cast<size_t> (size));
-    realB = fftwf_alloc_real (static_cast<size_t> (size));
+    realB = fftwf_alloc_real (static_cast<size_t> (roomB));
     binsA = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex (bins));
     binsB = reinterpret_cast<std::complex<float>*> (fftwf_alloc_complex (bins));
     std::memset (realA, 0, sizeof (float) * static_cast<size_t> (size));
-    std::memset (realB, 0, sizeof (float) * static_cast<size_t> (size));
+    std::memset (realB, 0, sizeof (float) * static_cast<size_t> (roomB));
     std::memset (static_cast<void*> (binsA), 0, sizeof (fftwf_complex) * bins);
     std::memset (static_cast<void*> (binsB), 0, sizeof (fftwf_complex) * bins);
 

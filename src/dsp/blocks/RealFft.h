@@ -11,12 +11,14 @@
 class RealFft final
 {
 public:
-    // size: a power of two, at least 2.
-    explicit RealFft (int size);
+    // size: a power of two, at least 2. timeB holds at least roomB samples: a longer signal can
+    // live there, of which forwardB transforms the first size.
+    explicit RealFft (int size, int roomB = 0);
     ~RealFft();
 
     int getSize() const noexcept { return size; }
     int getNumBins() const noexcept { return size / 2 + 1; }
+    int getRoomB() const noexcept { return roomB; }
 
     // The two real inputs and the spectra, each aligned for FFTW's vector code.
     float* timeA() noexcept { return realA; }
@@ -33,6 +35,7 @@ public:
 
 private:
     int size;
+    int roomB;
     float* realA = nullptr;
     float* realB = nullptr;
     std::complex<float>* binsA = nullptr;

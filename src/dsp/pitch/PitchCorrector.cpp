@@ -38,6 +38,32 @@ MIVORA_TARGET ("avx2") int scoreLagsAvx2 (const float* correlation, const double
 }
 
 #endif
+
+// The first of [from, to] with the highest score, if that is above 0 (-1 otherwise): where a scan
+// keeping the best so far would stop. On x86 the highest is found four at a time first (a NaN
+// is passed over either way), then the first lag that has it.
+int firstHighestAboveZero (const float* score, int from, int to) noexcept
+{
+    float best = 0.0f;
+    int j = from;
+#if MIVORA_SIMD_X86
+    __m128 highest = _mm_setzero_ps();
+    for (; j + 4 <= to + 1; j += 4)
+        highest = _mm_max_ps (_mm_loadu_ps (score + j), highest);
+    float lanes[4];
+    _mm_storeu_ps (lanes, highest);
+    for (const float lane : lanes)
+        best = lane > best ? lane : best;
+#endif
+    for (; j <= to; ++j)
+        best = score[j] > best ? score[j] : best;
+    if (!(best > 0.0f))
+        return -1;
+    for (j = from; score[j] != best; ++j)
+    {
+    }
+    return j;
+}
 } // namespace
 
 void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -61,7 +87,6 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     analysisClear = true;
     // Sized here, never on the audio thread.
     const int frameLength = 3 * longestLag;
-    frame.assign (static_cast<size_t> (frameLength), 0.0f);
     energyPrefix.assign (static_cast<size_t> (frameLength + 1), 0.0);
     correlation.assign (static_cast<size_t> (longestLag + 1), 0.0f);
     lagScores.assign (static_cast<size_t> (longestLag + 1), 0.0f);
@@ -76,8 +101,10 @@ void PitchCorrector::prepare (const juce::dsp::ProcessSpec& processSpec)
     const int window = 2 * longestLag;
     if (size / 2 >= window && frameLength - size / 2 <= longestLag / 8)
         size /= 2;
-    if (fft == nullptr || fft->getSize() != size)
-        fft = std::make_unique<RealFft> (size);
+    if (fft == nullptr || fft->getSize() != size || fft->getRoomB() < frameLength)
+        fft = std::make_unique<RealFft> (size, frameLength);
+    frame = fft->timeB();
+    std::fill (frame, frame + fft->getRoomB(), 0.0f);
 
     reset();
 }
@@ -138,12 +165,13 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         // the output does not depend on where the host's blocks are cut.
         const int chunk = std::min (hopCountdown, numSamples - position);
 
-        for (int i = 0; i < chunk; ++i)
-        {
-            analysisRing[static_cast<size_t> (ringWrite)] = left[position + i];
-            if (++ringWrite >= ringSize)
-                ringWrite = 0;
-        }
+        // Into the ring in at most two runs (a chunk is at most a hop, which the ring holds).
+        const int firstRun = std::min (chunk, ringSize - ringWrite);
+        std::copy (left + position, left + position + firstRun, analysisRing.begin() + ringWrite);
+        std::copy (left + position + firstRun, left + position + chunk, analysisRing.begin());
+        ringWrite += chunk;
+        if (ringWrite >= ringSize)
+            ringWrite -= ringSize;
         streamCount += chunk;
 
         shifter.setSemitones (correctionSemitones);
@@ -191,20 +219,18 @@ void PitchCorrector::transformWindow() noexcept
     // The window, zero-padded to the transform.
     const int window = 2 * longestLag;
     float* a = fft->timeA();
-    std::copy (frame.begin(), frame.begin() + window, a);
+    std::copy (frame, frame + window, a);
     std::fill (a + window, a + fft->getSize(), 0.0f);
     fft->forwardA();
 }
 
 void PitchCorrector::transformFrame() noexcept
 {
-    // The whole frame, zero-padded to the transform (samples beyond it are handled by the wrap
-    // fix in computeCorrelation).
+    // The whole frame, already in place, zero-padded to the transform (samples beyond it are
+    // handled by the wrap fix in computeCorrelation).
     const int size = fft->getSize();
-    float* b = fft->timeB();
     const int inB = std::min (3 * longestLag, size);
-    std::copy (frame.begin(), frame.begin() + inB, b);
-    std::fill (b + inB, b + size, 0.0f);
+    std::fill (frame + inB, frame + size, 0.0f);
     fft->forwardB();
 }
 
@@ -229,7 +255,12 @@ void PitchCorrector::computeCorrelation() noexcept
     fft->inverseA();
     const float* circular = fft->timeA();
 
-    for (int j = 0; j <= longestLag; ++j)
+    // Up to a lag of size - window no product wraps: the fix is 0, still added so that a -0
+    // comes out +0 as it does below.
+    const int unwrapped = std::min (size - window, longestLag);
+    for (int j = 0; j <= unwrapped; ++j)
+        correlation[static_cast<size_t> (j)] = static_cast<float> (static_cast<double> (circular[j]) + 0.0);
+    for (int j = std::max (unwrapped + 1, 0); j <= longestLag; ++j)
     {
         // Products whose partner lies beyond the transform wrapped onto the frame's start.
         double fix = 0.0;
@@ -274,8 +305,8 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
         // Newest first: the ring read backwards from the frame's end, in at most two runs.
         const int recent = std::min (frameEnd, frameLength);
         const auto ring = analysisRing.begin();
-        std::reverse_copy (ring + (frameEnd - recent), ring + frameEnd, frame.begin());
-        std::reverse_copy (ring + (ringSize - (frameLength - recent)), ring + ringSize, frame.begin() + recent);
+        std::reverse_copy (ring + (frameEnd - recent), ring + frameEnd, frame);
+        std::reverse_copy (ring + (ringSize - (frameLength - recent)), ring + ringSize, frame + recent);
 
         energyPrefix[0] = 0.0;
         for (int k = 0; k < frameLength; ++k)
@@ -327,16 +358,9 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     for (int j = j0; j <= longestLag; ++j)
         score[j] = scoreAt (j, e0);
 
-    float best = 0.0f;
-    int lag = -1;
-    for (int j = shortestLag; j <= longestLag; ++j)
-    {
-        if (score[j] > best)
-        {
-            best = score[j];
-            lag = j;
-        }
-    }
+    const int lagOfBest = firstHighestAboveZero (score, shortestLag, longestLag);
+    float best = lagOfBest > 0 ? score[lagOfBest] : 0.0f;
+    int lag = lagOfBest;
 
     // A steady tone correlates almost equally at every multiple of its period, and the best
     // score can fall on three or five periods, whose pitch class is a fifth or a third away.
@@ -377,7 +401,8 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
 namespace
 {
 // A dot product in eight float lanes (the compiler keeps them in one register), summed in double.
-double dotInLanes (const float* a, const float* b, int n) noexcept
+// Built for AVX2 and for the baseline: each lane does the same float operations either way.
+MIVORA_TARGET_CLONES_AVX2 double dotInLanes (const float* a, const float* b, int n) noexcept
 {
     using EightLanes = float __attribute__ ((vector_size (32)));
     EightLanes lanes = {};
@@ -414,7 +439,7 @@ int PitchCorrector::refineAtMiddle (int lag) const noexcept
                          0.0);
     };
     const double e0 = energy (from, window);
-    const float* x = frame.data() + from;
+    const float* x = frame + from;
     const auto scoreAtLag = [&] (int j)
     {
         if (j < shortestLag || j > longestLag || from + window + j > frameLength)

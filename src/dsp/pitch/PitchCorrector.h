@@ -113,7 +113,9 @@ private:
     bool frameSilent = false;
     int detectedPeriod = -1;
     double frameEnergy = 0.0;
-    std::vector<float> frame;
+    // The analysis frame, newest first. It lives in the transform's second input, which has room
+    // for all of it, and is transformed where it is.
+    float* frame = nullptr;
     float periodSamples = 200.0f;
     int hopCountdown = 0;
     int currentNote = -1;

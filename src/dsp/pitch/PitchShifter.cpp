@@ -145,6 +145,8 @@ void PitchShifter::reset() noexcept
     inputCount = 0;
     inputSlot = 0;
     readPosition = 0.0;
+    readIndex = 0;
+    readSlot = 0;
     resampledCount = 0;
     resampledSlot = 0;
     analysisPosition = 0.0;
@@ -377,14 +379,182 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
 {
     makeGrainShare (numSamples);
     scoreAhead (numSamples);
+    mix.markRunning();
+    auto ramp = mix.ramp();
+    if (fixedBlockRunsInBulk (numSamples))
+        processFixedInBulk (left, right, numSamples, ramp);
+    else
+        processFixedBySample (left, right, numSamples, ramp);
+    mix.advanceTo (ramp);
+}
+
+bool PitchShifter::fixedBlockRunsInBulk (int numSamples) const noexcept
+{
+    // The target ratio holds all block: away from 1 the grains are read at every sample. With as
+    // much grain output waiting as the block reads, and made, no sample splices or makes a grain,
+    // and the only thing the samples share is the stream of input each stage reads in order.
+    // (The dry line and the input ring are written a block ahead of their readers, which stay
+    // further behind than that.)
+    const auto n = static_cast<int64_t> (numSamples);
+    if (n > static_cast<int64_t> (dryLine[0].size()) - fixedLatency || n >= inputRing.size)
+        return false;
+    // Resting at a ratio of 1 all block, with the grains faded out and none left to make, the
+    // delayed input is the voice at every sample.
+    if (restsInBlock())
+        return true;
+    return !juce::approximatelyEqual (targetRatio, 1.0f) && outputWriteCount - outputReadCount >= n &&
+           (!inProgress.active || outputReadCount + n <= inProgress.outputFrom + inProgress.done);
+}
+
+bool PitchShifter::restsInBlock() const noexcept
+{
+    return glideRemaining <= 0 && grainShare == 0.0f && !inProgress.active &&
+           juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
+}
+
+namespace
+{
+// Writes count samples into a ring at slot at, wrapping once at most (count is at most the size).
+void writeIntoRing (std::vector<float>& ring, size_t at, const float* from, size_t count) noexcept
+{
+    const auto firstRun = std::min (count, ring.size() - at);
+    std::copy (from, from + firstRun, ring.data() + at);
+    std::copy (from + firstRun, from + count, ring.data());
+}
+} // namespace
+
+void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept
+{
+    const auto count = static_cast<size_t> (numSamples);
+    const float* inRight = right != nullptr ? right : left;
+    const bool resting = restsInBlock();
+
+    const auto dryLength = static_cast<int> (dryLine[0].size());
+    int tap = dryPosition - fixedLatency;
+    if (tap < 0)
+        tap += dryLength;
+    writeIntoRing (dryLine[0], static_cast<size_t> (dryPosition), left, count);
+    writeIntoRing (dryLine[1], static_cast<size_t> (dryPosition), inRight, count);
+    dryPosition += numSamples;
+    if (dryPosition >= dryLength)
+        dryPosition -= dryLength;
+
+    for (int i = numSamples - 1; i >= 0; --i)
+    {
+        if (left[i] != 0.0f || inRight[i] != 0.0f)
+        {
+            lastSoundAt = inputCount + i;
+            break;
+        }
+    }
+    writeIntoRing (inputRing.data[0], inputSlot, left, count);
+    writeIntoRing (inputRing.data[1], inputSlot, inRight, count);
+    inputCount += numSamples;
+    inputSlot += count;
+    if (inputSlot >= inputRing.data[0].size())
+        inputSlot -= inputRing.data[0].size();
+    resampleBlock();
+
+    const float* dryL = dryLine[0].data();
+    const float* dryR = dryLine[1].data();
+    const float* wetL = outputRing.data[0].data();
+    const float* wetR = outputRing.data[1].data();
+    const auto wetSize = outputRing.data[0].size();
+    auto wet = outputRing.slot (outputReadCount);
+    outputReadCount += numSamples;
+    // In locals while the block is written: the stores to it could otherwise alias them.
+    float share = grainShare;
+    const float shareStep = grainShareStep;
+    auto mixRamp = ramp;
+    if (resting)
+    {
+        // The next grain starts clean; the grains' share stays at 0 and nothing is read of them.
+        hasTail = false;
+        outputReadCount = outputWriteCount;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float dL = dryL[tap];
+            const float dR = dryR[tap];
+            if (++tap >= dryLength)
+                tap = 0;
+            share = std::max (share - shareStep, 0.0f);
+            const float sL = dL + share * (0.0f - dL);
+            const float sR = dR + share * (0.0f - dR);
+            const float m = mixRamp.getNextValue();
+            left[i] = (1.0f - m) * dL + m * sL;
+            if (right != nullptr)
+                right[i] = (1.0f - m) * dR + m * sR;
+        }
+        grainShare = share;
+        ramp = mixRamp;
+        return;
+    }
+    if (share == 1.0f && !mixRamp.isSmoothing())
+    {
+        // Settled, as nearly always: every sample is mixed with the same weights (the share
+        // stays at 1 and the ramp at its target), so the block goes in runs between the rings'
+        // wraps, which the compiler can vectorise.
+        const float m = mixRamp.getTargetValue();
+        for (int i = 0; i < numSamples;)
+        {
+            const auto run = static_cast<int> (std::min (
+                {static_cast<size_t> (numSamples - i), static_cast<size_t> (dryLength - tap), wetSize - wet}));
+            const float* dL = dryL + tap;
+            const float* dR = dryR + tap;
+            const float* wL = wetL + wet;
+            const float* wR = wetR + wet;
+            float* outL = left + i;
+            for (int k = 0; k < run; ++k)
+                outL[k] = (1.0f - m) * dL[k] + m * (dL[k] + share * (wL[k] - dL[k]));
+            if (right != nullptr)
+            {
+                float* outR = right + i;
+                for (int k = 0; k < run; ++k)
+                    outR[k] = (1.0f - m) * dR[k] + m * (dR[k] + share * (wR[k] - dR[k]));
+            }
+            i += run;
+            tap += run;
+            if (tap >= dryLength)
+                tap = 0;
+            wet += static_cast<size_t> (run);
+            if (wet >= wetSize)
+                wet = 0;
+        }
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float dL = dryL[tap];
+        const float dR = dryR[tap];
+        if (++tap >= dryLength)
+            tap = 0;
+        share = std::min (share + shareStep, 1.0f);
+        const float wL = wetL[wet];
+        const float wR = wetR[wet];
+        wet = wet + 1 < wetSize ? wet + 1 : 0;
+
+        const float sL = dL + share * (wL - dL);
+        const float sR = dR + share * (wR - dR);
+        const float m = mixRamp.getNextValue();
+        left[i] = (1.0f - m) * dL + m * sL;
+        if (right != nullptr)
+            right[i] = (1.0f - m) * dR + m * sR;
+    }
+    grainShare = share;
+    ramp = mixRamp;
+}
+
+void PitchShifter::processFixedBySample (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept
+{
     // The ratio only moves while it glides (set between blocks); otherwise whether it rests at 1
     // holds all block.
     const bool glidingAtStart = glideRemaining > 0;
     const bool steadyAtUnity =
         juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
     const auto dryLength = static_cast<int> (dryLine[0].size());
-    mix.markRunning();
-    auto ramp = mix.ramp();
+    // The output read steps on by one sample but where a grain moves it.
+    int64_t wetAt = outputReadCount;
+    auto wet = outputRing.slot (wetAt);
     for (int i = 0; i < numSamples; ++i)
     {
         const float inL = left[i];
@@ -423,9 +593,10 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
                 if (inProgress.active && outputReadCount >= inProgress.outputFrom + inProgress.done)
                     makeGrain (static_cast<int> (outputReadCount - inProgress.outputFrom - inProgress.done) +
                                numSamples - i);
-                const auto slot = outputRing.slot (outputReadCount);
-                wL = outputRing.data[0][slot];
-                wR = outputRing.data[1][slot];
+                wet = outputRing.slotFrom (outputReadCount, wetAt, wet);
+                wetAt = outputReadCount;
+                wL = outputRing.data[0][wet];
+                wR = outputRing.data[1][wet];
                 ++outputReadCount;
             }
         }
@@ -444,7 +615,6 @@ void PitchShifter::processFixed (float* left, float* right, int numSamples) noex
         if (right != nullptr)
             right[i] = (1.0f - m) * dR + m * sR;
     }
-    mix.advanceTo (ramp);
 }
 
 bool PitchShifter::resampleNext() noexcept
@@ -454,7 +624,9 @@ bool PitchShifter::resampleNext() noexcept
     if (i + 1 >= inputCount)
         return false;
     const auto f = static_cast<float> (readPosition - static_cast<double> (i));
-    const auto from = inputRing.slot (i);
+    const auto from = inputRing.slotFrom (i, readIndex, readSlot);
+    readIndex = i;
+    readSlot = from;
     const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
     const auto to = resampledSlot;
     for (int ch = 0; ch < 2; ++ch)
@@ -478,6 +650,59 @@ void PitchShifter::resampleAll() noexcept
     while (resampleNext())
     {
     }
+}
+
+void PitchShifter::resampleBlock() noexcept
+{
+    // resampleNext as long as the input lasts, with the state in locals: the stores to the rings
+    // could otherwise alias it.
+    const float* inL = inputRing.data[0].data();
+    const float* inR = inputRing.data[1].data();
+    float* outL = resampledRing.data[0].data();
+    float* outR = resampledRing.data[1].data();
+    double* outSource = resampledSource.data();
+    const auto inSize = inputRing.data[0].size();
+    const auto outSize = resampledSource.size();
+    const int64_t last = inputCount - 1;
+    double position = readPosition;
+    float ratio = currentRatio;
+    int glide = glideRemaining;
+    const float step = glideStep;
+    const float target = targetRatio;
+    int64_t index = readIndex;
+    size_t from = readSlot;
+    size_t to = resampledSlot;
+    int64_t made = 0;
+    for (;;)
+    {
+        const auto i = static_cast<int64_t> (position);
+        if (i >= last)
+            break;
+        const auto f = static_cast<float> (position - static_cast<double> (i));
+        from = inputRing.slotFrom (i, index, from);
+        index = i;
+        const auto next = from + 1 < inSize ? from + 1 : 0;
+        outL[to] = (1.0f - f) * inL[from] + f * inL[next];
+        outR[to] = (1.0f - f) * inR[from] + f * inR[next];
+        outSource[to] = position;
+        ++made;
+        to = to + 1 < outSize ? to + 1 : 0;
+
+        position += ratio;
+        if (glide > 0)
+        {
+            ratio += step;
+            if (--glide == 0)
+                ratio = target;
+        }
+    }
+    readPosition = position;
+    currentRatio = ratio;
+    glideRemaining = glide;
+    readIndex = index;
+    readSlot = from;
+    resampledSlot = to;
+    resampledCount += made;
 }
 
 bool PitchShifter::writeGrainAtLatency() noexcept
@@ -637,13 +862,27 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
                                                      slideWithin);
         auto in = resampledRing.slot (aheadFrom + energiesDone + n - 1);
         auto out = resampledRing.slot (aheadFrom + energiesDone - 1);
-        for (; energiesDone < ready; ++energiesDone)
+        // In runs between the places where either end wraps round the ring.
+        while (energiesDone < ready)
         {
-            aheadEnergy += static_cast<double> (ring[in]) * ring[in] - static_cast<double> (ring[out]) * ring[out];
-            aheadEnergies[static_cast<size_t> (energiesDone)] = aheadEnergy;
-            loudestEnergy = std::max (loudestEnergy, aheadEnergy);
-            in = in + 1 < ringSize ? in + 1 : 0;
-            out = out + 1 < ringSize ? out + 1 : 0;
+            const auto run = std::min ({static_cast<size_t> (ready - energiesDone), ringSize - in, ringSize - out});
+            const float* entering = ring.data() + in;
+            const float* leaving = ring.data() + out;
+            double* energies = aheadEnergies.data() + energiesDone;
+            double energy = aheadEnergy;
+            double loudest = loudestEnergy;
+            for (size_t k = 0; k < run; ++k)
+            {
+                energy +=
+                    static_cast<double> (entering[k]) * entering[k] - static_cast<double> (leaving[k]) * leaving[k];
+                energies[k] = energy;
+                loudest = std::max (loudest, energy);
+            }
+            aheadEnergy = energy;
+            loudestEnergy = loudest;
+            energiesDone += static_cast<int> (run);
+            in = in + run < ringSize ? in + run : 0;
+            out = out + run < ringSize ? out + run : 0;
         }
     }
 
@@ -963,19 +1202,20 @@ double PitchShifter::grainRatio() noexcept
     return inProgress.ratioAlong (inProgress.source, inProgress.piece);
 }
 
-void PitchShifter::readInputAt (double at, float& l, float& r) const noexcept
+inline void PitchShifter::readInputAt (double at, float& l, float& r, InputCursor& cursor) const noexcept
 {
     const auto i = static_cast<int64_t> (at);
     const auto f = static_cast<float> (at - static_cast<double> (i));
-    const auto from = inputRing.slot (i);
+    const auto from = inputRing.slotFrom (i, cursor.index, cursor.slot);
+    cursor = {i, from};
     const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
     l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
     r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
 }
 
-void PitchShifter::readGrainInput (float& l, float& r) const noexcept
+void PitchShifter::readGrainInput (float& l, float& r, InputCursor& cursor) const noexcept
 {
-    readInputAt (std::clamp (inProgress.source, inProgress.oldest, inProgress.newest), l, r);
+    readInputAt (std::clamp (inProgress.source, inProgress.oldest, inProgress.newest), l, r, cursor);
 }
 
 void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept
@@ -1001,10 +1241,11 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
         const int count = tailLength + 2 * reach;
         // The stretch from reach samples early, read once; candidate k starts k samples into it.
         g.source -= reach * grainRatio();
+        InputCursor cursor;
         for (int j = 0; j < count; ++j)
         {
             float l, r;
-            readGrainInput (l, r);
+            readGrainInput (l, r, cursor);
             trackScratch[static_cast<size_t> (j)] = l;
             trackScratchSource[static_cast<size_t> (j)] = g.source;
             g.source += grainRatio();
@@ -1061,7 +1302,8 @@ void PitchShifter::makeGrain (int steps) noexcept
     int done = g.done;
     const auto ratioHere = [&] { return g.ratioAlong (source, piece); };
     const double oldest = g.oldest, newest = g.newest;
-    const auto read = [&] (float& l, float& r) { readInputAt (std::clamp (source, oldest, newest), l, r); };
+    InputCursor cursor;
+    const auto read = [&] (float& l, float& r) { readInputAt (std::clamp (source, oldest, newest), l, r, cursor); };
 
     const int outputUntil = std::min (until, g.length);
     if (done < outputUntil)

@@ -101,6 +101,16 @@ private:
             rest -= rest >= size ? size : 0;
             return static_cast<size_t> (rest);
         }
+        // The same for a position a little ahead of one whose slot is known: the readers step
+        // through the stream, so most positions are reached without the reciprocal.
+        size_t slotFrom (int64_t position, int64_t known, size_t knownSlot) const noexcept
+        {
+            const auto ahead = position - known;
+            if (ahead < 0 || ahead >= size)
+                return slot (position);
+            const auto stepped = knownSlot + static_cast<size_t> (ahead);
+            return stepped >= static_cast<size_t> (size) ? stepped - static_cast<size_t> (size) : stepped;
+        }
     };
 
     // right may be nullptr for a mono stream.
@@ -110,8 +120,17 @@ private:
     bool writeGrain (bool fromNewestIfLate) noexcept;
     void pushOutput (float left, float right, double source) noexcept;
     void processFixed (float* left, float* right, int numSamples) noexcept;
+    // Whether the block can run each stage over the whole block in turn (processFixedInBulk):
+    // it splices and makes no grain and does not move to or from resting at a ratio of 1.
+    bool fixedBlockRunsInBulk (int numSamples) const noexcept;
+    // Whether the block rests at a ratio of 1 throughout, the grains faded out and all made.
+    bool restsInBlock() const noexcept;
+    void processFixedInBulk (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept;
+    void processFixedBySample (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept;
     bool resampleNext() noexcept;
     void resampleAll() noexcept;
+    // resampleAll over a whole block's input at once.
+    void resampleBlock() noexcept;
     bool writeGrainAtLatency() noexcept;
     // Writes a grain spliced near v; returns where it was taken from.
     int64_t spliceGrain (int64_t v) noexcept;
@@ -120,10 +139,16 @@ private:
     void readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept;
     // The ratio along the track where the grain being made has come to.
     double grainRatio() noexcept;
+    // Where a read of the input ring was last: the next read, a little further on, steps from it.
+    struct InputCursor
+    {
+        int64_t index = 0;
+        size_t slot = 0;
+    };
     // The input where the grain being made has come to, interpolated.
-    void readGrainInput (float& l, float& r) const noexcept;
+    void readGrainInput (float& l, float& r, InputCursor& cursor) const noexcept;
     // The input between its samples at stream position at, read linearly.
-    void readInputAt (double at, float& l, float& r) const noexcept;
+    void readInputAt (double at, float& l, float& r, InputCursor& cursor) const noexcept;
     // Makes up to steps more samples of the grain read along the track (its output, then its
     // tail); the last one places the next grain.
     void makeGrain (int steps) noexcept;
@@ -222,6 +247,9 @@ private:
     // inputCount's slot in the ring, kept alongside it.
     size_t inputSlot = 0;
     double readPosition = 0.0;
+    // The whole input position the resampler read last and its slot in the ring.
+    int64_t readIndex = 0;
+    size_t readSlot = 0;
 
     Ring resampledRing;
     // Input position each resampled sample was read from (same slots as resampledRing).
