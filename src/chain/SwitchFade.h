@@ -341,8 +341,8 @@ public:
         for (int ch = 0; ch < 2; ++ch)
         {
             auto* d = line.getWritePointer (ch);
-            copyIntoRing (d, size, position, in.getReadPointer (ch), n);
-            copyOutOfRing (out.getWritePointer (ch), d, size, read, n);
+            dsp::copyIntoRing (d, size, position, in.getReadPointer (ch), n);
+            dsp::copyOutOfRing (out.getWritePointer (ch), d, size, read, n);
         }
         position = (position + n) % size;
     }
@@ -358,25 +358,11 @@ public:
         const int kept = juce::jmin (n, size);
         const int from = (position + (n - kept)) % size;
         for (int ch = 0; ch < 2; ++ch)
-            copyIntoRing (line.getWritePointer (ch), size, from, in.getReadPointer (ch) + (n - kept), kept);
+            dsp::copyIntoRing (line.getWritePointer (ch), size, from, in.getReadPointer (ch) + (n - kept), kept);
         position = (position + n) % size;
     }
 
 private:
-    static void copyIntoRing (float* ring, int size, int from, const float* source, int n) noexcept
-    {
-        const int first = juce::jmin (n, size - from);
-        std::copy (source, source + first, ring + from);
-        std::copy (source + first, source + n, ring);
-    }
-
-    static void copyOutOfRing (float* destination, const float* ring, int size, int from, int n) noexcept
-    {
-        const int first = juce::jmin (n, size - from);
-        std::copy (ring + from, ring + from + first, destination);
-        std::copy (ring, ring + (n - first), destination + first);
-    }
-
     // While a glide runs: each sample is written in, then read at both delays and crossfaded.
     void processGliding (const juce::AudioBuffer<float>& in, juce::AudioBuffer<float>& out) noexcept
     {

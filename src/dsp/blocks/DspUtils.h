@@ -5,6 +5,23 @@
 
 namespace dsp
 {
+// Writes n samples into a ring of size samples from slot from on, wrapping once at most (n is at
+// most size).
+inline void copyIntoRing (float* ring, int size, int from, const float* source, int n) noexcept
+{
+    const int first = std::min (n, size - from);
+    std::copy (source, source + first, ring + from);
+    std::copy (source + first, source + n, ring);
+}
+
+// Reads n samples out of a ring of size samples from slot from on, wrapping once at most.
+inline void copyOutOfRing (float* destination, const float* ring, int size, int from, int n) noexcept
+{
+    const int first = std::min (n, size - from);
+    std::copy (ring + from, ring + from + first, destination);
+    std::copy (ring, ring + (n - first), destination + first);
+}
+
 // dB to linear gain; anything at or below -100 dB is silence. 0 dB, where every gain knob rests,
 // is exactly 1 without the call.
 inline float dbToGain (float db) noexcept

@@ -234,8 +234,9 @@ float VocalCompressor::shapeColour (float a, const ColourShape& shape) noexcept
     return a + shape.drive * (h * shape.lift - a);
 }
 
+// Inlined where it is used, so a single shape's run is vectorised in its caller.
 template <typename ShapeAt>
-void VocalCompressor::shapeColourRunEach (float* x, int n, ShapeAt&& shapeAt) noexcept
+inline __attribute__ ((always_inline)) void VocalCompressor::shapeColourRunEach (float* x, int n, ShapeAt&& shapeAt) noexcept
 {
     // shapeColour over a run, its tanh taken for the whole run at once.
     float e[runLength], s[runLength];
@@ -262,29 +263,13 @@ void VocalCompressor::shapeColourRunEach (float* x, int n, ShapeAt&& shapeAt) no
 
 MIVORA_TARGET_CLONES_AVX2 void VocalCompressor::shapeColourRun (float* x, int n, const ColourShape& shape) noexcept
 {
-    // shapeColourRunEach with one shape: its drive is asked once, so the steps after the tanh
-    // have no choice left and go through the run in lanes (a lane rounds, divisions too, as the
-    // one-by-one instructions do).
-    if (!(shape.drive > 0.0001f))
+    // One shape for the run, asked once and held in a local the samples' stores cannot alias: the
+    // steps after the tanh have no choice left and go through the run in lanes (a lane rounds,
+    // divisions too, as the one-by-one instructions do).
+    const ColourShape one = shape;
+    if (!(one.drive > 0.0001f))
         return;
-    const float asymmetry = shape.asymmetry, k = shape.k, tanhK = shape.tanhK, halfK = shape.halfK;
-    const float clipperShare = shape.clipperShare, lift = shape.lift, drive = shape.drive;
-    float e[runLength], s[runLength];
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = x[i];
-        e[i] = a + asymmetry * a * std::abs (a);
-        s[i] = e[i] * k;
-    }
-    dsp::tanhRun (s, s, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = x[i];
-        const float saturated = s[i] / tanhK;
-        const float q = e[i] / (1.0f + halfK * std::abs (e[i]));
-        const float h = saturated + clipperShare * (q - saturated);
-        x[i] = a + drive * (h * lift - a);
-    }
+    shapeColourRunEach (x, n, [&one] (int) -> const ColourShape& { return one; });
 }
 
 void VocalCompressor::advanceKnobs() noexcept

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/Simd.h"
 
 namespace
@@ -166,9 +167,7 @@ void PitchCorrector::process (const juce::dsp::ProcessContextReplacing<float>& c
         const int chunk = std::min (hopCountdown, numSamples - position);
 
         // Into the ring in at most two runs (a chunk is at most a hop, which the ring holds).
-        const int firstRun = std::min (chunk, ringSize - ringWrite);
-        std::copy (left + position, left + position + firstRun, analysisRing.begin() + ringWrite);
-        std::copy (left + position + firstRun, left + position + chunk, analysisRing.begin());
+        dsp::copyIntoRing (analysisRing.data(), ringSize, ringWrite, left + position, chunk);
         ringWrite += chunk;
         if (ringWrite >= ringSize)
             ringWrite -= ringSize;

@@ -1,5 +1,6 @@
 #include "dsp/pitch/PitchShifter.h"
 
+#include "dsp/blocks/DspUtils.h"
 #include "dsp/blocks/Simd.h"
 
 #include <algorithm>
@@ -9,6 +10,13 @@
 
 namespace
 {
+// One sample of the held-latency output: the delayed voice faded towards the grains by their
+// share, then mixed with the delayed voice at the wet share m.
+inline float heldSample (float dry, float wet, float share, float m) noexcept
+{
+    return (1.0f - m) * dry + m * (dry + share * (wet - dry));
+}
+
 // Dot products of a tail with four successive candidate stretches (x, x + 1, x + 2, x + 3),
 // each in eight float lanes summed in double. The four are independent chains, so the
 // processor overlaps them. Built for AVX2 and for the baseline and chosen once at load: each
@@ -412,17 +420,6 @@ bool PitchShifter::restsInBlock() const noexcept
            juce::approximatelyEqual (currentRatio, 1.0f) && juce::approximatelyEqual (targetRatio, 1.0f);
 }
 
-namespace
-{
-// Writes count samples into a ring at slot at, wrapping once at most (count is at most the size).
-void writeIntoRing (std::vector<float>& ring, size_t at, const float* from, size_t count) noexcept
-{
-    const auto firstRun = std::min (count, ring.size() - at);
-    std::copy (from, from + firstRun, ring.data() + at);
-    std::copy (from + firstRun, from + count, ring.data());
-}
-} // namespace
-
 void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples, GlidingValue::Ramp& ramp) noexcept
 {
     const auto count = static_cast<size_t> (numSamples);
@@ -433,8 +430,8 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
     int tap = dryPosition - fixedLatency;
     if (tap < 0)
         tap += dryLength;
-    writeIntoRing (dryLine[0], static_cast<size_t> (dryPosition), left, count);
-    writeIntoRing (dryLine[1], static_cast<size_t> (dryPosition), inRight, count);
+    dsp::copyIntoRing (dryLine[0].data(), dryLength, dryPosition, left, numSamples);
+    dsp::copyIntoRing (dryLine[1].data(), dryLength, dryPosition, inRight, numSamples);
     dryPosition += numSamples;
     if (dryPosition >= dryLength)
         dryPosition -= dryLength;
@@ -447,8 +444,9 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
             break;
         }
     }
-    writeIntoRing (inputRing.data[0], inputSlot, left, count);
-    writeIntoRing (inputRing.data[1], inputSlot, inRight, count);
+    const auto inputSize = static_cast<int> (inputRing.size);
+    dsp::copyIntoRing (inputRing.data[0].data(), inputSize, static_cast<int> (inputSlot), left, numSamples);
+    dsp::copyIntoRing (inputRing.data[1].data(), inputSize, static_cast<int> (inputSlot), inRight, numSamples);
     inputCount += numSamples;
     inputSlot += count;
     if (inputSlot >= inputRing.data[0].size())
@@ -477,15 +475,11 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
             const float dR = dryR[tap];
             if (++tap >= dryLength)
                 tap = 0;
-            share = std::max (share - shareStep, 0.0f);
-            const float sL = dL + share * (0.0f - dL);
-            const float sR = dR + share * (0.0f - dR);
             const float m = mixRamp.getNextValue();
-            left[i] = (1.0f - m) * dL + m * sL;
+            left[i] = heldSample (dL, 0.0f, 0.0f, m);
             if (right != nullptr)
-                right[i] = (1.0f - m) * dR + m * sR;
+                right[i] = heldSample (dR, 0.0f, 0.0f, m);
         }
-        grainShare = share;
         ramp = mixRamp;
         return;
     }
@@ -505,12 +499,12 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
             const float* wR = wetR + wet;
             float* outL = left + i;
             for (int k = 0; k < run; ++k)
-                outL[k] = (1.0f - m) * dL[k] + m * (dL[k] + share * (wL[k] - dL[k]));
+                outL[k] = heldSample (dL[k], wL[k], share, m);
             if (right != nullptr)
             {
                 float* outR = right + i;
                 for (int k = 0; k < run; ++k)
-                    outR[k] = (1.0f - m) * dR[k] + m * (dR[k] + share * (wR[k] - dR[k]));
+                    outR[k] = heldSample (dR[k], wR[k], share, m);
             }
             i += run;
             tap += run;
@@ -533,12 +527,10 @@ void PitchShifter::processFixedInBulk (float* left, float* right, int numSamples
         const float wR = wetR[wet];
         wet = wet + 1 < wetSize ? wet + 1 : 0;
 
-        const float sL = dL + share * (wL - dL);
-        const float sR = dR + share * (wR - dR);
         const float m = mixRamp.getNextValue();
-        left[i] = (1.0f - m) * dL + m * sL;
+        left[i] = heldSample (dL, wL, share, m);
         if (right != nullptr)
-            right[i] = (1.0f - m) * dR + m * sR;
+            right[i] = heldSample (dR, wR, share, m);
     }
     grainShare = share;
     ramp = mixRamp;
@@ -608,12 +600,10 @@ void PitchShifter::processFixedBySample (float* left, float* right, int numSampl
             outputReadCount = outputWriteCount;
         }
 
-        const float sL = dL + grainShare * (wL - dL);
-        const float sR = dR + grainShare * (wR - dR);
         const float m = ramp.getNextValue();
-        left[i] = (1.0f - m) * dL + m * sL;
+        left[i] = heldSample (dL, wL, grainShare, m);
         if (right != nullptr)
-            right[i] = (1.0f - m) * dR + m * sR;
+            right[i] = heldSample (dR, wR, grainShare, m);
     }
 }
 
@@ -968,11 +958,8 @@ void PitchShifter::scoreAhead (int numSamples) noexcept
 
 void PitchShifter::copyLeft (int64_t from, int count, float* dest) const noexcept
 {
-    const auto& ring = resampledRing.data[0];
-    const auto slot = resampledRing.slot (from);
-    const auto firstRun = std::min (static_cast<size_t> (count), ring.size() - slot);
-    std::memcpy (dest, ring.data() + slot, firstRun * sizeof (float));
-    std::memcpy (dest + firstRun, ring.data(), (static_cast<size_t> (count) - firstRun) * sizeof (float));
+    dsp::copyOutOfRing (dest, resampledRing.data[0].data(), static_cast<int> (resampledRing.size),
+                        static_cast<int> (resampledRing.slot (from)), count);
 }
 
 double PitchShifter::heardLatency (int grain, double ratio) const noexcept
