@@ -1,6 +1,7 @@
 #include "dsp/pitch/PitchShifter.h"
 
 #include "dsp/blocks/DspUtils.h"
+#include "dsp/blocks/SincRead.h"
 #include "dsp/blocks/Simd.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ void PitchShifter::prepare (const juce::dsp::ProcessSpec& processSpec)
     sampleRate =
         (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     const auto r = static_cast<float> (sampleRate);
+    sincTable = &dsp::sincRead::table();
 
     glideSamples = std::max (static_cast<int> (r * 0.01f), 1);
     maxGrainSamples = std::max (static_cast<int> (r * 0.08f), 64);
@@ -1191,13 +1193,34 @@ double PitchShifter::grainRatio() noexcept
 
 inline void PitchShifter::readInputAt (double at, float& l, float& r, InputCursor& cursor) const noexcept
 {
+    // Taps outside what the grain may read are held at its ends: a grain made over later blocks
+    // must not see input that came in after it was spliced.
     const auto i = static_cast<int64_t> (at);
-    const auto f = static_cast<float> (at - static_cast<double> (i));
-    const auto from = inputRing.slotFrom (i, cursor.index, cursor.slot);
-    cursor = {i, from};
-    const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
-    l = (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
-    r = (1.0f - f) * inputRing.data[1][from] + f * inputRing.data[1][next];
+    const auto weights = dsp::sincRead::at (*sincTable, static_cast<float> (at - static_cast<double> (i)));
+    const auto lowest = cursor.lowest, highest = cursor.highest;
+    const auto first = i - dsp::sincRead::tapsBefore;
+    const auto start = std::max (first, lowest);
+    const auto from = inputRing.slotFrom (start, cursor.index, cursor.slot);
+    cursor.index = start;
+    cursor.slot = from;
+    constexpr int taps = dsp::sincRead::taps;
+    const float* left = inputRing.data[0].data();
+    const float* right = inputRing.data[1].data();
+    if (first == start && first + taps - 1 <= highest && from + taps <= inputRing.data[0].size())
+    {
+        l = dsp::sincRead::apply (weights, left + from);
+        r = dsp::sincRead::apply (weights, right + from);
+        return;
+    }
+    float heldLeft[taps], heldRight[taps];
+    for (int k = 0; k < taps; ++k)
+    {
+        const auto slot = inputRing.slotFrom (std::clamp (first + k, lowest, highest), start, from);
+        heldLeft[k] = left[slot];
+        heldRight[k] = right[slot];
+    }
+    l = dsp::sincRead::apply (weights, heldLeft);
+    r = dsp::sincRead::apply (weights, heldRight);
 }
 
 void PitchShifter::readGrainInput (float& l, float& r, InputCursor& cursor) const noexcept
@@ -1228,7 +1251,7 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
         const int count = tailLength + 2 * reach;
         // The stretch from reach samples early, read once; candidate k starts k samples into it.
         g.source -= reach * grainRatio();
-        InputCursor cursor;
+        auto cursor = grainCursor();
         for (int j = 0; j < count; ++j)
         {
             float l, r;
@@ -1289,7 +1312,7 @@ void PitchShifter::makeGrain (int steps) noexcept
     int done = g.done;
     const auto ratioHere = [&] { return g.ratioAlong (source, piece); };
     const double oldest = g.oldest, newest = g.newest;
-    InputCursor cursor;
+    auto cursor = grainCursor();
     const auto read = [&] (float& l, float& r) { readInputAt (std::clamp (source, oldest, newest), l, r, cursor); };
 
     const int outputUntil = std::min (until, g.length);

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "dsp/blocks/GlidingValue.h"
+#include "dsp/blocks/SincRead.h"
 #include "dsp/pitch/PitchTrack.h"
 
 #include <cmath>
@@ -28,6 +29,8 @@
 // delayed input itself is the output (faded against the grains when the ratio leaves or returns
 // to 1), and a mix of 0 still delays. Grains only start where there is sound, so the output does
 // not depend on how the stream was cut into blocks or when the shifter last rested in silence.
+// Following a pitch track, the grains read the input itself along it, band-limited (a windowed
+// sinc) rather than linearly: a corrected voice keeps its top.
 class PitchShifter final
 {
 public:
@@ -140,14 +143,22 @@ private:
     // The ratio along the track where the grain being made has come to.
     double grainRatio() noexcept;
     // Where a read of the input ring was last: the next read, a little further on, steps from it.
+    // The span of input the grain may read, [lowest, highest], rides along.
     struct InputCursor
     {
         int64_t index = 0;
         size_t slot = 0;
+        int64_t lowest = 0;
+        int64_t highest = 0;
     };
+    InputCursor grainCursor() const noexcept
+    {
+        const auto lowest = static_cast<int64_t> (inProgress.oldest);
+        return {lowest, inputRing.slot (lowest), lowest, static_cast<int64_t> (inProgress.newest) + 1};
+    }
     // The input where the grain being made has come to, interpolated.
     void readGrainInput (float& l, float& r, InputCursor& cursor) const noexcept;
-    // The input between its samples at stream position at, read linearly.
+    // The input between its samples at stream position at, band-limited.
     void readInputAt (double at, float& l, float& r, InputCursor& cursor) const noexcept;
     // Makes up to steps more samples of the grain read along the track (its output, then its
     // tail); the last one places the next grain.
@@ -212,6 +223,7 @@ private:
     double sampleRate = 44100.0;
     bool prepared = false;
     const PitchTrack* track = nullptr;
+    const dsp::sincRead::Table* sincTable = nullptr;
     // The sum of the input positions the last grain read along the track covered.
     double trackedSourceSum = 0.0;
     // The stretch a grain read along the track is re-matched on, and where each sample came from.

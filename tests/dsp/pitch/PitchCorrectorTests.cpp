@@ -379,3 +379,23 @@ TEST_P (StepResponse, CorrectionArrivesWithTheStep)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, StepResponse, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
+
+// The corrected voice keeps its top: a voice 39 cents sharp, with harmonics up to 10 kHz, comes
+// out a 220 Hz voice whose harmonics from 6 to 10 kHz keep their level within 1 dB. A linear read
+// between the input's samples dulls them by up to 2 dB, by an amount that moves with the fraction
+// the ratio steps through.
+TEST (PitchCorrector, CorrectedVoiceKeepsItsTop)
+{
+    const double fs = 44100.0;
+    const auto input = test::harmonicTone (225.0, fs, (int)fs, 0.5f, 45);
+    PitchCorrector pc;
+    pc.prepare (test::processSpec (fs, 512));
+    pc.setRetuneSpeed (100.0f);
+    const auto out = test::channel (correct (pc, test::toStereo (input), 512), 0);
+
+    const int start = (int)(0.5 * fs), length = (int)(0.5 * fs);
+    for (int h = 28; h <= 44; ++h)
+        EXPECT_NEAR (test::levelAtDb (out, 220.0 * h, fs, start, length),
+                     test::levelAtDb (input, 225.0 * h, fs, start, length), 1.0)
+            << "harmonic " << h;
+}
