@@ -161,9 +161,8 @@ Measure measure (const Material& m, const std::vector<float>& moved, const std::
 
 // Moves beyond the general limits, each held at what it reaches now so it cannot get worse unseen.
 // Spooky switched off lets its reverb ring out over the returning dry voice, louder than either
-// steady sound: that tail is meant. Not clean yet, on speech: the Pitcher's speed and amount (its
-// grains carry the old setting for a while), and the Pitcher's and Chipmunk's switches (a shifter
-// started on a sounding voice lays its grains elsewhere than one that ran all along).
+// steady sound: that tail is meant. Not clean yet, on speech: the Pitcher's and Chipmunk's switches
+// (a shifter started on a sounding voice lays its grains elsewhere than one that ran all along).
 struct StillToMend
 {
     const char* material;
@@ -173,8 +172,6 @@ struct StillToMend
 
 const StillToMend stillToMend[] = {
     {"sine", "stage_spooky_on", -80.0f, 8.5f},
-    {"speech", "pitcher_retune_speed", -83.5f, 0.5f},
-    {"speech", "pitcher_correction_amount", -85.5f, 0.5f},
     {"speech", "pitcher_active", -79.5f, 0.5f},
     {"speech", "stage_chipmunk_on", -70.0f, 0.5f},
 };

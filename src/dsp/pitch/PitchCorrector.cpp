@@ -125,6 +125,8 @@ void PitchCorrector::reset() noexcept
     nextStep = analysisSteps;
     detectedPeriod = -1;
     correctionSemitones = 0.0f;
+    speedGlide.restart();
+    amountGlide.restart();
     grainMsSmoothed = longestGrainMs;
     currentNote = -1;
     periodSamples = static_cast<float> (sampleRate / 44100.0) * 200.0f;
@@ -493,9 +495,12 @@ void PitchCorrector::applyAnalysis (int detected) noexcept
 
     const float shift = snapToScale (static_cast<float> (rate / periodSamples));
 
-    const double tau = std::max (400.0 - retuneSpeed * 395.0 / 100.0, 0.001);
+    const double glideShare = std::min (hopMs / 70.0, 1.0);
+    const float speed = speedGlide.next (retuneSpeed, glideShare);
+    const float amount = amountGlide.next (correctionAmount, glideShare);
+    const double tau = std::max (400.0 - speed * 395.0 / 100.0, 0.001);
     const double k = 1.0 - std::exp (-hopMs / tau);
-    correctionSemitones += static_cast<float> (k * (correctionAmount * 0.01 * shift - correctionSemitones));
+    correctionSemitones += static_cast<float> (k * (amount * 0.01 * shift - correctionSemitones));
 }
 
 float PitchCorrector::semitoneOffset (float from, float to) noexcept

@@ -99,6 +99,33 @@ private:
     int scale = 0;
     float retuneSpeed = 35.0f;
     float correctionAmount = 100.0f;
+    // The speed and amount the analyses apply: a change reaches them over 70 ms of analyses (the
+    // first analysis after a reset takes them as they are).
+    struct Glide
+    {
+        float heard = 0.0f;
+        float towards = 0.0f;
+        float step = 0.0f;
+        bool fresh = true;
+
+        float next (float target, double share) noexcept
+        {
+            if (fresh)
+            {
+                fresh = false;
+                heard = towards = target;
+            }
+            else if (target != towards)
+            {
+                towards = target;
+                step = static_cast<float> (std::abs (target - heard) * share);
+            }
+            heard = std::abs (towards - heard) <= step ? towards : heard + (towards > heard ? step : -step);
+            return heard;
+        }
+        void restart() noexcept { fresh = true; }
+    };
+    Glide speedGlide, amountGlide;
 
     std::vector<float> analysisRing;
     // Nothing has been written to the ring since it was last cleared.
