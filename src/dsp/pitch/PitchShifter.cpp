@@ -1196,7 +1196,8 @@ inline void PitchShifter::readInputAt (double at, float& l, float& r, InputCurso
     // Taps outside what the grain may read are held at its ends: a grain made over later blocks
     // must not see input that came in after it was spliced.
     const auto i = static_cast<int64_t> (at);
-    const auto weights = dsp::sincRead::at (*sincTable, static_cast<float> (at - static_cast<double> (i)));
+    dsp::sincRead::Weights weights;
+    dsp::sincRead::weightsAt (*sincTable, static_cast<float> (at - static_cast<double> (i)), weights);
     const auto lowest = cursor.lowest, highest = cursor.highest;
     const auto first = i - dsp::sincRead::tapsBefore;
     const auto start = std::max (first, lowest);
@@ -1297,7 +1298,7 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
     clearScoresAhead();
 }
 
-void PitchShifter::makeGrain (int steps) noexcept
+MIVORA_TARGET_CLONES_AVX2 void PitchShifter::makeGrain (int steps) noexcept
 {
     auto& g = inProgress;
     if (!g.active)

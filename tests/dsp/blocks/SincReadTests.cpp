@@ -18,7 +18,9 @@ TEST (SincRead, ReadsBetweenSamplesAsTheSignalWas)
                 for (int k = 0; k < taps; ++k)
                     x[k] = (float)std::cos (2.0 * M_PI * cycles * (k - before) + phase);
                 const double truth = std::cos (2.0 * M_PI * cycles * fraction + phase);
-                const float read = dsp::sincRead::apply (dsp::sincRead::at (table, fraction), x);
+                dsp::sincRead::Weights weights;
+                dsp::sincRead::weightsAt (table, fraction, weights);
+                const float read = dsp::sincRead::apply (weights, x);
                 EXPECT_LT (20.0 * std::log10 (std::abs (read - truth) + 1.0e-12), -76.0)
                     << cycles << " cycles per sample, fraction " << fraction << ", phase " << phase;
             }
