@@ -1224,9 +1224,15 @@ inline void PitchShifter::readInputAt (double at, float& l, float& r, InputCurso
     r = dsp::sincRead::apply (weights, heldRight);
 }
 
-void PitchShifter::readGrainInput (float& l, float& r, InputCursor& cursor) const noexcept
+float PitchShifter::readLeftLinearly (double at, InputCursor& cursor) const noexcept
 {
-    readInputAt (std::clamp (inProgress.source, inProgress.oldest, inProgress.newest), l, r, cursor);
+    const auto i = static_cast<int64_t> (at);
+    const auto f = static_cast<float> (at - static_cast<double> (i));
+    const auto from = inputRing.slotFrom (i, cursor.index, cursor.slot);
+    cursor.index = i;
+    cursor.slot = from;
+    const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
+    return (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
 }
 
 void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept
@@ -1252,11 +1258,11 @@ void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int 
         const int count = tailLength + 2 * reach;
         // The stretch from reach samples early, read once; candidate k starts k samples into it.
         g.source -= reach * grainRatio();
+        // Only scored against the tail, not heard: the left channel read linearly is enough.
         auto cursor = grainCursor();
         for (int j = 0; j < count; ++j)
         {
-            float l, r;
-            readGrainInput (l, r, cursor);
+            const float l = readLeftLinearly (std::clamp (g.source, g.oldest, g.newest), cursor);
             trackScratch[static_cast<size_t> (j)] = l;
             trackScratchSource[static_cast<size_t> (j)] = g.source;
             g.source += grainRatio();

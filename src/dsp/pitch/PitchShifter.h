@@ -156,8 +156,8 @@ private:
         const auto lowest = static_cast<int64_t> (inProgress.oldest);
         return {lowest, inputRing.slot (lowest), lowest, static_cast<int64_t> (inProgress.newest) + 1};
     }
-    // The input where the grain being made has come to, interpolated.
-    void readGrainInput (float& l, float& r, InputCursor& cursor) const noexcept;
+    // The left input between its samples at stream position at, read linearly.
+    float readLeftLinearly (double at, InputCursor& cursor) const noexcept;
     // The input between its samples at stream position at, band-limited.
     void readInputAt (double at, float& l, float& r, InputCursor& cursor) const noexcept;
     // Makes up to steps more samples of the grain read along the track (its output, then its
