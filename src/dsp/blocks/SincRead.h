@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/blocks/Simd.h"
-
 #include <cstring>
 
 // A read between a signal's samples through a 16-tap Kaiser-windowed sinc (beta 8, cut at 0.45 of
