@@ -1198,7 +1198,8 @@ inline void PitchShifter::readInputAt (double at, float& l, float& r, InputCurso
     const auto i = static_cast<int64_t> (at);
     dsp::sincRead::Weights weights;
     dsp::sincRead::weightsAt (*sincTable, static_cast<float> (at - static_cast<double> (i)), weights);
-    const auto lowest = cursor.lowest, highest = cursor.highest;
+    const auto lowest = static_cast<int64_t> (inProgress.oldest);
+    const auto highest = static_cast<int64_t> (inProgress.newest) + 1;
     const auto first = i - dsp::sincRead::tapsBefore;
     const auto start = std::max (first, lowest);
     const auto from = inputRing.slotFrom (start, cursor.index, cursor.slot);

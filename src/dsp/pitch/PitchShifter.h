@@ -143,22 +143,21 @@ private:
     // The ratio along the track where the grain being made has come to.
     double grainRatio() noexcept;
     // Where a read of the input ring was last: the next read, a little further on, steps from it.
-    // The span of input the grain may read, [lowest, highest], rides along.
     struct InputCursor
     {
         int64_t index = 0;
         size_t slot = 0;
-        int64_t lowest = 0;
-        int64_t highest = 0;
     };
+    // A cursor at the oldest input the grain being made may read.
     InputCursor grainCursor() const noexcept
     {
-        const auto lowest = static_cast<int64_t> (inProgress.oldest);
-        return {lowest, inputRing.slot (lowest), lowest, static_cast<int64_t> (inProgress.newest) + 1};
+        const auto oldest = static_cast<int64_t> (inProgress.oldest);
+        return {oldest, inputRing.slot (oldest)};
     }
     // The left input between its samples at stream position at, read linearly.
     float readLeftLinearly (double at, InputCursor& cursor) const noexcept;
-    // The input between its samples at stream position at, band-limited.
+    // The input between its samples at stream position at, band-limited, with the taps held
+    // within what the grain being made may read.
     void readInputAt (double at, float& l, float& r, InputCursor& cursor) const noexcept;
     // Makes up to steps more samples of the grain read along the track (its output, then its
     // tail); the last one places the next grain.
