@@ -111,14 +111,20 @@ TEST_F (BypassTest, BypassedOutputIsTheInputAtTheReportedLatency)
     }
 }
 
-// Switching bypass on and back off in the middle of recorded speech (and of a low tone), with the
-// whole default chain: while bypassed the output is the input at the reported latency; around each
-// switch the waveform neither jumps (no sample step beyond the larger of the two steady outputs'
-// steps there) nor gains energy above 6 kHz that neither steady output has; and the voice never
-// drops out when the processed sound comes back.
-TEST_F (BypassTest, SwitchingIsAlignedClicklessAndNeverSilent)
+struct BypassSwitchTest : ::testing::TestWithParam<double>
 {
-    constexpr double rate = 48000.0;
+    test::CleanUserFolder clean;
+};
+
+// Switching bypass on and back off in the middle of recorded speech (and of a low tone), with the
+// whole default chain, at the usual rates: while bypassed the output is the input at the reported
+// latency; around each switch the waveform neither jumps (no sample step beyond the larger of the
+// two steady outputs' steps there) nor gains energy above 6 kHz that neither steady output has;
+// and wherever both steady outputs sound, the voice never drops out when the processed sound
+// comes back.
+TEST_P (BypassSwitchTest, SwitchingIsAlignedClicklessAndNeverSilent)
+{
+    const double rate = GetParam();
     constexpr int block = 256;
     const auto speech = test::recordedSpeech (rate, 1.0, 4);
     ASSERT_FALSE (speech.empty()) << "the voice recordings of alsa-utils are missing";
@@ -170,11 +176,18 @@ TEST_F (BypassTest, SwitchingIsAlignedClicklessAndNeverSilent)
                 for (int start = at; start < at + (int)(0.15 * rate); start += window)
                 {
                     const float quieter = std::min (test::rmsDb (wet, start, window), test::rmsDb (dry, start, window));
-                    EXPECT_GT (test::rmsDb (out, start, window), quieter - 10.0f) << "at sample " << start;
+                    if (quieter > -100.0f)
+                    {
+                        EXPECT_GT (test::rmsDb (out, start, window), quieter - 10.0f) << "at sample " << start;
+                    }
                 }
             }
         }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, BypassSwitchTest, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
+                          [] (const ::testing::TestParamInfo<double>& rate)
+                          { return std::to_string ((int)rate.param) + "Hz"; });
 
 // A state saved before the bypass was a parameter restores every parameter as saved, with bypass
 // off whatever it was; a state saved bypassed restores bypassed.
