@@ -619,10 +619,9 @@ bool PitchShifter::resampleNext() noexcept
     const auto from = inputRing.slotFrom (i, readIndex, readSlot);
     readIndex = i;
     readSlot = from;
-    const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
     const auto to = resampledSlot;
     for (int ch = 0; ch < 2; ++ch)
-        resampledRing.data[ch][to] = (1.0f - f) * inputRing.data[ch][from] + f * inputRing.data[ch][next];
+        resampledRing.data[ch][to] = inputRing.between (ch, from, f);
     resampledSource[to] = readPosition;
     ++resampledCount;
     resampledSlot = to + 1 < resampledSource.size() ? to + 1 : 0;
@@ -1232,8 +1231,7 @@ float PitchShifter::readLeftLinearly (double at, InputCursor& cursor) const noex
     const auto from = inputRing.slotFrom (i, cursor.index, cursor.slot);
     cursor.index = i;
     cursor.slot = from;
-    const auto next = from + 1 < inputRing.data[0].size() ? from + 1 : 0;
-    return (1.0f - f) * inputRing.data[0][from] + f * inputRing.data[0][next];
+    return inputRing.between (0, from, f);
 }
 
 void PitchShifter::readGrainAlongTrack (int64_t p, int overlap, int middle, int fade) noexcept

@@ -114,6 +114,13 @@ private:
             const auto stepped = knownSlot + static_cast<size_t> (ahead);
             return stepped >= static_cast<size_t> (size) ? stepped - static_cast<size_t> (size) : stepped;
         }
+        // Channel ch read linearly a fraction f of the way from the sample in slot at to the
+        // next one.
+        float between (int ch, size_t at, float f) const noexcept
+        {
+            const auto next = at + 1 < data[ch].size() ? at + 1 : 0;
+            return (1.0f - f) * data[ch][at] + f * data[ch][next];
+        }
     };
 
     // right may be nullptr for a mono stream.
