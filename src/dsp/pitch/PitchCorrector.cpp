@@ -359,41 +359,89 @@ void PitchCorrector::runAnalysisStep (int step) noexcept
     for (int j = j0; j <= longestLag; ++j)
         score[j] = scoreAt (j, e0);
 
-    const int lagOfBest = firstHighestAboveZero (score, shortestLag, longestLag);
-    float best = lagOfBest > 0 ? score[lagOfBest] : 0.0f;
-    int lag = lagOfBest;
-
     // A steady tone correlates almost equally at every multiple of its period, and the best
     // score can fall on three or five periods, whose pitch class is a fifth or a third away.
     // The shortest lag that scores nearly as well is the period itself.
-    if (lag > 0)
+    const auto choosePeriod = [this, score] (float& best)
     {
-        for (int j = shortestLag; j < lag; ++j)
+        int lag = firstHighestAboveZero (score, shortestLag, longestLag);
+        best = lag > 0 ? score[lag] : 0.0f;
+        if (lag > 0)
         {
-            if (score[j] >= 0.9f * best)
+            for (int j = shortestLag; j < lag; ++j)
             {
-                // Climb from the rising flank to the top of that peak.
-                float top = score[j];
-                while (j < lag)
+                if (score[j] >= 0.9f * best)
                 {
-                    const float next = score[j + 1];
-                    if (next <= top)
-                        break;
-                    top = next;
-                    ++j;
+                    // Climb from the rising flank to the top of that peak.
+                    float top = score[j];
+                    while (j < lag)
+                    {
+                        const float next = score[j + 1];
+                        if (next <= top)
+                            break;
+                        top = next;
+                        ++j;
+                    }
+                    lag = j;
+                    best = top;
+                    break;
                 }
-                lag = j;
-                best = top;
-                break;
             }
+        }
+        return lag;
+    };
+    float best = 0.0f;
+    int lag = choosePeriod (best);
+
+    // A voice whose period is a little shorter than the shortest lag puts the first lags on the
+    // falling flank of its peak below the range. The flank is no period: read as one it is some
+    // 40 cents flat of the voice and may name the note below, pulling the voice the wrong way.
+    // The period's multiples further on are true peaks and name the voice's own note; the first
+    // spans two periods already, as the edge's lag does once the octave check below doubles it.
+    // Left at that, a voice whose peak sits half a sample below the edge reads the same period
+    // whichever side of the edge its peak is found on.
+    bool edgeOnFlank = false;
+    if (lag > 0 && shortestLag > 1 && scoreAt (shortestLag - 1, e0) > score[shortestLag])
+    {
+        int flankEnd = shortestLag;
+        while (flankEnd < longestLag && score[flankEnd + 1] < score[flankEnd])
+            ++flankEnd;
+        if (lag <= flankEnd)
+        {
+            edgeOnFlank = true;
+            std::fill (score + shortestLag, score + flankEnd + 1, 0.0f);
+            lag = choosePeriod (best);
         }
     }
 
     // The lower octave wins when it is nearly as good: a period's double also correlates.
-    if (lag > 0 && 2 * lag <= longestLag && score[2 * lag] >= 0.85f * best)
+    if (lag > 0 && !edgeOnFlank && 2 * lag <= longestLag && score[2 * lag] >= 0.85f * best)
     {
+        // A voice above the range is read over several of its periods: a lag that a fraction,
+        // below the range, matches nearly as well.
+        bool severalPeriods = false;
+        for (int k = 2; k <= 8 && !severalPeriods; ++k)
+        {
+            const int j = static_cast<int> (std::lround (static_cast<double> (lag) / k));
+            if (j - 1 < 2)
+                break;
+            if (j < shortestLag)
+                severalPeriods = std::max ({scoreAt (j - 1, e0), scoreAt (j, e0), scoreAt (j + 1, e0)}) >= 0.9f * best;
+        }
         best = score[2 * lag];
         lag *= 2;
+        // Doubled, the lag carries the rounding of those periods twice, up to 10 cents on the
+        // highest notes; the doubled peak's own top is nearer.
+        if (severalPeriods)
+        {
+            const int top = lag;
+            for (const int j : {top - 1, top + 1})
+                if (j <= longestLag && score[j] > best)
+                {
+                    best = score[j];
+                    lag = j;
+                }
+        }
     }
 
     detectedPeriod = (best >= 0.35f && lag >= 0) ? lag : -1;

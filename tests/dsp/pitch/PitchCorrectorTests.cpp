@@ -5,6 +5,8 @@
 #include "support/TestSupport.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -398,4 +400,66 @@ TEST (PitchCorrector, CorrectedVoiceKeepsItsTop)
         EXPECT_NEAR (test::levelAtDb (out, 220.0 * h, fs, start, length),
                      test::levelAtDb (input, 225.0 * h, fs, start, length), 1.0)
             << "harmonic " << h;
+}
+
+// Every note from A2 to E6, 30 cents flat and 30 cents sharp, chromatic at retune speed 100: the
+// voice lands on its note. Above about 500 Hz the detector reads several periods at once; that
+// still names the note, and must never name a neighbour and push the voice farther off (a voice
+// just above the range once read the range's edge as its period and went 25 to 30 cents the
+// wrong way). One rate per case, so a slow build can run one.
+struct NoteTable : ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (NoteTable, EveryNoteLandsOrIsLeftAlone)
+{
+    const double fs = GetParam();
+    // The window fills and the period climbs from its start value within about 0.15 s.
+    const double seconds = 0.3, settledFrom = 0.18;
+    const int start = (int)(fs * settledFrom), length = (int)(fs * seconds) - start;
+    for (int midi = 45; midi <= 88; ++midi)
+        for (const double detune : {-30.0, 30.0})
+        {
+            const double target = noteHz (midi), input = target * std::pow (2.0, detune / 1200.0);
+            const auto out = correctTone (input, fs, seconds, {0, 0, 100.0f, 100.0f});
+            // The narrow search keeps the measurement off the tone's octaves.
+            const double heard =
+                test::fundamentalHz (test::channel (out, 0), fs, input / 1.5, input * 1.5, start, length);
+            const double offTarget = cents (target, heard), moved = cents (input, heard);
+            if (std::getenv ("MIVORA_PRINT_NOTE_TABLE") != nullptr)
+                std::printf ("%.0f Hz  MIDI %d %+3.0f cents: %+6.1f off the note, moved %+6.1f\n", fs, midi, detune,
+                             offTarget, moved);
+            EXPECT_TRUE (std::abs (offTarget) <= 10.0 || std::abs (moved) <= 4.0)
+                << "MIDI " << midi << (detune < 0.0 ? " flat" : " sharp") << ": " << offTarget
+                << " cents off the note, moved " << moved;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, NoteTable, ::testing::Values (44100.0, 48000.0, 96000.0),
+                          [] (const auto& rate) { return std::to_string ((int)rate.param) + "Hz"; });
+
+// The table's notes meet the range's edge only at some rates; here a voice whose period is up to
+// three samples shorter than the shortest lag, at each rate, lands on its note.
+TEST (PitchCorrector, VoiceJustAboveTheRangeLandsOnItsNote)
+{
+    for (const double fs : {44100.0, 48000.0, 96000.0})
+    {
+        PitchCorrector probe;
+        probe.prepare (test::processSpec (fs, 512));
+        const int shortest = probe.getShortestLag();
+        const double seconds = 0.3, settledFrom = 0.18;
+        const int start = (int)(fs * settledFrom), length = (int)(fs * seconds) - start;
+        for (double shorter = 0.25; shorter <= 3.0; shorter += 0.25)
+        {
+            const double input = fs / (shortest - shorter);
+            const double midi = 12.0 * std::log2 (input / 440.0) + 69.0;
+            const int note = (int)std::lround (midi);
+            if (std::abs (midi - note) > 0.35) // near half-way either note is right
+                continue;
+            const auto out = correctTone (input, fs, seconds, {0, 0, 100.0f, 100.0f});
+            const double heard =
+                test::fundamentalHz (test::channel (out, 0), fs, input / 1.5, input * 1.5, start, length);
+            EXPECT_NEAR (cents (noteHz (note), heard), 0.0, 10.0) << fs << " Hz, " << input << " Hz in";
+        }
+    }
 }
