@@ -18,13 +18,9 @@ build: deps
 	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The standalone application opens a window: without a graphical session it cannot start.
+# The standalone application opens a window: without a display it can open (none set, or one
+# that does not answer) it says so itself and exits with an error, however it was started.
 run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	    echo "make run: MIVORA opens a window and needs a graphical session (no DISPLAY is set)." >&2; \
-	    echo "Start it from a desktop session, or use the plug-in in a host (make install)." >&2; \
-	    exit 1; \
-	fi
 	"$(BUILD_DIR)/MIVORA_artefacts/Release/Standalone/MIVORA"
 
 # Copies the VST3 bundle where hosts look for a user's plug-ins.

@@ -4,7 +4,8 @@
 //   MivoraBench                       every scenario at 48 kHz / 512 and 96 kHz / 64 (where it runs there)
 //   MivoraBench full-voice idle       the named scenarios only
 //   MivoraBench --seconds 20          longer runs (by default 5 s, and at least 2000 blocks)
-//   MivoraBench --only 48000/512      one rate and block size (any, also one a scenario does not list)
+//   MivoraBench --only 48000/512      one rate and block size for every part of the run (any, also one a
+//                                     scenario does not list)
 //   MivoraBench --no-peer             without the plug-in chain beside it
 //   MivoraBench --vst3 ...            the named scenarios (or worst-blocks) through the built VST3 only
 //   MivoraBench --render DIR          writes every scenario's output to DIR as float WAV files
@@ -19,6 +20,7 @@
 // the worst block still catches the odd hiccup of a shared machine, the 99.9th percentile
 // shows what the processing itself costs at its peaks.
 #include <cstring>
+#include "BenchOptions.h"
 #include "BenchScenarios.h"
 #include "HostedPlugin.h"
 #include "PeerChain.h"
@@ -231,10 +233,10 @@ void measure (const Scenario& s, const Setting& setting, double seconds, bool wi
     std::fflush (stdout);
 }
 
-// The settings a render or comparison covers: the scenario's own, or the one --only names.
-std::vector<Setting> settingsFor (const Scenario& s, const std::optional<Setting>& only)
+// The settings a part of the run covers: its own, or the one --only names.
+std::vector<Setting> settingsFor (const std::vector<Setting>& own, const std::optional<Setting>& only)
 {
-    return only.has_value() ? std::vector<Setting>{*only} : s.settings;
+    return only.has_value() ? std::vector<Setting>{*only} : own;
 }
 
 int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wanted, const std::optional<Setting>& only)
@@ -246,7 +248,7 @@ int renderAll (const juce::File& folder, const std::vector<const Scenario*>& wan
     }
     int failures = 0;
     for (const auto* s : wanted)
-        for (const auto& setting : settingsFor (*s, only))
+        for (const auto& setting : settingsFor (s->settings, only))
         {
             const auto file = folder.getChildFile (renderFileName (*s, setting));
             if (writeRender (file, render (*s, setting), setting.rate))
@@ -270,7 +272,7 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
     constexpr float limitDb = -100.0f;
     int failures = 0;
     for (const auto* s : wanted)
-        for (const auto& setting : settingsFor (*s, only))
+        for (const auto& setting : settingsFor (s->settings, only))
         {
             const auto name = renderFileName (*s, setting);
             const auto result = compareWithFile (render (*s, setting), setting.rate, folder.getChildFile (name));
@@ -292,18 +294,21 @@ int compareAll (const juce::File& folder, const std::vector<const Scenario*>& wa
                                        : "some renders moved or could not be compared");
     return failures == 0 ? 0 : 1;
 }
-// Saving the user presets runs on the message thread: its cost must grow with the file's size.
-// The worst blocks of the full voice chain where a host asks most of it (high rates, small
-// blocks), the first block after prepareToPlay included. The same voice runs three times through
-// a freshly prepared processor and each block counts at its cheapest run, so the machine's noise
-// drops out and what remains is what the processing itself costs, block by block.
-void worstBlocks (const Scenario* s, double seconds, bool throughVst3)
+// The settings where a host asks most of the full voice chain (high rates, small blocks), and the
+// common one.
+const std::vector<Setting> worstBlockSettings{{192000.0, 64}, {176400.0, 32}, {96000.0, 64}, {48000.0, 512}};
+
+// The worst blocks of a scenario at those settings, the first block after prepareToPlay included.
+// The same voice runs three times through a freshly prepared processor and each block counts at
+// its cheapest run, so the machine's noise drops out and what remains is what the processing
+// itself costs, block by block.
+void worstBlocks (const Scenario* s, const std::vector<Setting>& settings, double seconds, bool throughVst3)
 {
     if (s == nullptr)
         return;
     std::printf ("worst blocks of %s%s (each block's thread CPU time, minimum of 3 identical runs)\n", s->name,
                  throughVst3 ? " through the VST3" : "");
-    for (const Setting setting : {Setting{192000.0, 64}, Setting{176400.0, 32}, Setting{96000.0, 64}, Setting{48000.0, 512}})
+    for (const auto& setting : settings)
     {
         const int numBlocks = std::max (1, (int)((seconds > 0.0 ? seconds : 3.0) * setting.rate / setting.block));
         const auto voice = makeVoice (setting.rate, numBlocks * setting.block);
@@ -352,7 +357,7 @@ double messageThreadShare (int milliseconds)
 }
 
 // What the open editor costs the message thread at silence, beside the processor without it.
-void editorAtRest()
+void editorAtRest (const Setting& setting)
 {
     if (std::getenv ("DISPLAY") == nullptr)
     {
@@ -373,7 +378,7 @@ void editorAtRest()
     XSync (display, False);
 
     const auto* s = findScenario ("full-voice");
-    auto processor = makeProcessor (*s, {48000.0, 512});
+    auto processor = makeProcessor (*s, setting);
     messageThreadShare (500);
     const double without = messageThreadShare (5000);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
@@ -383,11 +388,12 @@ void editorAtRest()
     const double with = messageThreadShare (5000);
     editor = nullptr;
     XCloseDisplay (display);
-    std::printf ("editor at rest: message thread %.2f %% of a core with the editor open, %.2f %% without "
+    std::printf ("editor at rest: %.0f/%d, message thread %.2f %% of a core with the editor open, %.2f %% without "
                  "(%.2f %% for the editor)\n",
-                 100.0 * with, 100.0 * without, 100.0 * (with - without));
+                 setting.rate, setting.block, 100.0 * with, 100.0 * without, 100.0 * (with - without));
 }
 
+// Saving the user presets runs on the message thread: its cost must grow with the file's size.
 void writePresets()
 {
     std::vector<MasterPreset> presets (240);
@@ -439,7 +445,7 @@ double millisecondsSince (std::chrono::steady_clock::time_point start)
 
 // Twelve five-minute 44.1 kHz stereo WAV files on the pads: loaded one by one, played, and
 // opened again from the stored pad set by a new processor, as at a host's next start.
-void padLoad()
+void padLoad (const Setting& setting)
 {
     constexpr int numPads = SoundboardEngine::numPads;
     constexpr double fileRate = 44100.0;
@@ -475,8 +481,8 @@ void padLoad()
         files.add (file);
     }
 
-    constexpr double rate = 48000.0;
-    constexpr int block = 512;
+    const double rate = setting.rate;
+    const int block = setting.block;
     const double startRss = residentMegabytes();
     double emptyRss = 0.0, loadedRss = 0.0, playingRss = 0.0, loadMs = 0.0, bufferMegabytes = 0.0;
     juce::int64 starved = 0;
@@ -523,8 +529,8 @@ void padLoad()
             reopened += p.getSoundboard().isPadLoaded (pad) ? 1 : 0;
     }
 
-    std::printf ("pad-load       twelve %d-minute %.1f kHz stereo WAV pads at %.0f kHz\n", fileSeconds / 60,
-                 fileRate / 1000.0, rate / 1000.0);
+    std::printf ("pad-load       twelve %d-minute %.1f kHz stereo WAV pads at %.0f/%d\n", fileSeconds / 60,
+                 fileRate / 1000.0, rate, block);
     std::printf ("  loading the twelve files: %.1f ms; pad buffers %.1f MB; resident memory %+.1f MB over the empty "
                  "processor after loading, %+.1f MB after 10 s of all twelve playing (%lld samples starved)\n",
                  loadMs, bufferMegabytes, loadedRss - emptyRss, playingRss - emptyRss, (long long)starved);
@@ -539,7 +545,7 @@ void padLoad()
 // Controller events find their learned bindings through an index: the block with 40 events must cost
 // the same whether the bindings file holds 2 bindings or 34,000 (about what its size cap allows).
 // The bindings move level and amount parameters only, so the sound's own cost stays the same.
-void timeMidiBindings (double seconds)
+void timeMidiBindings (double seconds, const Setting& setting)
 {
     const char* targets[] = {"control_gain_db",
                              "global_input_gain_db",
@@ -566,7 +572,6 @@ void timeMidiBindings (double seconds)
                              "pitcher_correction_amount",
                              "control_deesser_amount"};
     constexpr int numTargets = (int)(sizeof (targets) / sizeof (targets[0]));
-    const Setting setting{48000.0, 512};
     const int numBlocks = seconds > 0.0 ? std::max (1, (int)(seconds * setting.rate / setting.block)) : 2000;
     const double blockPeriod = setting.block / setting.rate;
 
@@ -600,7 +605,7 @@ void timeMidiBindings (double seconds)
                 for (int e = 0; e < 40; ++e)
                     midi.addEvent (juce::MidiMessage::controllerEvent (1 + (block + e) % 16, (block * 40 + e) % 128,
                                                                        (block + 3 * e) % 128),
-                                   e * 12);
+                                   e * setting.block / 40); // spread over the block, whatever its size
             },
             [&] (juce::AudioBuffer<float>& block) { processor->processBlock (block, midi); });
 
@@ -625,8 +630,9 @@ void printUsage()
                  "chain. Without scenarios, runs them all and times preset writes. worst-blocks with scenarios\n"
                  "gives those scenarios' worst blocks (full-voice's without).\n\n"
                  "Options:\n"
-                 "  --seconds S        audio seconds rendered per measurement\n"
-                 "  --only RATE/BLOCK  one setting only, e.g. 48000/512 (also for --render and --compare)\n"
+                 "  --seconds S        audio seconds rendered per measurement (0.01 to 3600)\n"
+                 "  --only RATE/BLOCK  every part of the run at this one setting, e.g. 48000/512 (rate 8000 to\n"
+                 "                     384000 Hz, block 1 to 8192 samples; also for --render and --compare)\n"
                  "  --no-peer          skip the peer chain\n"
                  "  --vst3             named scenarios and worst-blocks through the built VST3, as a host calls it\n"
                  "  --render DIR       write each scenario's render to DIR instead of timing\n"
@@ -645,6 +651,14 @@ int main (int argc, char** argv)
             printUsage();
             return 0;
         }
+    juce::String problem;
+    const auto parsed = parseOptions (std::vector<juce::String> (argv + 1, argv + argc), problem);
+    if (!parsed)
+    {
+        std::fprintf (stderr, "MivoraBench: %s (--help lists the options and scenarios)\n", problem.toRawUTF8());
+        return 2;
+    }
+    const auto& options = *parsed;
 
     // Per-user files (quality mode, soundboard, bindings) go to a throw-away HOME: the bench
     // neither reads a user's settings, which would change what it measures, nor overwrites them.
@@ -660,48 +674,10 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        double seconds = 0.0;
-        juce::String only;
-        bool withPeer = true, throughVst3 = false;
-        juce::String renderDir, compareDir;
-        std::vector<const Scenario*> wanted;
-        bool timeWrites = false, timeWorstBlocks = false, timeEditor = false, timeBindings = false;
-        bool timePadLoad = false;
-        for (int i = 1; i < argc; ++i)
-        {
-            const juce::String arg (argv[i]);
-            if (arg == "--seconds" && i + 1 < argc)
-                seconds = std::max (0.01, std::atof (argv[++i]));
-            else if (arg == "--only" && i + 1 < argc)
-                only = argv[++i];
-            else if (arg == "--no-peer")
-                withPeer = false;
-            else if (arg == "--vst3")
-                throughVst3 = true;
-            else if (arg == "--render" && i + 1 < argc)
-                renderDir = argv[++i];
-            else if (arg == "--compare" && i + 1 < argc)
-                compareDir = argv[++i];
-            else if (arg == "write-presets")
-                timeWrites = true;
-            else if (arg == "worst-blocks")
-                timeWorstBlocks = true;
-            else if (arg == "editor-at-rest")
-                timeEditor = true;
-            else if (arg == "midi-bindings")
-                timeBindings = true;
-            else if (arg == "pad-load")
-                timePadLoad = true;
-            else if (const auto* s = findScenario (arg))
-                wanted.push_back (s);
-            else
-            {
-                std::fprintf (stderr, "unknown scenario or option: %s\n", argv[i]);
-                result = 2;
-            }
-        }
-        const bool everything =
-            wanted.empty() && !timeWrites && !timeWorstBlocks && !timeEditor && !timeBindings && !timePadLoad;
+        const auto& only = options.only;
+        const double seconds = options.seconds;
+        const bool everything = options.everything();
+        auto wanted = options.scenarios;
         if (everything)
             for (const auto& s : scenarios())
                 wanted.push_back (&s);
@@ -709,74 +685,64 @@ int main (int argc, char** argv)
         const auto folder = [] (const juce::String& path)
         { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
 
-        std::optional<Setting> onlySetting;
-        if (only.isNotEmpty())
-            onlySetting = Setting{only.upToFirstOccurrenceOf ("/", false, false).getDoubleValue(),
-                                  only.fromFirstOccurrenceOf ("/", false, false).getIntValue()};
-        if (result == 0 && renderDir.isNotEmpty())
+        if (options.renderDir.isNotEmpty())
         {
-            result = renderAll (folder (renderDir), wanted, onlySetting);
+            result = renderAll (folder (options.renderDir), wanted, only);
         }
-        else if (result == 0 && compareDir.isNotEmpty())
+        else if (options.compareDir.isNotEmpty())
         {
-            result = compareAll (folder (compareDir), wanted, onlySetting);
+            result = compareAll (folder (options.compareDir), wanted, only);
         }
-        else if (result == 0)
+        else
         {
-            if (timeWrites || everything)
+            // The measurements made at one setting take the common one unless --only names another.
+            const auto single = only.value_or (Setting{48000.0, 512});
+            const auto worstSettings = settingsFor (worstBlockSettings, only);
+            if (options.writePresets || everything)
                 writePresets();
             // Named scenarios with worst-blocks: their worst blocks in place of their ratios.
-            if (timeWorstBlocks && !wanted.empty())
+            if (options.worstBlocks && !wanted.empty())
             {
                 for (const auto* s : wanted)
-                    worstBlocks (s, seconds, throughVst3);
+                    worstBlocks (s, worstSettings, seconds, options.throughVst3);
                 wanted.clear();
             }
-            else if (timeWorstBlocks || everything)
+            else if (options.worstBlocks || everything)
             {
                 // A host calls through the VST3 wrapper: the whole run measures both ways.
-                if (!throughVst3)
-                    worstBlocks (findScenario ("full-voice"), seconds, false);
-                if (throughVst3 || everything)
+                if (!options.throughVst3)
+                    worstBlocks (findScenario ("full-voice"), worstSettings, seconds, false);
+                if (options.throughVst3 || everything)
                 {
-                    worstBlocks (findScenario ("full-voice"), seconds, true);
-                    worstBlocks (findScenario ("idle"), seconds, true);
+                    worstBlocks (findScenario ("full-voice"), worstSettings, seconds, true);
+                    worstBlocks (findScenario ("idle"), worstSettings, seconds, true);
                 }
             }
-            if (timeEditor || everything)
-                editorAtRest();
-            if (timeBindings || everything)
-                timeMidiBindings (seconds);
-            if (timePadLoad || everything)
-                padLoad();
-        }
-        if (result == 0 && renderDir.isEmpty() && compareDir.isEmpty() && !wanted.empty())
-        {
-            std::printf ("scenario        rate/block  CPU time per audio time        block cost as %% of its period"
-                         "   ratio to the LADSPA peer chain\n");
-            if (withPeer)
-                std::printf ("peer chain: LSP gate, compressor, 16-band equaliser (5 bands on) and limiter; TAP "
-                             "de-esser (x2), reverberator and stereo echo; SWH higher-quality pitch scaler (x2)\n");
-            // --only also measures at a rate and block size a scenario does not list.
-            const Setting chosen{only.upToFirstOccurrenceOf ("/", false, false).getDoubleValue(),
-                                 only.fromFirstOccurrenceOf ("/", false, false).getIntValue()};
-            for (const auto* s : wanted)
+            if (options.editorAtRest || everything)
+                editorAtRest (single);
+            if (options.midiBindings || everything)
+                timeMidiBindings (seconds, single);
+            if (options.padLoad || everything)
+                padLoad (single);
+
+            if (!wanted.empty())
             {
-                if (only.isNotEmpty())
-                {
-                    if (chosen.rate > 0.0 && chosen.block > 0)
-                        measure (*s, chosen, seconds, withPeer, throughVst3);
-                    continue;
-                }
-                for (const auto& setting : s->settings)
-                    measure (*s, setting, seconds, withPeer, throughVst3);
-            }
-            // The whole run measures the scenarios a host can run through the VST3 as well.
-            if (everything)
+                std::printf ("scenario        rate/block  CPU time per audio time        block cost as %% of its "
+                             "period   ratio to the LADSPA peer chain\n");
+                if (options.withPeer)
+                    std::printf ("peer chain: LSP gate, compressor, 16-band equaliser (5 bands on) and limiter; TAP "
+                                 "de-esser (x2), reverberator and stereo echo; SWH higher-quality pitch scaler "
+                                 "(x2)\n");
                 for (const auto* s : wanted)
-                    if (!s->standalone && !s->beforeBlock)
-                        for (const auto& setting : s->settings)
-                            measure (*s, setting, seconds, withPeer, true);
+                    for (const auto& setting : settingsFor (s->settings, only))
+                        measure (*s, setting, seconds, options.withPeer, options.throughVst3);
+                // The whole run measures the scenarios a host can run through the VST3 as well.
+                if (everything)
+                    for (const auto* s : wanted)
+                        if (!s->standalone && !s->beforeBlock)
+                            for (const auto& setting : settingsFor (s->settings, only))
+                                measure (*s, setting, seconds, options.withPeer, true);
+            }
         }
     }
 

@@ -16,3 +16,7 @@ set(MIVORA_BENCH_LIBRARY_SOURCES ${MIVORA_BENCH_SOURCES})
 list(FILTER MIVORA_BENCH_LIBRARY_SOURCES EXCLUDE REGEX "/MivoraBench\\.cpp$")
 target_sources(MivoraTests PRIVATE ${MIVORA_BENCH_LIBRARY_SOURCES})
 target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/bench")
+
+# They also run the built benchmark, to check what it makes of its command line.
+add_dependencies(MivoraTests MivoraBench)
+target_compile_definitions(MivoraTests PRIVATE MIVORA_BENCH_PATH="$<TARGET_FILE:MivoraBench>")

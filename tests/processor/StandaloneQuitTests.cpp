@@ -4,13 +4,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -59,13 +64,26 @@ bool waitFor (Condition condition, std::chrono::seconds limit)
 // The standalone application, run as a user runs it, with a home of its own.
 struct RunningStandalone
 {
-    // Its error output goes to `errors`.
-    RunningStandalone (const juce::File& home, const juce::File& errors)
+    // Its error output goes to `errors`. `changes` set ("NAME=value") or remove ("NAME") variables
+    // of this process's environment.
+    RunningStandalone (const juce::File& home, const juce::File& errors, const std::vector<std::string>& changes = {})
     {
         std::vector<std::string> env{"HOME=" + home.getFullPathName().toStdString()};
+        std::vector<std::string> replaced{"HOME="};
+        for (const auto& change : changes)
+        {
+            const auto equals = change.find ('=');
+            replaced.push_back (change.substr (0, equals) + "=");
+            if (equals != std::string::npos)
+                env.push_back (change);
+        }
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::string (*e).rfind ("HOME=", 0) != 0)
-                env.emplace_back (*e);
+        {
+            const std::string entry (*e);
+            if (std::none_of (replaced.begin(), replaced.end(),
+                              [&] (const std::string& name) { return entry.rfind (name, 0) == 0; }))
+                env.push_back (entry);
+        }
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back (e.data());
@@ -159,6 +177,52 @@ TEST_P (StandaloneQuit, SavesItsStateAndExitsCleanly)
 INSTANTIATE_TEST_SUITE_P (Signals, StandaloneQuit, ::testing::Values (SIGINT, SIGTERM, SIGHUP), [] (const auto& row) {
     return row.param == SIGINT ? "Interrupt" : row.param == SIGTERM ? "Term" : "Hangup";
 });
+
+// Started from a terminal without a display it can open (none set, none running under that
+// number, a stale one forwarded over ssh), the application says so and exits with an error
+// instead of crashing in its first window.
+TEST (StandaloneWithoutDisplay, SaysSoAndExitsWithAnError)
+{
+    // A display number nothing answers on: no local socket, and its TCP port bound here without
+    // listening, so a connection to it is refused.
+    const int port = ::socket (AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE (port, 0);
+    int number = -1;
+    for (int n = 57; n < 200 && number < 0; ++n)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons ((uint16_t)(6000 + n));
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        if (!juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() &&
+            ::bind (port, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+            number = n;
+    }
+    ASSERT_GE (number, 0) << "no free display number";
+    const auto local = ":" + std::to_string (number), remote = "127.0.0.1:" + std::to_string (number);
+
+    juce::TemporaryFile homeFolder;
+    const auto home = homeFolder.getFile();
+    ASSERT_TRUE (home.createDirectory());
+    const auto errors = home.getSiblingFile (home.getFileName() + "-stderr.txt");
+    struct Case
+    {
+        std::string change, named;
+    };
+    for (const auto& c :
+         {Case{"DISPLAY", "no DISPLAY is set"}, Case{"DISPLAY=", "no DISPLAY is set"},
+          Case{"DISPLAY=" + local, "\"" + local + "\""}, Case{"DISPLAY=" + remote, "\"" + remote + "\""}})
+    {
+        RunningStandalone app (home, errors, {c.change});
+        ASSERT_GT (app.pid, 0);
+        EXPECT_EQ (app.waitForExit (std::chrono::seconds (30)), 1) << c.change << " (above 128: ended by a signal)";
+        const auto printed = errors.loadFileAsString().toStdString();
+        EXPECT_NE (printed.find (c.named), std::string::npos) << c.change << " printed: " << printed;
+    }
+    ::close (port);
+    errors.deleteFile();
+    home.deleteRecursively();
+}
 
 TEST (StandaloneAudio, OffersAlsaAndJack)
 {
