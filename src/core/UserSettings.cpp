@@ -134,42 +134,61 @@ bool writeUserFile (const juce::File& file, const juce::String& text)
                                      [&target] { return keepAsideIfStillUnusable (target); });
 }
 
-bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
-                          juce::Array<juce::var>* written)
+bool updateUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&),
+                         const std::function<bool (juce::var&)>& change, juce::var* written)
 {
     // No per-user folder at all: nothing is kept beyond this session, and nothing fails.
     if (file == juce::File() || file.getFullPathName().isEmpty())
     {
-        juce::Array<juce::var> entries;
-        change (entries);
+        juce::var content;
+        change (content);
         if (written != nullptr)
-            *written = std::move (entries);
+            *written = std::move (content);
         return true;
     }
     if (!file.getParentDirectory().createDirectory().wasOk())
         return false;
 
-    // Under the name the list goes by, so that a link and its target share one lock.
+    // Under the name the file goes by, so that a link and its target share one lock.
     const auto target = FileIO::resolveLinks (file);
     if (target == juce::File())
         return false;
     const FileIO::ExclusiveFileLock lock (
         target.getSiblingFile ("." + target.getFileName() + ".lock"));
 
-    juce::Array<juce::var> entries;
-    const auto current = readUserJsonFile (file, isJsonArray);
-    if (const auto* array = current.getArray())
-        entries = *array;
-
-    if (!change (entries))
+    auto content = readUserJsonFile (file, accepts);
+    if (!change (content))
         return true;
 
-    if (!writeUserFile (file, juce::JSON::toString (juce::var (entries))))
+    if (!writeUserFile (file, juce::JSON::toString (content)))
         return false;
 
     if (written != nullptr)
-        *written = std::move (entries);
+        *written = std::move (content);
     return true;
+}
+
+bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
+                          juce::Array<juce::var>* written)
+{
+    juce::var result;
+    const bool stored = updateUserJsonFile (
+        file, isJsonArray,
+        [&change] (juce::var& content)
+        {
+            juce::Array<juce::var> entries;
+            if (const auto* array = content.getArray())
+                entries = *array;
+            const bool changed = change (entries);
+            content = juce::var (std::move (entries));
+            return changed;
+        },
+        written != nullptr ? &result : nullptr);
+
+    // Only a change that went through (or applied for this session) hands its list back.
+    if (stored && written != nullptr && result.isArray())
+        *written = *result.getArray();
+    return stored;
 }
 
 juce::var readUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&))

@@ -35,15 +35,19 @@ juce::MemoryBlock toCrlfUtf8 (const juce::String& text);
 // File) there is nothing to write and so nothing fails: the value lasts for this session.
 bool writeSetting (const juce::File& file, const juce::String& text);
 
-// Changes one shared per-user list (a JSON array) as the other instances left it: under the
-// list's advisory lock (".<name>.lock" beside it), reads what the file holds at that moment
-// (nothing when it is missing; an unusable file reads as nothing and is kept aside by the
-// write), lets `change` edit that, and writes the result through writeUserFile. A `change`
-// that returns false writes nothing (and succeeds). Message or file thread only: it waits for
-// other holders of the lock. Returns false when the write failed; then `written` is untouched
-// and the file is as it was. `written`, when given, receives the list as it now stands.
-// Without a per-user folder (an empty File) the change applies to an empty list, for this
-// session only, and does not fail.
+// Changes one shared per-user JSON file as the other instances left it: under the file's
+// advisory lock (".<name>.lock" beside it), reads what the file holds at that moment (a void
+// var when it is missing or its content does not pass `accepts`; an unusable file is kept
+// aside by the write), lets `change` edit that, and writes the result through writeUserFile.
+// A `change` that returns false writes nothing (and succeeds). Message or file thread only:
+// it waits for other holders of the lock. Returns false when the write failed; then `written`
+// is untouched and the file is as it was. `written`, when given, receives the content as it
+// now stands. Without a per-user folder (an empty File) the change applies to a void var, for
+// this session only, and does not fail.
+bool updateUserJsonFile (const juce::File& file, bool (*accepts) (const juce::var&),
+                         const std::function<bool (juce::var&)>& change, juce::var* written = nullptr);
+
+// updateUserJsonFile for a per-user list (a JSON array): anything else reads as an empty list.
 bool updateUserJsonArray (const juce::File& file, const std::function<bool (juce::Array<juce::var>&)>& change,
                           juce::Array<juce::var>* written = nullptr);
 

@@ -7,6 +7,8 @@
 #include "core/JsonReader.h"
 #include "core/UserSettings.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::String& bandParameterId (int band)
@@ -62,7 +64,94 @@ std::vector<InstrumentEqPreset> loadInstrumentEqPresets()
 
 bool saveInstrumentEqPresets (const std::vector<InstrumentEqPreset>& presets)
 {
-    return PresetJson::writeArrayFile (getInstrumentEqPresetsFile(), presets, instrumentEqPresetToVar);
+    return UserSettings::updateUserJsonArray (getInstrumentEqPresetsFile(),
+                                              [&presets] (juce::Array<juce::var>& entries)
+                                              {
+                                                  entries.clearQuick();
+                                                  for (const auto& preset : presets)
+                                                      entries.add (instrumentEqPresetToVar (preset));
+                                                  return true;
+                                              });
+}
+
+namespace
+{
+// The file holds its gains as decimal text, so a preset read back may differ from the one
+// written in the last bits of a gain; far below anything audible.
+bool samePreset (const InstrumentEqPreset& a, const InstrumentEqPreset& b)
+{
+    if (a.name != b.name || a.category != b.category)
+        return false;
+    for (size_t k = 0; k < a.bands.size(); ++k)
+    {
+        const float x = a.bands[k], y = b.bands[k];
+        if (x != y && std::abs (x - y) > 1.0e-5f * juce::jmax (1.0f, std::abs (x), std::abs (y)))
+            return false;
+    }
+    return true;
+}
+
+std::vector<InstrumentEqPreset> presetsFromEntries (const juce::Array<juce::var>& entries)
+{
+    std::vector<InstrumentEqPreset> presets;
+    presets.reserve ((size_t)entries.size());
+    for (const auto& entry : entries)
+        presets.push_back (instrumentEqPresetFromVar (entry));
+    return presets;
+}
+} // namespace
+
+bool storeNewInstrumentEqPreset (const InstrumentEqPreset& preset, std::vector<InstrumentEqPreset>& presets)
+{
+    juce::Array<juce::var> written;
+    if (!UserSettings::updateUserJsonArray (
+            getInstrumentEqPresetsFile(),
+            [&preset] (juce::Array<juce::var>& entries)
+            {
+                entries.add (instrumentEqPresetToVar (preset));
+                return true;
+            },
+            &written))
+        return false;
+
+    presets = presetsFromEntries (written);
+    return true;
+}
+
+bool deleteInstrumentEqPreset (size_t position, std::vector<InstrumentEqPreset>& presets)
+{
+    if (position >= presets.size())
+        return true;
+
+    const auto gone = presets[position];
+    bool removed = false;
+    juce::Array<juce::var> written;
+    if (!UserSettings::updateUserJsonArray (
+            getInstrumentEqPresetsFile(),
+            [&] (juce::Array<juce::var>& entries)
+            {
+                const auto holdsIt = [&] (int i)
+                {
+                    return juce::isPositiveAndBelow (i, entries.size()) &&
+                           samePreset (instrumentEqPresetFromVar (entries.getReference (i)), gone);
+                };
+
+                int found = holdsIt ((int)position) ? (int)position : -1;
+                for (int i = 0; found < 0 && i < entries.size(); ++i)
+                    if (holdsIt (i))
+                        found = i;
+                if (found < 0)
+                    return false;
+                entries.remove (found);
+                removed = true;
+                return true;
+            },
+            &written))
+        return false;
+
+    // Nothing written: another editor had removed it already; the list as the file holds it.
+    presets = removed ? presetsFromEntries (written) : loadInstrumentEqPresets();
+    return true;
 }
 
 InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName)
@@ -80,13 +169,17 @@ bool saveInstrumentEqLastUsed (const juce::String& categoryName, const Instrumen
     if (categoryName.isEmpty())
         return false;
 
-    // A file that is not an object is kept aside by the write below, not lost.
-    auto content = UserSettings::readUserJsonFile (getInstrumentEqLastUsedFile(), UserSettings::isJsonObject);
-    if (!JsonReader::isObject (content))
-        content = juce::var (new juce::DynamicObject());
-
-    content.getDynamicObject()->setProperty (juce::Identifier (categoryName), instrumentEqGainsToVar (gains));
-    return UserSettings::writeUserFile (getInstrumentEqLastUsedFile(), PresetJson::toText (content));
+    // What the file holds now, under its lock: another editor's categories stay. A file that is
+    // not an object is kept aside by the write, not lost.
+    return UserSettings::updateUserJsonFile (getInstrumentEqLastUsedFile(), UserSettings::isJsonObject,
+                                             [&] (juce::var& content)
+                                             {
+                                                 if (!JsonReader::isObject (content))
+                                                     content = juce::var (new juce::DynamicObject());
+                                                 content.getDynamicObject()->setProperty (
+                                                     juce::Identifier (categoryName), instrumentEqGainsToVar (gains));
+                                                 return true;
+                                             });
 }
 
 std::vector<int> getInstrumentEqPresetsForCategory (const std::vector<InstrumentEqPreset>& presets, int categoryIndex)
@@ -130,13 +223,14 @@ bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce
     return true;
 }
 
-void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex, int newCategoryIndex)
+bool switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex, int newCategoryIndex)
 {
     const auto left = getInstrumentEqCategoryName (leftCategoryIndex);
-    if (left.isNotEmpty())
-        saveInstrumentEqLastUsed (left, readInstrumentEqGains (tree));
+    if (left.isNotEmpty() && !saveInstrumentEqLastUsed (left, readInstrumentEqGains (tree)))
+        return false;
 
     const auto chosen = getInstrumentEqCategoryName (newCategoryIndex);
     if (chosen.isNotEmpty())
         applyInstrumentEqGains (tree, loadInstrumentEqLastUsed (chosen));
+    return true;
 }

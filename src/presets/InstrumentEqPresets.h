@@ -20,11 +20,24 @@ juce::File getInstrumentEqPresetsFile();
 juce::File getInstrumentEqLastUsedFile();
 
 std::vector<InstrumentEqPreset> loadInstrumentEqPresets();
+// Replaces the whole list, under the list's lock; false when the write failed.
 bool saveInstrumentEqPresets (const std::vector<InstrumentEqPreset>& presets);
+
+// Several editors share the list, each holding the copy it last read. These change what the
+// file holds now, under its lock, so no other editor's change is lost, and on success set
+// `presets` to the list as the file then holds it. False when the write failed: then the file
+// and `presets` are as they were.
+// Appends the preset at the end of the list.
+bool storeNewInstrumentEqPreset (const InstrumentEqPreset& preset, std::vector<InstrumentEqPreset>& presets);
+// Removes the preset at `position` of `presets` from the file: the entry at that place when it
+// still holds the same preset, else the first that does (another editor may have changed the
+// list since). Nothing is written when no entry holds it any more.
+bool deleteInstrumentEqPreset (size_t position, std::vector<InstrumentEqPreset>& presets);
 
 // The gains stored for a category when it was last left, or seven zeros.
 InstrumentEqGains loadInstrumentEqLastUsed (const juce::String& categoryName);
-// Stores one category's gains, keeping the other categories in their place.
+// Stores one category's gains, keeping the other categories (another editor's included) in
+// their place, under the file's lock. False when the write failed.
 bool saveInstrumentEqLastUsed (const juce::String& categoryName, const InstrumentEqGains& gains);
 
 // The list positions of the presets of one category, in list order (item n shows position
@@ -52,4 +65,5 @@ bool addInstrumentEqPreset (std::vector<InstrumentEqPreset>& presets, const juce
 
 // A category change: the left category's current gains are stored, then the new
 // category's stored gains (zeros when never stored) are applied. Invalid indices skip their half.
-void switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex, int newCategoryIndex);
+// When the store fails, nothing is applied (the gains would be lost) and the result is false.
+bool switchInstrumentEqCategory (juce::AudioProcessorValueTreeState& tree, int leftCategoryIndex, int newCategoryIndex);

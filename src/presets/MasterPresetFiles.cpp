@@ -117,7 +117,14 @@ std::vector<MasterPreset> loadUserPresets()
 
 bool saveUserPresets (const std::vector<MasterPreset>& presets)
 {
-    return PresetJson::writeArrayFile (getMasterPresetsFile(), presets, masterPresetToVar);
+    return UserSettings::updateUserJsonArray (getMasterPresetsFile(),
+                                              [&presets] (juce::Array<juce::var>& entries)
+                                              {
+                                                  entries.clearQuick();
+                                                  for (const auto& preset : presets)
+                                                      entries.add (masterPresetToVar (preset));
+                                                  return true;
+                                              });
 }
 
 juce::StringArray favoritesFromVar (const juce::var& content)
@@ -137,11 +144,14 @@ juce::StringArray loadFavoritePresets()
 
 bool saveFavoritePresets (const juce::StringArray& names)
 {
-    juce::Array<juce::var> array;
-    for (const auto& name : names)
-        array.add (name);
-
-    return UserSettings::writeUserFile (getFavoritePresetsFile(), PresetJson::toText (array));
+    return UserSettings::updateUserJsonArray (getFavoritePresetsFile(),
+                                              [&names] (juce::Array<juce::var>& entries)
+                                              {
+                                                  entries.clearQuick();
+                                                  for (const auto& name : names)
+                                                      entries.add (name);
+                                                  return true;
+                                              });
 }
 
 bool presetFileFromVar (const juce::var& content, MasterPreset& result)

@@ -26,7 +26,9 @@ MasterPreset masterPresetFromVar (const juce::var& object);
 
 // The user presets; a missing, unreadable or wrongly shaped file gives an empty list.
 std::vector<MasterPreset> loadUserPresets();
-// Replaces "masterPresets.json" with the whole list; a failed write keeps the old file.
+// Replace "masterPresets.json" / "favoritePresets.json" with the whole list, under the list's
+// lock (UserSettings::updateUserJsonArray); a failed write keeps the old file. The editor changes
+// entries one by one instead (MasterPresetLibrary), keeping other instances' changes.
 bool saveUserPresets (const std::vector<MasterPreset>& presets);
 
 juce::StringArray loadFavoritePresets();
@@ -61,16 +63,6 @@ std::vector<Record> readArrayFile (const juce::File& file, FromVar&& fromVar)
         for (const auto& item : *array)
             records.push_back (fromVar (item));
     return records;
-}
-
-// Writes the records as one JSON array through the per-user write procedure.
-template <typename Record, typename ToVar>
-bool writeArrayFile (const juce::File& file, const std::vector<Record>& records, ToVar&& toVar)
-{
-    juce::Array<juce::var> array;
-    for (const auto& record : records)
-        array.add (toVar (record));
-    return UserSettings::writeUserFile (file, toText (array));
 }
 } // namespace PresetJson
 

@@ -35,8 +35,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitParameter)
 };
 
-// A choice parameter whose text entry takes a choice's name in any case, or its index as a number;
-// anything else keeps the current choice (the framework's own would take the first).
+// A choice parameter whose text entry takes a choice's name in any case, or its index as a whole
+// number, held to the choices as any typed number is held to its range; anything else keeps the
+// current choice (the framework's own would take the first).
 class NamedChoiceParameter final : public juce::AudioParameterChoice
 {
 public:
@@ -51,9 +52,9 @@ public:
                                                   if (choices[i].equalsIgnoreCase (trimmed))
                                                       return i;
                                               if (const auto read = readTypedNumber (trimmed, {}))
-                                                  if (read->value == std::floor (read->value) && read->value >= 0.0 &&
-                                                      read->value < (double)choices.size())
-                                                      return (int)read->value;
+                                                  if (read->value == std::floor (read->value))
+                                                      return (int)juce::jlimit (0.0, (double)(choices.size() - 1),
+                                                                                read->value);
                                               return getIndex();
                                           }))
     {

@@ -4,17 +4,16 @@
 
 #include "core/JsonReader.h"
 #include "core/UserSettings.h"
+#include "presets/InstrumentEqPresets.h"
 #include "presets/MasterPresetFiles.h"
 #include "soundboard/PadTestRig.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,31 +23,7 @@
 // Multilingual Plane on their way through JSON.
 namespace
 {
-// The kernel's own short write: a file may not grow past this size, so a write across the
-// limit stops short and the next one fails, as on a full disk.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    FileSizeLimit (const FileSizeLimit&) = delete;
-    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
-
-    rlimit saved = {};
-    void (*previousHandler) (int) = nullptr;
-};
+using test::FileSizeLimit;
 
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
@@ -57,13 +32,14 @@ juce::MemoryBlock bytesOf (const juce::File& file)
     return m;
 }
 
-// Everything in the folder but the file itself: temporary or kept files left behind.
+// Everything in the folder but the file itself: temporary or kept files left behind. The
+// shared lists' lock files stay by design.
 juce::StringArray othersBeside (const juce::File& file)
 {
     juce::StringArray names;
     for (const auto& entry :
          juce::RangedDirectoryIterator (file.getParentDirectory(), false, "*", juce::File::findFilesAndDirectories))
-        if (entry.getFile() != file)
+        if (entry.getFile() != file && !entry.getFile().getFileName().endsWith (".lock"))
             names.add (entry.getFile().getFileName());
     return names;
 }
@@ -158,6 +134,24 @@ TEST (FileWrites, AWriteThatRunsOutOfSpaceLeavesTheOldFileAndReportsFailure)
          { return writePresetFile (presetWithValues ("Kept", 3), clean.folder.getChildFile ("Export.mvpreset")); },
          [&clean]
          { return writePresetFile (presetWithValues ("Lost", 200), clean.folder.getChildFile ("Export.mvpreset")); }},
+        {"instrumentEqPresets.json", getInstrumentEqPresetsFile(),
+         [] {
+             return saveInstrumentEqPresets ({{"Kept", "Bass", {1, 2, 3, 4, 5, 6, 7}}});
+         },
+         []
+         {
+             auto presets = loadInstrumentEqPresets();
+             const auto held = presets.size();
+             const bool stored =
+                 storeNewInstrumentEqPreset ({juce::String::repeatedString ("Lost ", 1000), "Bass", {}}, presets);
+             EXPECT_EQ (presets.size(), stored ? held + 1 : held) << "the list holds only what was kept";
+             return stored;
+         }},
+        {"instrumentEqLastUsed.json", getInstrumentEqLastUsedFile(),
+         [] {
+             return saveInstrumentEqLastUsed ("Bass", {1, 2, 3, 4, 5, 6, 7});
+         },
+         [] { return saveInstrumentEqLastUsed (juce::String::repeatedString ("Lost ", 1000), {}); }},
     };
 
     for (const auto& w : writers)

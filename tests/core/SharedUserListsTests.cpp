@@ -4,6 +4,7 @@
 #include "core/UserSettings.h"
 #include "learn/HotkeyLearnEngine.h"
 #include "learn/MidiLearnEngine.h"
+#include "presets/InstrumentEqPresets.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/MasterPresetLibrary.h"
 #include "presets/ModulePresets.h"
@@ -158,6 +159,17 @@ int exitStatusOf (pid_t pid)
 }
 
 constexpr int roundsPerProcess = 4;
+// Instrument-EQ changes are quick: enough of them that two processes' changes overlap.
+constexpr int eqRoundsPerProcess = 100;
+
+juce::StringArray storedInstrumentEqPresetNames()
+{
+    juce::StringArray names;
+    for (const auto& preset : loadInstrumentEqPresets())
+        names.add (preset.name);
+    names.sort (false);
+    return names;
+}
 
 // A helper's changes: presets, controllers, keys and pads of its own, each stored as made.
 void changeAsHelperProcess()
@@ -280,6 +292,61 @@ TEST (SharedUserLists, TwoProcessesChangingAtOnceKeepEachOthersChanges)
         EXPECT_TRUE (pads.isPadLoaded (n)) << n;
         EXPECT_EQ (pads.getPadGain (n), static_cast<float> (n) - 6.0f) << n;
     }
+}
+
+// Two editors in two processes saving instrument-EQ presets and storing last-used bands (as a
+// category change does) at the same moment, each from the list it read before: all of both stay.
+TEST (SharedUserLists, TwoProcessesChangingInstrumentEqListsKeepEachOthersChanges)
+{
+    if (isHelper())
+    {
+        const juce::String tag (std::getenv ("MIVORA_TEST_SHARED_TAG"));
+        const juce::File start (juce::String (std::getenv ("MIVORA_TEST_SHARED_START")));
+        auto presets = loadInstrumentEqPresets();
+        // Both begin together, so that their changes overlap.
+        ASSERT_TRUE (test::waitUntil ([&start] { return start.exists(); }, 30000));
+        for (int round = 0; round < eqRoundsPerProcess; ++round)
+        {
+            const auto name = tag + " " + juce::String (round);
+            const InstrumentEqGains gains{(float)round, 1, 2, 3, 4, 5, 6};
+            ASSERT_TRUE (storeNewInstrumentEqPreset ({name, "Bass", gains}, presets));
+            ASSERT_TRUE (saveInstrumentEqLastUsed (name, gains));
+        }
+        return;
+    }
+
+    test::CleanUserFolder clean;
+    ASSERT_TRUE (clean.folder.createDirectory().wasOk());
+    const auto start = clean.folder.getParentDirectory().getChildFile ("helpers-start");
+    start.deleteFile();
+    const auto spawn = [&start] (const char* tag)
+    {
+        return spawnHelper (
+            "SharedUserLists.TwoProcessesChangingInstrumentEqListsKeepEachOthersChanges",
+            {{"MIVORA_TEST_SHARED_TAG", tag}, {"MIVORA_TEST_SHARED_START", start.getFullPathName().toStdString()}});
+    };
+    const pid_t helpers[] = {spawn ("One"), spawn ("Two")};
+    ASSERT_GT (helpers[0], 0);
+    ASSERT_GT (helpers[1], 0);
+    test::runMessageLoop (300);
+    start.create();
+    EXPECT_EQ (exitStatusOf (helpers[0]), 0);
+    EXPECT_EQ (exitStatusOf (helpers[1]), 0);
+    start.deleteFile();
+
+    juce::StringArray names;
+    for (const auto* tag : {"One", "Two"})
+        for (int round = 0; round < eqRoundsPerProcess; ++round)
+        {
+            const auto name = juce::String (tag) + " " + juce::String (round);
+            names.add (name);
+            EXPECT_EQ (loadInstrumentEqLastUsed (name)[0], (float)round) << name;
+        }
+    names.sort (false);
+    EXPECT_EQ (storedInstrumentEqPresetNames(), names);
+    const auto lastUsed = fileContent (getInstrumentEqLastUsedFile());
+    ASSERT_NE (lastUsed.getDynamicObject(), nullptr);
+    EXPECT_EQ (lastUsed.getDynamicObject()->getProperties().size(), 2 * eqRoundsPerProcess);
 }
 
 // The pad set is on the disk as soon as a change returns: a process killed with SIGKILL right

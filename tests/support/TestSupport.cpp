@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -358,5 +359,20 @@ pid_t spawnThisTest (const std::string& testName, const std::map<std::string, st
     const int result = ::posix_spawn (&pid, self.toRawUTF8(), &actions, nullptr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy (&actions);
     return result == 0 ? pid : -1;
+}
+FileSizeLimit::FileSizeLimit (rlim_t bytes)
+{
+    ::getrlimit (RLIMIT_FSIZE, &saved);
+    // A write beyond the limit then fails with EFBIG instead of killing the process.
+    previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto limited = saved;
+    limited.rlim_cur = bytes;
+    ::setrlimit (RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
 }
 } // namespace test

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 class MivoraAudioProcessor;
@@ -87,6 +88,20 @@ struct CleanUserFolder
     CleanUserFolder();
     ~CleanUserFolder();
     juce::File folder;
+};
+
+// The kernel's own short write, as on a full disk: while this lives, no file of this process may
+// grow past `bytes` (0: no write adds anything), so a write across the limit stops short and the
+// next one fails.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+    rlimit saved = {};
+    void (*previousHandler) (int) = nullptr;
 };
 // ---- helper processes ----------------------------------------------------------
 // This test binary again, running only the named test, with the extra environment (this one's

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-// The save and export dialogs and the message boxes, opened with real clicks and typed into with
-// real key events straight after opening, on a display of the test's own.
+// The save and export dialogs, the message boxes and the value boxes, opened with real clicks and
+// typed into with real key events straight after opening, on a display of the test's own.
 namespace
 {
 struct DialogTest : ::testing::Test
@@ -201,4 +201,50 @@ TEST_F (DialogTest, MessageBoxOpensCentredOverTheEditor)
     expectCentredOverTheEditor (*box);
     x.pressKey ("Return");
     EXPECT_TRUE (uitest::runMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+}
+
+// A number typed with real keys into a value box of the editor, below its range as above it, is
+// held to the range: the reverb decay (0.1 to 10 s) and the tempo (40 to 240 BPM).
+TEST_F (DialogTest, ValueBoxesHoldATypedNumberToTheirRange)
+{
+    const struct
+    {
+        const char* name;
+        DragValueBox& box;
+        const char* id;
+        std::vector<const char*> keys; // key names, then Return
+        float start, expected;
+    } rows[] = {
+        {"decay -5", view().atmospherePanel.decayBox, "atmosphere_reverb_decay", {"minus", "5"}, 1.8f, 0.1f},
+        {"decay -5, the keypad's minus",
+         view().atmospherePanel.decayBox,
+         "atmosphere_reverb_decay",
+         {"KP_Subtract", "5"},
+         1.8f,
+         0.1f},
+        {"decay 99", view().atmospherePanel.decayBox, "atmosphere_reverb_decay", {"9", "9"}, 1.8f, 10.0f},
+        {"decay 3", view().atmospherePanel.decayBox, "atmosphere_reverb_decay", {"3"}, 1.8f, 3.0f},
+        {"tempo -120", view().topBar.bpmBox, "atmosphere_bpm", {"minus", "1", "2", "0"}, 120.0f, 40.0f},
+        {"tempo 999", view().topBar.bpmBox, "atmosphere_bpm", {"9", "9", "9"}, 120.0f, 240.0f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (row.box.isShowing());
+        // Away from where the row ends, so that a kept value would show.
+        test::setParam (processor, row.id, row.start);
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return std::abs (row.box.value - row.start) < 1.0e-3; }))
+            << "the view copies the parameter into the box on its timer";
+
+        click (row.box);
+        click (row.box);
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return row.box.isEditing(); })) << "double-click opens it";
+        for (auto* key : row.keys)
+            x.pressKey (key);
+        x.pressKey ("Return");
+        ASSERT_TRUE (uitest::runMessageLoopUntil ([&] { return !row.box.isEditing(); }));
+        EXPECT_TRUE (
+            uitest::runMessageLoopUntil ([&] { return std::abs (open->value (row.id) - row.expected) < 1.0e-3f; }))
+            << open->value (row.id);
+    }
 }

@@ -173,8 +173,17 @@ TEST (DragValueBox, TypedEntry)
         {"-5", 0, 1, "", "", false, 0, 1, "0"},
         {"1e30", 0, 1, "", "", false, 200, 1, "200"},
         {"  +7.5 ", 0, 0.1, "", "", false, 7.5, 1, "7.5"},
-        {"42", 0, 1, "", "", false, 42, 0, "42"}, // unchanged: nobody told
-        {"77", 0, 1, "", "", true, 42, 0, "42"},  // escape
+        // Below the range as above it: held to the range, never refused.
+        {"-5", 0.1, 0.1, "s", "s", false, 0.1, 1, "0.1s"}, // the reverb decay
+        {"-5 s", 0.1, 0.1, "s", "s", false, 0.1, 1, "0.1s"},
+        {"-0.05", 0.1, 0.1, "s", "s", false, 0.1, 1, "0.1s"},
+        {"0", 0.1, 0.1, "s", "s", false, 0.1, 1, "0.1s"},
+        {"-120", 40, 1, "", "BPM", false, 40, 1, "40"}, // the tempo
+        {"-1e30", 0, 1, "", "", false, 0, 1, "0"},
+        {"-20", -12, 0.1, "", "", false, -12, 1, "-12.0"},
+        {"-5", -12, 0.1, "", "", false, -5, 1, "-5.0"}, // inside a range that goes below zero
+        {"42", 0, 1, "", "", false, 42, 0, "42"},       // unchanged: nobody told
+        {"77", 0, 1, "", "", true, 42, 0, "42"},        // escape
         // With the unit the box shows, or the value's own unit.
         {"5.2 kHz", 0, 0.1, "kHz", "", false, 5.2, 1, "5.2kHz"},
         {"5.2khz", 0, 0.1, "kHz", "", false, 5.2, 1, "5.2kHz"},

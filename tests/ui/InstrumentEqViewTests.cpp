@@ -6,6 +6,7 @@
 
 #include "presets/InstrumentEqPresets.h"
 #include "ui/PanelTestSupport.h"
+#include "ui/toolkit/Dialogs.h"
 #include "ui/views/InstrumentEqView.h"
 
 using Rect = juce::Rectangle<int>;
@@ -424,6 +425,143 @@ TEST_F (InstrumentEqViewTest, SaveAndDelete)
     EXPECT_EQ (file[0]["name"].toString(), "Other");
     EXPECT_TRUE (sameGains (gainsOf (file[1]["bands"]), current));
     EXPECT_TRUE (sameGains (gains(), {1, 1, 1, 1, 1, 1, 1})) << "the chosen preset's gains stay";
+}
+
+namespace
+{
+// Names a preset through "+" and the naming dialog's "Save"; false when the dialog never came or went.
+bool saveAs (InstrumentEqView& view, const juce::String& name)
+{
+    view.saveButton.onClick();
+    auto* dialog = view.getSaveDialog();
+    if (dialog == nullptr)
+        return false;
+    dialog->getTextEditor ("name")->setText (name);
+    dialog->exitModalState (1);
+    return uitest::runMessageLoopUntil ([&] { return view.getSaveDialog() == nullptr; });
+}
+
+void deleteItem (InstrumentEqView& view, int item)
+{
+    view.presetBox.setSelectedId (item, juce::sendNotificationSync);
+    ASSERT_TRUE (view.deleteButton.isVisible());
+    view.deleteButton.onClick();
+}
+
+juce::StringArray savedNames()
+{
+    juce::StringArray names;
+    for (const auto& preset : loadInstrumentEqPresets())
+        names.add (preset.name);
+    return names;
+}
+
+// The write-failure message on the desktop, if one shows.
+juce::AlertWindow* findWriteFailure()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->isVisible() && w->getName() == writeFailureTitle)
+                return w;
+    return nullptr;
+}
+} // namespace
+
+// Two pages (two editors) that read the list before either changed it: saves, deletes of one
+// preset by both, and a delete through a list another page has changed since all end as both
+// made them; each page then lists what the file holds. Category changes of both keep both
+// categories' bands.
+TEST_F (InstrumentEqViewTest, TwoPagesKeepEachOthersChanges)
+{
+    UI_NEEDS_DISPLAY();
+    writePresets (presetsJson ({{"Old", "Guitar", "[1]"}}));
+    setFromOutside (tree, "instrument_eq_category", (float)guitar);
+    paneltest::TreeProcessor otherProcessor;
+    auto& otherTree = otherProcessor.tree;
+    setFromOutside (otherTree, "instrument_eq_category", (float)guitar);
+    auto a = build();
+    auto b = std::make_unique<InstrumentEqView> (otherTree);
+
+    ASSERT_TRUE (saveAs (*a, "FromA"));
+    ASSERT_TRUE (saveAs (*b, "FromB"));
+    EXPECT_EQ (savedNames(), juce::StringArray ({"Old", "FromA", "FromB"}));
+    EXPECT_EQ (listedNames (*b), "Old|FromA|FromB");
+    EXPECT_EQ (b->presetBox.getSelectedId(), 3) << "its own new preset is the one chosen";
+
+    // Both delete "Old": the second finds it gone and removes nothing else.
+    deleteItem (*a, 1);
+    deleteItem (*b, 1);
+    EXPECT_EQ (savedNames(), juce::StringArray ({"FromA", "FromB"}));
+    EXPECT_EQ (listedNames (*b), "FromA|FromB");
+
+    // b deletes "FromB" at the place its list has it, where the file now holds "A2".
+    ASSERT_TRUE (saveAs (*a, "A2"));
+    deleteItem (*a, 1);
+    deleteItem (*b, 2);
+    EXPECT_EQ (savedNames(), juce::StringArray ({"A2"}));
+    EXPECT_EQ (listedNames (*b), "A2");
+    EXPECT_EQ (findWriteFailure(), nullptr);
+
+    const InstrumentEqGains guitarGains{1, 2, 3, 4, 5, 6, 7}, bassGains{-1, -2, -3, -4, -5, -6, -7};
+    setGains (guitarGains);
+    choose (b->categoryBox, bass + 1);
+    for (int k = 0; k < numInstrumentEqBands; ++k)
+        setFromOutside (otherTree, bandId (k), bassGains[(size_t)k]);
+    choose (a->categoryBox, piano + 1);
+    choose (b->categoryBox, keyboards + 1);
+    const auto file = lastUsed();
+    EXPECT_TRUE (sameGains (gainsOf (file["Guitar"]), guitarGains));
+    EXPECT_TRUE (sameGains (gainsOf (file["Bass"]), bassGains));
+}
+
+// On a full disk "+" and DELETE tell the user and change nothing the page shows: no new item,
+// nothing chosen, no DELETE for a preset that is not kept; with room again the same save is kept.
+TEST_F (InstrumentEqViewTest, AFullDiskShowsAMessageAndListsNothingNew)
+{
+    UI_NEEDS_DISPLAY();
+    writePresets (presetsJson ({{"Kept", "Guitar", "[1]"}}));
+    const auto before = getInstrumentEqPresetsFile().loadFileAsString();
+    setFromOutside (tree, "instrument_eq_category", (float)guitar);
+    auto view = build();
+    paneltest::OffscreenWindow window (*view);
+
+    const auto closeMessage = []
+    {
+        auto* message = findWriteFailure();
+        if (message == nullptr)
+            return false;
+        EXPECT_EQ (message->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+        EXPECT_TRUE (message->getDescription().contains (getInstrumentEqPresetsFile().getFullPathName()));
+        message->exitModalState (0);
+        return uitest::runMessageLoopUntil ([] { return findWriteFailure() == nullptr; });
+    };
+
+    {
+        const test::FileSizeLimit full (0);
+        ASSERT_TRUE (saveAs (*view, "Lost"));
+        uitest::runMessageLoopUntil ([] { return findWriteFailure() != nullptr; });
+    }
+    EXPECT_EQ (listedNames (*view), "Kept");
+    EXPECT_EQ (view->presetBox.getSelectedId(), 0);
+    EXPECT_FALSE (view->deleteButton.isVisible());
+    EXPECT_EQ (getInstrumentEqPresetsFile().loadFileAsString(), before);
+    ASSERT_TRUE (closeMessage()) << "the user is told";
+
+    {
+        const test::FileSizeLimit full (0);
+        deleteItem (*view, 1);
+        uitest::runMessageLoopUntil ([] { return findWriteFailure() != nullptr; });
+    }
+    EXPECT_EQ (listedNames (*view), "Kept") << "still listed: it is still in the file";
+    EXPECT_EQ (getInstrumentEqPresetsFile().loadFileAsString(), before);
+    ASSERT_TRUE (closeMessage()) << "the user is told";
+
+    ASSERT_TRUE (saveAs (*view, "Lost"));
+    EXPECT_EQ (listedNames (*view), "Kept|Lost");
+    EXPECT_EQ (view->presetBox.getSelectedId(), 2);
+    EXPECT_TRUE (view->deleteButton.isVisible());
+    EXPECT_EQ (findWriteFailure(), nullptr);
 }
 
 // Thirty presets over all categories: "+" shows the limit message even where none is listed,

@@ -3,6 +3,7 @@
 #include "learn/HotkeyLearnEngine.h"
 #include "learn/MidiLearnEngine.h"
 #include "presets/MasterPresetFiles.h"
+#include "presets/InstrumentEqPresets.h"
 #include "presets/MasterPresetLibrary.h"
 #include "soundboard/SoundboardEngine.h"
 #include "ui/EditorTestSupport.h"
@@ -10,35 +11,15 @@
 #include "ui/toolkit/Theme.h"
 #include "ui/views/GeneralSettingsPage.h"
 
-#include <csignal>
-#include <sys/resource.h>
-
 // Every action of the user that writes a per-user file, on a disk that is full: the user is told,
 // the file stays as it was, and what the editor shows and holds stays as it was too (nothing
 // looks saved that would be gone at the next start).
 namespace
 {
 // The kernel refuses to let any file grow (as a full disk does), for this process, while it lives.
-struct FullDisk
+struct FullDisk : test::FileSizeLimit
 {
-    FullDisk()
-    {
-        ::getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = saved;
-        limited.rlim_cur = 0;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~FullDisk()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    FullDisk (const FullDisk&) = delete;
-    FullDisk& operator= (const FullDisk&) = delete;
-
-    rlimit saved = {};
-    void (*previousHandler) (int) = nullptr;
+    FullDisk() : test::FileSizeLimit (0) {}
 };
 
 juce::AlertWindow* findWriteFailure()
@@ -100,6 +81,22 @@ struct Editor
                view.topBar.favoriteButton.getButtonText();
     }
 
+    // The instrument EQ page: its category, bands, listed presets, choice and DELETE.
+    juce::String eqState()
+    {
+        auto& eq = view.instrumentEqView;
+        auto& tree = open.processor.getValueTreeState();
+        juce::String state;
+        state << eq.categoryBox.getText() << "|" << eq.getCurrentCategory() << "|"
+              << tree.getParameter ("instrument_eq_category")->getValue() << "|";
+        for (const auto& gain : readInstrumentEqGains (tree))
+            state << gain << ",";
+        for (int i = 0; i < eq.presetBox.getNumItems(); ++i)
+            state << eq.presetBox.getItemText (i) << ",";
+        state << "|" << eq.presetBox.getSelectedId() << "|" << (int)eq.deleteButton.isVisible();
+        return state;
+    }
+
     juce::String padState (int pad)
     {
         auto& pads = open.processor.getSoundboard();
@@ -149,6 +146,7 @@ TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullD
     const auto selectMine = [] (Fixture& f) { f.editor->view.presetBrowser.selectMasterPreset ("Mine"); };
     const auto presets = [] (Fixture& f) { return f.editor->presetState(); };
     const auto padZero = [] (Fixture& f) { return f.editor->padState (0); };
+    const auto instrumentEq = [] (Fixture& f) { return f.editor->eqState(); };
     const auto loadPadZero = [] (Fixture& f)
     {
         ASSERT_TRUE (f.processor->getSoundboard().loadPadFile (0, f.pad));
@@ -169,7 +167,9 @@ TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullD
         std::function<void (Fixture&)> act;     // on the full disk
         std::function<juce::String (Fixture&)> state;
     } rows[] = {
-        {"save preset", getMasterPresetsFile(), {},
+        {"save preset",
+         getMasterPresetsFile(),
+         {},
          [] (Fixture& f)
          {
              auto& browser = f.editor->view.presetBrowser;
@@ -183,29 +183,74 @@ TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullD
          [] (Fixture& f) { f.editor->view.presetBrowser.deleteSelectedPreset(); }, presets},
         {"favourite", getFavoritePresetsFile(), selectMine,
          [] (Fixture& f) { f.editor->view.presetBrowser.toggleFavorite(); }, presets},
-        {"import preset", getMasterPresetsFile(), {},
-         [] (Fixture& f) { f.editor->view.presetBrowser.importPresetFile (f.clean.folder.getChildFile ("In.mvpreset")); },
+        {"import preset",
+         getMasterPresetsFile(),
+         {},
+         [] (Fixture& f)
+         { f.editor->view.presetBrowser.importPresetFile (f.clean.folder.getChildFile ("In.mvpreset")); },
          presets},
-        {"theme", getThemeSettingsFile(), {},
+        {"instrument EQ preset save",
+         getInstrumentEqPresetsFile(),
+         {},
+         [] (Fixture& f)
+         {
+             auto& eq = f.editor->view.instrumentEqView;
+             eq.saveButton.onClick();
+             ASSERT_NE (eq.getSaveDialog(), nullptr);
+             eq.getSaveDialog()->getTextEditor ("name")->setText ("Lost");
+             eq.getSaveDialog()->exitModalState (1);
+         },
+         instrumentEq},
+        {"instrument EQ preset delete", getInstrumentEqPresetsFile(),
+         [] (Fixture& f)
+         {
+             f.editor->view.instrumentEqView.presetBox.setSelectedId (1, juce::sendNotificationSync);
+             ASSERT_TRUE (f.editor->view.instrumentEqView.deleteButton.isVisible());
+         },
+         [] (Fixture& f) { f.editor->view.instrumentEqView.deleteButton.onClick(); }, instrumentEq},
+        {"instrument EQ category change", getInstrumentEqLastUsedFile(),
+         [] (Fixture& f) { test::setParam (*f.processor, "instrument_eq_band2_gain", 5.0f); },
+         [] (Fixture& f) { f.editor->view.instrumentEqView.categoryBox.setSelectedId (3, juce::sendNotificationSync); },
+         instrumentEq},
+        {"theme",
+         getThemeSettingsFile(),
+         {},
          [] (Fixture& f) { f.editor->view.topBar.chooseTheme ((getCurrentThemeIndex() + 1) % numThemes + 1); },
          [] (Fixture&) { return juce::String (getCurrentThemeIndex()); }},
-        {"studio mode", UserSettings::getQualityModeFile(), {},
+        {"studio mode",
+         UserSettings::getQualityModeFile(),
+         {},
          [] (Fixture& f)
          {
              f.page->studioModeToggle.setToggleState (true, juce::dontSendNotification);
              f.page->studioModeToggle.onClick();
          },
          settings},
-        {"mic input", UserSettings::getInputSourceFile(), {},
-         [] (Fixture& f) { f.page->micInputBox.setSelectedId (3, juce::sendNotificationSync); }, settings},
-        {"instrument input", UserSettings::getInstrumentSourceFile(), {},
-         [] (Fixture& f) { f.page->instrumentInputBox.setSelectedId (4, juce::sendNotificationSync); }, settings},
-        {"launch preset", UserSettings::getLaunchMasterPresetFile(), {},
-         [] (Fixture& f) { f.page->launchPresetBox.setSelectedItemIndex (3, juce::sendNotificationSync); }, settings},
-        {"pad load", SoundboardEngine::getSettingsFile(), {},
-         [] (Fixture& f) { f.editor->view.stageView.getPad (0).onFilesDropped ({f.pad.getFullPathName()}); }, padZero},
-        {"batch pad import", SoundboardEngine::getSettingsFile(), {},
-         [] (Fixture& f) { f.page->importPadFiles ({f.pad}); }, padZero},
+        {"mic input",
+         UserSettings::getInputSourceFile(),
+         {},
+         [] (Fixture& f) { f.page->micInputBox.setSelectedId (3, juce::sendNotificationSync); },
+         settings},
+        {"instrument input",
+         UserSettings::getInstrumentSourceFile(),
+         {},
+         [] (Fixture& f) { f.page->instrumentInputBox.setSelectedId (4, juce::sendNotificationSync); },
+         settings},
+        {"launch preset",
+         UserSettings::getLaunchMasterPresetFile(),
+         {},
+         [] (Fixture& f) { f.page->launchPresetBox.setSelectedItemIndex (3, juce::sendNotificationSync); },
+         settings},
+        {"pad load",
+         SoundboardEngine::getSettingsFile(),
+         {},
+         [] (Fixture& f) { f.editor->view.stageView.getPad (0).onFilesDropped ({f.pad.getFullPathName()}); },
+         padZero},
+        {"batch pad import",
+         SoundboardEngine::getSettingsFile(),
+         {},
+         [] (Fixture& f) { f.page->importPadFiles ({f.pad}); },
+         padZero},
         {"pad mode", SoundboardEngine::getSettingsFile(), loadPadZero,
          [] (Fixture& f)
          {
@@ -220,14 +265,18 @@ TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullD
          padZero},
         {"clear pad", SoundboardEngine::getSettingsFile(), loadPadZero,
          [] (Fixture& f) { f.editor->view.stageView.getOpenPadOptions()->clearPadButton.onClick(); }, padZero},
-        {"hotkey learn", HotkeyLearnEngine::getBindingsFile(), {},
+        {"hotkey learn",
+         HotkeyLearnEngine::getBindingsFile(),
+         {},
          [] (Fixture& f)
          {
              f.processor->getHotkeys().startLearningParameter ("global_output_gain_db");
              f.editor->open.editor->keyPressed (juce::KeyPress ('k'));
          },
          bindings},
-        {"MIDI learn", MidiLearnEngine::getBindingsFile(), {},
+        {"MIDI learn",
+         MidiLearnEngine::getBindingsFile(),
+         {},
          [] (Fixture& f)
          {
              auto& midi = f.processor->getMidiLearn();
@@ -260,6 +309,9 @@ TEST (WriteFailure, EveryActionThatWritesTellsTheUserAndKeepsTheOldStateOnAFullD
         ASSERT_TRUE (UserSettings::writeUserFile (SoundboardEngine::getSettingsFile(), "[]"));
         ASSERT_TRUE (UserSettings::writeUserFile (MidiLearnEngine::getBindingsFile(), "[]"));
         ASSERT_TRUE (UserSettings::writeUserFile (HotkeyLearnEngine::getBindingsFile(), "[]"));
+        ASSERT_TRUE (saveInstrumentEqPresets ({{"Mine", "General", {1, 2, 3, 4, 5, 6, 7}}}));
+        ASSERT_TRUE (
+            UserSettings::writeUserFile (getInstrumentEqLastUsedFile(), R"({"Piano": [1, 1, 1, 1, 1, 1, 1]})"));
 
         f.editor = std::make_unique<Editor> (*f.processor);
         f.page = std::make_unique<GeneralSettingsPage> (*f.processor);

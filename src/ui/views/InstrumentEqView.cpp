@@ -117,8 +117,15 @@ void InstrumentEqView::categoryChosen()
     // The gains belong to the category the EQ is tuned for now, which is not necessarily the
     // one this page last chose: storing them under that one would overwrite its real gains.
     const int left = categoryOfParameter();
-    if (isCategory (left))
-        saveInstrumentEqLastUsed (getInstrumentEqCategoryName (left), readInstrumentEqGains (tree));
+    if (isCategory (left) &&
+        !saveInstrumentEqLastUsed (getInstrumentEqCategoryName (left), readInstrumentEqGains (tree)))
+    {
+        // Switching now would overwrite the bands with the new category's and lose them: the
+        // page stays where it was.
+        categoryBox.setSelectedItemIndex (currentCategory, juce::dontSendNotification);
+        showWriteFailure (getInstrumentEqLastUsedFile());
+        return;
+    }
 
     if (categoryBinding != nullptr)
         categoryBinding->write (chosen);
@@ -246,10 +253,16 @@ void InstrumentEqView::saveDialogClosed (int serial, int result)
         return;
 
     const int category = categoryBox.getSelectedItemIndex();
-    if (!addInstrumentEqPreset (presets, name, category, readInstrumentEqGains (tree)))
+    std::vector<InstrumentEqPreset> added;
+    if (!addInstrumentEqPreset (added, name, category, readInstrumentEqGains (tree)))
         return;
 
-    saveInstrumentEqPresets (presets);
+    // Appended to the list as the file holds it now; nothing is listed that was not kept.
+    if (!storeNewInstrumentEqPreset (added.back(), presets))
+    {
+        showWriteFailure (getInstrumentEqPresetsFile());
+        return;
+    }
     refreshPresetList (category);
     presetBox.setSelectedId ((int)listedPresets.size(), juce::dontSendNotification);
     deleteButton.setVisible (true);
@@ -261,9 +274,17 @@ void InstrumentEqView::deleteClicked()
     if (m < 1 || m > (int)listedPresets.size())
         return;
 
-    presets.erase (presets.begin() + listedPresets[(size_t)m - 1]);
-    saveInstrumentEqPresets (presets);
+    if (!deleteInstrumentEqPreset ((size_t)listedPresets[(size_t)m - 1], presets))
+    {
+        showWriteFailure (getInstrumentEqPresetsFile());
+        return;
+    }
     refreshPresetList (categoryBox.getSelectedItemIndex());
+}
+
+void InstrumentEqView::showWriteFailure (const juce::File& file)
+{
+    showWriteFailureOver (*this, messages, file);
 }
 
 void InstrumentEqView::showLimitMessage()

@@ -9,6 +9,7 @@
 
 #include "presets/InstrumentEqPresets.h"
 #include "ui/toolkit/ControlTable.h"
+#include "ui/toolkit/DesktopWindows.h"
 #include "ui/toolkit/RightClickReset.h"
 #include "ui/toolkit/RightClickSlider.h"
 
@@ -65,6 +66,8 @@ private:
     void saveDialogClosed (int serial, int result);
     void deleteClicked();
     void showLimitMessage();
+    // The user's change could not be written to `file`, so it was not made.
+    void showWriteFailure (const juce::File& file);
     void closeDialog (std::unique_ptr<juce::AlertWindow>& dialog);
     // The category the band parameters are tuned for now, which host automation or a restored
     // state may have changed since this page last wrote it.
@@ -85,6 +88,7 @@ private:
 
     std::unique_ptr<juce::AlertWindow> saveDialog;
     std::unique_ptr<juce::AlertWindow> limitMessage;
+    DesktopWindowCloser messages;
     int dialogsOpened = 0, saveDialogSerial = 0, limitMessageSerial = 0;
     std::vector<InstrumentEqPreset> presets;
     // Item number m of the preset selector shows the preset at position listedPresets[m - 1].
