@@ -28,18 +28,19 @@ void AtmosphereStage::reset()
     gain.reset();
 }
 
-double AtmosphereStage::getTailSeconds() const noexcept
+double AtmosphereStage::getTailSeconds (double fallDb) const noexcept
 {
     if (!(params.get (ParamIndex::atmosphereActive) >= 0.5f))
         return 0.0;
     double seconds = 0.0;
     if (params.get (ParamIndex::atmosphereReverbOn) > 0.5f && params.get (ParamIndex::atmosphereReverbAmount) > 0.0f)
-        seconds +=
-            ModulatedReverb::ringSeconds (reverbRoomSizeForDecay (params.get (ParamIndex::atmosphereReverbDecay)));
+        seconds += ModulatedReverb::ringSeconds (
+            reverbRoomSizeForDecay (params.get (ParamIndex::atmosphereReverbDecay)), fallDb);
     if (params.get (ParamIndex::atmosphereDelayOn) > 0.5f && params.get (ParamIndex::atmosphereDelayAmount) > 0.0f)
         seconds += StereoDelay::ringSeconds (
             StereoDelay::noteLengthMs (params.get (ParamIndex::atmosphereBpm),
-                                       dsp::choiceIndex (params.get (ParamIndex::atmosphereDelayRate), 4)));
+                                       dsp::choiceIndex (params.get (ParamIndex::atmosphereDelayRate), 4)),
+            fallDb);
     return seconds;
 }
 

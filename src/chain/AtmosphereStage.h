@@ -21,8 +21,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // How long the output rings once the voice stops, from the current settings: the reverb and
-    // then the delay it feeds, each while on at an amount above 0. Any thread.
-    double getTailSeconds() const noexcept;
+    // then the delay it feeds, each while on at an amount above 0, until each has fallen fallDb.
+    // Any thread.
+    double getTailSeconds (double fallDb = 60.0) const noexcept;
 
     const SendBus& getReverbBus() const noexcept { return reverbBus; }
     const SendBus& getDelayBus() const noexcept { return delayBus; }

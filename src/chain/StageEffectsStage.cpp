@@ -75,16 +75,16 @@ void StageEffectsStage::reset()
     spookyDryDelay.reset();
 }
 
-double StageEffectsStage::getTailSeconds() const noexcept
+double StageEffectsStage::getTailSeconds (double fallDb) const noexcept
 {
     // Both reverbs run at the full room size. The spooky shifter adds at most its wet delay and
     // a grain before its reverb.
     constexpr double spookyShifterSeconds = 0.2;
     double seconds = 0.0;
     if (params.get (ParamIndex::stageSuperReverbOn) > 0.5f && params.get (ParamIndex::stageSuperReverbAmount) > 0.0f)
-        seconds += ModulatedReverb::ringSeconds (1.0f);
+        seconds += ModulatedReverb::ringSeconds (1.0f, fallDb);
     if (params.get (ParamIndex::stageSpookyOn) > 0.5f && params.get (ParamIndex::stageSpookyAmount) > 0.0f)
-        seconds += spookyShifterSeconds + ModulatedReverb::ringSeconds (1.0f);
+        seconds += spookyShifterSeconds + ModulatedReverb::ringSeconds (1.0f, fallDb);
     // A shifter's last grain, and a splice's reach, come after the voice it delays.
     for (const auto& [on, shifter] : {std::pair{ParamIndex::stageChipmunkOn, &chipmunkShifter},
                                       std::pair{ParamIndex::stageMaleToFemaleOn, &maleToFemaleShifter},

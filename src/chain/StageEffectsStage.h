@@ -25,9 +25,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     // How long the output rings once the voice stops, from the current settings: the super
-    // reverb and the spooky reverb, each while on at an amount above 0, and the grains the pitch
-    // effects that are on lay down past their delayed voice. Any thread.
-    double getTailSeconds() const noexcept;
+    // reverb and the spooky reverb, each while on at an amount above 0 until it has fallen fallDb,
+    // and the grains the pitch effects that are on lay down past their delayed voice. Any thread.
+    double getTailSeconds (double fallDb = 60.0) const noexcept;
     // The delay of the pitch effects that are on (each holds the whole voice at its own delay,
     // in series), 0 while all are off. Any thread.
     int getLatencySamples() const noexcept { return latency.load (std::memory_order_relaxed); }

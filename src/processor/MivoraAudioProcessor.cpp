@@ -42,8 +42,29 @@ const juce::String MivoraAudioProcessor::getName() const
 // atomic values: any thread may ask.
 double MivoraAudioProcessor::getTailLengthSeconds() const
 {
-    return pitcher.getTailSeconds() + motion.getTailSeconds() + atmosphere.getTailSeconds() +
-           stageEffects.getTailSeconds();
+    // A reverb or echo rings until it lies 60 dB under the output's peak. Stage gains that lift the
+    // voice lift its ring with it, above the ceiling the limiter holds that peak at, so the ring
+    // falls as many dB further. The grains of the pitch effects and doublers end outright.
+    const double fallDb = 60.0 + getRingLiftDb();
+    return pitcher.getTailSeconds() + motion.getTailSeconds() + atmosphere.getTailSeconds (fallDb) +
+           stageEffects.getTailSeconds (fallDb);
+}
+
+double MivoraAudioProcessor::getRingLiftDb() const noexcept
+{
+    // Every stage gain scales the whole voice, ring and all, on its way to the limiter, and each
+    // module's only while the module is on. Cuts count as none: a compressor or drive after one
+    // may win the level back.
+    const auto lift = [this] (ParamIndex gain) { return (double)juce::jmax (0.0f, params.get (gain)); };
+    double db = lift (ParamIndex::globalInputGainDb) + lift (ParamIndex::globalOutputGainDb);
+    for (const auto& [active, gain] : {std::pair{ParamIndex::controlActive, ParamIndex::controlGainDb},
+                                       std::pair{ParamIndex::characterActive, ParamIndex::characterGainDb},
+                                       std::pair{ParamIndex::powerActive, ParamIndex::powerGainDb},
+                                       std::pair{ParamIndex::motionActive, ParamIndex::motionGainDb},
+                                       std::pair{ParamIndex::atmosphereActive, ParamIndex::atmosphereGainDb}})
+        if (params.get (active) >= 0.5f)
+            db += lift (gain);
+    return db;
 }
 bool MivoraAudioProcessor::acceptsMidi() const
 {

@@ -100,6 +100,8 @@ public:
 
 private:
     void reportLatency();
+    // How far the stage gains can lift the voice, and an effect's ring, above unity, in dB.
+    double getRingLiftDb() const noexcept;
     void noteLatencyOnAudioThread() noexcept;
 
     // Hands a latency the audio thread saw change to the host, from the message thread: telling

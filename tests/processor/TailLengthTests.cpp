@@ -122,3 +122,81 @@ TEST_F (TailLengthTest, ReportedTailCoversEveryEffectThatRings)
             EXPECT_LE (reported, 3.0 * measured + 0.5) << "measured " << measured << " s";
         }
 }
+
+// Stage gains that lift the voice lift each ring with it, while the limiter holds the output's
+// peak at its ceiling: the reported tail grows with them, still covers what is heard (60 dB under
+// the output's peak) with every gain at its maximum, and stays as it was at unity. The report
+// follows the gains as they move, without a new prepare.
+TEST_F (TailLengthTest, ReportedTailCoversRingsLiftedByStageGains)
+{
+    const Settings delay{{"atmosphere_active", 1.0f},
+                         {"atmosphere_reverb_on", 0.0f},
+                         {"atmosphere_delay_amount", 100.0f},
+                         {"atmosphere_delay_rate", 0.0f}, // 1/2: the longest echo, 2.5 s
+                         {"atmosphere_bpm", 40.0f}};
+    const Settings reverb{{"atmosphere_active", 1.0f},
+                          {"atmosphere_delay_on", 0.0f},
+                          {"atmosphere_reverb_amount", 100.0f},
+                          {"atmosphere_reverb_decay", 10.0f}};
+    const Settings superReverb{{"stage_super_reverb_on", 1.0f}, {"stage_super_reverb_amount", 100.0f}};
+    const Settings unity{};
+    const Settings intoTheEffect{{"control_active", 1.0f},
+                                 {"character_active", 1.0f},
+                                 {"global_input_gain_db", 12.0f},
+                                 {"control_gain_db", 24.0f},
+                                 {"character_gain_db", 24.0f}};
+    const Settings aroundTheEffect{
+        {"character_active", 1.0f}, {"power_active", 1.0f}, {"character_gain_db", 24.0f}, {"power_gain_db", 24.0f}};
+    const Settings everyGainAtMaximum{
+        {"control_active", 1.0f},      {"character_active", 1.0f},      {"power_active", 1.0f},
+        {"motion_active", 1.0f},       {"global_input_gain_db", 12.0f}, {"control_gain_db", 24.0f},
+        {"character_gain_db", 24.0f},  {"power_gain_db", 24.0f},        {"motion_gain_db", 24.0f},
+        {"atmosphere_gain_db", 24.0f}, {"global_output_gain_db", 12.0f}};
+    struct Row
+    {
+        const char* name;
+        const Settings* effect;
+        const Settings* gains;
+    };
+    const Row rows[] = {
+        {"delay at unity", &delay, &unity},
+        {"delay, input, Control and Character lifted", &delay, &intoTheEffect},
+        {"delay, every gain at its maximum", &delay, &everyGainAtMaximum},
+        {"reverb at unity", &reverb, &unity},
+        {"reverb, Character and Power lifted", &reverb, &aroundTheEffect},
+        {"reverb, every gain at its maximum", &reverb, &everyGainAtMaximum},
+        {"super reverb at unity", &superReverb, &unity},
+        {"super reverb, every gain at its maximum", &superReverb, &everyGainAtMaximum},
+    };
+    constexpr double rate = 48000.0;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        MivoraAudioProcessor p;
+        test::neutralise (p);
+        for (const auto& [id, value] : *row.effect)
+            test::setParam (p, id, value);
+        p.prepareToPlay (rate, 512);
+        const double atUnity = p.getTailLengthSeconds();
+        for (const auto& [id, value] : *row.gains)
+            test::setParam (p, id, value);
+        const double reported = p.getTailLengthSeconds();
+        if (row.gains == &unity)
+            ASSERT_EQ (reported, atUnity);
+        else
+            ASSERT_GT (reported, atUnity);
+        // Bounded: even every gain at its maximum asks for a few times the tail at unity.
+        ASSERT_LT (reported, 3.5 * atUnity);
+
+        const int inputEnd = (int)rate;
+        auto input = test::noise (inputEnd + (int)std::ceil ((reported + 1.0) * rate), 0.3f, 5);
+        std::fill (input.begin() + inputEnd, input.end(), 0.0f);
+        const auto out = test::render (p, test::toStereo (input), 512);
+
+        const double measured = measuredTailSeconds (test::channel (out, 0), inputEnd + p.getLatencySamples(), rate);
+        EXPECT_GE (measured, 0.0) << "still ringing a second after the reported tail of " << reported << " s";
+        EXPECT_LE (measured, reported) << "reported " << reported << " s";
+        EXPECT_LE (reported, 1.6 * measured + 0.5) << "measured " << measured << " s";
+    }
+}

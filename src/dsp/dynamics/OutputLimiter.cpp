@@ -90,11 +90,21 @@ inline int followBelowCeiling (const float* levels, int count, float& envelopeDb
     return i;
 }
 
-// Below the ceiling the gain settles at exactly 0 dB, a gain of exactly 1; powerOfTen is
-// 10^(gainDb / 20).
+// Gains down to this are one factor. A deeper one (a level far above full scale) is applied as
+// two equal halves: the gain that holds float max at the ceiling, about -771 dB, lies below the
+// smallest normal float, which the audio thread flushes to zero and so would mute the voice.
+constexpr float deepGainDb = -100.0f;
+
+inline bool isDeep (float gainDb) noexcept
+{
+    return !(gainDb > deepGainDb);
+}
+
+// The factor a sample is scaled by (twice, for a deep gain). Below the ceiling the gain settles
+// at exactly 0 dB, a gain of exactly 1; powerOfTen is 10^(gainDb / 20).
 inline float gainOf (float gainDb, float powerOfTen) noexcept
 {
-    return gainDb == 0.0f ? 1.0f : gainDb > -100.0f ? powerOfTen : 0.0f;
+    return gainDb == 0.0f ? 1.0f : !isDeep (gainDb) ? powerOfTen : std::pow (10.0f, gainDb * 0.025f);
 }
 
 inline float clip (float x) noexcept
@@ -151,8 +161,15 @@ void OutputLimiter::processStereoSample (float& left, float& right) noexcept
     const float db = followLevel (dsp::peakDb (std::max (std::abs (left), std::abs (right))), envelopeDb, gainDb,
                                   attackCoefficient, releaseCoefficient);
     const float g = db == 0.0f ? 1.0f : gainOf (db, dsp::powTenOrOne (db * 0.05f));
-    left = clip (left * g);
-    right = clip (right * g);
+    left *= g;
+    right *= g;
+    if (isDeep (db))
+    {
+        left *= g;
+        right *= g;
+    }
+    left = clip (left);
+    right = clip (right);
 }
 
 MIVORA_TARGET_CLONES_AVX2 void
@@ -207,15 +224,25 @@ OutputLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context
             for (int i = 0; i < count; ++i)
                 exponents[i] = gains[i] * 0.05f;
             dsp::powTenRun (exponents, levels, count);
+            bool deep = false;
             for (int i = 0; i < count; ++i)
             {
                 // Below 2^-30 the power is exactly 1 (see powTenOrOne); the run gives it so too.
-                gains[i] = gainOf (gains[i], std::abs (exponents[i]) < 0x1p-30f ? 1.0f : levels[i]);
-                l[i] *= gains[i];
+                deep |= isDeep (gains[i]);
+                levels[i] = gainOf (gains[i], std::abs (exponents[i]) < 0x1p-30f ? 1.0f : levels[i]);
+                l[i] *= levels[i];
             }
             if (r != nullptr)
                 for (int i = 0; i < count; ++i)
-                    r[i] *= gains[i];
+                    r[i] *= levels[i];
+            if (deep)
+                for (int i = 0; i < count; ++i)
+                    if (isDeep (gains[i]))
+                    {
+                        l[i] *= levels[i];
+                        if (r != nullptr)
+                            r[i] *= levels[i];
+                    }
         }
         // At unity the product is the sample itself.
         peak = clipRun (l, count, peak);

@@ -866,12 +866,12 @@ void ModulatedReverb::updateParameters() noexcept
     appliedDamping = damping;
 }
 
-double ModulatedReverb::ringSeconds (float roomSize) noexcept
+double ModulatedReverb::ringSeconds (float roomSize, double fallDb) noexcept
 {
     // The combs' damping passes low frequencies whole, so the longest comb (with its stereo
     // spread and the room its sweep needs) loses only its feedback per pass; the all-passes
     // after the combs ring on at 0.5 per pass each.
-    const double fallNepers = std::log (1000.0);
+    const double fallNepers = std::max (0.0, fallDb) / 20.0 * std::log (10.0);
     const double feedback = unitOr (roomSize, 1.0f) * 0.28f + 0.7f;
     const double combSeconds = (combTunings.back() + stereoSpread + combHeadroom) / 44100.0;
     double seconds = combSeconds * fallNepers / -std::log (feedback);

@@ -64,9 +64,9 @@ public:
     // Writes roomSize and damping into all sixteen combs.
     void updateParameters() noexcept;
 
-    // Seconds the output takes to fall 60 dB once the input stops, at a room size (at any rate:
-    // the lines scale with it).
-    static double ringSeconds (float roomSize) noexcept;
+    // Seconds the output takes to fall fallDb (60 dB unless told) once the input stops, at a room
+    // size (at any rate: the lines scale with it).
+    static double ringSeconds (float roomSize, double fallDb = 60.0) noexcept;
 
     // Instances kept at fixed settings write these and call updateParameters().
     float roomSize = 0.5f;

@@ -75,12 +75,13 @@ float StereoDelay::noteLengthMs (float bpm, int rateIndex) noexcept
     return 60000.0f / safeBpm * beatsPerRate[juce::jlimit (0, 3, rateIndex)];
 }
 
-double StereoDelay::ringSeconds (float delayMs) noexcept
+double StereoDelay::ringSeconds (float delayMs, double fallDb) noexcept
 {
     // The line's last delay of input comes out once more, then every pass loses the feedback's
     // share (the damping passes low frequencies whole). The line holds 2.5 s at most.
     const double delaySeconds = std::isnan (delayMs) ? 2.5 : juce::jlimit (0.0, 2.5, 0.001 * (double)delayMs);
-    return delaySeconds * (1.0 + std::log (1000.0) / -std::log ((double)feedbackGain));
+    const double fallNepers = std::max (0.0, fallDb) / 20.0 * std::log (10.0);
+    return delaySeconds * (1.0 + fallNepers / -std::log ((double)feedbackGain));
 }
 
 void StereoDelay::setTempoSync (float bpm, int rateIndex) noexcept

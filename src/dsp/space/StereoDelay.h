@@ -33,8 +33,9 @@ public:
 
     // Note length in milliseconds at the tempo; the rate index is clamped to 0 to 3.
     static float noteLengthMs (float bpm, int rateIndex) noexcept;
-    // Seconds the echoes take to fall 60 dB once the input stops, at a delay time.
-    static double ringSeconds (float delayMs) noexcept;
+    // Seconds the echoes take to fall fallDb (60 dB unless told) once the input stops, at a delay
+    // time.
+    static double ringSeconds (float delayMs, double fallDb = 60.0) noexcept;
 
     int getDelaySamples() const noexcept { return delaySamples; }
     int getLineLength() const noexcept { return lineLength; }

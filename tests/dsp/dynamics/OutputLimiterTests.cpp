@@ -133,3 +133,54 @@ TEST (OutputLimiter, NonFiniteSamplesLeaveNothingBehind)
         EXPECT_NEAR (test::peakDb (test::channel (buffer, 1, 22050)), 20.0f * std::log10 (0.25f), 0.01f) << bad;
     }
 }
+
+// However far above full scale a tone arrives (stage gains at their maxima ask for over 100 dB of
+// reduction, float max for 771 dB), the limiter holds it at the ceiling and never mutes it, with
+// denormals flushed to zero as on the audio thread. The block path and the per-sample path agree.
+TEST (OutputLimiter, HotTonesAreHeldAtTheCeilingAndNeverMuted)
+{
+    juce::ScopedNoDenormals noDenormals;
+    constexpr double rate = 48000.0;
+    constexpr int window = 480;
+    const float ceilingPeakDb = 20.0f * std::log10 (OutputLimiter::clipLevel);
+    struct Row
+    {
+        const char* name;
+        float amplitude;
+    };
+    const Row rows[] = {{"+0 dBFS", 1.0f},
+                        {"+40 dBFS", 1.0e2f},
+                        {"+100 dBFS", 1.0e5f},
+                        {"+200 dBFS", 1.0e10f},
+                        {"+300 dBFS", 1.0e15f},
+                        {"+400 dBFS", 1.0e20f},
+                        {"float max", std::numeric_limits<float>::max()}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto input = test::sine (220.0, rate, (int)rate, row.amplitude);
+        auto block = test::toStereo (input);
+        OutputLimiter blockwise, samplewise;
+        blockwise.prepare (test::processSpec (rate));
+        samplewise.prepare (test::processSpec (rate));
+        test::process (blockwise, block);
+
+        const auto out = test::channel (block, 0);
+        ASSERT_TRUE (test::allFinite (out));
+        for (int i = 0; i < (int)input.size(); ++i)
+        {
+            float l = input[(size_t)i], r = input[(size_t)i];
+            samplewise.processStereoSample (l, r);
+            ASSERT_EQ (l, out[(size_t)i]) << "sample " << i;
+        }
+        EXPECT_NEAR (test::peakDb (out), ceilingPeakDb, 0.001f);
+        // From the first window to the last the tone sounds at the ceiling: each window peaks
+        // there, and its RMS is a sine's, 3 dB below the peak (more while the clamp squares the
+        // onset).
+        for (int start = 0; start + window <= (int)out.size(); start += window)
+        {
+            ASSERT_NEAR (test::peakDb (out, start, window), ceilingPeakDb, 0.05f) << "window at " << start;
+            ASSERT_GT (test::rmsDb (out, start, window), ceilingPeakDb - 4.0f) << "window at " << start;
+        }
+    }
+}
