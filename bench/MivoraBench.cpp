@@ -25,6 +25,7 @@
 #include "HostedPlugin.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
+#include "core/UserSettings.h"
 #include "learn/MidiLearnEngine.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
@@ -409,7 +410,15 @@ void writePresets()
     for (int run = 0; run < 20; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
-        PresetJson::writeArrayFile (file.getFile(), presets, masterPresetToVar);
+        // The list's own writer: under its lock, what the file holds changed and written whole.
+        UserSettings::updateUserJsonArray (file.getFile(),
+                                           [&presets] (juce::Array<juce::var>& entries)
+                                           {
+                                               entries.clearQuick();
+                                               for (const auto& preset : presets)
+                                                   entries.add (masterPresetToVar (preset));
+                                               return true;
+                                           });
         ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
     }
     std::sort (ms.begin(), ms.end());
