@@ -12,7 +12,7 @@ MivoraAudioProcessor::MivoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      parameters (*this, nullptr, PluginStateReader::stateType, createParameterLayout()),
       params (parameters, &midiLearn.getLearnedValues()), input (params, inputSource, instrumentSource),
       control (params), pitcher (params), character (params, qualityMode), texture (params), motion (params),
       atmosphere (params), stageEffects (params), instrument (params), output (params, soundboard),
