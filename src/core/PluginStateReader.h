@@ -18,6 +18,8 @@ namespace PluginStateReader
 // The state this plug-in writes is a root with one element per parameter, a few kilobytes.
 inline constexpr int maxStateBytes = 1024 * 1024;
 inline constexpr int maxXmlDepth = 8;
+// The type of the parameters' tree, and so the root of every state this plug-in writes.
+inline constexpr const char* stateType = "PARAMETERS";
 
 // True when the framework's parser may be run on this XML text: valid UTF-8, no
 // document-type or other declarations, only the five named and numeric character
@@ -35,6 +37,7 @@ juce::ValueTree readState (const void* data, int sizeInBytes, const juce::Identi
                            const std::function<float (const juce::String& id)>& defaultValueOf);
 
 // Replaces the parameters' state with a state the host restores; a refused state keeps the
-// current one.
+// current one. Safe from any thread, also beside another restore or a copy of the state: the
+// tree is touched only under its own lock.
 void restore (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
 } // namespace PluginStateReader

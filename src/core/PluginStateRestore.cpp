@@ -15,7 +15,8 @@ void restore (juce::AudioProcessorValueTreeState& parameters, const void* data, 
         return 0.0f;
     };
 
-    auto tree = readState (data, sizeInBytes, parameters.state.getType(), defaultValueOf);
+    // The type is known without the tree: a restore on another thread may be replacing it.
+    auto tree = readState (data, sizeInBytes, juce::Identifier (stateType), defaultValueOf);
     if (!tree.isValid())
         return;
 

@@ -64,7 +64,9 @@ int findMatchingModulePreset (juce::AudioProcessorValueTreeState& tree, const st
 void applyInitialModulePresets (juce::AudioProcessorValueTreeState& tree)
 {
     for (int m = 0; m < numPresetModules; ++m)
-        applyModulePreset (tree, getModulePresets (static_cast<PresetModule> (m)).front());
+        for (const auto& entry : getModulePresets (static_cast<PresetModule> (m)).front().values)
+            if (auto* parameter = tree.getParameter (entry.id))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (entry.value));
 }
 
 ModulePresetSelection::ModulePresetSelection (juce::AudioProcessorValueTreeState& t) : tree (t) {}

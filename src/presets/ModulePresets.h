@@ -26,7 +26,8 @@ const std::vector<ModulePreset>& getModulePresets (PresetModule module);
 // Index of the first entry whose values all match the current parameters, or -1.
 int findMatchingModulePreset (juce::AudioProcessorValueTreeState& tree, const std::vector<ModulePreset>& presets);
 
-// Applies entry 0 of all five lists, for a processor whose state was never restored.
+// Sets entry 0 of all five lists, as a new processor holds them before a host first reads it.
+// Without gestures: no host is listening yet.
 void applyInitialModulePresets (juce::AudioProcessorValueTreeState& tree);
 
 // What the five module preset selectors show, and the rule by which showing an entry

@@ -47,8 +47,4 @@ public:
     virtual bool setInstrumentSource (int source) = 0;
     virtual juce::String getLaunchMasterPreset() const = 0;
     virtual bool setLaunchMasterPreset (const juce::String& name) = 0;
-
-    // True once a state was restored or the editor applied the first module presets.
-    virtual bool isStateInitialised() const noexcept = 0;
-    virtual void markStateInitialised() noexcept = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/PluginStateReader.h"
 #include "core/UserSettings.h"
 #include "presets/MasterPresetLibrary.h"
+#include "presets/ModulePresets.h"
 #include "processor/JackMessages.h"
 #include "processor/QuitSignals.h"
 #include "ui/views/MivoraAudioProcessorEditor.h"
@@ -11,7 +12,7 @@ MivoraAudioProcessor::MivoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      parameters (*this, nullptr, PluginStateReader::stateType, createParameterLayout()),
       params (parameters, &midiLearn.getLearnedValues()), input (params, inputSource, instrumentSource),
       control (params), pitcher (params), character (params, qualityMode), texture (params), motion (params),
       atmosphere (params), stageEffects (params), instrument (params), output (params, soundboard),
@@ -19,6 +20,9 @@ MivoraAudioProcessor::MivoraAudioProcessor()
       bypassValue (parameters.getRawParameterValue (ParamIDs::bypass))
 {
     jassert (bypassParameter != nullptr && bypassValue != nullptr);
+    // A new instance sounds as its module selectors' first entries before the host first reads it,
+    // so opening an editor has nothing to set; a restored state replaces these values.
+    applyInitialModulePresets (parameters);
     midiLearn.setSoundboard (&soundboard);
     midiLearn.setParameters (parameters);
     hotkeys.setSoundboard (&soundboard);

@@ -89,8 +89,8 @@ public:
     juce::String getLaunchMasterPreset() const override { return loadLaunchMasterPreset(); }
     bool setLaunchMasterPreset (const juce::String& name) override { return saveLaunchMasterPreset (name); }
 
-    bool isStateInitialised() const noexcept override { return stateInitialised.load(); }
-    void markStateInitialised() noexcept override { stateInitialised.store (true); }
+    // True once a host or the standalone restored a state, refused or not.
+    bool isStateInitialised() const noexcept { return stateInitialised.load(); }
 
     static bool saveLaunchMasterPreset (const juce::String& name);
     static juce::String loadLaunchMasterPreset();

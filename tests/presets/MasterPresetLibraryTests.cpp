@@ -115,8 +115,11 @@ TEST_F (MasterPresetLibraryTest, SteppingPassesANameSharedWithAFactoryPreset)
 TEST_F (MasterPresetLibraryTest, StartUpSelectsTheFirstMatchingPresetWithoutApplying)
 {
     {
+        // A new instance's decay is the first Atmosphere entry's, which no preset holds.
         MasterPresetLibrary library (processor.getValueTreeState());
-        EXPECT_TRUE (library.selectFirstMatchingPreset()); // untouched parameters are "Default"
+        EXPECT_FALSE (library.selectFirstMatchingPreset());
+        test::setParam (processor, "atmosphere_reverb_decay", 1.8f);
+        EXPECT_TRUE (library.selectFirstMatchingPreset()); // every parameter at its default is "Default"
         EXPECT_EQ (library.getSelectedPresetName(), "Default");
     }
 

@@ -30,7 +30,7 @@ TEST (EditorContext, MasterPresetLibraryIsReadOnFirstUseAndKept)
     EXPECT_EQ (context.getMasterPresetLibrary().getSelectedPresetName(), "Written after the processor");
 }
 
-// What a view reads before any audio ran, and the settings and state flag it writes.
+// What a view reads before any audio ran, and the settings it writes.
 TEST (EditorContext, MetersStartSilentAndSettingsRoundTrip)
 {
     test::CleanUserFolder clean;
@@ -49,8 +49,4 @@ TEST (EditorContext, MetersStartSilentAndSettingsRoundTrip)
     EXPECT_EQ (context.getInputSource(), 2);
     EXPECT_EQ (context.getInstrumentSource(), 1);
     EXPECT_EQ (context.getLaunchMasterPreset(), "Night Show");
-
-    EXPECT_FALSE (context.isStateInitialised());
-    context.markStateInitialised();
-    EXPECT_TRUE (context.isStateInitialised());
 }

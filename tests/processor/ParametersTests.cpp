@@ -82,7 +82,7 @@ TEST (Parameters, RangesAndDefaults)
     {
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getValueTreeState().getParameter (c.id));
         ASSERT_NE (param, nullptr) << c.id;
-        EXPECT_FLOAT_EQ (p.getValueTreeState().getRawParameterValue (c.id)->load(), c.defaultValue) << c.id;
+        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), c.defaultValue) << c.id;
         EXPECT_FLOAT_EQ (param->getNormalisableRange().start, c.start) << c.id;
         EXPECT_FLOAT_EQ (param->getNormalisableRange().end, c.end) << c.id;
     }

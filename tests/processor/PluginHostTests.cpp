@@ -41,15 +41,15 @@ TEST (PluginHost, BuiltVst3LoadsAndAnnouncesItself)
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
 
-    // The first 94 parameters are ours, in order, with their defaults; MIDI controller
-    // emulation parameters may follow.
+    // The first 94 parameters are ours, in order, with their defaults, the reverb decay at the first
+    // Atmosphere entry's; MIDI controller emulation parameters may follow.
     const auto& params = plugin->getParameters();
     ASSERT_GE (params.size(), numParameters);
     EXPECT_EQ (params[0]->getName (100), "Control Gate");
     EXPECT_EQ (params[74]->getName (100), "Instrument EQ Category");
     EXPECT_EQ (params[77]->getName (100), "Instrument EQ Band 1 Gain");
     EXPECT_EQ (params[93]->getName (100), "Pitcher Correction Amount");
-    EXPECT_NEAR (params[24]->getValue(), (1.8f - 0.1f) / 9.9f, 1.0e-4f); // reverb decay 1.8 s
+    EXPECT_NEAR (params[24]->getValue(), (1.2f - 0.1f) / 9.9f, 1.0e-4f); // reverb decay 1.2 s
     EXPECT_NEAR (params[32]->getValue(), 0.4f, 1.0e-4f);                 // 120 BPM
     EXPECT_NEAR (params[3]->getValue(), 1.0f, 1.0e-4f);                  // colour 100 %
 }

@@ -4,7 +4,11 @@
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
 
 // States a host hands back that this plug-in never wrote: damaged, hostile or huge.
 namespace
@@ -147,4 +151,102 @@ TEST_F (PluginStateTest, TheStateThisPlugInWritesIsAlwaysAccepted)
     MivoraAudioProcessor target;
     target.setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_FLOAT_EQ (valueOf (target, "atmosphere_bpm"), 90.0f);
+}
+
+// Two host threads restoring two states at once, while a third saves: the restores take turns,
+// so the parameters end as one of the two states whole, and every save holds one whole state.
+TEST_F (PluginStateTest, RestoresFromTwoThreadsAtOnceLeaveOneStateWhole)
+{
+    MivoraAudioProcessor p;
+    const auto parameters = p.getParameters();
+    const int count = parameters.size();
+
+    // Every parameter at the low end of its range in one state and at the high end in the other.
+    const auto stateWithAll = [&] (float normalised)
+    {
+        MivoraAudioProcessor source;
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (normalised);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        return state;
+    };
+    const juce::MemoryBlock states[] = {stateWithAll (0.0f), stateWithAll (1.0f)};
+    const float ends[] = {0.0f, 1.0f};
+
+    // Which of the two ends every value sits at: 0 or 1, or -1 for a mix or anything else.
+    const auto wholeStateOf = [&] (const std::function<float (int)>& normalisedOf)
+    {
+        for (int which = 0; which < 2; ++which)
+        {
+            bool whole = true;
+            for (int i = 0; i < count && whole; ++i)
+                whole = std::abs (normalisedOf (i) - ends[which]) <= 1.0e-4f;
+            if (whole)
+                return which;
+        }
+        return -1;
+    };
+    const auto wholeSavedStateOf = [&] (const juce::MemoryBlock& saved)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int)saved.getSize());
+        if (xml == nullptr)
+            return -1;
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        return wholeStateOf (
+            [&] (int i)
+            {
+                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+                const auto child = tree.getChildWithProperty ("id", ranged->getParameterID());
+                return child.isValid() ? ranged->convertTo0to1 ((float)child.getProperty ("value")) : -1.0f;
+            });
+    };
+
+    p.setStateInformation (states[0].getData(), (int)states[0].getSize());
+    constexpr int rounds = 200;
+    std::atomic<int> ready{0};
+    std::atomic<bool> restoring{true};
+    std::atomic<int> saves{0}, mixedSaves{0};
+    std::thread saver (
+        [&]
+        {
+            while (restoring.load())
+            {
+                juce::MemoryBlock saved;
+                p.getStateInformation (saved);
+                saves.fetch_add (1);
+                if (wholeSavedStateOf (saved) < 0)
+                    mixedSaves.fetch_add (1);
+            }
+        });
+
+    int mixedRounds = 0;
+    for (int round = 0; round < rounds && mixedRounds == 0; ++round)
+    {
+        ready.store (0);
+        std::vector<std::thread> hosts;
+        for (const auto* state = std::begin (states); state != std::end (states); ++state)
+            hosts.emplace_back (
+                [&p, &ready, state]
+                {
+                    // Both start together, so their restores overlap as often as the machine allows.
+                    ready.fetch_add (1);
+                    while (ready.load() < 2)
+                        std::this_thread::yield();
+                    p.setStateInformation (state->getData(), (int)state->getSize());
+                });
+        for (auto& host : hosts)
+            host.join();
+
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        if (wholeStateOf ([&] (int i) { return parameters[i]->getValue(); }) < 0 || wholeSavedStateOf (saved) < 0)
+            mixedRounds = round + 1;
+    }
+    restoring.store (false);
+    saver.join();
+
+    EXPECT_EQ (mixedRounds, 0) << "a mix after round " << mixedRounds;
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_EQ (mixedSaves.load(), 0) << "of " << saves.load() << " saves";
 }

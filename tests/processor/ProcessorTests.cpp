@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "presets/ModulePresets.h"
 #include "processor/MivoraAudioProcessor.h"
 #include "support/TestSupport.h"
+
+#include <map>
 
 namespace
 {
@@ -162,6 +165,45 @@ TEST_F (ProcessorTest, StateRoundTripRestoresEveryParameter)
         EXPECT_FLOAT_EQ (target.getValueTreeState().getRawParameterValue (ids[k])->load(),
                          source.getValueTreeState().getRawParameterValue (ids[k])->load())
             << ids[k];
+}
+
+// A new instance holds the first entry of every module list before a host or an editor reads it,
+// every other parameter at its default; a state saved from it and restored keeps those values.
+TEST_F (ProcessorTest, AFreshInstanceHoldsTheFirstModulePresets)
+{
+    MivoraAudioProcessor fresh;
+    std::map<juce::String, float> firstEntries;
+    for (int m = 0; m < numPresetModules; ++m)
+        for (const auto& value : getModulePresets (static_cast<PresetModule> (m)).front().values)
+            firstEntries[value.id] = value.value;
+    ASSERT_EQ (firstEntries.size(), 6u);
+
+    for (auto* parameter : fresh.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        const float natural = ranged->convertFrom0to1 (ranged->getValue());
+        const auto entry = firstEntries.find (id);
+        if (entry != firstEntries.end())
+            EXPECT_NEAR (natural, entry->second, 1.0e-5f) << id;
+        else
+            EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << id;
+        EXPECT_FLOAT_EQ (fresh.getValueTreeState().getRawParameterValue (id)->load(), natural)
+            << id << ": the audio thread reads the same";
+    }
+    EXPECT_FALSE (fresh.isStateInitialised());
+
+    juce::MemoryBlock state;
+    fresh.getStateInformation (state);
+    MivoraAudioProcessor target;
+    test::setParam (target, "atmosphere_reverb_decay", 5.0f);
+    test::setParam (target, "control_compressor_curve", 3.0f);
+    target.setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_TRUE (target.isStateInitialised());
+    for (auto* parameter : target.getParameters())
+        EXPECT_FLOAT_EQ (parameter->getValue(), fresh.getParameters()[parameter->getParameterIndex()]->getValue())
+            << parameter->getName (100);
 }
 
 TEST_F (ProcessorTest, BadStatesKeepDefaultsAndStillInitialise)

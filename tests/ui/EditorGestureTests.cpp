@@ -30,7 +30,7 @@ int valuesWritten (const uitest::GestureHost& host)
 
 // The editor's preset actions reach a host recording touch automation as the controls do: every
 // value a module preset, a master preset, the browser's RESET, an import, a change of instrument
-// category or the first run writes is inside a gesture of its own, begun and ended.
+// category writes is inside a gesture of its own, begun and ended.
 TEST (EditorGestures, PresetActionsWriteInsideHostGestures)
 {
     UI_NEEDS_DISPLAY();
@@ -38,13 +38,7 @@ TEST (EditorGestures, PresetActionsWriteInsideHostGestures)
     MivoraAudioProcessor processor;
     auto& tree = processor.getValueTreeState();
 
-    std::unique_ptr<uitest::OpenEditor> open;
-    {
-        uitest::GestureHost host (processor);
-        open = std::make_unique<uitest::OpenEditor> (processor); // the first run's module presets
-        EXPECT_GT (valuesWritten (host), 0) << "the first run wrote nothing";
-        EXPECT_TRUE (oneGesturePerValue (host)) << "first run";
-    }
+    auto open = std::make_unique<uitest::OpenEditor> (processor);
     open->putOnDesktop ({-3000, -3000});
     auto& v = open->view();
 

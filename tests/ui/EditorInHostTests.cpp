@@ -10,15 +10,16 @@ namespace
 struct ValueChanges final : juce::AudioProcessorParameter::Listener
 {
     void parameterValueChanged (int, float newValue) override { values.push_back (newValue); }
-    void parameterGestureChanged (int, bool) override {}
+    void parameterGestureChanged (int, bool) override { ++gestures; }
     std::vector<float> values;
+    int gestures = 0;
 };
 } // namespace
 
-// The built plug-in in JUCE's own VST3 host: opening its first editor moves the reverb decay
-// to the first Atmosphere entry's 1.2 and the host hears of it without any audio running (the
-// view is built before the host attaches it); a second editor changes nothing.
-TEST (EditorInHost, FirstEditorOfAFreshInstanceSetsTheDecayTheHostSees)
+// The built plug-in in JUCE's own VST3 host: a fresh instance holds the first module presets (the
+// reverb decay at the first Atmosphere entry's 1.2) when the host first reads it, and opening its
+// editor sends the host nothing, neither then nor after the host set values of its own.
+TEST (EditorInHost, OpeningTheEditorKeepsWhatTheHostSees)
 {
     UI_NEEDS_DISPLAY();
     test::CleanUserFolder clean;
@@ -30,15 +31,26 @@ TEST (EditorInHost, FirstEditorOfAFreshInstanceSetsTheDecayTheHostSees)
     auto plugin = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
     ASSERT_NE (plugin, nullptr) << error;
 
-    auto* decay = plugin->getParameters()[24];
-    ASSERT_EQ (decay->getName (100), "Atmosphere Reverb Decay");
-    EXPECT_NEAR (decay->getValue(), (1.8f - 0.1f) / 9.9f, 1.0e-4f);
-    ValueChanges changes;
-    decay->addListener (&changes);
+    const auto parameterNamed = [&] (const juce::String& name) -> juce::AudioProcessorParameter*
+    {
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+        return nullptr;
+    };
+    auto* decay = parameterNamed ("Atmosphere Reverb Decay");
+    auto* compressorCurve = parameterNamed ("Control Compressor Curve");
+    auto* reverbCurve = parameterNamed ("Atmosphere Reverb Curve");
+    ASSERT_TRUE (decay != nullptr && compressorCurve != nullptr && reverbCurve != nullptr);
+    EXPECT_NEAR (decay->getValue(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
+    EXPECT_EQ (compressorCurve->getCurrentValueAsText(), "Polish");
+    EXPECT_EQ (reverbCurve->getCurrentValueAsText(), "Close Quarters");
 
-    // With a condition, waits for it while the editor is open; without, gives a change that must
-    // not come the time to come.
-    const auto openAndClose = [&] (const std::function<bool()>& arrived)
+    ValueChanges changes;
+    for (auto* parameter : plugin->getParameters())
+        parameter->addListener (&changes);
+
+    const auto openAndClose = [&]
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
@@ -46,25 +58,32 @@ TEST (EditorInHost, FirstEditorOfAFreshInstanceSetsTheDecayTheHostSees)
         editor->setTopLeftPosition (-3000, -3000);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        if (arrived)
-            uitest::runMessageLoopUntil (arrived);
-        else
-            uitest::runMessageLoop (300);
+        uitest::runMessageLoop (300);
         // Deleting the window detaches the plug-in's view before the window leaves the desktop.
         plugin->editorBeingDeleted (editor.get());
         editor.reset();
         uitest::runMessageLoop (50);
     };
 
-    openAndClose (
-        [&] { return !changes.values.empty() && std::abs (decay->getValue() - (1.2f - 0.1f) / 9.9f) <= 1.0e-4f; });
-    EXPECT_NEAR (decay->getValue(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
-    ASSERT_FALSE (changes.values.empty());
-    EXPECT_NEAR (changes.values.back(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
-
-    changes.values.clear();
-    openAndClose (nullptr);
+    openAndClose();
     EXPECT_TRUE (changes.values.empty());
+    EXPECT_EQ (changes.gestures, 0);
     EXPECT_NEAR (decay->getValue(), (1.2f - 0.1f) / 9.9f, 1.0e-4f);
-    decay->removeListener (&changes);
+
+    // The host's own values: a 5 s decay, "Dual Drive", "Cathedral".
+    decay->setValueNotifyingHost ((5.0f - 0.1f) / 9.9f);
+    compressorCurve->setValueNotifyingHost (compressorCurve->getValueForText ("Dual Drive"));
+    reverbCurve->setValueNotifyingHost (reverbCurve->getValueForText ("Cathedral"));
+    uitest::runMessageLoop (50);
+    changes.values.clear();
+    changes.gestures = 0;
+
+    openAndClose();
+    EXPECT_TRUE (changes.values.empty());
+    EXPECT_EQ (changes.gestures, 0);
+    EXPECT_NEAR (decay->getValue(), (5.0f - 0.1f) / 9.9f, 1.0e-4f);
+    EXPECT_EQ (compressorCurve->getCurrentValueAsText(), "Dual Drive");
+    EXPECT_EQ (reverbCurve->getCurrentValueAsText(), "Cathedral");
+    for (auto* parameter : plugin->getParameters())
+        parameter->removeListener (&changes);
 }

@@ -265,7 +265,7 @@ TEST (EditorEndToEnd, ClicksThroughTheDisplay)
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 0.0f; })) << "<";
     EXPECT_TRUE (clickAt ({37, 141}, [&] { return open.value ("control_compressor_curve") == 6.0f; })) << "< wraps";
 
-    // ">" with nothing selected applies "Default" (the first run had set the decay to 1.2); the
+    // ">" with nothing selected applies "Default" (a new instance's decay is the first Atmosphere entry's 1.2); the
     // favourite button then stores it.
     EXPECT_TRUE (clickAt ({340, 28}, [&] { return open.value ("atmosphere_reverb_decay") == 1.8f; })) << ">";
     EXPECT_EQ (open.view().topBar.presetBrowserButton.getButtonText(), "Default");

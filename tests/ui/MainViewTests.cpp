@@ -336,7 +336,6 @@ TEST_F (MainViewTest, ResetFromTheRightClickMenus)
 // entry without a match, and apply what is chosen or stepped to.
 TEST_F (MainViewTest, ModulePresetSelectorsMatchAndApply)
 {
-    processor.markStateInitialised();
     const struct
     {
         float decay, curve;
@@ -392,7 +391,6 @@ TEST_F (MainViewTest, ModulePresetSelectorsMatchAndApply)
 // A master preset can leave a selector empty; "<" then goes to the last entry and applies it.
 TEST_F (MainViewTest, SteppingFromAnEmptySelector)
 {
-    processor.markStateInitialised();
     uitest::OpenEditor open (processor);
     auto& selector = open.view().textureFrame.presetSelector;
     const std::pair<int, int> cases[] = {{-1, 5}, {+1, 0}};
@@ -410,9 +408,10 @@ TEST_F (MainViewTest, SteppingFromAnEmptySelector)
     }
 }
 
-// The first editor of a processor whose state was never restored applies the first entry of each
-// module list once, with host notification; restored states and later editors are left alone.
-TEST (FirstRun, PluginAppliesTheFirstModulePresetsOnce)
+// A new plug-in instance holds the first entry of each module list before any editor: its editors
+// write nothing, a fresh one and one whose values the host moved alike, and a restored state
+// keeps its values.
+TEST (FirstRun, PluginEditorsLeaveTheParametersAsTheyAre)
 {
     test::CleanUserFolder clean;
     MivoraAudioProcessor fresh;
@@ -420,15 +419,11 @@ TEST (FirstRun, PluginAppliesTheFirstModulePresetsOnce)
         HostNotifications notifications (fresh);
         uitest::OpenEditor open (fresh);
         EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_decay"), 1.2f);
-        EXPECT_EQ (notifications.of ("atmosphere_reverb_decay"), 1);
         for (const char* id : {"control_compressor_curve", "character_eq_curve", "atmosphere_reverb_curve",
                                "power_preset_type", "motion_preset_type"})
-        {
             EXPECT_FLOAT_EQ (open.value (id), 0.0f) << id;
-            EXPECT_EQ (notifications.of (id), 1) << id;
-        }
-        EXPECT_EQ (notifications.counts.size(), 6u) << "no other parameter is touched";
-        EXPECT_TRUE (fresh.isStateInitialised());
+        EXPECT_TRUE (notifications.counts.empty());
+        EXPECT_FALSE (fresh.isStateInitialised()) << "only a restore initialises the state";
         EXPECT_EQ (open.view().atmosphereFrame.presetSelector.getText(), "Close Quarters");
     }
     {
@@ -439,20 +434,25 @@ TEST (FirstRun, PluginAppliesTheFirstModulePresetsOnce)
         EXPECT_TRUE (notifications.counts.empty());
     }
 
-    // A host project's state: restored, so nothing is applied.
-    set (fresh, "atmosphere_reverb_decay", 2.5f);
-    juce::MemoryBlock state;
-    fresh.getStateInformation (state);
-    MivoraAudioProcessor restored;
-    restored.setStateInformation (state.getData(), (int)state.getSize());
-    HostNotifications notifications (restored);
-    uitest::OpenEditor open (restored);
-    EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_decay"), 2.5f);
-    EXPECT_TRUE (notifications.counts.empty());
+    // A host project's state, and one an earlier build saved from an instance whose editor never
+    // opened (the decay at its default 1.8): restored, each keeps its values.
+    for (const float decay : {2.5f, 1.8f})
+    {
+        set (fresh, "atmosphere_reverb_decay", decay);
+        juce::MemoryBlock state;
+        fresh.getStateInformation (state);
+        MivoraAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int)state.getSize());
+        EXPECT_TRUE (restored.isStateInitialised());
+        HostNotifications notifications (restored);
+        uitest::OpenEditor open (restored);
+        EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_decay"), decay);
+        EXPECT_TRUE (notifications.counts.empty());
+    }
 }
 
 // The standalone applies its launch preset at every construction of its editor ("Default" when
-// none is stored or the name is gone), after the first-run module presets.
+// none is stored or the name is gone), over the first module presets the processor started with.
 TEST (FirstRun, StandaloneAppliesTheLaunchPresetEveryTime)
 {
     test::CleanUserFolder clean;
@@ -460,8 +460,7 @@ TEST (FirstRun, StandaloneAppliesTheLaunchPresetEveryTime)
     auto& p = *standalone;
     {
         uitest::OpenEditor open (p);
-        EXPECT_TRUE (p.isStateInitialised());
-        // "Default" puts the decay back to its default after the first run set 1.2.
+        // "Default" puts the decay back to its default from the first Atmosphere entry's 1.2.
         EXPECT_FLOAT_EQ (open.value ("atmosphere_reverb_decay"), 1.8f);
         EXPECT_EQ (p.getMasterPresetLibrary().getSelectedPresetName(), "Default");
     }

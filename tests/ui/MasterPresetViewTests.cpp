@@ -214,7 +214,7 @@ TEST_F (MasterPresetViewTest, BrowsingFavouritesAndReapplying)
     open->putOnDesktop ({-3000, -3000});
     auto& bar = v->topBar;
 
-    // The first-run decay matches no preset: nothing selected, the browser keeps "Default".
+    // The first Atmosphere entry's decay matches no preset: nothing selected, the browser keeps "Default".
     EXPECT_TRUE (v->presetBrowser.getSelectedPresetName().isEmpty());
     EXPECT_EQ (bar.presetBrowserButton.getButtonText(), "Default");
     EXPECT_FALSE (bar.favoriteButton.isEnabled());
@@ -537,7 +537,6 @@ TEST_F (MasterPresetViewTest, LateResultsAfterTheViewIsGoneDoNothing)
 // the standalone applies its launch preset and shows it like a choice.
 TEST_F (MasterPresetViewTest, StartUpSelection)
 {
-    processor.markStateInitialised();
     ASSERT_TRUE (saveUserPresets ({presettest::userPreset ("Mine", 11)}));
     auto& tree = processor.getValueTreeState();
 

@@ -80,7 +80,6 @@ MainView::MainView (EditorContext& c, LevelGetter inputLevel, LevelGetter output
     topBar.stageButton.onClick = [this] { stageButtonClicked(); };
 
     connectPresetSelectors();
-    applyFirstRunModulePresets();
     presetSelection.syncToParameters();
     addChildComponent (presetBrowser);
     presetBrowser.start();
@@ -141,33 +140,6 @@ void MainView::connectPresetSelectors()
                 presetSelection.showEntry (module, index);
         };
     }
-}
-
-void MainView::applyFirstRunModulePresets()
-{
-    // Only the first editor of a processor whose state was never restored.
-    if (context.isStateInitialised())
-        return;
-    applyInitialModulePresets (apvts);
-    context.markStateInitialised();
-    // A Linux VST3 host builds the editor before attaching it, while the plug-in's messages still
-    // run on a thread of their own: changes made then reach the host only with audio blocks.
-    firstRunAnnouncePending = !juce::MessageManager::getInstance()->isThisTheMessageThread();
-}
-
-void MainView::announceFirstRunToHost()
-{
-    if (!firstRunAnnouncePending || !juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return;
-    firstRunAnnouncePending = false;
-    for (int m = 0; m < numPresetModules; ++m)
-        for (const auto& value : getModulePresets (static_cast<PresetModule> (m)).front().values)
-            if (auto* parameter = apvts.getParameter (value.id))
-            {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (parameter->getValue());
-                parameter->endChangeGesture();
-            }
 }
 
 void MainView::setFocusReturnTarget (juce::Component* component)

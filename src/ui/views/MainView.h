@@ -52,8 +52,6 @@ public:
     void setFocusReturnTarget (juce::Component* component);
     // Closes every right-click menu the view's controls opened.
     void closePopups();
-    // Once on screen: tells the host again of first-run values it could not hear of when set.
-    void announceFirstRunToHost();
 
     // Control, Character, Atmosphere, Texture, Motion, Pitcher.
     std::array<ModuleFrame*, 6> getFrames() noexcept;
@@ -64,7 +62,6 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void bindFrames();
     void connectPresetSelectors();
-    void applyFirstRunModulePresets();
     void showInstrumentOverlay (juce::Component& overlay, const juce::String& buttonText);
 
     EditorContext& context;
@@ -94,7 +91,6 @@ private:
     // The frames' gain knobs and power switches. Declared after the controls it binds, so it goes first.
     ControlTable frameControls;
     ModulePresetSelection presetSelection;
-    bool firstRunAnnouncePending = false;
 
 public:
     // The master presets behind the top bar's preset group.

@@ -117,10 +117,7 @@ void MivoraAudioProcessorEditor::watchForShowing()
 void MivoraAudioProcessorEditor::ShowingWatcher::timerCallback()
 {
     if (editor.isShowing())
-    {
-        editor.mainView.announceFirstRunToHost();
         editor.grabKeyboardFocus();
-    }
     if (editor.hasKeyboardFocus (true))
         editor.focusTaken = true;
     if (editor.focusTaken || --triesLeft <= 0)
