@@ -25,8 +25,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/scri
 #   Release run checks every row, and these two thirds would take half of this run's time.
 # - The click table on speech cut into other blocks: its blocks of 256 run here, and blocks of 1 to
 #   4096 run through the same code in the block-size tables here; the Release run measures them.
+# - The click table at 44.1 and 96 kHz: its rows at 48 kHz run here, through the same code.
 # - The note table at 48 and 96 kHz: its 44.1 kHz row runs the same notes through the same code
 #   here; the Release run checks every rate.
-excluded='^(Clicks/ClickTest\.EveryParameterStepsWithoutAClick/RecordedSpeechIn.*|PluginHost\.ProcessesAudioThroughTheHost|PluginHost\.HostBypassIsOursAndKeepsTheLatency|BenchRenderTest\.ScenariosThroughTheVst3SoundAsCalledDirectly|PeerChainTest\..*|LatencyAndSwitch/LatencyOfEveryCombination\..*_block(64|4096)_.*|Rates/NoteTable\.EveryNoteLandsOrIsLeftAlone/(48000|96000)Hz)$'
+excluded='^(Clicks/ClickTest\.EveryParameterStepsWithoutAClick/(RecordedSpeechIn.*|[A-Za-z]*At(44k1|96k)( .*)?)|PluginHost\.ProcessesAudioThroughTheHost|PluginHost\.HostBypassIsOursAndKeepsTheLatency|BenchRenderTest\.ScenariosThroughTheVst3SoundAsCalledDirectly|PeerChainTest\..*|LatencyAndSwitch/LatencyOfEveryCombination\..*_block(64|4096)_.*|Rates/NoteTable\.EveryNoteLandsOrIsLeftAlone/(48000|96000)Hz)$'
 
 exec bash "$root/scripts/run-tests.sh" "$build_dir" -E "$excluded"

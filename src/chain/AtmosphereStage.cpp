@@ -9,6 +9,8 @@ AtmosphereStage::AtmosphereStage (const ParameterReader& p) : params (p) {}
 void AtmosphereStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     reverb.prepare (processSpec);
+    // A new decay or curve reaches the running tail over 20 ms.
+    reverb.setGlidingSettings (true);
     delay.prepare (processSpec);
     // The reverb's longest comb and all-passes hold well under 0.1 s; the delay line 2.5 s.
     reverbBus.prepare (processSpec, 0.1);

@@ -51,8 +51,10 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool on = params.get (ParamIndex::motionActive) >= 0.5f;
     // An effect that delays the voice, switched on, is the live voice once its delay has filled.
     const int effectDelay = updateLatency();
+    const int warmUp =
+        effectDelay > 0 ? warmUpOf (static_cast<int> (std::lround (params.get (ParamIndex::motionPresetType)))) : 0;
     chain::runSwitched (
-        fade, on, effectDelay, buffer, switchDry, [this] (juce::AudioBuffer<float>& b) { processActive (b); },
+        fade, on, warmUp, buffer, switchDry, [this] (juce::AudioBuffer<float>& b) { processActive (b); },
         [this]
         {
             twinVoice.reset();
@@ -72,6 +74,11 @@ int MotionStage::delayOf (int type) const noexcept
     if (isDoubler (type))
         return twinVoice.getLatencySamples();
     return type == shimmerType ? shimmer.getLatencySamples() : 0;
+}
+
+int MotionStage::warmUpOf (int type) const noexcept
+{
+    return type == shimmerType ? shimmer.getWarmUpSamples() : delayOf (type);
 }
 
 int MotionStage::updateLatency() noexcept
@@ -138,7 +145,7 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     // also at amount 0, so a rising amount brings in the effect as it sounds now rather than
     // what its lines held when it stopped.
     const float effectMix = dryWanted ? 100.0f : amount;
-    if (typeFade.setWay (type, delayOf (type)))
+    if (typeFade.setWay (type, warmUpOf (type)))
         resetEffect (type);
     if (typeFade.isFading())
     {

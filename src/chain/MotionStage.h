@@ -38,6 +38,8 @@ private:
     static constexpr int shimmerType = 2;
     // The delay of the voice through the effect of this type.
     int delayOf (int type) const noexcept;
+    // What the effect of this type needs from a reset before its output is the live voice.
+    int warmUpOf (int type) const noexcept;
     // Stores the latency the settings ask for; returns the chosen effect's delay (on or off).
     int updateLatency() noexcept;
 

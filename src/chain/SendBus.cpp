@@ -41,7 +41,7 @@ bool SendBus::restWhileOff (const Settings& settings) noexcept
     if (settings.on || !feedFade.isSettledDry() || !tailGate.isResting() || !cutIsEmpty)
         return false;
     ducker.setAmount (settings.ducking);
-    if (ducker.getAmount() > 0.0f)
+    if (!ducker.isIdle())
         return false;
     setCutKnobs (settings);
     // At no ducking the ducker only shows none.

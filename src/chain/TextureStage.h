@@ -38,29 +38,45 @@ public:
     void reset() noexcept;
 
     // Called at both places in the chain; runs at the one its placement names. The settings
-    // are read once, at the first place, and used as read at either.
-    void process (juce::AudioBuffer<float>& buffer, Position position) noexcept;
+    // are read once, at the first place, and used as read at either. delayBetween: how late the
+    // voice reaches the second place after the first (Motion's delay), given at the first.
+    void process (juce::AudioBuffer<float>& buffer, Position position, int delayBetween = 0) noexcept;
 
     // Runs the module with these settings. When inactive nothing happens, not even the gain.
     void process (juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
 
 private:
+    // The module at one place, with its own state: a move to the other place fades out here while
+    // it fades in there, each place with the voice it hears.
+    struct Site
+    {
+        PowerDrive drive;
+        VoiceFilter telephone;
+        PitchStereo width;
+        GlidingValue moduleGain{1.0f};
+        chain::SwitchFade fade;
+        // A preset type on another module crossfades from the one left.
+        chain::ChangeFade typeFade;
+        // Samples this place still plays on after the placement has left it for the earlier place.
+        int holdOn = 0;
+    };
+
     // The modules the preset types run on: the drive's voicings, the telephone, the width.
     static int moduleOf (int presetType) noexcept;
-    void runModule (int module, juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
-    void resetModule (int module) noexcept;
+    static void runModule (Site& site, int module, juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
+    static void resetModule (Site& site, int module) noexcept;
+    static void resetSite (Site& site) noexcept;
+    void process (Site& site, juce::AudioBuffer<float>& buffer, const Settings& settings) noexcept;
+    void runSite (Site& site, juce::AudioBuffer<float>& buffer, bool on, int warmUp) noexcept;
 
     const ParameterReader& params;
-    PowerDrive drive;
-    VoiceFilter telephone;
-    PitchStereo width;
-    GlidingValue moduleGain{1.0f};
+    Site sites[2];
     Settings blockSettings{};
     bool afterAtmosphere = false;
-    chain::SwitchFade fade;
+    // The placement has been read once since prepare or reset.
+    bool placed = false;
+    int warmUpAfter = 0;
     juce::AudioBuffer<float> dryScratch;
-    // A preset type on another module crossfades from the one left.
-    chain::ChangeFade typeFade;
     juce::AudioBuffer<float> leavingScratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextureStage)

@@ -245,7 +245,7 @@ void MivoraAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool 
     control.process (buffer);
     pitcher.process (buffer);
     character.process (buffer, isNonRealtime());
-    texture.process (buffer, TextureStage::Position::beforeMotion);
+    texture.process (buffer, TextureStage::Position::beforeMotion, motion.getLatencySamples());
     motion.process (buffer);
     atmosphere.process (buffer);
     texture.process (buffer, TextureStage::Position::afterAtmosphere);

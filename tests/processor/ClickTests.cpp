@@ -31,31 +31,31 @@ struct Blocks
     int longest() const { return *std::max_element (lengths.begin(), lengths.end()); }
 };
 
-// Where the parameter moves (on the same sample whatever the blocks) and the window listened to
-// around it: 10 ms before the move to 150 ms after, long enough for every glide, fade and warm-up
-// to end.
+// Where the parameter moves (on the same sample whatever the blocks) and the windows listened to
+// around it: for added high energy 10 ms before the move to 150 ms after, long enough for every
+// glide, fade and warm-up to end; for a broken waveform the 200 ms from the move, which also takes
+// in a line read while it still fills.
 struct Timing
 {
-    explicit Timing (const Material& m)
-        : moveAt (((int)(0.3 * m.rate) / 256) * 256), lookFrom (moveAt - (int)(0.01 * m.rate)),
-          lookTo (moveAt + (int)(0.15 * m.rate)), total (lookTo + (int)(0.02 * m.rate)), frame ((int)(0.001 * m.rate))
+    explicit Timing (double rate)
+        : moveAt (((int)(0.3 * rate) / 256) * 256), lookFrom (moveAt - (int)(0.01 * rate)),
+          lookTo (moveAt + (int)(0.15 * rate)), bendTo (moveAt + (int)(0.2 * rate)),
+          total (bendTo + (int)(0.02 * rate)), frame ((int)(0.001 * rate))
     {
     }
-    int moveAt, lookFrom, lookTo, total, frame;
+    int moveAt, lookFrom, lookTo, bendTo, total, frame;
 };
 
-Material sineMaterial()
+Material sineMaterial (double rate)
 {
-    constexpr double rate = 48000.0;
-    return {"sine", rate, test::sine (100.0, rate, (int)(0.5 * rate), 0.1f)};
+    return {"sine", rate, test::sine (100.0, rate, Timing (rate).total, 0.1f)};
 }
 
 // Recorded speech at a -10 dBFS peak, placed so the move falls on its loudest stretch.
-Material speechMaterial()
+Material speechMaterial (double rate)
 {
-    constexpr double rate = 44100.0;
     Material m{"speech", rate, {}};
-    const Timing t (m);
+    const Timing t (rate);
     m.signal = test::speechLoudestAt (rate, t.moveAt, t.total, 0.316f);
     return m;
 }
@@ -64,10 +64,14 @@ Material speechMaterial()
 // to `second` between the blocks at the move.
 Stereo render (const Material& m, const Blocks& blocks, const juce::String& id, float first, float second)
 {
-    const Timing t (m);
+    const Timing t (m.rate);
     MivoraAudioProcessor p;
     for (const auto& [other, value] : test::heardWith (id))
         test::setParam (p, other, value);
+    // A preset type steps round its types at half intensity, where they differ most in what
+    // they hold.
+    if (id.endsWith ("_preset_type"))
+        test::setParam (p, id.upToFirstOccurrenceOf ("_", false, false) + "_intensity", 50.0f);
     // The Pitcher's splices follow the voice it hears: on speech any change before it moves them
     // by a few milliseconds, which no steady render brackets. It stays off there unless it is
     // what moves.
@@ -104,7 +108,30 @@ struct Measure
     float overshootDb;
     // The longest run of exact zeros after the move where both unmoved renders clearly sound.
     int zeroRun;
+    // The sharpest bend of the waveform (second difference) within 200 ms of the move and where
+    // it falls, and the sharpest in either unmoved render there, as sample values.
+    float bend;
+    int bendAt;
+    float steadyBend;
 };
+
+struct Bend
+{
+    float size;
+    int at;
+};
+
+Bend sharpestBend (const std::vector<float>& x, int from, int to)
+{
+    Bend worst{0.0f, from};
+    for (int i = std::max (2, from); i < to; ++i)
+    {
+        const float b = std::abs (x[(size_t)i] - 2.0f * x[(size_t)i - 1] + x[(size_t)i - 2]);
+        if (b > worst.size)
+            worst = {b, i};
+    }
+    return worst;
+}
 
 // A crossfade between two sounds never has more energy in a short stretch than the louder of
 // them there, so in each 1 ms frame above 6 kHz whatever the moved render has beyond both unmoved
@@ -114,7 +141,7 @@ struct Measure
 Measure measure (const Material& m, const std::vector<float>& moved, const std::vector<float>& from,
                  const std::vector<float>& to)
 {
-    const Timing t (m);
+    const Timing t (m.rate);
     const auto frameEnergies = [&] (const std::vector<float>& x)
     {
         const auto high = test::aboveSixKilohertz (x, m.rate);
@@ -155,8 +182,13 @@ Measure measure (const Material& m, const std::vector<float>& moved, const std::
         longest = std::max (longest, run);
     }
 
+    const auto bend = sharpestBend (moved, t.moveAt, t.bendTo);
     return {added > 1.0e-20 ? (float)(10.0 * std::log10 (added)) : -200.0f,
-            peakSteady > 0.0f ? juce::Decibels::gainToDecibels (peakMoved / peakSteady, -200.0f) : 0.0f, longest};
+            peakSteady > 0.0f ? juce::Decibels::gainToDecibels (peakMoved / peakSteady, -200.0f) : 0.0f,
+            longest,
+            bend.size,
+            bend.at,
+            std::max (sharpestBend (from, t.moveAt, t.bendTo).size, sharpestBend (to, t.moveAt, t.bendTo).size)};
 }
 
 // Moves beyond the general limits, each held at what it reaches now so it cannot get worse unseen.
@@ -181,15 +213,35 @@ bool isSwitchOrChoice (const juce::RangedAudioParameter& parameter)
     return parameter.isBoolean() || dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr;
 }
 
+// The settings a parameter is stepped between: two typical ones, or for a preset type, whose
+// types run different effects, every type.
+std::vector<float> settingsToStep (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        if (parameter.getParameterID().endsWith ("_preset_type"))
+        {
+            std::vector<float> all;
+            for (int k = 0; k < choice->choices.size(); ++k)
+                all.push_back (parameter.convertTo0to1 ((float)k));
+            return all;
+        }
+    const auto [a, b] = test::twoSettings (parameter);
+    return {a, b};
+}
+
 struct ClickCase
 {
     bool speech;
+    double rate;
     Blocks blocks;
+    // The limits on added high energy and overshoot hold at the rate each material was first
+    // measured at (the sine at 48 kHz, the speech at 44.1 kHz); the bend limit at every rate.
+    bool highBandLimits;
 };
 
 void PrintTo (const ClickCase& c, std::ostream* out)
 {
-    *out << (c.speech ? "speech" : "sine") << " in blocks of";
+    *out << (c.speech ? "speech" : "sine") << " at " << c.rate << " Hz in blocks of";
     for (const int length : c.blocks.lengths)
         *out << ' ' << length;
 }
@@ -201,15 +253,18 @@ struct ClickTest : ::testing::TestWithParam<ClickCase>
 } // namespace
 
 // Every automatable parameter, stepped both ways between two typical settings at the plug-in's
-// defaults (its module on): a continuous one adds less than -90 dBFS above 6 kHz, a switch or a
-// choice less than -80 dBFS, neither overshoots the louder steady sound by more than 0.5 dB nor
-// leaves a gap. On a -20 dBFS 100 Hz sine and on recorded speech, and on the speech again in
-// blocks of 64 and 4096 samples and in irregular ones down to a single sample: the move falls on
-// the same sample, so what it adds must not depend on how the host cuts its blocks.
+// defaults (its module on), a preset type round all its types: a continuous one adds less than
+// -90 dBFS above 6 kHz, a switch or a choice less than -80 dBFS, neither overshoots the louder
+// steady sound by more than 0.5 dB nor leaves a gap, and within 200 ms of the move no sample bends
+// the waveform (second difference) above -70 dBFS and more than three times as sharply as either
+// steady render does there. On a -20 dBFS 100 Hz sine, where a break stands out, and on recorded
+// speech, at 44.1, 48 and 96 kHz; and on the speech again in blocks of 64 and 4096 samples and in
+// irregular ones down to a single sample: the move falls on the same sample, so what it adds must
+// not depend on how the host cuts its blocks.
 TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
 {
     const auto& blocks = GetParam().blocks;
-    const auto material = GetParam().speech ? speechMaterial() : sineMaterial();
+    const auto material = GetParam().speech ? speechMaterial (GetParam().rate) : sineMaterial (GetParam().rate);
     if (material.signal.empty())
         GTEST_SKIP() << "no recorded speech on this machine";
 
@@ -222,39 +277,62 @@ TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
             continue;
         ++tested;
         const auto id = parameter->getParameterID();
-        const auto [a, b] = test::twoSettings (*parameter);
+        const float bendFloor = juce::Decibels::decibelsToGain (-70.0f);
         float limitDb = isSwitchOrChoice (*parameter) ? -80.0f : -90.0f, overshootLimitDb = 0.5f;
         for (const auto& pending : stillToMend)
             if (id == pending.id && juce::String (material.name) == pending.material)
                 limitDb = pending.addedDb, overshootLimitDb = pending.overshootDb;
 
-        const auto steadyA = render (material, blocks, id, a, a);
-        const auto steadyB = render (material, blocks, id, b, b);
-        for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
-        {
-            SCOPED_TRACE (id + " " + parameter->getText (first, 20) + " to " + parameter->getText (second, 20));
-            const auto moved = render (material, blocks, id, first, second);
-            const auto& from = first == a ? steadyA : steadyB;
-            const auto& to = first == a ? steadyB : steadyA;
-            for (int ch = 0; ch < 2; ++ch)
+        const auto settings = settingsToStep (*parameter);
+        const auto typical = test::twoSettings (*parameter);
+        std::vector<Stereo> steady;
+        for (const float value : settings)
+            steady.push_back (render (material, blocks, id, value, value));
+        // Each setting to the next (round to the first), and back.
+        const size_t steps = settings.size() == 2 ? 1 : settings.size();
+        for (size_t step = 0; step < steps; ++step)
+            for (const auto& [i, j] :
+                 {std::pair{step, (step + 1) % settings.size()}, std::pair{(step + 1) % settings.size(), step}})
             {
-                const auto result = measure (material, moved[(size_t)ch], from[(size_t)ch], to[(size_t)ch]);
-                EXPECT_LT (result.addedDb, limitDb) << "channel " << ch;
-                EXPECT_LE (result.overshootDb, overshootLimitDb) << "channel " << ch;
-                EXPECT_EQ (result.zeroRun, 0) << "channel " << ch;
+                const float first = settings[i], second = settings[j];
+                SCOPED_TRACE (id + " " + parameter->getText (first, 20) + " to " + parameter->getText (second, 20));
+                const auto moved = render (material, blocks, id, first, second);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const auto result =
+                        measure (material, moved[(size_t)ch], steady[i][(size_t)ch], steady[j][(size_t)ch]);
+                    // The limits on added high energy and overshoot hold between the two typical settings.
+                    const bool typicalStep = (first == typical.first && second == typical.second) ||
+                                             (first == typical.second && second == typical.first);
+                    if (GetParam().highBandLimits && typicalStep)
+                    {
+                        EXPECT_LT (result.addedDb, limitDb) << "channel " << ch;
+                        EXPECT_LE (result.overshootDb, overshootLimitDb) << "channel " << ch;
+                    }
+                    EXPECT_EQ (result.zeroRun, 0) << "channel " << ch;
+                    EXPECT_TRUE (result.bend <= bendFloor || result.bend <= 3.0f * result.steadyBend)
+                        << "channel " << ch << ": a bend of " << juce::Decibels::gainToDecibels (result.bend, -200.0f)
+                        << " dBFS, " << result.bend / std::max (result.steadyBend, 1.0e-30f)
+                        << " times the unmoved renders' sharpest, "
+                        << 1000.0 * (double)(result.bendAt - Timing (material.rate).moveAt) / material.rate
+                        << " ms after the move";
+                }
             }
-        }
     }
     EXPECT_GE (tested, 94);
 }
 
-INSTANTIATE_TEST_SUITE_P (Clicks, ClickTest,
-                          ::testing::Values (ClickCase{false, {"", {256}}}, ClickCase{true, {"", {256}}},
-                                             ClickCase{true, {"InBlocksOf64", {64}}},
-                                             ClickCase{true, {"InBlocksOf4096", {4096}}},
-                                             ClickCase{true, {"InIrregularBlocks", {1, 4096, 37, 1, 64, 1, 513}}}),
-                          [] (const ::testing::TestParamInfo<ClickCase>& which)
-                          {
-                              return std::string (which.param.speech ? "RecordedSpeech" : "Sine") +
-                                     which.param.blocks.name;
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    Clicks, ClickTest,
+    ::testing::Values (ClickCase{false, 44100.0, {"", {256}}, false}, ClickCase{false, 48000.0, {"", {256}}, true},
+                       ClickCase{false, 96000.0, {"", {256}}, false}, ClickCase{true, 44100.0, {"", {256}}, true},
+                       ClickCase{true, 48000.0, {"", {256}}, false}, ClickCase{true, 96000.0, {"", {256}}, false},
+                       ClickCase{true, 44100.0, {"InBlocksOf64", {64}}, true},
+                       ClickCase{true, 44100.0, {"InBlocksOf4096", {4096}}, true},
+                       ClickCase{true, 44100.0, {"InIrregularBlocks", {1, 4096, 37, 1, 64, 1, 513}}, true}),
+    [] (const ::testing::TestParamInfo<ClickCase>& which)
+    {
+        const auto rate = which.param.rate == 44100.0 ? std::string ("44k1")
+                                                      : std::to_string ((int)(which.param.rate / 1000.0)) + "k";
+        return std::string (which.param.speech ? "RecordedSpeech" : "Sine") + which.param.blocks.name + "At" + rate;
+    });

@@ -25,18 +25,20 @@ void Ducker::prepare (const juce::dsp::ProcessSpec& processSpec)
     sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     attackCoefficient = dsp::smoothingCoefficient (0.01, sampleRate);
     releaseCoefficient = dsp::smoothingCoefficient (0.3, sampleRate);
+    amount.prepare (sampleRate);
     levelDb = floorDb;
 }
 
 void Ducker::reset() noexcept
 {
     levelDb = floorDb;
+    amount.reset();
     duckingMeterDb.store (0.0f);
 }
 
 void Ducker::setAmount (float percent) noexcept
 {
-    amount = std::isnan (percent) ? 0.0f : juce::jlimit (0.0f, 100.0f, percent) / 100.0f;
+    amount.setTarget (std::isnan (percent) ? 0.0f : juce::jlimit (0.0f, 100.0f, percent) / 100.0f);
 }
 
 void Ducker::resetLevel() noexcept
@@ -47,7 +49,9 @@ void Ducker::resetLevel() noexcept
 void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
                       const juce::dsp::AudioBlock<const float>& sidechain) noexcept
 {
-    if (amount <= 0.0f || context.isBypassed)
+    // Resting counts as running: a rising amount glides in from none.
+    amount.markRunning();
+    if (isIdle() || context.isBypassed)
     {
         duckingMeterDb.store (0.0f, std::memory_order_relaxed);
         return;
@@ -65,6 +69,13 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
     float* out0 = target.getNumChannels() > 0 ? target.getChannelPointer (0) : nullptr;
     float* out1 = target.getNumChannels() > 1 ? target.getChannelPointer (1) : nullptr;
 
+    auto ramp = amount.ramp();
+    const bool gliding = ramp.isSmoothing();
+    // A glide to no ducking stops the follower where it ends, not where the block does, so it
+    // stands still from the same sample whatever the host's blocks (the rest of the block is
+    // not ducked).
+    if (ramp.getTargetValue() <= 0.0f)
+        numSamples = juce::jmin (numSamples, ramp.samplesLeft());
     float smallestGain = 1.0f;
     // The follower in a local: the block's writes cannot touch it.
     float level = levelDb;
@@ -89,7 +100,7 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
         level = (level - inputDb) * c + inputDb;
 
         const float depth = juce::jlimit (0.0f, 1.0f, (level - depthStartDb) / depthSpanDb);
-        const float gain = 1.0f - depth * amount;
+        const float gain = 1.0f - depth * (gliding ? ramp.getNextValue() : ramp.getTargetValue());
 
         if (out0 != nullptr)
             out0[i] *= gain;
@@ -98,6 +109,8 @@ void Ducker::process (const juce::dsp::ProcessContextReplacing<float>& context,
         smallestGain = juce::jmin (smallestGain, gain);
     }
     levelDb = level;
+    if (gliding)
+        amount.advanceTo (ramp);
 
     duckingMeterDb.store (smallestGain > 0.0f ? juce::jmax (meterFloorDb, 20.0f * std::log10 (smallestGain))
                                               : meterFloorDb,

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "dsp/blocks/GlidingValue.h"
+
 #include <atomic>
 
 // Lowers a target buffer while a sidechain is loud, and publishes the block's deepest
@@ -16,7 +18,7 @@ public:
     // Forgets the sidechain level and shows no ducking.
     void reset() noexcept;
 
-    // Ducking amount in percent, 0 to 100.
+    // Ducking amount in percent, 0 to 100; a change while ducking glides over 20 ms.
     void setAmount (float percent) noexcept;
     void resetLevel() noexcept;
 
@@ -27,11 +29,13 @@ public:
 
     // The last block's smallest gain in dB, -24 to 0; safe to read from any thread.
     float getDuckingMeterDb() const noexcept { return duckingMeterDb.load (std::memory_order_relaxed); }
-    float getAmount() const noexcept { return amount; }
+    float getAmount() const noexcept { return amount.getTarget(); }
+    // No ducking now nor on the way: the target is left untouched.
+    bool isIdle() const noexcept { return amount.getTarget() <= 0.0f && !amount.isGliding(); }
 
 private:
     double sampleRate = 44100.0;
-    float amount = 0.0f;
+    GlidingValue amount;
     // The follower moves in dB, where its release sounds even at every level; the framework's
     // ballistics filter follows linear level and would change how the ducking lets go.
     float levelDb = -100.0f;

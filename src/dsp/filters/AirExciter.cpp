@@ -32,6 +32,7 @@ void AirExciter::prepare (const juce::dsp::ProcessSpec& processSpec)
         (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     amount.prepare (sampleRate);
     fadeLength = std::max (1, static_cast<int> (std::lround (0.01 * sampleRate)));
+    warmUpLength = std::max (1, static_cast<int> (std::lround (0.005 * sampleRate)));
     load (band);
     reset();
 }
@@ -42,6 +43,8 @@ void AirExciter::reset() noexcept
     band.resetState();
     fading = false;
     ran = false;
+    restedLastBlock = false;
+    warmUpLeft = 0;
 }
 
 void AirExciter::Band::resetState() noexcept
@@ -180,11 +183,31 @@ MIVORA_TARGET_CLONES_AVX2 void AirExciter::process (const juce::dsp::ProcessCont
     if (isIdle())
     {
         fading = false;
+        restedLastBlock = true;
+        warmUpLeft = 0;
         return;
     }
+    if (restedLastBlock)
+        warmUpLeft = warmUpLength;
+    restedLastBlock = false;
     ran = true;
 
-    auto& block = context.getOutputBlock();
+    auto block = context.getOutputBlock();
+    if (warmUpLeft > 0)
+    {
+        // The amount waits at 0 meanwhile, so it glides in from where the warm-up ends.
+        const int count = std::min (warmUpLeft, (int)block.getNumSamples());
+        float highLeft[runLength], highRight[runLength], gains[runLength];
+        const auto numChannels = block.getNumChannels();
+        for (int start = 0; start < count; start += runLength)
+            band.run (block.getChannelPointer (0) + start,
+                      numChannels > 1 ? block.getChannelPointer (1) + start : nullptr,
+                      std::min (runLength, count - start), highLeft, highRight, gains);
+        warmUpLeft -= count;
+        if (count == (int)block.getNumSamples())
+            return;
+        block = block.getSubBlock ((size_t)count);
+    }
     const auto numChannels = block.getNumChannels();
     // An amount gliding to 0 rests the module where the glide ends, not where the block does, so
     // its followers stand still from the same sample whatever the host's blocks (what follows in

@@ -76,6 +76,12 @@ private:
     bool fading = false;
     // A block has been processed since the last reset, so the band may be heard.
     bool ran = false;
+    // The last block rested at amount 0 (false until a block has come since the last reset).
+    bool restedLastBlock = false;
+    // Woken from rest on a sounding voice, the band first runs unheard this long: its high-pass
+    // and followers start from what they held, and their first samples would be heard as a tick.
+    int warmUpLength = 240;
+    int warmUpLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AirExciter)
 };

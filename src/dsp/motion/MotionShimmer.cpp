@@ -19,6 +19,8 @@ void MotionShimmer::prepare (const juce::dsp::ProcessSpec& processSpec)
     lines.prepare ({sampleRate, juce::jmax (1u, processSpec.maximumBlockSize), 2});
     lfoIncrement = static_cast<float> (twoPi * 0.6 / sampleRate);
     latencySamples = static_cast<int> (std::lround (0.001 * centreDelayMs * sampleRate));
+    // The interpolation's second tap reads one sample beyond the deepest delay.
+    warmUpSamples = static_cast<int> (std::ceil (0.001 * (centreDelayMs + maxDepthMs) * sampleRate)) + 2;
     mix.prepare (sampleRate);
     prepared = true;
     reset();

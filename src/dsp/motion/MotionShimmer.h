@@ -31,6 +31,9 @@ public:
 
     // The centre delay in whole samples, at which the dry share is heard.
     int getLatencySamples() const noexcept { return latencySamples; }
+    // Samples from a reset until the farthest a tap may sweep holds the voice: only then is the
+    // wet voice whole on both sides.
+    int getWarmUpSamples() const noexcept { return warmUpSamples; }
     // How long the wet voice runs on past the delayed dry voice: the sweep's reach past the centre.
     static constexpr double ringSeconds = 0.011;
 
@@ -43,6 +46,7 @@ private:
     float lfoIncrement = 0.0f;
     float depthMs = 5.0f;
     int latencySamples = 0;
+    int warmUpSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionShimmer)
 };

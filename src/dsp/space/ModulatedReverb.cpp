@@ -600,6 +600,7 @@ void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
                                                  0.0f);
     }
 
+    glideSamples = juce::jmax (glideGrid, (int)std::lround (0.02 * sampleRate));
     updateParameters();
     updateToneFilters();
     reset();
@@ -608,6 +609,17 @@ void ModulatedReverb::prepare (const juce::dsp::ProcessSpec& processSpec)
 void ModulatedReverb::reset() noexcept
 {
     pendingSilence = 0;
+    // Nothing is heard yet: the settings are taken at once.
+    heard = false;
+    if (settingsGliding || heardWidth != unitOr (width, 1.0f))
+    {
+        writeCombSettings (unitOr (roomSize, 0.5f), unitOr (damping, 0.5f));
+        toneLowDb = toneLowTarget;
+        toneHighDb = toneHighTarget;
+        updateToneFilters();
+        heardWidth = unitOr (width, 1.0f);
+        settingsGliding = false;
+    }
     for (auto* combs : {&combsLeft, &combsRight})
         for (auto& comb : *combs)
         {
@@ -653,6 +665,20 @@ void ModulatedReverb::skipSilence (int numSamples) noexcept
 {
     if (numSamples <= 0 || !isPrepared())
         return;
+
+    // Over silence a setting may land at once: there is no tail to break.
+    if (settingsGliding || heardWidth != unitOr (width, 1.0f))
+    {
+        writeCombSettings (unitOr (roomSize, 0.5f), unitOr (damping, 0.5f));
+        if (!(toneLowDb == toneLowTarget && toneHighDb == toneHighTarget))
+        {
+            toneLowDb = toneLowTarget;
+            toneHighDb = toneHighTarget;
+            updateToneFilters();
+        }
+        heardWidth = unitOr (width, 1.0f);
+        settingsGliding = false;
+    }
 
     // A resting reverb is told of every block; the time is gathered and taken in steps of
     // thousands of samples, which land every sweep and position exactly where the blocks one by
@@ -743,12 +769,32 @@ ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     // width is a public field and may have been written without a setter.
     const float blockWidth = unitOr (width, 1.0f);
+    if (!glidesNow())
+        heardWidth = blockWidth;
+    else if (heardWidth != blockWidth && !(blockWidth == aimedWidth && widthStep > 0.0f))
+    {
+        aimedWidth = blockWidth;
+        widthStep = std::abs (blockWidth - heardWidth) / (float)glideSamples;
+    }
+    heard = true;
     const float wet1 = blockWidth * 0.5f + 0.5f;
     const float wet2 = (1.0f - blockWidth) * 0.5f;
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    for (int start = 0, count = 0; start < numSamples; start += count)
     {
-        const int count = juce::jmin (chunkSize, numSamples - start);
+        count = juce::jmin (chunkSize, numSamples - start);
+        // A gliding setting moves in steps a fixed number of samples apart from its start,
+        // whatever the blocks.
+        if (settingsGliding)
+        {
+            if (samplesToNextStep == 0)
+            {
+                stepSettingsGlide();
+                samplesToNextStep = glideGrid;
+            }
+            count = juce::jmin (count, samplesToNextStep);
+            samplesToNextStep -= count;
+        }
         float* chunkLeft = left + start;
         float* chunkRight = right + start;
 
@@ -794,12 +840,31 @@ ModulatedReverb::process (const juce::dsp::ProcessContextReplacing<float>& conte
         // Mixed in place: the left sums become the left output, the spent input run the right.
         float* outLeft = sumLeft;
         float* outRight = input;
-        for (int n = 0; n < count; ++n)
+        if (heardWidth == blockWidth)
         {
-            const float l = sumLeft[n];
-            const float r = sumRight[n];
-            outLeft[n] = l * wet1 + r * wet2;
-            outRight[n] = r * wet1 + l * wet2;
+            for (int n = 0; n < count; ++n)
+            {
+                const float l = sumLeft[n];
+                const float r = sumRight[n];
+                outLeft[n] = l * wet1 + r * wet2;
+                outRight[n] = r * wet1 + l * wet2;
+            }
+        }
+        else
+        {
+            // A new width glides sample by sample.
+            for (int n = 0; n < count; ++n)
+            {
+                heardWidth = heardWidth < blockWidth ? juce::jmin (blockWidth, heardWidth + widthStep)
+                                                     : juce::jmax (blockWidth, heardWidth - widthStep);
+                const float w1 = heardWidth * 0.5f + 0.5f, w2 = (1.0f - heardWidth) * 0.5f;
+                const float l = sumLeft[n];
+                const float r = sumRight[n];
+                outLeft[n] = l * w1 + r * w2;
+                outRight[n] = r * w1 + l * w2;
+            }
+            if (heardWidth == blockWidth)
+                widthStep = 0.0f;
         }
 
         ::dsp::processStereoCascade (::dsp::BiquadCoefficients (*lowShelfCoefficients), lowShelfLeft, lowShelfRight,
@@ -816,14 +881,18 @@ void ModulatedReverb::setRoomSize (float newRoomSize) noexcept
 {
     roomSize = unitOr (newRoomSize, roomSize);
     // The chain sets the room at every block; the combs only need it when it moves.
-    if (!(roomSize == appliedRoomSize && damping == appliedDamping))
+    if (glidesNow())
+        aimSettingsGlide();
+    else if (!(roomSize == appliedRoomSize && damping == appliedDamping))
         updateParameters();
 }
 
 void ModulatedReverb::setDamping (float newDamping) noexcept
 {
     damping = unitOr (newDamping, damping);
-    if (!(roomSize == appliedRoomSize && damping == appliedDamping))
+    if (glidesNow())
+        aimSettingsGlide();
+    else if (!(roomSize == appliedRoomSize && damping == appliedDamping))
         updateParameters();
 }
 
@@ -837,12 +906,66 @@ void ModulatedReverb::setToneShift (float lowDb, float highDb) noexcept
     lowDb = toneDb (lowDb);
     highDb = toneDb (highDb);
 
-    if (juce::approximatelyEqual (lowDb, toneLowDb) && juce::approximatelyEqual (highDb, toneHighDb))
+    if (juce::approximatelyEqual (lowDb, toneLowTarget) && juce::approximatelyEqual (highDb, toneHighTarget))
         return;
 
+    toneLowTarget = lowDb;
+    toneHighTarget = highDb;
+    if (glidesNow())
+    {
+        aimSettingsGlide();
+        return;
+    }
     toneLowDb = lowDb;
     toneHighDb = highDb;
     updateToneFilters();
+}
+
+void ModulatedReverb::aimSettingsGlide() noexcept
+{
+    const float targetRoom = unitOr (roomSize, 0.5f), targetDamping = unitOr (damping, 0.5f);
+    if (targetRoom == appliedRoomSize && targetDamping == appliedDamping && toneLowTarget == toneLowDb &&
+        toneHighTarget == toneHighDb)
+    {
+        settingsGliding = false;
+        return;
+    }
+    // The chain sets every value at every block: a glide already on its way keeps its pace.
+    if (settingsGliding && targetRoom == aimedRoom && targetDamping == aimedDamping && toneLowTarget == aimedLow &&
+        toneHighTarget == aimedHigh)
+        return;
+    aimedRoom = targetRoom;
+    aimedDamping = targetDamping;
+    aimedLow = toneLowTarget;
+    aimedHigh = toneHighTarget;
+    // Every setting arrives at once, 20 ms from the latest change.
+    const int steps = (glideSamples + glideGrid - 1) / glideGrid;
+    roomStep = std::abs (targetRoom - appliedRoomSize) / (float)steps;
+    dampingStep = std::abs (targetDamping - appliedDamping) / (float)steps;
+    lowStep = std::abs (toneLowTarget - toneLowDb) / (float)steps;
+    highStep = std::abs (toneHighTarget - toneHighDb) / (float)steps;
+    if (!settingsGliding)
+        samplesToNextStep = 0;
+    settingsGliding = true;
+}
+
+void ModulatedReverb::stepSettingsGlide() noexcept
+{
+    const auto towards = [] (float value, float target, float step)
+    { return value < target ? juce::jmin (target, value + step) : juce::jmax (target, value - step); };
+    const float targetRoom = unitOr (roomSize, 0.5f), targetDamping = unitOr (damping, 0.5f);
+    const float room = towards (appliedRoomSize, targetRoom, roomStep);
+    const float damp = towards (appliedDamping, targetDamping, dampingStep);
+    if (!(room == appliedRoomSize && damp == appliedDamping))
+        writeCombSettings (room, damp);
+    if (!(toneLowDb == toneLowTarget && toneHighDb == toneHighTarget))
+    {
+        toneLowDb = towards (toneLowDb, toneLowTarget, lowStep);
+        toneHighDb = towards (toneHighDb, toneHighTarget, highStep);
+        updateToneFilters();
+    }
+    settingsGliding = !(appliedRoomSize == targetRoom && appliedDamping == targetDamping &&
+                        toneLowDb == toneLowTarget && toneHighDb == toneHighTarget);
 }
 
 void ModulatedReverb::updateParameters() noexcept
@@ -851,9 +974,13 @@ void ModulatedReverb::updateParameters() noexcept
     roomSize = unitOr (roomSize, 0.5f);
     damping = unitOr (damping, 0.5f);
     width = unitOr (width, 1.0f);
+    writeCombSettings (roomSize, damping);
+}
 
-    const float feedback = roomSize * 0.28f + 0.7f;
-    const float damp1 = damping * 0.9f;
+void ModulatedReverb::writeCombSettings (float room, float damp) noexcept
+{
+    const float feedback = room * 0.28f + 0.7f;
+    const float damp1 = damp * 0.9f;
     const float damp2 = 1.0f - damp1;
 
     for (auto* combs : {&combsLeft, &combsRight})
@@ -862,8 +989,9 @@ void ModulatedReverb::updateParameters() noexcept
             comb.feedback = feedback;
             comb.damp1 = damp1;
             comb.damp2 = damp2;
-        }    appliedRoomSize = roomSize;
-    appliedDamping = damping;
+        }
+    appliedRoomSize = room;
+    appliedDamping = damp;
 }
 
 double ModulatedReverb::ringSeconds (float roomSize, double fallDb) noexcept

@@ -63,6 +63,10 @@ public:
     void setToneShift (float lowDb, float highDb) noexcept;
     // Writes roomSize and damping into all sixteen combs.
     void updateParameters() noexcept;
+    // With gliding on, a setting changed once the reverb has been heard (room size, damping,
+    // width, tone) moves there over 20 ms in small steps: a feedback, damping or shelf swapped at
+    // once would break the waveform of the tail it is running. Off by default.
+    void setGlidingSettings (bool on) noexcept { glideSettings = on; }
 
     // Seconds the output takes to fall fallDb (60 dB unless told) once the input stops, at a room
     // size (at any rate: the lines scale with it).
@@ -83,6 +87,13 @@ public:
 
 private:
     void updateToneFilters() noexcept;
+    void writeCombSettings (float room, float damp) noexcept;
+    // Starts or re-aims the glide of the comb and tone settings towards their targets.
+    void aimSettingsGlide() noexcept;
+    // One step of that glide, written into the combs and shelves.
+    void stepSettingsGlide() noexcept;
+    // Whether setters glide rather than take effect at once.
+    bool glidesNow() const noexcept { return glideSettings && heard; }
     void settleSilence() noexcept;
     void advanceOverSilence (int numSamples) noexcept;
     bool isPrepared() const noexcept { return !combsLeft[0].buffer.empty(); }
@@ -96,8 +107,22 @@ private:
     std::array<Allpass, numAllpasses> allpassesRight;
     ::dsp::BiquadRun lowShelfLeft, lowShelfRight, highShelfLeft, highShelfRight;
     juce::dsp::IIR::Coefficients<float>::Ptr lowShelfCoefficients, highShelfCoefficients;
+    // The tone the shelves have now; while gliding the targets differ.
     float toneLowDb = 0.0f;
     float toneHighDb = 0.0f;
+    float toneLowTarget = 0.0f, toneHighTarget = 0.0f;
+    bool glideSettings = false;
+    // Processed since prepare or reset: a change from here on is heard.
+    bool heard = false;
+    // The width the running sound has, and the glide towards the settings: the targets it aims
+    // at and its steps.
+    float heardWidth = 1.0f;
+    float aimedRoom = -1.0f, aimedDamping = -1.0f, aimedLow = 0.0f, aimedHigh = 0.0f, aimedWidth = -1.0f;
+    float roomStep = 0.0f, dampingStep = 0.0f, lowStep = 0.0f, highStep = 0.0f, widthStep = 0.0f;
+    bool settingsGliding = false;
+    int samplesToNextStep = 0;
+    int glideSamples = 882;
+    static constexpr int glideGrid = 16;
     double sampleRate = 44100.0;
     int toneUpdateCount = 0;
     // The room size and damping the combs were last given.
