@@ -1,7 +1,7 @@
 // A pad's audio file (WAV, AIFF, FLAC, Ogg or MP3, told by its first bytes as a user's file
 // would be by its name) through the pad loader and the streaming reader: whatever a voice
 // could play, from memory or from a stream, resampled or not, is finite and within the held
-// range.
+// range, and no header makes a read loop or crawl (run-fuzz.sh gives each input a time limit).
 #include "soundboard/PadSource.h"
 
 #include <cmath>
@@ -34,13 +34,14 @@ void check (const float* samples, juce::int64 count)
             __builtin_trap();
 }
 
-// Reads a stream from the given frame as a voice would, a second and a half at most (a damaged
-// header may claim minutes of silence), checking every frame delivered.
+// Reads a stream from the given frame as a voice would, half a second at most (several reads
+// of the reader thread; a damaged header may claim minutes of silence, and a short run per
+// input leaves the fuzzer time for many more headers), checking every frame delivered.
 void playStream (PadSource& source, int index, juce::int64 from)
 {
     auto& stream = source.getStream (index);
     stream.restartAt (from);
-    const auto end = juce::jmin (source.getLength(), from + 3 * static_cast<juce::int64> (source.getDeviceRate()) / 2);
+    const auto end = juce::jmin (source.getLength(), from + static_cast<juce::int64> (source.getDeviceRate()) / 2);
     auto position = from;
     for (int round = 0; round < 400 && position < end; ++round)
     {
