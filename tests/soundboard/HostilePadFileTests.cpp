@@ -293,7 +293,7 @@ TEST_F (HostilePadFileTest, HostileHeadersAreRefusedInTimeAndThePadKeepsItsFile)
             EXPECT_EQ (loaded->load(), 0);
             EXPECT_EQ (engine.getPadFilePath (4), good.getFullPathName());
         }
-        if (tookMs > slowestMs)
+        if (loaded->load() == 0 && tookMs > slowestMs)
         {
             slowestMs = tookMs;
             slowest = c.name;
@@ -303,7 +303,7 @@ TEST_F (HostilePadFileTest, HostileHeadersAreRefusedInTimeAndThePadKeepsItsFile)
             ASSERT_TRUE (engine.loadPadFile (4, good));
         }
     }
-    std::cout << "[          ] slowest of " << cases.size() << " hostile files: " << slowest << ", "
+    std::cout << "[          ] slowest refusal of " << cases.size() << " hostile files: " << slowest << ", "
               << juce::String (slowestMs, 1) << " ms\n";
 }
 
