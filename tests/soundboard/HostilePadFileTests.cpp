@@ -2,6 +2,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <vector>
