@@ -54,7 +54,7 @@ juce::MemoryBlock fileFromHeaderFields (const uint8_t* data, size_t size)
     juce::MemoryOutputStream chunks;
     if (!aiff)
     {
-        const auto block = static_cast<uint16_t> (channels * bits / 8);
+        const auto block = static_cast<uint16_t> (static_cast<uint32_t> (channels) * bits / 8);
         chunks.write ("fmt ", 4);
         chunks.writeInt (16);
         chunks.writeShort (static_cast<short> (formatTag));
