@@ -63,7 +63,8 @@ pictures: deps
 	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) --target pictures
 
-# Every reader under libFuzzer and AddressSanitizer for a minute each (build-fuzz/, clang).
+# Every reader under libFuzzer and AddressSanitizer for a minute each, the pad reader five
+# (build-fuzz/, clang).
 fuzz: deps
 	bash scripts/run-fuzz.sh 60
 

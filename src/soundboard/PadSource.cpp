@@ -9,6 +9,8 @@ namespace
 {
 // One read of the reader thread: small enough that no other pad waits long for its turn.
 constexpr int readChunkFrames = 8192;
+// The head is decoded in reads of this size, so a load that is no longer wanted stops soon.
+constexpr int headChunkFrames = 16384;
 
 int usableRate (double rate) noexcept
 {
@@ -17,7 +19,7 @@ int usableRate (double rate) noexcept
 } // namespace
 
 std::unique_ptr<PadSource> PadSource::open (juce::AudioFormatManager& formats, const juce::File& file,
-                                            double deviceRate)
+                                            double deviceRate, const std::atomic<bool>* cancelled)
 {
     // A FIFO or device would block the open or never end.
     if (!FileIO::isRegularFile (file))
@@ -30,8 +32,10 @@ std::unique_ptr<PadSource> PadSource::open (juce::AudioFormatManager& formats, c
     const int rate = usableRate (reader->sampleRate);
     const auto frames = reader->lengthInSamples;
 
-    // Headers are not to be trusted: a corrupt file may claim any rate or length.
-    if (rate == 0 || usableRate (deviceRate) == 0 || reader->numChannels < 1 || frames <= 0 ||
+    // Headers are not to be trusted: a corrupt file may claim any rate, length or frame, and
+    // some the framework's readers would read forever.
+    if (rate == 0 || usableRate (deviceRate) == 0 || reader->numChannels < 1 || reader->numChannels > maxChannels ||
+        reader->bitsPerSample < minBitsPerSample || reader->bitsPerSample > maxBitsPerSample || frames <= 0 ||
         static_cast<double> (frames) > maxFileSeconds * rate)
         return nullptr;
 
@@ -44,8 +48,14 @@ std::unique_ptr<PadSource> PadSource::open (juce::AudioFormatManager& formats, c
 
         source->head.setSize (channels, headFrames);
         source->head.clear();
-        if (!reader->read (&source->head, 0, headFrames, 0, true, channels > 1))
-            return nullptr;
+        for (int done = 0; done < headFrames; done += headChunkFrames)
+        {
+            if (cancelled != nullptr && cancelled->load())
+                return nullptr;
+            const int count = juce::jmin (headChunkFrames, headFrames - done);
+            if (!reader->read (&source->head, done, count, done, true, channels > 1))
+                return nullptr;
+        }
         for (int c = 0; c < channels; ++c)
             PadStream::holdLevel (source->head.getWritePointer (c), headFrames, maxLevel);
 

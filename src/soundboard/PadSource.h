@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -31,12 +32,20 @@ public:
     // Every decoded sample is held within this (+12 dBFS), as a damaged file may decode to
     // anything; non-finite samples become silence.
     static constexpr float maxLevel = 4.0f;
+    // What a reader may report and still be read. The framework's readers copy whole frames
+    // through a buffer of a few kilobytes and never move on when one frame is wider than that,
+    // and a frame of samples under 8 bits is 0 bytes wide (a division by zero): a damaged header
+    // may claim either. A pad plays two channels; a file with more than this is no recording.
+    static constexpr unsigned int maxChannels = 64;
+    static constexpr unsigned int minBitsPerSample = 8;
+    static constexpr unsigned int maxBitsPerSample = 32;
 
     // Opens the file and decodes its head, ready for the device rate; nullptr when the file is
-    // missing, unreadable, implausible or memory runs out. The first stream is already asked to
-    // fill from the head's end, ready for the first trigger.
+    // missing, unreadable, implausible or memory runs out, or when `cancelled` is set while the
+    // head is decoded. The first stream is already asked to fill from the head's end, ready for
+    // the first trigger.
     static std::unique_ptr<PadSource> open (juce::AudioFormatManager& formats, const juce::File& file,
-                                            double deviceRate);
+                                            double deviceRate, const std::atomic<bool>* cancelled = nullptr);
 
     ~PadSource() override;
 

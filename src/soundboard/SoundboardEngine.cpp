@@ -1,6 +1,7 @@
 #include "soundboard/SoundboardEngine.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "soundboard/PadSetFile.h"
 
@@ -16,11 +17,31 @@ float clampGainDb (double db) noexcept
 } // namespace
 
 //==============================================================================
-SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread)
-    : ownReaderThread (thread == nullptr ? std::make_unique<juce::TimeSliceThread> ("Pad reader") : nullptr),
+// What the loading thread needs, kept alive by whichever of it and the engine goes last.
+struct SoundboardEngine::PadSetLoad
+{
+    std::shared_ptr<juce::AudioFormatManager> formats;
+    // Written before the thread starts.
+    std::array<juce::String, numPads> paths;
+    std::atomic<double> deviceRate{44100.0};
+    // Set when the engine goes: what is being opened is given up at its next read.
+    std::atomic<bool> cancelled{false};
+    // The hand-over lock: held while an opened file is given to the engine, and by the engine
+    // while it leaves.
+    std::mutex handOver;
+    SoundboardEngine* engine = nullptr;
+};
+
+SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread, std::shared_ptr<juce::AudioFormatManager> formats)
+    : formatManager (std::move (formats)),
+      ownReaderThread (thread == nullptr ? std::make_unique<juce::TimeSliceThread> ("Pad reader") : nullptr),
       readerThread (thread != nullptr ? *thread : *ownReaderThread)
 {
-    formatManager.registerBasicFormats();
+    if (formatManager == nullptr)
+    {
+        formatManager = std::make_shared<juce::AudioFormatManager>();
+        formatManager->registerBasicFormats();
+    }
     const int fadeSamples = juce::jmax (1, juce::roundToInt (fadeSeconds * sampleRate));
     for (auto& pad : pads)
         pad.voices.prepare (sampleRate, fadeSamples);
@@ -29,16 +50,37 @@ SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread)
 
     if (ownReaderThread != nullptr)
         ownReaderThread->startThread();
+
     if (loadingPadSet.load())
-        readerThread.addTimeSliceClient (&storedPadLoader);
+    {
+        auto load = std::make_shared<PadSetLoad>();
+        load->formats = formatManager;
+        load->deviceRate.store (sampleRate);
+        load->engine = this;
+        for (int i = 0; i < numPads; ++i)
+            if (pads[static_cast<size_t> (i)].storedLoadPending)
+                load->paths[static_cast<size_t> (i)] = pads[static_cast<size_t> (i)].unloadedPath;
+        padSetLoad = load;
+        if (!juce::Thread::launch ([load] { openPadSet (load); }))
+        {
+            padSetLoad = nullptr;
+            loadingPadSet.store (false);
+        }
+    }
 }
 
 SoundboardEngine::~SoundboardEngine()
 {
-    // Waits for a file being opened; the sources leave the reader thread before it stops.
-    // Each goes outside the pad's lock: leaving the thread may wait for its callback lock,
-    // which the reader holds while it takes the engine's locks.
-    readerThread.removeTimeSliceClient (&storedPadLoader);
+    // A file being opened is not waited for: the loading thread gives it up and drops it. Only
+    // a hand-over in progress (no disk involved) is.
+    if (padSetLoad != nullptr)
+    {
+        padSetLoad->cancelled.store (true);
+        const std::lock_guard<std::mutex> leaving (padSetLoad->handOver);
+        padSetLoad->engine = nullptr;
+    }
+
+    // The sources leave the reader thread before it stops, each outside the pad's lock.
     for (auto& pad : pads)
     {
         std::unique_ptr<PadSource> source;
@@ -47,6 +89,57 @@ SoundboardEngine::~SoundboardEngine()
     if (ownReaderThread != nullptr)
         ownReaderThread->stopThread (2000);
     // Nothing to write: every change was stored when it was made.
+}
+
+void SoundboardEngine::openPadSet (const std::shared_ptr<PadSetLoad>& load)
+{
+    juce::Thread::setCurrentThreadName ("Pad set loader");
+    for (int i = 0; i < numPads && !load->cancelled.load(); ++i)
+    {
+        const auto& path = load->paths[static_cast<size_t> (i)];
+        if (path.isEmpty())
+            continue;
+        {
+            const std::lock_guard<std::mutex> held (load->handOver);
+            if (load->engine == nullptr)
+                return;
+            if (!load->engine->isStoredLoadPending (i))
+                continue;
+        }
+
+        // Declared before the lock: what is not handed over goes after it is let go.
+        auto source = PadSource::open (*load->formats, juce::File (path), load->deviceRate.load(), &load->cancelled);
+        std::unique_ptr<PadSource> replaced;
+        const std::lock_guard<std::mutex> held (load->handOver);
+        if (load->engine == nullptr)
+            return;
+        load->engine->takeStoredPad (i, source, replaced);
+    }
+
+    const std::lock_guard<std::mutex> held (load->handOver);
+    if (load->engine != nullptr)
+        load->engine->loadingPadSet.store (false);
+}
+
+bool SoundboardEngine::isStoredLoadPending (int index) const
+{
+    const juce::ScopedLock sl (loadLock);
+    return pads[static_cast<size_t> (index)].storedLoadPending;
+}
+
+void SoundboardEngine::takeStoredPad (int index, std::unique_ptr<PadSource>& source,
+                                      std::unique_ptr<PadSource>& replaced)
+{
+    const juce::ScopedLock sl (loadLock);
+    auto& pad = pads[static_cast<size_t> (index)];
+    if (!pad.storedLoadPending)
+        return;
+
+    pad.storedLoadPending = false;
+    // A file that is missing or unreadable today may be back tomorrow (an unplugged
+    // drive): its path stays as the unloaded one for the next write.
+    if (source != nullptr)
+        installSource (index, juce::File (pad.unloadedPath), source, replaced, false);
 }
 
 juce::File SoundboardEngine::getSettingsFile()
@@ -61,6 +154,8 @@ void SoundboardEngine::prepareToPlay (double newSampleRate, int newBlockSize)
 
     if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
         sampleRate = newSampleRate;
+    if (padSetLoad != nullptr)
+        padSetLoad->deviceRate.store (sampleRate);
     blockSize = juce::jmax (1, newBlockSize);
     const int fadeSamples = juce::jmax (1, juce::roundToInt (fadeSeconds * sampleRate));
 
@@ -220,11 +315,11 @@ void SoundboardEngine::swapSource (Pad& pad, std::unique_ptr<PadSource>& source)
     std::swap (pad.source, source);
 }
 
-bool SoundboardEngine::loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced,
-                                          bool store)
+bool SoundboardEngine::installSource (int index, const juce::File& file, std::unique_ptr<PadSource>& source,
+                                      std::unique_ptr<PadSource>& replaced, bool store)
 {
-    auto source = PadSource::open (formatManager, file, sampleRate);
-    if (source == nullptr)
+    // The device may have been prepared at another rate while the file was opened.
+    if (!source->setDeviceRate (sampleRate))
         return false;
 
     auto& pad = pads[static_cast<size_t> (index)];
@@ -255,33 +350,20 @@ bool SoundboardEngine::loadPadFile (int index, const juce::File& file)
     if (!isValidIndex (index))
         return false;
 
+    // Opened without the lock, which the host's prepare and release take.
+    double rate = 0.0;
+    {
+        const juce::ScopedLock sl (loadLock);
+        rate = sampleRate;
+    }
+    auto source = PadSource::open (*formatManager, file, rate);
+    if (source == nullptr)
+        return false;
+
     // The previous file goes after the lock is let go (declared first), on the calling thread.
     std::unique_ptr<PadSource> replaced;
     const juce::ScopedLock sl (loadLock);
-    return loadPadFileLocked (index, file, replaced, true);
-}
-
-bool SoundboardEngine::loadNextStoredPad()
-{
-    // What the load replaces goes after the lock is let go (declared first).
-    std::unique_ptr<PadSource> replaced;
-    const juce::ScopedLock sl (loadLock);
-
-    for (int i = 0; i < numPads; ++i)
-    {
-        auto& pad = pads[static_cast<size_t> (i)];
-        if (!pad.storedLoadPending)
-            continue;
-
-        pad.storedLoadPending = false;
-        // A file that is missing or unreadable today may be back tomorrow (an unplugged
-        // drive): its path stays as the unloaded one for the next write.
-        loadPadFileLocked (i, juce::File (pad.unloadedPath), replaced, false);
-        return true;
-    }
-
-    loadingPadSet.store (false);
-    return false;
+    return installSource (index, file, source, replaced, true);
 }
 
 bool SoundboardEngine::clearPad (int index)

@@ -21,13 +21,16 @@
 // pad's entry: another instance's pads stay), so a crash loses nothing.
 //
 // Threads: loading, clearing, settings and getters belong to the message thread. The
-// stored set is read at construction, but its files are opened by the reader thread
-// afterwards, so building the engine never waits for disks. Triggers and releases may
+// stored set is read at construction, but its files are opened afterwards by a loading thread
+// of its own, so building the engine never waits for disks. No file is opened under a lock the
+// host's calls take: a load opens its file first and only then swaps it in, so preparing,
+// releasing and deleting the engine never wait for a file being opened (the loading thread
+// outlives the engine when it must, and drops what it opened). Triggers and releases may
 // come from any thread: they are queued without waiting and carried out by the audio
 // thread at the start of its next block, so a stop never waits for the audio callback.
-// Locks are taken in one order: the reader thread's callback lock (held while it opens a
-// stored file), loadLock, a pad's lock, a source's fill lock. So a source never goes (leaving
-// the reader thread takes its callback lock) while loadLock or a pad's lock is held.
+// Locks are taken in one order: the loading thread's hand-over lock, loadLock, a pad's lock, a
+// source's fill lock. A source never goes (leaving the reader thread waits for a read in
+// progress) while loadLock or a pad's lock is held.
 // The audio thread only try-locks a pad: a pad whose data is being swapped by a load is
 // skipped for that block. It never reads a file: what a stream has not delivered in time
 // plays as silence and is counted.
@@ -47,8 +50,10 @@ public:
     // What the pad file choosers and the drop target offer (".m4a" is offered but refused).
     static juce::String getPadFileWildcard() { return "*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg;*.m4a"; }
 
-    // The files are read on the given thread (started by its owner), or on the engine's own.
-    explicit SoundboardEngine (juce::TimeSliceThread* readerThread = nullptr);
+    // The files are streamed on the given thread (started by its owner), or on the engine's own,
+    // and read by the given formats, or by the framework's basic ones.
+    explicit SoundboardEngine (juce::TimeSliceThread* readerThread = nullptr,
+                               std::shared_ptr<juce::AudioFormatManager> formats = nullptr);
     ~SoundboardEngine();
 
     //==============================================================================
@@ -107,7 +112,7 @@ public:
     std::size_t getMemoryBytes() const;
 
     // The registered readers (for choosers and drop filters that want to ask them).
-    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+    juce::AudioFormatManager& getFormatManager() noexcept { return *formatManager; }
 
     static juce::File getSettingsFile();
 
@@ -124,7 +129,7 @@ private:
         // The stored path of a file that could not be loaded at start-up (or is not yet),
         // so the next write does not forget it.
         juce::String unloadedPath;
-        // Guarded by loadLock: the stored file is still to be opened by the reader thread;
+        // Guarded by loadLock: the stored file is still to be opened by the loading thread;
         // a load or clear in the meantime wins.
         bool storedLoadPending = false;
 
@@ -150,17 +155,18 @@ private:
     // Hands the new source to the pad and the old one back to the caller, to be let go
     // outside loadLock (leaving the reader thread may wait for a read in progress).
     void swapSource (Pad& pad, std::unique_ptr<PadSource>& source);
-    // store: the pad's new entry is written first, and a failed write loads nothing.
-    bool loadPadFileLocked (int index, const juce::File& file, std::unique_ptr<PadSource>& replaced, bool store);
+    // Puts an opened file into the pad; the caller holds loadLock. store: the pad's new entry
+    // is written first, and a failed write loads nothing.
+    bool installSource (int index, const juce::File& file, std::unique_ptr<PadSource>& source,
+                        std::unique_ptr<PadSource>& replaced, bool store);
 
-    // Reader thread: opens the next stored file; false when none is left.
-    bool loadNextStoredPad();
-    struct StoredPadLoader final : juce::TimeSliceClient
-    {
-        explicit StoredPadLoader (SoundboardEngine& e) : engine (e) {}
-        int useTimeSlice() override { return engine.loadNextStoredPad() ? 0 : -1; }
-        SoundboardEngine& engine;
-    };
+    // The stored files' loading, shared with the thread that opens them.
+    struct PadSetLoad;
+    static void openPadSet (const std::shared_ptr<PadSetLoad>& load);
+    // Loading thread, under the hand-over lock: whether the stored file is still wanted, and
+    // taking it (null when it could not be opened).
+    bool isStoredLoadPending (int index) const;
+    void takeStoredPad (int index, std::unique_ptr<PadSource>& source, std::unique_ptr<PadSource>& replaced);
 
     // Audio thread, under the pad's lock.
     void applyEvent (Pad& pad, const PadEventQueue::Event& event, const PadVoices::Controls& controls) noexcept;
@@ -174,15 +180,17 @@ private:
     // Stores one pad's entry; remembers a failure for didLastStoreFail.
     bool storePad (int index, const PadRecord& record);
 
-    juce::AudioFormatManager formatManager;
+    // Shared with the loading thread, which may outlive the engine.
+    std::shared_ptr<juce::AudioFormatManager> formatManager;
     std::unique_ptr<juce::TimeSliceThread> ownReaderThread;
     juce::TimeSliceThread& readerThread;
     // Declared after the thread: each pad's source leaves the thread before it stops.
     std::array<Pad, numPads> pads;
-    StoredPadLoader storedPadLoader{*this};
+    std::shared_ptr<PadSetLoad> padSetLoad;
     std::atomic<bool> loadingPadSet{false};
     std::atomic<bool> nonRealtime{false};
     std::atomic<juce::int64> starvedSamples{0};
+    // Written under loadLock.
     double sampleRate = 44100.0;
     int blockSize = 512;
     bool lastStoreFailed = false;

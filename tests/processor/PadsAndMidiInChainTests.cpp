@@ -6,6 +6,7 @@
 
 #include "processor/MivoraAudioProcessor.h"
 #include "core/UserSettings.h"
+#include "soundboard/HostilePadFiles.h"
 #include "support/RealtimeGuard.h"
 #include "support/TestSupport.h"
 
@@ -186,4 +187,49 @@ TEST_F (PadsInChain, ShutdownSavesUnsavedMidiBindingsAndLeavesTheSoundboardFile)
     ASSERT_TRUE (bindings.existsAsFile());
     EXPECT_TRUE (bindings.loadFileAsString().contains ("global_voice_mute"));
     EXPECT_FALSE (folder.getChildFile ("soundboard.json").existsAsFile());
+}
+
+// A host that loads the plug-in with hostile files kept in the pad set (frames wider than the
+// framework's readers can copy, samples of no bytes) renders a second, releases and deletes it
+// in time; the pads stay empty and the files stay in the set.
+TEST_F (PadsInChain, HostilePadFilesInTheStoredSetLeaveTheHostRunning)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const juce::MemoryBlock contents[] = {test::wavBytes ({1, 3000, 44100, 16, -1, -1, 16, 0xffffffff, 12000}),
+                                          test::aiffBytes ({3000, 2, 16, 44100, 12000}),
+                                          test::aiffBytes ({1, 2048, 4, 44100, 4096, true})};
+    const juce::File files[] = {home.getChildFile ("wide.wav"), home.getChildFile ("wide.aiff"),
+                                home.getChildFile ("no-bytes.aiff")};
+    juce::String text = "[";
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (files[i].replaceWithData (contents[i].getData(), contents[i].getSize()));
+        text << (i > 0 ? "," : "") << "{\"path\": " << juce::JSON::toString (files[i].getFullPathName()) << "}";
+    }
+    UserSettings::getUserSettingsFolder().createDirectory();
+    ASSERT_TRUE (SoundboardEngine::getSettingsFile().replaceWithText (text + "]"));
+
+    std::atomic<int> loadedPads{-1};
+    std::atomic<bool> setOpened{false};
+    EXPECT_TRUE (test::returnsWithin (20000,
+                                      [&loadedPads, &setOpened]
+                                      {
+                                          MivoraAudioProcessor p;
+                                          p.prepareToPlay (48000.0, 480);
+                                          juce::AudioBuffer<float> silence (2, 48000);
+                                          silence.clear();
+                                          test::render (p, silence, 480);
+                                          setOpened =
+                                              test::waitUntil ([&] { return !p.getSoundboard().isLoadingPadSet(); });
+                                          int loaded = 0;
+                                          for (int pad = 0; pad < 3; ++pad)
+                                              loaded += p.getSoundboard().isPadLoaded (pad) ? 1 : 0;
+                                          loadedPads = loaded;
+                                          p.releaseResources();
+                                      }));
+    EXPECT_TRUE (setOpened);
+    EXPECT_EQ (loadedPads.load(), 0);
+    const auto saved = juce::JSON::parse (SoundboardEngine::getSettingsFile().loadFileAsString());
+    for (int pad = 0; pad < 3; ++pad)
+        EXPECT_EQ (saved[pad]["path"].toString(), files[pad].getFullPathName());
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "soundboard/HostilePadFiles.h"
 #include "soundboard/PadTestRig.h"
 #include "soundboard/SoundboardEngine.h"
 #include "support/TestSupport.h"
@@ -347,9 +348,9 @@ TEST_F (PadStreamingTest, StarvedStreamPlaysSilenceCountsItAndCatchesUp)
     reader.stopThread (1000);
 }
 
-TEST_F (PadStreamingTest, StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWins)
+TEST_F (PadStreamingTest, StoredPadsOpenAfterConstructionAndALoadInTheMeantimeWins)
 {
-    const auto stored = writeToneFile (folder.getChildFile ("stored.wav"), 44100.0, 2.0);
+    const auto stored = writeToneFile (folder.getChildFile ("held-stored.wav"), 44100.0, 2.0);
     const auto chosen = writeToneFile (folder.getChildFile ("chosen.wav"), 48000.0, 2.0);
     {
         SoundboardEngine engine;
@@ -358,24 +359,25 @@ TEST_F (PadStreamingTest, StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWi
         engine.setPadMode (1, PadPlaybackMode::loop);
     }
 
-    juce::TimeSliceThread reader ("pad reader");
+    // The stored files' opens are held until let go.
+    auto held = std::make_shared<test::HeldOpens>();
     {
-        SoundboardEngine engine (&reader);
+        SoundboardEngine engine (nullptr, test::formatsHolding (held));
         // Built without opening a file: the settings are there, the audio is not yet.
         EXPECT_TRUE (engine.isLoadingPadSet());
         EXPECT_FALSE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadMode (1), PadPlaybackMode::loop);
-        // Answers while loading, without waiting for the reader (which has not started).
+        // Answers while loading, without waiting for the file being opened.
+        ASSERT_TRUE (test::waitFor ([&] { return held->waiting.load() == 1; }));
         engine.getMemoryBytes();
 
         ASSERT_TRUE (engine.loadPadFile (1, chosen));
-        reader.startThread();
+        held->letGo.signal();
         EXPECT_TRUE (test::waitForStoredPads (engine));
         EXPECT_TRUE (engine.isPadLoaded (0));
         EXPECT_EQ (engine.getPadFilePath (0), stored.getFullPathName());
         EXPECT_EQ (engine.getPadFilePath (1), chosen.getFullPathName());
     }
-    reader.stopThread (1000);
 
     // Both written back as they ended.
     const auto saved = juce::JSON::parse (SoundboardEngine::getSettingsFile().loadFileAsString());
@@ -383,8 +385,8 @@ TEST_F (PadStreamingTest, StoredPadsOpenOnTheReaderThreadAndALoadInTheMeantimeWi
     EXPECT_EQ (saved[1]["path"].toString(), chosen.getFullPathName());
 }
 
-// The soundboard's threads at once: stored pads opening on the reader thread, which also fills
-// the streams, loads and clears on this thread, an audio thread playing between prepares at
+// The soundboard's threads at once: stored pads opening on the loading thread, the reader
+// filling the streams, loads and clears on this thread, an audio thread playing between prepares at
 // changing rates, and engines going while all of it runs. Nothing may wait on another in a
 // circle, and what plays stays finite and within the held range.
 TEST_F (PadStreamingTest, ReaderLoadsClearsAndPreparesAtChangingRatesRunSideBySide)
@@ -443,7 +445,7 @@ TEST_F (PadStreamingTest, ReaderLoadsClearsAndPreparesAtChangingRatesRunSideBySi
             stop.store (true);
             audio.join();
         }
-        // Goes while the reader may still be opening the stored set or filling streams.
+        // Goes while the stored set may still be opening and the reader filling streams.
     }
     reader.stopThread (2000);
 
