@@ -30,6 +30,8 @@ struct SoundboardEngine::PadSetLoad
     // while it leaves.
     std::mutex handOver;
     SoundboardEngine* engine = nullptr;
+    // Signalled as the loading thread leaves its work.
+    juce::WaitableEvent finished{true};
 };
 
 SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread, std::shared_ptr<juce::AudioFormatManager> formats)
@@ -76,8 +78,14 @@ SoundboardEngine::~SoundboardEngine()
     if (padSetLoad != nullptr)
     {
         padSetLoad->cancelled.store (true);
-        const std::lock_guard<std::mutex> leaving (padSetLoad->handOver);
-        padSetLoad->engine = nullptr;
+        {
+            const std::lock_guard<std::mutex> leaving (padSetLoad->handOver);
+            padSetLoad->engine = nullptr;
+        }
+        // A cancelled open stops at its next read, within milliseconds on any disk that answers:
+        // give it that long, so the thread is not left running our code when a host unloads the
+        // library right after. A disk that hangs is not waited for.
+        padSetLoad->finished.wait (500);
     }
 
     // The sources leave the reader thread before it stops, each outside the pad's lock.
@@ -94,6 +102,11 @@ SoundboardEngine::~SoundboardEngine()
 void SoundboardEngine::openPadSet (const std::shared_ptr<PadSetLoad>& load)
 {
     juce::Thread::setCurrentThreadName ("Pad set loader");
+    struct SignalOnLeaving
+    {
+        juce::WaitableEvent& event;
+        ~SignalOnLeaving() { event.signal(); }
+    } const leaving{load->finished};
     for (int i = 0; i < numPads && !load->cancelled.load(); ++i)
     {
         const auto& path = load->paths[static_cast<size_t> (i)];
