@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SpeechAtAnyBlockSize,
                           { return std::string (shifterEffects[param.param].name); });
 
 // A move sounds the same at every block size: each automatable parameter, stepped between two
-// typical settings where every block size has a block boundary (the fourth 4096 samples, on the
+// typical settings (a preset type: every type to every other, at the default and at half
+// intensity) where every block size has a block boundary (the fourth 4096 samples, on the
 // loudest stretch of recorded speech at 44.1 kHz) and back 8192 samples later, in both orders,
 // gives within -100 dBFS the render of 512-sample blocks at blocks of 1, 16, 64 and 4096 and at
 // irregular lengths cut there. Every glide, fade and coefficient step runs on the stream's own
@@ -214,11 +215,13 @@ constexpr int moveBackAt = moveAt + 2 * 4096;
 // Long enough after each move for every glide and fade to end and the effects' tails to show it.
 constexpr int moveRenderLength = moveBackAt + 13858;
 
-juce::AudioBuffer<float> renderMove (const juce::String& id, float first, float second,
+using Settings = std::vector<std::pair<juce::String, float>>;
+
+juce::AudioBuffer<float> renderMove (const juce::String& id, const Settings& settings, float first, float second,
                                      const juce::AudioBuffer<float>& input, int block)
 {
     MivoraAudioProcessor p;
-    for (const auto& [other, value] : test::heardWith (id))
+    for (const auto& [other, value] : settings)
         test::setParam (p, other, value);
     auto* parameter = p.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (first);
@@ -263,6 +266,38 @@ std::pair<float, int> worstDifference (const juce::AudioBuffer<float>& a, const 
 const char* const moveGroups[] = {"control_", "character_",  "atmosphere_", "power_", "motion_",
                                   "stage_",   "instrument_", "pitcher_",    ""};
 
+// The moves a parameter makes: its two typical settings in both orders, or for a preset type,
+// whose types run different effects, every type to every other.
+std::vector<std::pair<float, float>> movesOf (const juce::RangedAudioParameter& parameter)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+        if (parameter.getParameterID().endsWith ("_preset_type"))
+        {
+            std::vector<std::pair<float, float>> moves;
+            for (int from = 0; from < choice->choices.size(); ++from)
+                for (int to = 0; to < choice->choices.size(); ++to)
+                    if (from != to)
+                        moves.push_back ({parameter.convertTo0to1 ((float)from), parameter.convertTo0to1 ((float)to)});
+            return moves;
+        }
+    const auto [a, b] = test::twoSettings (parameter);
+    return {{a, b}, {b, a}};
+}
+
+// The settings a parameter moves under: those it is heard with, and for a preset type the same at
+// half intensity too, where the types differ most in what they hold (at the default intensity of 0
+// the doublers' copies are not detuned and do not wobble).
+std::vector<Settings> settingsOf (const juce::String& id)
+{
+    std::vector<Settings> all{test::heardWith (id)};
+    if (id.endsWith ("_preset_type"))
+    {
+        all.push_back (all.front());
+        all.back().push_back ({id.upToFirstOccurrenceOf ("_", false, false) + "_intensity", 50.0f});
+    }
+    return all;
+}
+
 bool inGroup (const juce::String& id, int group)
 {
     for (int g = 0; g < (int)std::size (moveGroups) - 1; ++g)
@@ -292,24 +327,29 @@ TEST_P (MoveAtAnyBlockSize, EveryBlockSizeMatches512)
             continue;
         ++tested;
         const auto id = parameter->getParameterID();
-        const auto [a, b] = test::twoSettings (*parameter);
-        for (const auto& [first, second] : {std::pair{a, b}, std::pair{b, a}})
-        {
-            const auto reference = renderMove (id, first, second, input, 512);
-            for (const int block : {1, 16, 64, 4096, irregular})
+        for (const auto& settings : settingsOf (id))
+            for (const auto& [first, second] : movesOf (*parameter))
             {
-                const auto out = renderMove (id, first, second, input, block);
-                const auto blocks = block == irregular ? juce::String ("irregular lengths") : juce::String (block);
-                const auto [stepDb, stepAt] = worstDifference (out, reference, 0, moveBackAt);
-                EXPECT_LT (stepDb, -100.0f)
-                    << id << " " << parameter->getText (first, 20) << " to " << parameter->getText (second, 20)
-                    << " at blocks of " << blocks << ", worst " << (stepAt - moveAt) << " samples after the move";
-                const auto [backDb, backAt] = worstDifference (out, reference, moveBackAt, out.getNumSamples());
-                EXPECT_LT (backDb, -100.0f)
-                    << id << " back to " << parameter->getText (first, 20) << " at blocks of " << blocks << ", worst "
-                    << (backAt - moveBackAt) << " samples after the move back";
+                juce::String under;
+                for (const auto& [other, value] : settings)
+                    under << other << " " << value << " ";
+                SCOPED_TRACE (under);
+                const auto reference = renderMove (id, settings, first, second, input, 512);
+                for (const int block : {1, 16, 64, 4096, irregular})
+                {
+                    const auto out = renderMove (id, settings, first, second, input, block);
+                    const auto blocks = block == irregular ? juce::String ("irregular lengths") : juce::String (block);
+                    const auto [stepDb, stepAt] = worstDifference (out, reference, 0, moveBackAt);
+                    EXPECT_LT (stepDb, -100.0f)
+                        << id << " " << parameter->getText (first, 20) << " to " << parameter->getText (second, 20)
+                        << " at blocks of " << blocks << ", worst " << (stepAt - moveAt) << " samples after the move";
+                    const auto [backDb, backAt] = worstDifference (out, reference, moveBackAt, out.getNumSamples());
+                    EXPECT_LT (backDb, -100.0f)
+                        << id << " back to " << parameter->getText (first, 20) << " from "
+                        << parameter->getText (second, 20) << " at blocks of " << blocks << ", worst "
+                        << (backAt - moveBackAt) << " samples after the move back";
+                }
             }
-        }
     }
     EXPECT_GT (tested, 0);
 }

@@ -23,8 +23,13 @@ void VoiceDoubler::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void VoiceDoubler::reset() noexcept
 {
+    // Each copy starts from unison and glides to its detune, as after prepare: a shifter's reset
+    // keeps the pitch it last ran at, which for the wobble is wherever the host's block ended.
     for (auto& voice : voices)
+    {
+        voice.setRatio (1.0f);
         voice.reset();
+    }
     samplesDone = 0;
     dryLine.clear();
     dryPosition = 0;
