@@ -1,7 +1,6 @@
 # Tests link the plug-in's shared code, so JUCE and our sources compile once.
 enable_testing()
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 function(mivora_link_shared_code target)
     target_include_directories(${target} PRIVATE
@@ -14,7 +13,6 @@ endfunction()
 
 file(GLOB_RECURSE MIVORA_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/tests/*.cpp" "${CMAKE_SOURCE_DIR}/tests/*.h")
-
 
 add_executable(MivoraTests ${MIVORA_TEST_SOURCES})
 mivora_link_shared_code(MivoraTests)
@@ -34,6 +32,5 @@ if(MIVORA_SANITIZERS)
 else()
     set(MIVORA_TEST_TIMEOUT 300)
 endif()
-gtest_discover_tests(MivoraTests
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${MIVORA_TEST_TIMEOUT} FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected")
+include("${CMAKE_CURRENT_LIST_DIR}/TestDiscovery.cmake")
+mivora_discover_tests(MivoraTests ${MIVORA_TEST_TIMEOUT} "JUCE Assertion failure|Leaked objects detected")
