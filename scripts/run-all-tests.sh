@@ -5,12 +5,15 @@
 # stops it; after that every run always happens, and it fails if any failed. It ends with the time
 # each part took.
 # Usage: run-all-tests.sh [build folder] [AddressSanitizer folder] [ThreadSanitizer folder] [build jobs]
+# (TEST_JOBS sets how many tests run at once, scripts/run-tests.sh)
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-build}"
 asan_dir="${2:-build-asan}"
 tsan_dir="${3:-build-tsan}"
 jobs="${4:-$(nproc)}"
+# Every build takes this many jobs (each of the sanitized ones may take 2.7 GB).
+export JOBS="$jobs"
 cd "$root"
 
 status=0

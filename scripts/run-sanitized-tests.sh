@@ -11,7 +11,7 @@ build_dir="${1:-build-asan}"
 MIVORA_REQUIRE_RNNOISE=1 bash "$root/scripts/configure.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Debug \
     -DMIVORA_SANITIZERS=address,undefined
 export MIVORA_REQUIRE_RNNOISE=1
-cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target MivoraTests
 
 export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
 # Undefined behaviour stops the test; the suppressions name third-party code only.

@@ -16,6 +16,6 @@ if ! grep -qxF "MIVORA_TEST_FILES:STRING=$files" "$build_dir/CMakeCache.txt"; th
     MIVORA_REQUIRE_RNNOISE=1 cmake -S "$root" -B "$build_dir" -DMIVORA_TEST_FILES="$files" >/dev/null
 fi
 export MIVORA_REQUIRE_RNNOISE=1
-cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target MivoraTests
 
 exec bash "$root/scripts/run-tests.sh" "$build_dir"

@@ -19,7 +19,7 @@ if ! grep -qxF "MIVORA_TEST_FILES:STRING=$files" "$build_dir/CMakeCache.txt"; th
     MIVORA_REQUIRE_RNNOISE=1 cmake -S "$root" -B "$build_dir" -DMIVORA_TEST_FILES="$files" >/dev/null
 fi
 export MIVORA_REQUIRE_RNNOISE=1
-cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target MivoraTests
 
 export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/sanitizer-suppressions/tsan.supp"
 
