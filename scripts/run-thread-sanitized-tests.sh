@@ -25,5 +25,5 @@ export TSAN_OPTIONS="halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:su
 
 suites='HostThreadStress|ValidatorStress\.RandomParameters[A-Za-z]*|ProcessorTest|PluginStateTest|SoundboardTest'
 suites+='|PadStreamingTest|FileWrites|UpdateChecker|MasterPresetFiles|MasterPresetLibraryTest|PresetOperations|MidiLearnTest'
-suites+='|HotkeyLearnTest|LinearPhaseFixture'
+suites+='|HotkeyLearnTest|LinearPhaseFixture|HostilePadFileTest'
 exec bash "$root/scripts/run-tests.sh" "$build_dir" -R "(^|/)($suites)(\.|$)"

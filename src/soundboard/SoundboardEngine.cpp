@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "soundboard/PadSetFile.h"
 
@@ -63,7 +65,13 @@ SoundboardEngine::SoundboardEngine (juce::TimeSliceThread* thread, std::shared_p
             if (pads[static_cast<size_t> (i)].storedLoadPending)
                 load->paths[static_cast<size_t> (i)] = pads[static_cast<size_t> (i)].unloadedPath;
         padSetLoad = load;
-        if (!juce::Thread::launch ([load] { openPadSet (load); }))
+        // A plain detached thread: it may outlive the engine, and the framework's self-deleting
+        // threads destroy their start lock while the launching thread may still hold it.
+        try
+        {
+            std::thread ([load] { openPadSet (load); }).detach();
+        }
+        catch (const std::system_error&)
         {
             padSetLoad = nullptr;
             loadingPadSet.store (false);

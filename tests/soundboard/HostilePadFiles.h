@@ -71,8 +71,13 @@ private:
 inline std::shared_ptr<juce::AudioFormatManager> formatsHolding (std::shared_ptr<HeldOpens> held)
 {
     auto formats = std::make_shared<juce::AudioFormatManager>();
+    // The framework's other basic formats one by one: registering its WAV format beside the held
+    // one would be the same format twice.
     formats->registerFormat (new HeldWavFormat (std::move (held)), true);
-    formats->registerBasicFormats();
+    formats->registerFormat (new juce::AiffAudioFormat(), false);
+    formats->registerFormat (new juce::FlacAudioFormat(), false);
+    formats->registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats->registerFormat (new juce::MP3AudioFormat(), false);
     return formats;
 }
 
