@@ -31,26 +31,14 @@ install: build
 	cp -R "$(BUILD_DIR)/MIVORA_artefacts/Release/VST3/MIVORA.vst3" "$(VST3_DIR)/"
 	@echo "Installed $(VST3_DIR)/MIVORA.vst3"
 
-# Every run always happens; the target fails if any fails.
+# Every run always happens; the target fails if any fails (scripts/run-all-tests.sh, which ends
+# with the time each part took).
 # The test builds refuse the SpeexDSP fallback (MIVORA_REQUIRE_RNNOISE, for these commands only):
 # a build that could not build the noise network in fails at its configure step instead of
 # passing without it.
 test: export MIVORA_REQUIRE_RNNOISE = 1
 test: deps
-	@bash scripts/configure.sh $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	@status=0; \
-	bash scripts/run-tests.sh $(BUILD_DIR) || status=1; \
-	bash scripts/run-sanitized-tests.sh $(ASAN_BUILD_DIR) || status=1; \
-	echo "== The tests that start threads under ThreadSanitizer ($(TSAN_BUILD_DIR)/) =="; \
-	bash scripts/run-thread-sanitized-tests.sh $(TSAN_BUILD_DIR) || status=1; \
-	echo "== The DSP and chain tests with the vector paths switched off (build-scalar/) =="; \
-	bash scripts/run-scalar-tests.sh || status=1; \
-	echo "== Every source compiled for arm64, syntax only =="; \
-	python3 scripts/check-arm64-syntax.py $(BUILD_DIR) || status=1; \
-	echo "== Fuzz smoke run: every file, state and reply reader, a few seconds each (build-fuzz/) =="; \
-	bash scripts/run-fuzz.sh 5 || status=1; \
-	exit $$status
+	@bash scripts/run-all-tests.sh $(BUILD_DIR) $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) $(JOBS)
 
 # Extra arguments through BENCH_ARGS, e.g. `make bench BENCH_ARGS="full-voice idle"`.
 # The editor-at-rest figure needs a display: a virtual one where there is none.

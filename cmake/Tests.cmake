@@ -1,7 +1,6 @@
 # Tests link the plug-in's shared code, so JUCE and our sources compile once.
 enable_testing()
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 function(mivora_link_shared_code target)
     target_include_directories(${target} PRIVATE
@@ -14,15 +13,24 @@ endfunction()
 
 file(GLOB_RECURSE MIVORA_TEST_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/tests/*.cpp" "${CMAKE_SOURCE_DIR}/tests/*.h")
-
+# A build made for some of the tests only (the scalar and the thread-sanitized runs of `make test`)
+# compiles only the test files whose path below tests/ matches this expression, and
+# tests/support/: most of the time of such a build goes into test files it would never run.
+set(MIVORA_TEST_FILES "" CACHE STRING "Only the test files whose path below tests/ matches this, e.g. (dsp|chain)/")
+if(MIVORA_TEST_FILES)
+    list(FILTER MIVORA_TEST_SOURCES INCLUDE REGEX "/tests/(support/|${MIVORA_TEST_FILES})")
+endif()
 
 add_executable(MivoraTests ${MIVORA_TEST_SOURCES})
 mivora_link_shared_code(MivoraTests)
 pkg_check_modules(MIVORA_X11 REQUIRED IMPORTED_TARGET x11 xtst)
 target_link_libraries(MivoraTests PRIVATE GTest::gtest PkgConfig::MIVORA_X11)
 target_include_directories(MivoraTests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-# The host test loads the built plug-in bundle.
-add_dependencies(MivoraTests MIVORA_VST3 MIVORA_Standalone)
+# The host and bench tests load the built plug-in bundle, the quit test starts the application.
+# The partial builds run none of them.
+if(NOT MIVORA_TEST_FILES)
+    add_dependencies(MivoraTests MIVORA_VST3 MIVORA_Standalone)
+endif()
 target_compile_definitions(MivoraTests PRIVATE
     MIVORA_VST3_PATH="$<TARGET_FILE_DIR:MIVORA_VST3>/../../../MIVORA.vst3"
     MIVORA_STANDALONE_PATH="$<TARGET_FILE:MIVORA_Standalone>")
@@ -34,6 +42,5 @@ if(MIVORA_SANITIZERS)
 else()
     set(MIVORA_TEST_TIMEOUT 300)
 endif()
-gtest_discover_tests(MivoraTests
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${MIVORA_TEST_TIMEOUT} FAIL_REGULAR_EXPRESSION "JUCE Assertion failure|Leaked objects detected")
+include("${CMAKE_CURRENT_LIST_DIR}/TestDiscovery.cmake")
+mivora_discover_tests(MivoraTests ${MIVORA_TEST_TIMEOUT} "JUCE Assertion failure|Leaked objects detected")

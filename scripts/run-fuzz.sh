@@ -14,7 +14,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
     cmake -S fuzz -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 fi
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 
 mkdir -p "$build_dir/crashes" "$build_dir/logs"
 jobs_max="$(nproc)"

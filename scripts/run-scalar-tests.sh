@@ -7,12 +7,15 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${1:-build-scalar}"
 
-MIVORA_REQUIRE_RNNOISE=1 bash "$root/scripts/configure.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DMIVORA_SIMD=OFF
+# Only the test files under tests/dsp and tests/chain are built into this folder's test program,
+# so it runs all it holds. The framework compiles as in build/ and comes from the compiler cache.
+files='(dsp|chain)/'
+MIVORA_REQUIRE_RNNOISE=1 bash "$root/scripts/configure.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DMIVORA_SIMD=OFF \
+    -DMIVORA_TEST_FILES="$files"
+if ! grep -qxF "MIVORA_TEST_FILES:STRING=$files" "$build_dir/CMakeCache.txt"; then
+    MIVORA_REQUIRE_RNNOISE=1 cmake -S "$root" -B "$build_dir" -DMIVORA_TEST_FILES="$files" >/dev/null
+fi
 export MIVORA_REQUIRE_RNNOISE=1
-cmake --build "$build_dir" -j "$(nproc)" --target MivoraTests
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target MivoraTests
 
-# The suites defined under tests/dsp and tests/chain, as CTest names them (a parameterised or
-# typed suite behind its instantiation's name, or with its type's number).
-suites="$(grep -rhoE '^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[[:space:]]*\([[:space:]]*[A-Za-z0-9_]+' \
-    "$root/tests/dsp" "$root/tests/chain" | sed -E 's/.*\([[:space:]]*//' | sort -u | paste -sd '|')"
-exec bash "$root/scripts/run-tests.sh" "$build_dir" -R "(^|/)($suites)(/[0-9]+)?\."
+exec bash "$root/scripts/run-tests.sh" "$build_dir"

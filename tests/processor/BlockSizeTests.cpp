@@ -73,6 +73,18 @@ TEST_P (SameSoundAtAnyBlockSize, RenderMatchesSingleSampleBlocks)
     EXPECT_GT (test::rmsDb (change), -40.0f);
 }
 
+namespace
+{
+std::string blockCaseName (const BlockCase& row)
+{
+    return std::string (effects[row.effect].name) + "_block" + std::to_string (row.block);
+}
+void PrintTo (const BlockCase& row, std::ostream* out)
+{
+    *out << blockCaseName (row);
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P (BlockSize, SameSoundAtAnyBlockSize,
                           ::testing::ValuesIn (std::vector<BlockCase>{{0, 64},
                                                                       {0, 256},
@@ -88,10 +100,8 @@ INSTANTIATE_TEST_SUITE_P (BlockSize, SameSoundAtAnyBlockSize,
                                                                       {2, 2048},
                                                                       {2, 4096},
                                                                       {2, wholeRender}}),
-                          [] (const ::testing::TestParamInfo<BlockCase>& param) {
-                              return std::string (effects[param.param.effect].name) + "_block" +
-                                     std::to_string (param.param.block);
-                          });
+                          [] (const ::testing::TestParamInfo<BlockCase>& param)
+                          { return blockCaseName (param.param); });
 
 // The same at every block size against the plug-in's common 512-sample blocks: every shifter,
 // Wild Motion and a chain with nearly everything on, on recorded speech at 44.1 kHz, at blocks of

@@ -114,9 +114,8 @@ std::vector<Combination> everyCombination()
     return all;
 }
 
-std::string combinationName (const ::testing::TestParamInfo<Combination>& info)
+std::string combinationName (const Combination& c)
 {
-    const auto& c = info.param;
     std::string name = std::to_string ((int)c.rate) + "Hz_block" + std::to_string (c.block);
     const char* parts[] = {"_control", "_neural", "_pitcher", "_character", "_studio"};
     for (int bit = 0; bit < 5; ++bit)
@@ -125,8 +124,14 @@ std::string combinationName (const ::testing::TestParamInfo<Combination>& info)
     return name;
 }
 
+void PrintTo (const Combination& row, std::ostream* out)
+{
+    *out << combinationName (row);
+}
+
 INSTANTIATE_TEST_SUITE_P (LatencyAndSwitch, LatencyOfEveryCombination, ::testing::ValuesIn (everyCombination()),
-                          combinationName);
+                          [] (const ::testing::TestParamInfo<Combination>& row)
+                          { return combinationName (row.param); });
 
 // The pitch effects hold the whole voice at the delay they report while they are on: the Pitcher
 // at any correction (at 0 it passes the voice through its delay line), each Stage shifter, the
@@ -246,13 +251,19 @@ std::vector<PitchEffectCase> everyPitchEffect()
     return all;
 }
 
+std::string pitchEffectCaseName (const PitchEffectCase& c)
+{
+    return std::string (pitchEffects[c.effect].name) + "_" + std::to_string ((int)c.rate) + "Hz_block" +
+           std::to_string (c.block);
+}
+void PrintTo (const PitchEffectCase& row, std::ostream* out)
+{
+    *out << pitchEffectCaseName (row);
+}
+
 INSTANTIATE_TEST_SUITE_P (LatencyAndSwitch, LatencyOfPitchEffects, ::testing::ValuesIn (everyPitchEffect()),
-                          [] (const ::testing::TestParamInfo<PitchEffectCase>& param)
-                          {
-                              return std::string (pitchEffects[param.param.effect].name) + "_" +
-                                     std::to_string ((int)param.param.rate) + "Hz_block" +
-                                     std::to_string (param.param.block);
-                          });
+                          [] (const ::testing::TestParamInfo<PitchEffectCase>& row)
+                          { return pitchEffectCaseName (row.param); });
 
 // A gate-mode or pitch-effect change seen by the audio thread reaches the host from the message
 // thread.

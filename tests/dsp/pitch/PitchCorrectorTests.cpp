@@ -2,6 +2,7 @@
 
 #include "dsp/pitch/PitchCorrector.h"
 #include "support/ModuleContract.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -106,6 +107,18 @@ TEST_P (PitchCorrectorScales, VoiceLandsOnTheNearestScaleNote)
     EXPECT_NEAR (cents (expected, pitchOver (out, c.sampleRate, 0.5, 1.0)), 0.0, 12.0);
 }
 
+// "KeyD_Scale1_Voice180Hz_48000Hz": the key as a note name, the scale's number, the voice and the rate.
+std::string scaleCaseName (const ScaleCase& row)
+{
+    static const char* const keys[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    return std::string ("Key") + keys[((row.key % 12) + 12) % 12] + "_Scale" + std::to_string (row.scale) + "_Voice" +
+           test::hertzName (row.inputHz) + "_" + test::hertzName (row.sampleRate);
+}
+void PrintTo (const ScaleCase& row, std::ostream* out)
+{
+    *out << scaleCaseName (row);
+}
+
 INSTANTIATE_TEST_SUITE_P (
     KeysAndScales, PitchCorrectorScales,
     ::testing::Values (ScaleCase{0, 0, 180.0, 54, 44100.0},    // chromatic: F#3
@@ -116,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P (
                        ScaleCase{4, 7, 180.0, 54, 48000.0},    // any other scale value is minor: E minor F#3
                        ScaleCase{0, 1, 280.0, 62, 22050.0},    // C major: D4
                        ScaleCase{0, 1, 349.0, 65, 44100.0},    // C major: F4 (a three-period lag reads near A#)
-                       ScaleCase{0, 0, 225.0, 57, 192000.0})); // chromatic: A3
+                       ScaleCase{0, 0, 225.0, 57, 192000.0}),  // chromatic: A3
+    [] (const ::testing::TestParamInfo<ScaleCase>& row) { return scaleCaseName (row.param); });
 
 // The retune speed sets how quickly the pitch arrives: at 100 the voice is on the note within a
 // few hops, at 0 it is still well short of it a quarter of a second in.
@@ -380,7 +394,8 @@ TEST_P (StepResponse, CorrectionArrivesWithTheStep)
                             << lastBad * 1000.0 / fs << " ms after the step";
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, StepResponse, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
+INSTANTIATE_TEST_SUITE_P (Rates, StepResponse, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
+                          test::rateRowName);
 
 // The corrected voice keeps its top: a voice 39 cents sharp, with harmonics up to 10 kHz, comes
 // out a 220 Hz voice whose harmonics from 6 to 10 kHz keep their level within 1 dB. A linear read

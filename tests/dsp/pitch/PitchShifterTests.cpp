@@ -3,6 +3,7 @@
 #include "dsp/pitch/PitchShifter.h"
 #include "support/ModuleContract.h"
 #include "support/RecordedSpeech.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -74,12 +75,26 @@ TEST_P (PitchShifterStageRatios, HarmonicToneComesOutAtTheShiftedPitch)
     EXPECT_EQ (left, test::channel (out, 1));
 }
 
+std::string stageShiftName (const StageShift& row)
+{
+    return test::semitonesName (row.semitones) + "_" + test::hertzName (row.sampleRate);
+}
+void PrintTo (const StageShift& row, std::ostream* out)
+{
+    *out << stageShiftName (row);
+}
+std::string stageShiftRowName (const ::testing::TestParamInfo<StageShift>& row)
+{
+    return stageShiftName (row.param);
+}
+
 INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterStageRatios,
                           ::testing::Values (StageShift{8.0f, 44100.0}, StageShift{5.0f, 44100.0},
                                              StageShift{-5.0f, 44100.0}, StageShift{-6.0f, 44100.0},
                                              StageShift{8.0f, 48000.0}, StageShift{-6.0f, 48000.0},
                                              StageShift{5.0f, 96000.0}, StageShift{-5.0f, 96000.0},
-                                             StageShift{12.0f, 22050.0}, StageShift{-6.0f, 192000.0}));
+                                             StageShift{12.0f, 22050.0}, StageShift{-6.0f, 192000.0}),
+                          stageShiftRowName);
 
 class PitchShifterSplices : public ::testing::TestWithParam<StageShift>
 {
@@ -111,7 +126,8 @@ TEST_P (PitchShifterSplices, SteadySineHasNoClicks)
 INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterSplices,
                           ::testing::Values (StageShift{8.0f, 44100.0}, StageShift{5.0f, 44100.0},
                                              StageShift{-5.0f, 44100.0}, StageShift{-6.0f, 44100.0},
-                                             StageShift{8.0f, 48000.0}, StageShift{-5.0f, 96000.0}));
+                                             StageShift{8.0f, 48000.0}, StageShift{-5.0f, 96000.0}),
+                          stageShiftRowName);
 
 // A rising ratio or a longer grain makes the next grain late for a moment; the voice must not
 // drop to silence while it waits.
@@ -365,7 +381,8 @@ TEST_P (PitchShifterNearUnity, HalfMixHasNoEchoOfTheDryVoice)
     EXPECT_NEAR (test::rmsDb (toneOut, from), test::rmsDb (tone, from), 0.3);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, PitchShifterNearUnity, ::testing::Values (44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P (Rates, PitchShifterNearUnity, ::testing::Values (44100.0, 48000.0, 96000.0),
+                          test::rateRowName);
 
 class PitchShifterStageTiming : public ::testing::TestWithParam<StageShift>
 {
@@ -400,7 +417,8 @@ TEST_P (PitchShifterStageTiming, DryShareLinesUpWithTheShiftedVoice)
 INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterStageTiming,
                           ::testing::Values (StageShift{8.0f, 44100.0}, StageShift{5.0f, 44100.0},
                                              StageShift{-5.0f, 44100.0}, StageShift{-6.0f, 44100.0},
-                                             StageShift{8.0f, 48000.0}, StageShift{-5.0f, 96000.0}));
+                                             StageShift{8.0f, 48000.0}, StageShift{-5.0f, 96000.0}),
+                          stageShiftRowName);
 
 // When the dry tap moves to follow the wet path (here after a new pitch halves the wet delay) it
 // crossfades; a jump between taps would click.
@@ -659,6 +677,11 @@ TEST_P (PitchShifterLowVoices, ShiftsCleanlyToTheTargetPitch)
     EXPECT_LE (thdN, -40.0) << f0 << " Hz " << semitones << " st";
 }
 
+void PrintTo (const LowVoiceCase& row, std::ostream* out)
+{
+    *out << test::hertzName (row.f0) << "_" << test::semitonesName (row.semitones);
+}
+
 INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterLowVoices,
                           ::testing::ValuesIn (
                               []
@@ -668,7 +691,9 @@ INSTANTIATE_TEST_SUITE_P (StageVoices, PitchShifterLowVoices,
                                       for (float st : {8.0f, 5.0f, -5.0f, -6.0f})
                                           cases.push_back ({f0, st});
                                   return cases;
-                              }()));
+                              }()),
+                          [] (const ::testing::TestParamInfo<LowVoiceCase>& row)
+                          { return test::hertzName (row.param.f0) + "_" + test::semitonesName (row.param.semitones); });
 
 namespace
 {
