@@ -18,6 +18,7 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     dryCopy.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     switchDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     leavingScratch.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
+    leavingDry.setSize (2, static_cast<int> (processSpec.maximumBlockSize), false, false, true);
     fade.prepare (processSpec.sampleRate);
     typeFade.prepare (processSpec.sampleRate);
     busFadeLength = juce::jmax (1, static_cast<int> (std::lround (0.02 * processSpec.sampleRate)));
@@ -27,7 +28,6 @@ void MotionStage::prepare (const juce::dsp::ProcessSpec& processSpec)
     gain.prepare (processSpec.sampleRate);
     busDryDelay.prepare (juce::jmax (twinVoice.getLatencySamples(), shimmer.getLatencySamples()),
                          static_cast<int> (processSpec.maximumBlockSize));
-    busDryDelay.setDelay (twinVoice.getLatencySamples());
     updateLatency();
 }
 
@@ -64,6 +64,7 @@ void MotionStage::process (juce::AudioBuffer<float>& buffer) noexcept
             typeFade.restart();
             busAmount.reset();
             gain.reset();
+            busDryDelay.reset();
             busRunning = false;
             busFadeLeft = 0;
         });
@@ -126,27 +127,31 @@ void MotionStage::processActive (juce::AudioBuffer<float>& buffer) noexcept
     const bool busFading = busFadeLeft > 0;
     const bool dryWanted = busMix || busFading;
 
+    if (typeFade.setWay (type, warmUpOf (type)))
+        resetEffect (type);
+
+    // A doubler or Shimmer holds the voice at its delay, so the dry voice beside it waits as long;
+    // beside Sweep it does not wait. While the type changes, the dry voice at the old type's delay
+    // is crossfaded into the one at the new type's as the effects are. The line is fed at every
+    // block, whatever the type, so each delayed dry voice is there the moment it is wanted.
+    busDryDelay.push (buffer);
     auto dry = chain::blockView (dryCopy, n);
     if (dryWanted)
-        for (int ch = 0; ch < 2; ++ch)
-            dry.copyFrom (ch, 0, buffer, ch, 0, n);
-    // A doubler or Shimmer holds the voice at its delay, so the dry voice beside it waits as long.
-    // Fed at every block, so the delayed dry voice is there the moment it is wanted.
-    if (delayOf (type) > 0)
     {
-        busDryDelay.setDelay (delayOf (type));
-        if (dryWanted)
-            busDryDelay.process (buffer, dry);
-        else
-            busDryDelay.push (buffer);
+        busDryDelay.readPushed (delayOf (type), dry, n);
+        const int leavingDelay = delayOf (typeFade.leaving());
+        if (typeFade.isFading() && leavingDelay != delayOf (type))
+        {
+            auto old = chain::blockView (leavingDry, n);
+            busDryDelay.readPushed (leavingDelay, old, n);
+            typeFade.mixAhead (dry, old);
+        }
     }
 
     // In bus-mix mode the effect runs fully wet and is added in parallel at the amount. It runs
     // also at amount 0, so a rising amount brings in the effect as it sounds now rather than
     // what its lines held when it stopped.
     const float effectMix = dryWanted ? 100.0f : amount;
-    if (typeFade.setWay (type, warmUpOf (type)))
-        resetEffect (type);
     if (typeFade.isFading())
     {
         auto leaving = chain::blockView (leavingScratch, n);

@@ -58,8 +58,10 @@ private:
     // the one mixing law to the other; the effect's own mix is set at once at either end.
     bool busMixHeard = false, busRunning = false, snapEffectMix = false;
     int busFadeLength = 882, busFadeLeft = 0;
-    // The bus-mix dry voice beside a doubler or Shimmer, delayed as the effect's voice is.
+    // The bus-mix dry voice, delayed as the effect's voice is; the one at the delay of a type
+    // being left.
     chain::BlockDelay busDryDelay;
+    juce::AudioBuffer<float> leavingDry;
     std::atomic<int> latency{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MotionStage)

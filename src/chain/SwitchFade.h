@@ -178,6 +178,19 @@ public:
     // over at least buffer's length.
     void mix (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& old) noexcept
     {
+        position = mixFrom (position, buffer, old);
+    }
+
+    // Mixes a second pair with the gains the next mix will use, without moving the fade on: for
+    // another sound that changes with the way, such as a dry voice delayed as each way delays it.
+    void mixAhead (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& old) const noexcept
+    {
+        mixFrom (position, buffer, old);
+    }
+
+private:
+    int mixFrom (int p, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& old) const noexcept
+    {
         const int n = buffer.getNumSamples();
         auto* l = buffer.getWritePointer (0);
         auto* r = buffer.getWritePointer (1);
@@ -185,15 +198,15 @@ public:
         const auto* orr = old.getReadPointer (1);
         for (int i = 0; i < n; ++i)
         {
-            if (position < length)
-                ++position;
-            const float g = dsp::raisedCosineShare (juce::jmax (0, position), length);
+            if (p < length)
+                ++p;
+            const float g = dsp::raisedCosineShare (juce::jmax (0, p), length);
             l[i] = dsp::crossfadeExact (ol[i], l[i], g);
             r[i] = dsp::crossfadeExact (orr[i], r[i], g);
         }
+        return p;
     }
 
-private:
     int length = 882;
     int position = 882;
     int way = 0, previous = 0;
@@ -345,6 +358,20 @@ public:
             dsp::copyOutOfRing (out.getWritePointer (ch), d, size, read, n);
         }
         position = (position + n) % size;
+    }
+
+    // After push: out receives the block just pushed, `samples` late, over the block's length.
+    // Any delay up to the longest prepared may be read, several for the same block.
+    void readPushed (int samples, juce::AudioBuffer<float>& out, int numSamples) const noexcept
+    {
+        const int size = line.getNumSamples();
+        const int n = juce::jmin (numSamples, size);
+        if (n <= 0)
+            return;
+        samples = juce::jlimit (0, size - 1, samples);
+        const int read = ((position - n - samples) % size + size) % size;
+        for (int ch = 0; ch < 2; ++ch)
+            dsp::copyOutOfRing (out.getWritePointer (ch), line.getReadPointer (ch), size, read, n);
     }
 
     // Feeds the line as process does, for a block whose delayed voice nobody wants.

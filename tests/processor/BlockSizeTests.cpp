@@ -296,7 +296,8 @@ std::vector<std::pair<float, float>> movesOf (const juce::RangedAudioParameter& 
 
 // The settings a parameter moves under: those it is heard with, and for a preset type the same at
 // half intensity too, where the types differ most in what they hold (at the default intensity of 0
-// the doublers' copies are not detuned and do not wobble).
+// the doublers' copies are not detuned and do not wobble); Motion's there with bus mix as well,
+// where the dry voice beside the effect changes its delay with the type.
 std::vector<Settings> settingsOf (const juce::String& id)
 {
     std::vector<Settings> all{test::heardWith (id)};
@@ -304,6 +305,11 @@ std::vector<Settings> settingsOf (const juce::String& id)
     {
         all.push_back (all.front());
         all.back().push_back ({id.upToFirstOccurrenceOf ("_", false, false) + "_intensity", 50.0f});
+    }
+    if (id == "motion_preset_type")
+    {
+        all.push_back (all.back());
+        all.back().push_back ({"motion_bus_mix", 1.0f});
     }
     return all;
 }

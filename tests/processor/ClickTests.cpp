@@ -60,13 +60,18 @@ Material speechMaterial (double rate)
     return m;
 }
 
+using Settings = std::vector<std::pair<juce::String, float>>;
+
 // Renders the material in the given blocks with the parameter at normalised value `first`, set
-// to `second` between the blocks at the move.
-Stereo render (const Material& m, const Blocks& blocks, const juce::String& id, float first, float second)
+// to `second` between the blocks at the move, under the extra settings as well.
+Stereo render (const Material& m, const Blocks& blocks, const juce::String& id, float first, float second,
+               const Settings& extra)
 {
     const Timing t (m.rate);
     MivoraAudioProcessor p;
     for (const auto& [other, value] : test::heardWith (id))
+        test::setParam (p, other, value);
+    for (const auto& [other, value] : extra)
         test::setParam (p, other, value);
     // A preset type steps round its types at half intensity, where they differ most in what
     // they hold.
@@ -229,6 +234,16 @@ std::vector<float> settingsToStep (const juce::RangedAudioParameter& parameter)
     return {a, b};
 }
 
+// The settings a parameter is stepped under besides those it is heard with: none, and for Motion's
+// preset type bus mix too, where the dry voice beside the effect waits as long as each type delays
+// the voice and so changes its delay with the type.
+std::vector<Settings> extraSettingsOf (const juce::String& id)
+{
+    if (id == "motion_preset_type")
+        return {{}, {{"motion_bus_mix", 1.0f}}};
+    return {{}};
+}
+
 struct ClickCase
 {
     bool speech;
@@ -253,14 +268,14 @@ struct ClickTest : ::testing::TestWithParam<ClickCase>
 } // namespace
 
 // Every automatable parameter, stepped both ways between two typical settings at the plug-in's
-// defaults (its module on), a preset type round all its types: a continuous one adds less than
-// -90 dBFS above 6 kHz, a switch or a choice less than -80 dBFS, neither overshoots the louder
-// steady sound by more than 0.5 dB nor leaves a gap, and within 200 ms of the move no sample bends
-// the waveform (second difference) above -70 dBFS and more than three times as sharply as either
-// steady render does there. On a -20 dBFS 100 Hz sine, where a break stands out, and on recorded
-// speech, at 44.1, 48 and 96 kHz; and on the speech again in blocks of 64 and 4096 samples and in
-// irregular ones down to a single sample: the move falls on the same sample, so what it adds must
-// not depend on how the host cuts its blocks.
+// defaults (its module on), a preset type round all its types (Motion's with bus mix off and on):
+// a continuous one adds less than -90 dBFS above 6 kHz, a switch or a choice less than -80 dBFS,
+// neither overshoots the louder steady sound by more than 0.5 dB nor leaves a gap, and within
+// 200 ms of the move no sample bends the waveform (second difference) above -70 dBFS and more
+// than three times as sharply as either steady render does there. On a -20 dBFS 100 Hz sine,
+// where a break stands out, and on recorded speech, at 44.1, 48 and 96 kHz; and on the speech
+// again in blocks of 64 and 4096 samples and in irregular ones down to a single sample: the move
+// falls on the same sample, so what it adds must not depend on how the host cuts its blocks.
 TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
 {
     const auto& blocks = GetParam().blocks;
@@ -285,39 +300,49 @@ TEST_P (ClickTest, EveryParameterStepsWithoutAClick)
 
         const auto settings = settingsToStep (*parameter);
         const auto typical = test::twoSettings (*parameter);
-        std::vector<Stereo> steady;
-        for (const float value : settings)
-            steady.push_back (render (material, blocks, id, value, value));
-        // Each setting to the next (round to the first), and back.
-        const size_t steps = settings.size() == 2 ? 1 : settings.size();
-        for (size_t step = 0; step < steps; ++step)
-            for (const auto& [i, j] :
-                 {std::pair{step, (step + 1) % settings.size()}, std::pair{(step + 1) % settings.size(), step}})
-            {
-                const float first = settings[i], second = settings[j];
-                SCOPED_TRACE (id + " " + parameter->getText (first, 20) + " to " + parameter->getText (second, 20));
-                const auto moved = render (material, blocks, id, first, second);
-                for (int ch = 0; ch < 2; ++ch)
+        for (const auto& extra : extraSettingsOf (id))
+        {
+            juce::String under;
+            for (const auto& [other, value] : extra)
+                under << " with " << other << " " << value;
+            SCOPED_TRACE (id + under);
+            std::vector<Stereo> steady;
+            for (const float value : settings)
+                steady.push_back (render (material, blocks, id, value, value, extra));
+            // Each setting to the next (round to the first), and back.
+            const size_t steps = settings.size() == 2 ? 1 : settings.size();
+            for (size_t step = 0; step < steps; ++step)
+                for (const auto& [i, j] :
+                     {std::pair{step, (step + 1) % settings.size()}, std::pair{(step + 1) % settings.size(), step}})
                 {
-                    const auto result =
-                        measure (material, moved[(size_t)ch], steady[i][(size_t)ch], steady[j][(size_t)ch]);
-                    // The limits on added high energy and overshoot hold between the two typical settings.
-                    const bool typicalStep = (first == typical.first && second == typical.second) ||
-                                             (first == typical.second && second == typical.first);
-                    if (GetParam().highBandLimits && typicalStep)
+                    const float first = settings[i], second = settings[j];
+                    SCOPED_TRACE (id + " " + parameter->getText (first, 20) + " to " + parameter->getText (second, 20));
+                    const auto moved = render (material, blocks, id, first, second, extra);
+                    for (int ch = 0; ch < 2; ++ch)
                     {
-                        EXPECT_LT (result.addedDb, limitDb) << "channel " << ch;
-                        EXPECT_LE (result.overshootDb, overshootLimitDb) << "channel " << ch;
+                        const auto result =
+                            measure (material, moved[(size_t)ch], steady[i][(size_t)ch], steady[j][(size_t)ch]);
+                        // The limits on added high energy and overshoot hold between the two typical
+                        // settings, under the settings they were measured with.
+                        const bool typicalStep =
+                            extra.empty() && ((first == typical.first && second == typical.second) ||
+                                              (first == typical.second && second == typical.first));
+                        if (GetParam().highBandLimits && typicalStep)
+                        {
+                            EXPECT_LT (result.addedDb, limitDb) << "channel " << ch;
+                            EXPECT_LE (result.overshootDb, overshootLimitDb) << "channel " << ch;
+                        }
+                        EXPECT_EQ (result.zeroRun, 0) << "channel " << ch;
+                        EXPECT_TRUE (result.bend <= bendFloor || result.bend <= 3.0f * result.steadyBend)
+                            << "channel " << ch << ": a bend of "
+                            << juce::Decibels::gainToDecibels (result.bend, -200.0f) << " dBFS, "
+                            << result.bend / std::max (result.steadyBend, 1.0e-30f)
+                            << " times the unmoved renders' sharpest, "
+                            << 1000.0 * (double)(result.bendAt - Timing (material.rate).moveAt) / material.rate
+                            << " ms after the move";
                     }
-                    EXPECT_EQ (result.zeroRun, 0) << "channel " << ch;
-                    EXPECT_TRUE (result.bend <= bendFloor || result.bend <= 3.0f * result.steadyBend)
-                        << "channel " << ch << ": a bend of " << juce::Decibels::gainToDecibels (result.bend, -200.0f)
-                        << " dBFS, " << result.bend / std::max (result.steadyBend, 1.0e-30f)
-                        << " times the unmoved renders' sharpest, "
-                        << 1000.0 * (double)(result.bendAt - Timing (material.rate).moveAt) / material.rate
-                        << " ms after the move";
                 }
-            }
+        }
     }
     EXPECT_GE (tested, 94);
 }
