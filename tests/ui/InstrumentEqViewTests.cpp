@@ -456,16 +456,7 @@ juce::StringArray savedNames()
     return names;
 }
 
-// The write-failure message on the desktop, if one shows.
-juce::AlertWindow* findWriteFailure()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (w->isVisible() && w->getName() == writeFailureTitle)
-                return w;
-    return nullptr;
-}
+using uitest::findWriteFailure;
 } // namespace
 
 // Two pages (two editors) that read the list before either changed it: saves, deletes of one

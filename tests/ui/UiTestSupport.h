@@ -10,6 +10,7 @@
 
 #include "support/TestSupport.h"
 
+#include "ui/toolkit/Dialogs.h"
 #include "ui/toolkit/HoverInfoTarget.h"
 #include "ui/toolkit/MivoraLookAndFeel.h"
 #include "ui/toolkit/RightClickPopupContent.h"
@@ -256,6 +257,17 @@ inline RightClickPopupContent* findOpenRightClickPopup()
             for (auto* child : box->getChildren())
                 if (auto* content = dynamic_cast<RightClickPopupContent*> (child))
                     return content;
+    return nullptr;
+}
+
+// The "Couldn't Save" message open on the desktop, if one shows.
+inline juce::AlertWindow* findWriteFailure()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->isVisible() && w->getName() == writeFailureTitle)
+                return w;
     return nullptr;
 }
 } // namespace uitest

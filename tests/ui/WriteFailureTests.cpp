@@ -22,15 +22,7 @@ struct FullDisk : test::FileSizeLimit
     FullDisk() : test::FileSizeLimit (0) {}
 };
 
-juce::AlertWindow* findWriteFailure()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (w->isVisible() && w->getName() == writeFailureTitle)
-                return w;
-    return nullptr;
-}
+using uitest::findWriteFailure;
 
 juce::MemoryBlock bytesOf (const juce::File& file)
 {
