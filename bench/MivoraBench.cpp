@@ -25,7 +25,6 @@
 #include "HostedPlugin.h"
 #include "PeerChain.h"
 #include "RenderCompare.h"
-#include "core/UserSettings.h"
 #include "learn/MidiLearnEngine.h"
 #include "presets/MasterPresetFiles.h"
 #include "presets/PresetOperations.h"
@@ -410,15 +409,7 @@ void writePresets()
     for (int run = 0; run < 20; ++run)
     {
         const auto start = std::chrono::steady_clock::now();
-        // The list's own writer: under its lock, what the file holds changed and written whole.
-        UserSettings::updateUserJsonArray (file.getFile(),
-                                           [&presets] (juce::Array<juce::var>& entries)
-                                           {
-                                               entries.clearQuick();
-                                               for (const auto& preset : presets)
-                                                   entries.add (masterPresetToVar (preset));
-                                               return true;
-                                           });
+        PresetJson::replaceArrayFile (file.getFile(), presets, masterPresetToVar);
         ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
     }
     std::sort (ms.begin(), ms.end());

@@ -64,14 +64,7 @@ std::vector<InstrumentEqPreset> loadInstrumentEqPresets()
 
 bool saveInstrumentEqPresets (const std::vector<InstrumentEqPreset>& presets)
 {
-    return UserSettings::updateUserJsonArray (getInstrumentEqPresetsFile(),
-                                              [&presets] (juce::Array<juce::var>& entries)
-                                              {
-                                                  entries.clearQuick();
-                                                  for (const auto& preset : presets)
-                                                      entries.add (instrumentEqPresetToVar (preset));
-                                                  return true;
-                                              });
+    return PresetJson::replaceArrayFile (getInstrumentEqPresetsFile(), presets, instrumentEqPresetToVar);
 }
 
 namespace

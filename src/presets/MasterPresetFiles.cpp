@@ -117,14 +117,7 @@ std::vector<MasterPreset> loadUserPresets()
 
 bool saveUserPresets (const std::vector<MasterPreset>& presets)
 {
-    return UserSettings::updateUserJsonArray (getMasterPresetsFile(),
-                                              [&presets] (juce::Array<juce::var>& entries)
-                                              {
-                                                  entries.clearQuick();
-                                                  for (const auto& preset : presets)
-                                                      entries.add (masterPresetToVar (preset));
-                                                  return true;
-                                              });
+    return PresetJson::replaceArrayFile (getMasterPresetsFile(), presets, masterPresetToVar);
 }
 
 juce::StringArray favoritesFromVar (const juce::var& content)

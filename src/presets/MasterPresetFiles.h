@@ -64,6 +64,21 @@ std::vector<Record> readArrayFile (const juce::File& file, FromVar&& fromVar)
             records.push_back (fromVar (item));
     return records;
 }
+
+// Replaces the whole array such a file holds with the records, each written with toVar, under
+// the list's lock; false when the write failed and the file stays as it was.
+template <typename Record, typename ToVar>
+bool replaceArrayFile (const juce::File& file, const std::vector<Record>& records, ToVar&& toVar)
+{
+    return UserSettings::updateUserJsonArray (file,
+                                              [&records, &toVar] (juce::Array<juce::var>& entries)
+                                              {
+                                                  entries.clearQuick();
+                                                  for (const auto& record : records)
+                                                      entries.add (toVar (record));
+                                                  return true;
+                                              });
+}
 } // namespace PresetJson
 
 // The content of "favoritePresets.json" as names: the text of every scalar element.
